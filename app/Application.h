@@ -1,0 +1,28 @@
+// Start-up: the four windows, created in order and destroyed in reverse.
+#pragma once
+
+#include <QStringList>
+
+class TMainForm;
+class TAboutForm;
+class TInfoForm;
+class TPropertiesForm;
+
+struct TForms {
+    TMainForm* MainForm = nullptr;
+    TAboutForm* AboutForm = nullptr;
+    TInfoForm* InfoForm = nullptr;
+    TPropertiesForm* PropertiesForm = nullptr;
+};
+
+// The windows of the run (all null before CreateForms and after DestroyForms).
+TForms& Forms();
+// Creates the main window, the About dialog, the information dialog and the
+// settings dialog, in this order.
+void CreateForms();
+// Destroys them in the reverse order: the settings dialog first.
+void DestroyForms();
+
+// The command-line arguments after the program's name; FormShow reads the first.
+const QStringList& CommandLineArguments();
+void SetCommandLineArguments(const QStringList& arguments);

@@ -1,0 +1,170 @@
+// The main window's commands that move the picture out and back in (Save as,
+// Copy, Paste) and those that show the dialogs (information, About, settings).
+//
+// The disp file written beside a saved BMP is plain 8-bit text, every line
+// ending in CR LF: line 1 the STI header's DataSizeMirror as a signed 32-bit
+// decimal number, then one line "OffsetX OffsetY" per page of the STI image
+// opened last, page 0 first, each a signed 16-bit decimal number. An image
+// without pages gets no disp file at all.
+#include <QImage>
+#include <QLineEdit>
+#include <QString>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "app/AboutFrm.h"
+#include "app/Application.h"
+#include "app/InfoFrm.h"
+#include "app/MainFrm.h"
+#include "app/Ui.h"
+#include "formats/Sti.h"
+#include "platform/Bmp.h"
+#include "platform/Paths.h"
+#include "platform/PlatformError.h"
+#include "platform/Text.h"
+#include "settings/PropFrm.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// Puts the process's current folder back when the command ends, whichever
+// way it ends: the save dialog may have moved it, and the browse list's names
+// are relative to it.
+class TCurrentDirKeeper {
+public:
+    TCurrentDirKeeper() : saved_(GetCurrentDir()) {}
+    ~TCurrentDirKeeper() {
+        if (saved_.empty()) return;
+        try {
+            SetCurrentDir(saved_);
+        } catch (const EPlatformError&) {
+            // The folder vanished meanwhile: there is nothing to go back to.
+        }
+    }
+    TCurrentDirKeeper(const TCurrentDirKeeper&) = delete;
+    TCurrentDirKeeper& operator=(const TCurrentDirKeeper&) = delete;
+
+private:
+    std::string saved_;
+};
+
+// The whole disp file; empty when the image has no pages.
+std::string DispFileText(const TSti& sti) {
+    if (sti.Pages.Empty()) return {};
+    std::string text = IntToStr(static_cast<std::int32_t>(sti.DataSizeMirror()));
+    text += "\r\n";
+    for (int i = 0; i < sti.Pages.Count(); ++i) {
+        const TStiRecord* page = sti.Page(i);
+        text += IntToStr(page->OffsetX);
+        text += ' ';
+        text += IntToStr(page->OffsetY);
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Replaces the file with `text` in one go. A file that cannot be created, or
+// a write that does not complete, raises the platform's error.
+void WriteTextFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw EPlatformError("Cannot create file " + path);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) throw EPlatformError("Cannot write file " + path);
+}
+
+QImage ToQImage(const TBitmap& bitmap) {
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_BGR888);
+    for (int y = 0; y < bitmap.Height(); ++y) std::memcpy(image.scanLine(y), bitmap.ScanLine(y), bitmap.RowBytes());
+    return image;
+}
+
+// The picture as a 24-bit bitmap; false when it cannot be converted.
+bool FromQImage(const QImage& image, TBitmap& bitmap) {
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    if (bgr.isNull()) return false;
+    bitmap.SetSize(bgr.width(), bgr.height());  // raises for a picture too large
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    for (int y = 0; y < bgr.height(); ++y) std::memcpy(bitmap.ScanLine(y), bgr.constScanLine(y), bitmap.RowBytes());
+    return true;
+}
+
+QString Number(long long value) { return QString::fromStdString(IntToStr(value)); }
+
+}  // namespace
+
+void TMainForm::SaveAsBtnClick(QObject*) {
+    Guarded(this, [this] {
+        const TCurrentDirKeeper keepFolder;
+        QString chosen;
+        if (!Ui().SaveFile(this, QString::fromStdString(GetCurrentDir()), SaveDialogFileName,
+                           QStringLiteral("*.bmp|*.bmp"), QStringLiteral("bmp"), chosen))
+            return;
+        const std::string path = chosen.toStdString();
+        // The dialog offers the chosen name the next time, until a new item is shown.
+        SaveDialogFileName = QString::fromStdString(ExtractFileName(path));
+
+        if (Image->HasPicture()) SaveBmpFile(path, Image->Bitmap());
+
+        if (Settings().AllPagesinOne && Settings().WriteDisp && StiImage) {
+            const std::string text = DispFileText(*StiImage);
+            if (!text.empty()) WriteTextFile(ChangeFileExt(path, ".txt"), text);
+        }
+    });
+}
+
+void TMainForm::CopyBtnClick(QObject*) {
+    Guarded(this, [this] {
+        const TBitmap& bitmap = Image->Bitmap();
+        if (!Image->HasPicture() || bitmap.Empty()) return;
+        Ui().SetClipboardImage(ToQImage(bitmap));
+    });
+}
+
+void TMainForm::PasteBtnClick(QObject*) {
+    Guarded(this, [this] {
+        if (!Ui().ClipboardHasImage()) return;
+        const QImage image = Ui().ClipboardImage();
+        if (image.isNull()) return;
+        // Into a fresh bitmap first, so that a failure leaves the picture as it was.
+        TBitmap pasted;
+        if (!FromQImage(image, pasted)) return;
+        Image->Bitmap() = std::move(pasted);
+        Image->SetHasPicture(true);
+        Image->Modified();
+    });
+}
+
+void TMainForm::InfoBtnClick(QObject*) {
+    Guarded(this, [this] {
+        TInfoForm* info = Forms().InfoForm;
+        if (!info || !StiImage) return;
+        info->NumPages->setText(Number(StiImage->PageCount()));
+        if (StiImage->Pages.Empty()) return;
+        const TStiRecord* page = StiImage->Page(PageIndex);
+        info->DispX->setText(Number(page->OffsetX));
+        info->DispY->setText(Number(page->OffsetY));
+        info->WH->setText(Number(page->Width) + QLatin1Char('/') + Number(page->Height));
+        info->Name->setText(QString::fromStdString(StiImage->FileName));
+        if (Mode != 0 && StiImage->FormatFlags() != kStiTrueColorFlag) Ui().ShowModal(info);
+    });
+}
+
+void TMainForm::AboutClick(QObject*) {
+    Guarded(this, [] {
+        if (TAboutForm* about = Forms().AboutForm) Ui().ShowModal(about);
+    });
+}
+
+void TMainForm::PropertiesClick(QObject*) {
+    Guarded(this, [this] {
+        if (TPropertiesForm* properties = Forms().PropertiesForm) Ui().ShowModal(properties);
+        Image->SetTransparent(Settings().Transparent);
+        const int colour = Settings().WorkspaceColor;
+        if (colour >= 0 && colour < kWorkspaceColorCount) SetWorkspaceColor(WorkspaceColorValue(colour));
+        if (Mode != 0) ShowPage();
+    });
+}

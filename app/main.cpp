@@ -1,0 +1,33 @@
+// The viewer's entry: creates the four windows, runs the message loop and
+// destroys the windows again. The exit status is 0 in every case.
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+#include "app/Application.h"
+#include "app/MainFrm.h"
+#include "app/Ui.h"
+
+int main(int argc, char** argv) {
+    try {
+        QApplication app(argc, argv);
+        QStringList arguments = QApplication::arguments();
+        if (!arguments.isEmpty()) arguments.removeFirst();  // the program's own name
+        SetCommandLineArguments(arguments);
+        try {
+            CreateForms();
+            Forms().MainForm->show();
+            QApplication::exec();
+        } catch (const std::exception& e) {
+            ShowPlatformError(nullptr, e);
+        }
+        try {
+            DestroyForms();
+        } catch (const std::exception& e) {
+            ShowPlatformError(nullptr, e);
+        }
+    } catch (const std::exception&) {
+        // Nothing to show it with: the application object itself failed.
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+// The commands of velmora-cli. Each returns the exit status: the operation's
+// result code (0 success), kUsage for a command line it cannot use. Messages
+// go to stderr, listings to stdout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "formats/Sti.h"
+
+inline constexpr int kUsage = 64;
+
+// One line for stderr: "velmora-cli: <subject>: <text of the code>".
+std::string ResultMessage(int code);
+void Complain(const std::string& subject, const std::string& text);
+
+// STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
+int ListSti(const std::string& source);
+int ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages);
+int SheetSti(const std::string& source, const std::string& output);
+
+// SLF libraries (SlfCommands.cpp).
+int ListSlf(const std::string& path);
+int ExtractSlf(const std::string& path, const std::string& dir);
+// Opens an STI named on the command line into `sti`: a plain path, or
+// LIB.slf:ENTRY for the entry of that name (letter case ignored) inside a
+// library. Returns Open's result code; on failure prints the message.
+int OpenStiSource(const std::string& source, TSti& sti);
+// True when `source` names an entry inside a library (LIB.slf:ENTRY).
+bool IsLibrarySource(const std::string& source);
+
+// Editing (EditCommands.cpp). `args` are the words after the command name.
+int AddCommand(const std::vector<std::string>& args);
+int DeleteCommand(const std::vector<std::string>& args);

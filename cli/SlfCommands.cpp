@@ -1,0 +1,288 @@
+// velmora-cli's library commands: list and extract of SLF files, and the
+// LIB.slf:ENTRY form that names an STI image inside a library.
+//
+// Unpacking treats the names in a library as outside input. A listed name
+// (library path + entry name) is split into folders at "\" and "/"; a name
+// that is empty, absolute, begins with a drive letter, or has an empty, "."
+// or ".." component is refused, and then nothing at all is unpacked: every
+// name is checked before the first file is made. Folders are created below
+// DIR one at a time relative to their parent's descriptor and are never
+// entered through a symbolic link; an existing file or link of an entry's
+// name is replaced, never written through. So nothing is written outside DIR.
+//
+// Exit status of extract: 0; 30 when the library cannot be opened; 6 when a
+// name is refused or an output file cannot be created or written (extraction
+// stops at that entry; the files written before stay); 1 when the library
+// file ends inside an entry (what it holds of the entry is written, a
+// warning names it, and the other entries are unpacked all the same).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "formats/FileIo.h"
+#include "formats/Slf.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kCutShort = 1;
+constexpr std::string_view kLibraryExt = ".slf";
+
+// Closes the descriptor it holds.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : fd_(fd) {}
+    ~TFd() { Reset(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+    // Closes now; false when the close reports an error.
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// LIB.slf:ENTRY split at the first ":" that follows a path ending in ".slf".
+bool SplitLibrarySource(const std::string& source, std::string& library, std::string& entry) {
+    for (std::size_t colon = source.find(':'); colon != std::string::npos; colon = source.find(':', colon + 1)) {
+        if (colon >= kLibraryExt.size() &&
+            SameText(std::string_view(source).substr(colon - kLibraryExt.size(), kLibraryExt.size()), kLibraryExt)) {
+            library = source.substr(0, colon);
+            entry = source.substr(colon + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Library names use "\" between folders; the command line may use "/".
+std::string SlashesUnified(std::string name) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+bool SameEntryName(const std::string& a, const std::string& b) {
+    return SameText(SlashesUnified(a), SlashesUnified(b));
+}
+
+// A name from a library, fit for a terminal: control bytes are escaped.
+std::string Shown(const std::string& name) {
+    std::string out = "'";
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "'";
+}
+
+std::string EntrySubject(const std::string& library, int index, const std::string& name) {
+    return library + ": entry " + IntToStr(index) + " " + Shown(name);
+}
+
+// Splits a listed name into the components of a path below DIR. Returns why
+// the name cannot be unpacked safely, or "" when it can.
+std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts) {
+    parts.clear();
+    if (name.empty()) return "the name is empty";
+    if (name[0] == '\\' || name[0] == '/') return "the name is an absolute path";
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+        return "the name begins with a drive letter";
+    std::string part;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '\\' && name[i] != '/') {
+            part += name[i];
+            continue;
+        }
+        if (part.empty()) return "the name has an empty folder component";
+        if (part == "..") return "the name holds '..'";
+        if (part == ".") return "the name holds '.'";
+        parts.push_back(part);
+        part.clear();
+    }
+    return {};
+}
+
+// Creates the file for one entry below the folder `rootFd`, making the
+// folders on the way. A folder component is never entered through a link; a
+// final component that exists as a file or link is replaced. Returns the
+// descriptor, or -1 with `why` set.
+int CreateEntryFile(int rootFd, const std::vector<std::string>& parts, std::string& why) {
+    TFd current(dup(rootFd));
+    if (current.Get() < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const char* folder = parts[i].c_str();
+        if (mkdirat(current.Get(), folder, 0777) != 0 && errno != EEXIST) {
+            why = "cannot create the folder " + Shown(parts[i]) + ": " + std::strerror(errno);
+            return -1;
+        }
+        int next = openat(current.Get(), folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            why = (errno == ENOTDIR || errno == ELOOP)
+                      ? Shown(parts[i]) + " exists and is not a folder"
+                      : "cannot enter the folder " + Shown(parts[i]) + ": " + std::strerror(errno);
+            return -1;
+        }
+        current.Reset(next);
+    }
+    const char* leaf = parts.back().c_str();
+    if (unlinkat(current.Get(), leaf, 0) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
+        why = "cannot replace " + Shown(parts.back()) + ": " + std::strerror(errno);
+        return -1;
+    }
+    int fd = openat(current.Get(), leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = errno == EEXIST ? Shown(parts.back()) + " exists and is not a file"
+                              : "cannot create " + Shown(parts.back()) + ": " + std::strerror(errno);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the file of an entry whose copy failed.
+void RemoveEntryFile(int rootFd, const std::vector<std::string>& parts) {
+    TFd current(dup(rootFd));
+    for (std::size_t i = 0; current.Get() >= 0 && i + 1 < parts.size(); ++i)
+        current.Reset(openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (current.Get() >= 0) unlinkat(current.Get(), parts.back().c_str(), 0);
+}
+
+}  // namespace
+
+bool IsLibrarySource(const std::string& source) {
+    std::string library, entry;
+    return SplitLibrarySource(source, library, entry);
+}
+
+int OpenStiSource(const std::string& source, TSti& sti) {
+    std::string library, entryName;
+    if (!SplitLibrarySource(source, library, entryName)) {
+        int r = sti.Open(source, 0);
+        if (r != rc::kOk) Complain(source, ResultMessage(r));
+        return r;
+    }
+    TSlf slf;
+    int r = slf.Open(library, 0);
+    if (r != rc::kOk) {
+        Complain(library, ResultMessage(r));
+        return r;
+    }
+    for (int i = 0; i < slf.Entries.Count(); ++i) {
+        const TSlfRecord* record = slf.Entry(i);
+        if (!SameEntryName(entryName, slf.Entries[i]) && !SameEntryName(entryName, record->EntryName())) continue;
+        r = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
+        // Named by the entry, as the viewer names it.
+        sti.FileName = slf.Entries[i];
+        if (r != rc::kOk) Complain(source, ResultMessage(r));
+        return r;
+    }
+    Complain(library, "the library holds no entry named " + Shown(entryName));
+    return rc::kNoSuchPage;
+}
+
+int ListSlf(const std::string& path) {
+    TSlf slf;
+    int r = slf.Open(path, 0);
+    if (r != rc::kOk) {
+        Complain(path, ResultMessage(r));
+        return r;
+    }
+    slf.List();
+    return rc::kOk;
+}
+
+int ExtractSlf(const std::string& path, const std::string& dir) {
+    TSlf slf;
+    int r = slf.Open(path, 0);
+    if (r != rc::kOk) {
+        Complain(path, ResultMessage(r));
+        return r;
+    }
+
+    // Every name is checked before anything is written.
+    std::vector<std::vector<std::string>> targets(static_cast<std::size_t>(slf.Entries.Count()));
+    bool refused = false;
+    for (int i = 0; i < slf.Entries.Count(); ++i) {
+        std::string why = SplitEntryPath(slf.Entries[i], targets[static_cast<std::size_t>(i)]);
+        if (why.empty()) continue;
+        Complain(EntrySubject(path, i, slf.Entries[i]), why + "; nothing was extracted");
+        refused = true;
+    }
+    if (refused) return rc::kCannotCreateOutput;
+
+    const std::string root = dir.empty() ? std::string(".") : dir;
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    TFd rootFd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootFd.Get() < 0) {
+        Complain(root, std::string("cannot use the folder: ") + std::strerror(errno));
+        return rc::kCannotCreateOutput;
+    }
+
+    TInFile library;
+    if (!library.Open(path)) {
+        Complain(path, ResultMessage(rc::kCannotOpenLibrary));
+        return rc::kCannotOpenLibrary;
+    }
+
+    int result = rc::kOk;
+    std::set<std::string> written;
+    for (int i = 0; i < slf.Entries.Count(); ++i) {
+        const std::string& name = slf.Entries[i];
+        const std::vector<std::string>& parts = targets[static_cast<std::size_t>(i)];
+        std::string key;
+        for (const std::string& p : parts) key += "/" + p;
+        if (!written.insert(key).second)
+            Complain(EntrySubject(path, i, name), "replaces an earlier entry of the same name");
+
+        std::string why;
+        TFd out(CreateEntryFile(rootFd.Get(), parts, why));
+        if (out.Get() < 0) {
+            Complain(EntrySubject(path, i, name), why);
+            return rc::kCannotCreateOutput;
+        }
+        std::uint64_t copied = 0;
+        bool ok = slf.CopyEntry(library, i, out.Get(), copied) == rc::kOk;
+        if (!out.Close()) ok = false;
+        if (!ok) {
+            RemoveEntryFile(rootFd.Get(), parts);
+            Complain(EntrySubject(path, i, name), "cannot write the file");
+            return rc::kCannotCreateOutput;
+        }
+        const std::uint32_t length = slf.Entry(i)->EntryLength();
+        if (copied < length) {
+            Complain(EntrySubject(path, i, name), "the library ends inside this entry: " + IntToStr(copied) + " of its " +
+                                                      IntToStr(length) + " bytes were written");
+            result = kCutShort;
+        }
+    }
+    return result;
+}

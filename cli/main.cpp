@@ -1,0 +1,147 @@
+// velmora-cli: lists, exports, draws sheets of and edits STI images, and lists
+// and unpacks SLF libraries, from the command line.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "formats/Ja.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace {
+
+const char kUsageText[] =
+    "usage: velmora-cli COMMAND ARGUMENTS\n"
+    "\n"
+    "Commands:\n"
+    "  list FILE                  print the table of pages (STI) or entries (SLF)\n"
+    "  extract FILE.sti [-C DIR] [PAGE ...]\n"
+    "                             write the named pages (default: all) as BMP files\n"
+    "  extract FILE.slf [-C DIR]  unpack every entry of the library into DIR\n"
+    "  sheet FILE.sti OUT.bmp     write the sheet of all pages as a BMP file\n"
+    "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] BMP ...\n"
+    "                             add pictures as pages (-m: replace the page of the\n"
+    "                             file's name; -a: nearest colour matching) and save\n"
+    "  delete FILE.sti PAGE ...   delete the named pages and save\n"
+    "\n"
+    "An STI inside a library is named LIB.slf:ENTRY (list, extract, sheet).\n"
+    "Pages are named as 'list' shows them, letter case ignored. The exit status\n"
+    "is the operation's result code: 0 for success, 64 for a bad command line.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "  -V, --version  show the version\n";
+
+int Usage(const std::string& problem) {
+    if (!problem.empty()) std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
+    std::fputs("Try 'velmora-cli --help'.\n", stderr);
+    return kUsage;
+}
+
+bool IsLibraryFile(const std::string& path) {
+    return !IsLibrarySource(path) && SameText(ExtractFileExt(path), ".slf");
+}
+
+// list FILE
+int List(const std::vector<std::string>& args) {
+    if (args.size() != 1) return Usage("list takes one file");
+    return IsLibraryFile(args[0]) ? ListSlf(args[0]) : ListSti(args[0]);
+}
+
+// extract FILE [-C DIR] [PAGE ...]
+int Extract(const std::vector<std::string>& args) {
+    std::string file, dir;
+    std::vector<std::string> pages;
+    bool haveDir = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-C") {
+            if (i + 1 >= args.size()) return Usage("-C needs a folder");
+            if (haveDir) return Usage("-C given twice");
+            dir = args[++i];
+            haveDir = true;
+        } else if (a == "--") {
+            for (++i; i < args.size(); ++i) {
+                if (file.empty()) file = args[i];
+                else pages.push_back(args[i]);
+            }
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            pages.push_back(a);
+        }
+    }
+    if (file.empty()) return Usage("extract needs a file");
+    if (IsLibraryFile(file)) {
+        if (!pages.empty()) return Usage("extract of a library takes no page names");
+        return ExtractSlf(file, dir);
+    }
+    return ExtractSti(file, dir, pages);
+}
+
+// sheet FILE OUT.bmp
+int Sheet(const std::vector<std::string>& args) {
+    if (args.size() != 2) return Usage("sheet takes a file and an output BMP");
+    return SheetSti(args[0], args[1]);
+}
+
+}  // namespace
+
+std::string ResultMessage(int code) {
+    switch (code) {
+        case rc::kOk: return "success";
+        case rc::kCannotCreateOutput: return "an output file cannot be created";
+        case rc::kNotSti: return "not an STI image (it does not begin with STCI)";
+        case rc::kFileNotFound: return "the file is not found";
+        case rc::kCannotOpenSti: return "cannot open the file for reading";
+        case rc::kNoSuchPage: return "no page has that name";
+        case rc::kCannotWrite: return "a file cannot be opened or written";
+        case rc::kTrueColor: return "not possible for a 16-bit picture";
+        case rc::kTargetMissing: return "no file exists at the target";
+        case rc::kInsideLibrary: return "an image inside a library cannot be written back";
+        case rc::kBadPageIndex: return "the page index lies outside the pages";
+        case rc::kCannotOpenLibrary: return "cannot open the library for reading";
+        case rc::kBadNumber: return "an option that must be a number is not one";
+        case rc::kNot24Bit: return "a picture is not a 24-bit bitmap";
+        default: return "failed with result code " + IntToStr(code);
+    }
+}
+
+void Complain(const std::string& subject, const std::string& text) {
+    std::fprintf(stderr, "velmora-cli: %s: %s\n", subject.c_str(), text.c_str());
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage("no command given");
+    const std::string command = args[0];
+    if (command == "-h" || command == "--help" || command == "help") {
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
+    if (command == "-V" || command == "--version") {
+        std::puts("velmora-cli 0.3");
+        return 0;
+    }
+    args.erase(args.begin());
+    for (const std::string& a : args)
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsageText, stdout);
+            return 0;
+        }
+    try {
+        if (command == "list") return List(args);
+        if (command == "extract") return Extract(args);
+        if (command == "sheet") return Sheet(args);
+        if (command == "add") return AddCommand(args);
+        if (command == "delete") return DeleteCommand(args);
+    } catch (const std::exception& e) {
+        // A platform error (a BMP that cannot be read or written, ...).
+        std::fprintf(stderr, "velmora-cli: %s\n", e.what());
+        return 1;
+    }
+    return Usage("unknown command '" + command + "'");
+}

@@ -1,0 +1,79 @@
+// A bounds-checked little-endian reader over bytes held in memory. Every read
+// either succeeds inside the span or fails and leaves the output alone; no
+// read ever leaves the span. Sub() hands out a reader for one page or entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+class TByteReader {
+public:
+    TByteReader() = default;
+    explicit TByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::size_t Size() const { return bytes_.size(); }
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+
+    // True when [offset, offset + length) lies inside the span.
+    bool Has(std::uint64_t offset, std::uint64_t length) const {
+        return offset <= bytes_.size() && length <= bytes_.size() - offset;
+    }
+    // The part of [offset, offset + length) that lies inside the span (empty
+    // when offset is past the end).
+    std::span<const std::uint8_t> Clip(std::uint64_t offset, std::uint64_t length) const {
+        if (offset >= bytes_.size()) return {};
+        std::uint64_t avail = bytes_.size() - offset;
+        return bytes_.subspan(static_cast<std::size_t>(offset),
+                              static_cast<std::size_t>(length < avail ? length : avail));
+    }
+    TByteReader Sub(std::uint64_t offset, std::uint64_t length) const { return TByteReader(Clip(offset, length)); }
+
+    bool U8(std::uint64_t offset, std::uint8_t& v) const { return Read(offset, &v, 1); }
+    bool U16(std::uint64_t offset, std::uint16_t& v) const {
+        std::uint8_t b[2];
+        if (!Read(offset, b, 2)) return false;
+        v = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        return true;
+    }
+    bool S16(std::uint64_t offset, std::int16_t& v) const {
+        std::uint16_t u;
+        if (!U16(offset, u)) return false;
+        v = static_cast<std::int16_t>(u);
+        return true;
+    }
+    bool U32(std::uint64_t offset, std::uint32_t& v) const {
+        std::uint8_t b[4];
+        if (!Read(offset, b, 4)) return false;
+        v = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        return true;
+    }
+    bool S32(std::uint64_t offset, std::int32_t& v) const {
+        std::uint32_t u;
+        if (!U32(offset, u)) return false;
+        v = static_cast<std::int32_t>(u);
+        return true;
+    }
+    bool Read(std::uint64_t offset, void* out, std::size_t length) const {
+        if (!Has(offset, length)) return false;
+        if (length) std::memcpy(out, bytes_.data() + offset, length);
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// Little-endian stores into a caller's buffer, for the writers.
+inline void PutU16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void PutU32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}

@@ -1,0 +1,215 @@
+// SLF libraries: many game files packed into one.
+//
+// File layout (all integers little-endian; no magic number, version or
+// checksum):
+//
+//   bytes 0..255      not interpreted (kept in LibraryHeader)
+//   bytes 256..511    LibraryPath: text up to the first zero byte, or the
+//                     whole field when it has none; the prefix of every
+//                     entry's name
+//   bytes 512..515    EntryCount: signed 32-bit, number of index entries
+//   bytes 516..531    not interpreted
+//   bytes 532..       the entries' data, each found only through its offset
+//   last 280 * EntryCount bytes: the index, entry 0 first, the last entry
+//                     ending exactly at the end of the file
+//
+// One 280-byte index entry:
+//
+//   bytes 0..255      EntryName: text up to the first zero byte (or the
+//                     whole field)
+//   bytes 256..259    EntryOffset: unsigned 32-bit position of the entry's
+//                     data from the start of the library file
+//   bytes 260..263    EntryLength: unsigned 32-bit length of the data
+//   bytes 264..279    not interpreted, carried in the record
+//
+// An entry is listed under LibraryPath immediately followed by EntryName.
+//
+// Entry i is the 280 bytes at file size - (EntryCount - i) * 280. When the
+// header's count claims more entries than fit between the header and the end
+// of the file, only the entries that lie wholly after the 532-byte header are
+// real: Open keeps the last (file size - 532) / 280 of them, in index order,
+// and never reads or allocates more than the file holds. An entry's data is
+// read only as far as the file reaches.
+#include "formats/Slf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "formats/ByteReader.h"
+#include "formats/FileIo.h"
+
+namespace {
+
+constexpr std::size_t kLibraryPathOffset = 256;
+constexpr std::size_t kTextFieldSize = 256;
+constexpr std::size_t kEntryCountOffset = 512;
+constexpr std::size_t kEntryOffsetField = 256;
+constexpr std::size_t kEntryLengthField = 260;
+
+// Entry data is copied through a buffer of at most this many bytes.
+constexpr std::uint64_t kCopyChunk = 1 << 20;
+
+constexpr int kListNameWidth = 50;
+constexpr int kListSizeWidth = 10;
+const std::string kListRule(79, '-');
+
+// Text of a fixed-size field up to its first zero byte.
+std::string FieldText(const std::uint8_t* field, std::size_t size) {
+    const std::uint8_t* end = std::find(field, field + size, std::uint8_t{0});
+    return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
+}
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, p, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// "%-<width>s" for a text or a number, as printf pads it: never cut.
+void AppendPadded(std::string& out, const std::string& text, int width) {
+    out += text;
+    if (text.size() < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+}
+
+}  // namespace
+
+std::string TSlfRecord::EntryName() const { return FieldText(Raw.data(), kTextFieldSize); }
+
+std::uint32_t TSlfRecord::EntryOffset() const {
+    std::uint32_t v = 0;
+    TByteReader(Raw).U32(kEntryOffsetField, v);
+    return v;
+}
+
+std::uint32_t TSlfRecord::EntryLength() const {
+    std::uint32_t v = 0;
+    TByteReader(Raw).U32(kEntryLengthField, v);
+    return v;
+}
+
+TSlf::~TSlf() { ClearEntries(); }
+
+std::string TSlf::LibraryPath() const { return FieldText(LibraryHeader.data() + kLibraryPathOffset, kTextFieldSize); }
+
+std::int32_t TSlf::EntryCount() const {
+    std::int32_t v = 0;
+    TByteReader(LibraryHeader).S32(kEntryCountOffset, v);
+    return v;
+}
+
+void TSlf::ClearEntries() {
+    for (int i = 0; i < Entries.Count(); ++i) delete Entries.Objects(i);
+    Entries.Clear();
+}
+
+int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read from its start*/) {
+    ClearEntries();
+    FileName = path;
+    TInFile file;
+    if (!file.Open(path)) return rc::kCannotOpenLibrary;
+
+    // A file shorter than the header leaves the rest of the header zero.
+    std::vector<std::uint8_t> header = file.ReadAt(0, kSlfHeaderSize);
+    LibraryHeader.fill(0);
+    std::copy(header.begin(), header.end(), LibraryHeader.begin());
+
+    const std::int32_t count = EntryCount();
+    const std::uint64_t size = file.Size();
+    if (count <= 0 || size <= kSlfHeaderSize) return rc::kOk;
+
+    // The whole index in one read, cut to the entries that fit after the header.
+    const std::uint64_t fitting = (size - kSlfHeaderSize) / kSlfEntrySize;
+    const std::uint64_t wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), fitting);
+    const std::uint64_t indexStart = size - wanted * kSlfEntrySize;
+    std::vector<std::uint8_t> index = file.ReadAt(indexStart, wanted * kSlfEntrySize);
+    file.Close();
+
+    // A read that comes up short yields the whole entries it did deliver.
+    const std::size_t got = index.size() / kSlfEntrySize;
+    const std::string prefix = LibraryPath();
+    Entries.Reserve(got);
+    for (std::size_t i = 0; i < got; ++i) {
+        auto record = std::make_unique<TSlfRecord>();
+        std::memcpy(record->Raw.data(), index.data() + i * kSlfEntrySize, kSlfEntrySize);
+        std::string name = prefix + record->EntryName();
+        Entries.Add(std::move(name), record.get());
+        record.release();
+    }
+    return rc::kOk;
+}
+
+int TSlf::CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const {
+    copied = 0;
+    const TSlfRecord* record = Entry(index);
+    const std::uint64_t start = record->EntryOffset();
+    const std::uint64_t end = std::min<std::uint64_t>(start + record->EntryLength(), library.Size());
+    for (std::uint64_t at = start; at < end;) {
+        std::vector<std::uint8_t> chunk = library.ReadAt(at, std::min(kCopyChunk, end - at));
+        if (chunk.empty()) break;  // the file ended early: what was there is copied
+        if (!WriteAll(fd, chunk.data(), chunk.size())) return rc::kCannotCreateOutput;
+        at += chunk.size();
+        copied += chunk.size();
+    }
+    return rc::kOk;
+}
+
+int TSlf::Extract(const TNameList& names) {
+    TInFile library;
+    if (!library.Open(FileName)) return rc::kCannotWrite;
+
+    for (int i = 0; i < names.Count(); ++i) {
+        // Names are matched to entries by position; there is nothing to write
+        // for a name past the last entry.
+        if (i >= Entries.Count()) return rc::kBadPageIndex;
+
+        const std::string& target = names.Strings(i);
+        int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return rc::kCannotCreateOutput;
+        std::uint64_t copied = 0;
+        bool ok = CopyEntry(library, i, fd, copied) == rc::kOk;
+        struct stat st {};
+        bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (close(fd) != 0) ok = false;
+        if (!ok) {
+            // A half-written file is not left behind as if it were the entry.
+            if (regular) unlink(target.c_str());
+            return rc::kCannotCreateOutput;
+        }
+    }
+    return rc::kOk;
+}
+
+int TSlf::Extract2(const TNameList& names) { return Extract(names); }
+
+std::string TSlf::ListText() const {
+    std::string out;
+    AppendPadded(out, "Name", kListNameWidth);
+    out += "Size\n";
+    out += kListRule + "\n";
+    for (int i = 0; i < Entries.Count(); ++i) {
+        AppendPadded(out, Entries.Strings(i), kListNameWidth);
+        AppendPadded(out, std::to_string(Entry(i)->EntryLength()), kListSizeWidth);
+        out += '\n';
+    }
+    out += kListRule + "\n";
+    return out;
+}
+
+int TSlf::List() {
+    const std::string text = ListText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}

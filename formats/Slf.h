@@ -1,0 +1,54 @@
+// SLF libraries: see Slf.cpp for the file layout.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "formats/Ja.h"
+#include "platform/NameList.h"
+
+class TInFile;
+
+inline constexpr std::size_t kSlfHeaderSize = 532;
+inline constexpr std::size_t kSlfEntrySize = 280;
+
+class TSlfRecord : public TObject {
+public:
+    // The 280 bytes of the index entry as read.
+    std::array<std::uint8_t, kSlfEntrySize> Raw{};
+    std::string EntryName() const;     // bytes 0..255 up to the first zero
+    std::uint32_t EntryOffset() const; // bytes 256..259
+    std::uint32_t EntryLength() const; // bytes 260..263
+};
+
+class TSlf : public TJa {
+public:
+    TSlf() = default;
+    ~TSlf() override;
+
+    int Open(std::string path, std::int32_t offset) override;
+    // Writes entry i to the file of the i-th name. 0; 16 when the library
+    // cannot be opened; 6 when an output file cannot be created or written
+    // (earlier files stay, nothing is left for that name); 20 when there are
+    // more names than entries (the entries before are written).
+    int Extract(const TNameList& names) override;
+    int Extract2(const TNameList& names) override;
+    int List() override;
+    std::string ListText() const;  // what List prints
+    void ClearEntries();
+
+    std::string LibraryPath() const;   // header bytes 256..511 up to the first zero
+    std::int32_t EntryCount() const;   // header bytes 512..515
+    // Copies the data of entry `index` to the open descriptor `fd`, as far as
+    // the library file reaches, through a bounded buffer. `library` is
+    // FileName, opened. 0, or 6 when a write fails; `copied` counts the bytes
+    // written (less than EntryLength when the file ends inside the entry).
+    int CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const;
+
+    TSlfRecord* Entry(int index) const { return static_cast<TSlfRecord*>(Entries.Objects(index)); }
+
+    std::array<std::uint8_t, kSlfHeaderSize> LibraryHeader{};
+    TNameList Entries;
+    std::string FileName;
+};

@@ -1,0 +1,93 @@
+// STI images: see Sti.cpp for the file layout.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/Ja.h"
+#include "platform/Bitmap.h"
+#include "platform/NameList.h"
+
+inline constexpr std::size_t kStiHeaderSize = 64;
+inline constexpr std::size_t kStiPaletteSize = 768;
+inline constexpr std::size_t kStiPaletteOffset = 64;
+inline constexpr std::size_t kStiPageTableOffset = 832;
+inline constexpr std::size_t kStiPageEntrySize = 16;
+inline constexpr std::uint8_t kStiTrueColorFlag = 4;
+inline constexpr int kSheetWidth = 643;
+inline constexpr int kMaxStiPages = 32767;
+
+class TStiRecord : public TObject {
+public:
+    std::uint32_t DataOffset = 0;
+    std::uint32_t DataLength = 0;
+    std::int16_t OffsetX = 0;
+    std::int16_t OffsetY = 0;
+    std::int16_t Height = 0;
+    std::int16_t Width = 0;
+    // The encoded data (for the 16-bit picture, its pixel words). Holds at
+    // least DataLength bytes; only the first DataLength are page data.
+    std::vector<std::uint8_t> Data;
+};
+
+class TSti : public TJa {
+public:
+    TSti();
+    ~TSti() override;
+
+    // --- reading and decoding
+    int Open(std::string path, std::int32_t offset) override;
+    void ClearPages();
+    int LoadPages();  // part of Open: 0, or -1 when the file is not found
+    int RenderPage(int index, TBitmap& bitmap, int x, int y);
+    int RenderTrueColor(TBitmap& bitmap);
+    int RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y);
+    int RenderSheet(TBitmap& bitmap);
+
+    // --- export and listing
+    int Extract(const TNameList& names) override;
+    int List() override;
+    std::string ListText() const;  // what List prints
+
+    // --- palette building and encoding
+    std::uint8_t MatchColor(const std::uint8_t* bgr);
+    std::uint8_t FindExactColor(const std::uint8_t* bgr);
+    std::uint8_t FindNearestColor(const std::uint8_t* bgr);
+    int AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    void BuildPalette(const TBitmap& bitmap, int red, int green, int blue);
+    std::vector<std::uint8_t> EncodePage(const TBitmap& bitmap, std::uint32_t& length);
+
+    // --- editing and writing
+    void UpdateOffsets();
+    int DeletePage(const std::string& name);
+    int AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
+                std::int16_t offsetY, int red, int green, int blue);
+    int Save(std::string target);
+    int Delete(const TNameList& names) override;
+    int Add(const TNameList& files, std::int32_t argc, const char* const* argv) override;
+
+    // --- header fields
+    std::uint32_t DataSizeMirror() const;
+    std::uint32_t DataSize() const;
+    std::uint8_t FormatFlags() const { return Header[16]; }
+    std::int16_t PictureHeight() const;
+    std::int16_t PictureWidth() const;
+    std::int16_t PageCount() const;
+    bool IsTrueColor() const { return FormatFlags() == kStiTrueColorFlag; }
+    TStiRecord* Page(int index) const { return static_cast<TStiRecord*>(Pages.Objects(index)); }
+
+    std::int32_t BaseOffset = 0;
+    std::array<std::uint8_t, kStiPaletteSize> Palette{};
+    std::int32_t PaletteUsed = 0;
+    std::string FileName;
+    std::array<std::uint8_t, kStiHeaderSize> Header{};
+    TNameList Pages;
+    std::uint32_t TransparentColor = 0;
+    std::uint8_t NearestMatch = 0;
+
+private:
+    // Bytes of the STI being opened, from BaseOffset on, cut to the file.
+    std::vector<std::uint8_t> bytes_;
+};

@@ -1,0 +1,34 @@
+// BMP files. Reading identifies every common header (OS/2 core 12 bytes,
+// info 40, v2 52, v3 56, v4 108, v5 124) and bit depth; the pixels of
+// uncompressed 1/4/8/16/24/32-bit and RLE4/RLE8 files are widened into the
+// 24-bit bitmap, whose PixelFormat then names the file's depth. Writing is
+// always 24-bit: the 54-byte header, rows bottom-up, each padded to 4 bytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+struct TBmpInfo {
+    std::uint32_t headerSize = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // positive; topDown says the row order
+    bool topDown = false;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+};
+
+// Parses a BMP held in memory; raises EPlatformError ("Bitmap image is not
+// valid") when the bytes are not a BMP it can read.
+TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> bytes);
+void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap);
+// Loads a file; a file that cannot be read raises EPlatformError.
+void LoadBmpFile(const std::string& path, TBitmap& bitmap);
+
+std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap);
+// Raises EPlatformError "Cannot create file <path>" when the file cannot be
+// created, and "Cannot write file <path>" when the write does not complete.
+void SaveBmpFile(const std::string& path, const TBitmap& bitmap);

@@ -1,0 +1,166 @@
+// The settings dialog: five settings shown in controls and kept in section
+// "Main" of the settings file, plus the remembered folder ("Path") written at
+// exit. Every read and write opens the file anew through TIniFile, and each
+// written key reaches the file at once.
+#include "settings/PropFrm.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/Application.h"
+#include "app/MainFrm.h"
+#include "app/Ui.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "settings/Settings.h"
+
+namespace {
+
+const std::string kSection = "Main";
+
+const char* const kWorkspaceColorNames[kWorkspaceColorCount] = {"Gray", "Black", "White", "Red", "Green", "Blue"};
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+}  // namespace
+
+TPropertiesForm::TPropertiesForm(QWidget* parent) : TFixedDialog(parent, QStringLiteral("Velmora properties"), 362, 281) {
+    setObjectName(QStringLiteral("PropertiesForm"));
+    CreateControls();
+    FormCreate();
+}
+
+TPropertiesForm::~TPropertiesForm() { FormDestroy(); }
+
+void TPropertiesForm::CreateControls() {
+    // The panel's frame: a lowered outer and a raised inner bevel, i.e. an etched line.
+    Panel1 = Place(new QFrame(this), "Panel1", 8, 8, 345, 225);
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+
+    Transparent = Place(new QCheckBox(QStringLiteral("Transparent"), Panel1), "Transparent", 24, 16, 89, 17);
+
+    WorkspaceColor = Place(new QGroupBox(QStringLiteral("Workspace color"), Panel1), "WorkspaceColor", 16, 40, 97, 137);
+    WorkspaceColorItems = new QButtonGroup(this);
+    WorkspaceColorItems->setObjectName(QStringLiteral("WorkspaceColorItems"));
+    WorkspaceColorItems->setExclusive(true);
+    // The items share the group's room below its caption evenly.
+    constexpr int kItemsTop = 17;
+    constexpr int kItemPitch = (137 - kItemsTop - 4) / kWorkspaceColorCount;
+    for (int i = 0; i < kWorkspaceColorCount; ++i) {
+        auto* item = new QRadioButton(QString::fromLatin1(kWorkspaceColorNames[i]), WorkspaceColor);
+        item->setObjectName(QString::fromLatin1(kWorkspaceColorNames[i]));
+        item->setGeometry(8, kItemsTop + i * kItemPitch, 81, 17);
+        WorkspaceColorItems->addButton(item, i);
+        WorkspaceColorItem[i] = item;
+    }
+
+    GroupBox2 = Place(new QGroupBox(QStringLiteral("Export"), Panel1), "GroupBox2", 128, 16, 201, 97);
+    WriteDisp = Place(new QCheckBox(QStringLiteral("Generate txt file with disp"), GroupBox2), "WriteDisp", 16, 24, 177, 17);
+    AllPagesinOne = Place(new QCheckBox(QStringLiteral("All pages in one"), GroupBox2), "AllPagesinOne", 16, 48, 177, 17);
+    CheckBox1 = Place(new QCheckBox(QStringLiteral("Change transparent color"), GroupBox2), "CheckBox1", 16, 72, 177, 17);
+    CheckBox1->setEnabled(false);
+
+    Label1 = Place(new QLabel(QStringLiteral("JA2 path"), Panel1), "Label1", 24, 200, 42, 13);
+    JA2Path = Place(new QLineEdit(Panel1), "JA2Path", 88, 192, 241, 21);
+
+    GroupBox1 = Place(new QGroupBox(QStringLiteral("Associate file extention with Velmora"), this), "GroupBox1", 136, 136,
+                      201, 49);
+    CheckBox2 = Place(new QCheckBox(QStringLiteral("STI"), GroupBox1), "CheckBox2", 16, 24, 49, 17);
+    CheckBox3 = Place(new QCheckBox(QStringLiteral("SLF"), GroupBox1), "CheckBox3", 80, 24, 49, 17);
+    CheckBox4 = Place(new QCheckBox(QStringLiteral("EDT"), GroupBox1), "CheckBox4", 144, 24, 49, 17);
+    // The group lies over the panel's lower right, below "Export".
+    GroupBox1->setEnabled(false);
+
+    OkBut = Place(new QPushButton(QStringLiteral("OK"), this), "OkBut", 280, 248, 75, 25);
+    OkBut->setDefault(true);
+    CanselBut = Place(new QPushButton(QStringLiteral("Cancel"), this), "CanselBut", 192, 248, 75, 25);
+    CanselBut->setEnabled(false);
+    CanselBut->setAutoDefault(false);
+
+    // Tab order: OK first, then the panel's controls in their order.
+    QWidget* order[] = {OkBut,     Transparent,        WorkspaceColorItem[0], WorkspaceColorItem[1],
+                        WorkspaceColorItem[2], WorkspaceColorItem[3], WorkspaceColorItem[4], WorkspaceColorItem[5],
+                        WriteDisp, AllPagesinOne,      CheckBox1,             JA2Path,
+                        CheckBox2, CheckBox3,          CheckBox4,             CanselBut};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    SetInitialFocus(OkBut);
+
+    // The controls start with Transparent ticked and item 0 selected.
+    Transparent->setChecked(true);
+    WorkspaceColorItem[0]->setChecked(true);
+
+    // Each setting is the state of the control of the same name.
+    connect(Transparent, &QCheckBox::toggled, this, [](bool on) { Settings().Transparent = on; });
+    connect(AllPagesinOne, &QCheckBox::toggled, this, [](bool on) { Settings().AllPagesinOne = on; });
+    connect(WriteDisp, &QCheckBox::toggled, this, [](bool on) { Settings().WriteDisp = on; });
+    connect(JA2Path, &QLineEdit::textChanged, this, [](const QString& text) { Settings().JA2Path = text.toStdString(); });
+    connect(WorkspaceColorItems, &QButtonGroup::idToggled, this, [](int id, bool on) {
+        if (on) Settings().WorkspaceColor = id;
+    });
+    connect(OkBut, &QPushButton::clicked, this, [this] { OkButClick(OkBut); });
+}
+
+int TPropertiesForm::WorkspaceColorIndex() const { return WorkspaceColorItems->checkedId(); }
+
+void TPropertiesForm::SetWorkspaceColorIndex(int index) {
+    if (index >= 0 && index < kWorkspaceColorCount) WorkspaceColorItem[index]->setChecked(true);
+}
+
+void TPropertiesForm::FormCreate() {
+    const TIniFile ini(SettingsFilePath());
+    Transparent->setChecked(ini.ReadBool(kSection, "Transparent", true));
+    AllPagesinOne->setChecked(ini.ReadBool(kSection, "AllPagesinOne", false));
+    WriteDisp->setChecked(ini.ReadBool(kSection, "WriteDisp", false));
+    JA2Path->setText(QString::fromStdString(ini.ReadString(kSection, "JA2Path", "")));
+    int colour = ini.ReadInteger(kSection, "WorkspaceColor", 0);
+    if (colour > kWorkspaceColorCount - 1 || colour < 0) colour = 0;
+    SetWorkspaceColorIndex(colour);
+
+    // The signals only report changes: make the record match the controls in full.
+    TSettings& settings = Settings();
+    settings.Transparent = Transparent->isChecked();
+    settings.AllPagesinOne = AllPagesinOne->isChecked();
+    settings.WriteDisp = WriteDisp->isChecked();
+    settings.JA2Path = JA2Path->text().toStdString();
+    settings.WorkspaceColor = colour;
+
+    if (TMainForm* main = Forms().MainForm) main->SetWorkspaceColor(WorkspaceColorValue(colour));
+}
+
+void TPropertiesForm::OkButClick(QObject*) {
+    Guarded(this, [this] {
+        TIniFile ini(SettingsFilePathForWriting());
+        ini.WriteBool(kSection, "Transparent", Transparent->isChecked());
+        ini.WriteBool(kSection, "AllPagesinOne", AllPagesinOne->isChecked());
+        ini.WriteBool(kSection, "WriteDisp", WriteDisp->isChecked());
+        ini.WriteString(kSection, "JA2Path", JA2Path->text().toStdString());
+        const int colour = WorkspaceColorIndex();
+        ini.WriteInteger(kSection, "WorkspaceColor", colour < 0 ? 0 : colour);
+        // Only a complete write ends the dialog; after a failure it stays open.
+        accept();
+    });
+}
+
+void TPropertiesForm::FormDestroy() {
+    // The program is ending: a failure is shown and the end goes on.
+    Guarded(nullptr, [] {
+        TIniFile ini(SettingsFilePathForWriting());
+        ini.WriteString(kSection, "Path", GetCurrentDir());
+    });
+}
+
+std::string ReadRememberedFolder() {
+    const TIniFile ini(SettingsFilePath());
+    return ini.ReadString(kSection, "Path", GetCurrentDir());
+}

@@ -1,0 +1,90 @@
+// The settings record, the workspace colours and where the settings file lives.
+#include "settings/Settings.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/Paths.h"
+
+namespace {
+
+// Named colours of the radio group's items, as red + green*256 + blue*65536.
+constexpr std::array<std::uint32_t, kWorkspaceColorCount> kWorkspaceColors = {
+    0x808080,  // Gray
+    0x000000,  // Black
+    0xFFFFFF,  // White
+    0x0000FF,  // Red
+    0x008000,  // Green (half intensity)
+    0xFF0000,  // Blue
+};
+
+std::string& OverriddenPath() {
+    static std::string path;
+    return path;
+}
+
+// $XDG_CONFIG_HOME, or ~/.config; "" when no home folder is known.
+std::string UserConfigDir() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] != '\0') {
+        home = h;
+    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    if (home.empty()) return {};
+    return home + "/.config";
+}
+
+struct TResolvedPath {
+    std::string path;
+    bool perUser = false;
+};
+
+TResolvedPath Resolve() {
+    if (!OverriddenPath().empty()) return {OverriddenPath(), false};
+    const std::string exe = ExecutablePath();
+    std::string besideExe;
+    if (!exe.empty()) {
+        besideExe = ChangeFileExt(exe, ".ini");
+        const std::string dir = ExtractFileDir(exe);
+        if (access(dir.empty() ? "." : dir.c_str(), W_OK) == 0) return {besideExe, false};
+    }
+    const std::string config = UserConfigDir();
+    if (!config.empty()) return {config + "/velmora/velmora.ini", true};
+    // Nowhere better: the file beside the executable, or one in the current folder.
+    return {besideExe.empty() ? std::string("velmora.ini") : besideExe, false};
+}
+
+}  // namespace
+
+TSettings& Settings() {
+    static TSettings settings;
+    return settings;
+}
+
+std::uint32_t WorkspaceColorValue(int index) {
+    if (index < 0 || index >= kWorkspaceColorCount) return kWorkspaceColors[0];
+    return kWorkspaceColors[static_cast<std::size_t>(index)];
+}
+
+std::string SettingsFilePath() { return Resolve().path; }
+
+std::string SettingsFilePathForWriting() {
+    TResolvedPath resolved = Resolve();
+    if (resolved.perUser) {
+        // A folder that cannot be made shows up as the INI file's own write error.
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(resolved.path).parent_path(), ec);
+    }
+    return resolved.path;
+}
+
+void OverrideSettingsFilePath(std::string path) { OverriddenPath() = std::move(path); }

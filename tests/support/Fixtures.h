@@ -1,0 +1,191 @@
+// Small builders of STI and SLF files for tests, and a temporary folder.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fx {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+struct Page {
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    std::int16_t offsetX = 0;
+    std::int16_t offsetY = 0;
+    Bytes data;  // encoded rows
+};
+
+// An indexed STI: header, palette (entry i = (i, 255 - i, i / 2) unless
+// given), page table and the pages' data back to back.
+struct Sti {
+    std::vector<Page> pages;
+    Bytes palette;                 // 768 bytes, or empty for the default
+    std::uint32_t dataSizeMirror = 0xFFFFFFFF;  // 0xFFFFFFFF: the data size
+    std::int16_t pageCount = -32768;            // -32768: the number of pages
+    std::uint8_t formatFlags = 0x28;
+
+    Bytes Build() const {
+        Bytes b(64 + 768 + 16 * pages.size());
+        std::memcpy(b.data(), "STCI", 4);
+        std::uint32_t total = 0;
+        for (const Page& p : pages) total += static_cast<std::uint32_t>(p.data.size());
+        Put32(b, 4, dataSizeMirror == 0xFFFFFFFF ? total : dataSizeMirror);
+        Put32(b, 8, total);
+        b[16] = formatFlags;
+        Put16(b, 28, static_cast<std::uint16_t>(pageCount == -32768 ? static_cast<std::int16_t>(pages.size()) : pageCount));
+        for (int i = 0; i < 256; ++i) {
+            if (palette.size() == 768) {
+                b[64 + 3 * i] = palette[3 * i];
+                b[65 + 3 * i] = palette[3 * i + 1];
+                b[66 + 3 * i] = palette[3 * i + 2];
+            } else {
+                b[64 + 3 * i] = static_cast<std::uint8_t>(i);
+                b[65 + 3 * i] = static_cast<std::uint8_t>(255 - i);
+                b[66 + 3 * i] = static_cast<std::uint8_t>(i / 2);
+            }
+        }
+        std::uint32_t offset = 0;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const Page& p = pages[i];
+            std::size_t e = 832 + 16 * i;
+            Put32(b, e, offset);
+            Put32(b, e + 4, static_cast<std::uint32_t>(p.data.size()));
+            Put16(b, e + 8, static_cast<std::uint16_t>(p.offsetX));
+            Put16(b, e + 10, static_cast<std::uint16_t>(p.offsetY));
+            Put16(b, e + 12, static_cast<std::uint16_t>(p.height));
+            Put16(b, e + 14, static_cast<std::uint16_t>(p.width));
+            offset += static_cast<std::uint32_t>(p.data.size());
+        }
+        for (const Page& p : pages) b.insert(b.end(), p.data.begin(), p.data.end());
+        return b;
+    }
+};
+
+// Colour of palette entry i in the default palette, as red + green*256 + blue*65536.
+inline std::uint32_t DefaultPaletteColour(int i) {
+    return static_cast<std::uint32_t>(i) | (static_cast<std::uint32_t>(255 - i) << 8) |
+           (static_cast<std::uint32_t>(i / 2) << 16);
+}
+
+// A page of `width` x `height` whose every row is one literal run of `index`
+// (width <= 127).
+inline Page SolidPage(std::int16_t width, std::int16_t height, std::uint8_t index, std::int16_t ox = 0,
+                      std::int16_t oy = 0) {
+    Page p{width, height, ox, oy, {}};
+    for (int y = 0; y < height; ++y) {
+        p.data.push_back(static_cast<std::uint8_t>(width));
+        p.data.insert(p.data.end(), width, index);
+        p.data.push_back(0);
+    }
+    return p;
+}
+
+// A 16-bit STI of width x height words.
+inline Bytes TrueColorSti(std::int16_t width, std::int16_t height, const std::vector<std::uint16_t>& words) {
+    Bytes b(64);
+    std::memcpy(b.data(), "STCI", 4);
+    b[16] = 4;
+    Put16(b, 20, static_cast<std::uint16_t>(height));
+    Put16(b, 22, static_cast<std::uint16_t>(width));
+    Put32(b, 4, static_cast<std::uint32_t>(words.size() * 2));
+    Put32(b, 8, static_cast<std::uint32_t>(words.size() * 2));
+    for (std::uint16_t w : words) {
+        b.push_back(static_cast<std::uint8_t>(w));
+        b.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    return b;
+}
+
+struct SlfEntry {
+    std::string name;
+    Bytes data;
+};
+
+// An SLF library: 532-byte header, the entries' data, then the index.
+inline Bytes Slf(const std::string& libraryPath, const std::vector<SlfEntry>& entries,
+                 std::int32_t entryCount = INT32_MIN) {
+    Bytes b(532);
+    std::memcpy(b.data() + 256, libraryPath.data(), std::min<std::size_t>(libraryPath.size(), 256));
+    Put32(b, 512, static_cast<std::uint32_t>(entryCount == INT32_MIN ? static_cast<std::int32_t>(entries.size()) : entryCount));
+    std::vector<std::uint32_t> offsets;
+    for (const SlfEntry& e : entries) {
+        offsets.push_back(static_cast<std::uint32_t>(b.size()));
+        b.insert(b.end(), e.data.begin(), e.data.end());
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Bytes rec(280);
+        std::memcpy(rec.data(), entries[i].name.data(), std::min<std::size_t>(entries[i].name.size(), 256));
+        Put32(rec, 256, offsets[i]);
+        Put32(rec, 260, static_cast<std::uint32_t>(entries[i].data.size()));
+        b.insert(b.end(), rec.begin(), rec.end());
+    }
+    return b;
+}
+
+inline void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+}
+inline Bytes ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+inline std::string ReadText(const std::string& path) {
+    Bytes b = ReadFile(path);
+    return std::string(b.begin(), b.end());
+}
+
+// A fresh folder under the system's temporary folder, removed with its
+// content at the end of the test. Restores the current folder as well.
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back('\0');
+        path_ = mkdtemp(buf.data());
+        saved_ = std::filesystem::current_path().string();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::current_path(saved_, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+    std::string saved_;
+};
+
+// The folder of real game files beside the project, or "" when absent.
+inline std::string RealDataDir() {
+    std::string dir = std::string(VELMORA_SOURCE_DIR) + "/../shared/realdata";
+    return std::filesystem::is_directory(dir) ? dir : std::string();
+}
+
+}  // namespace fx
