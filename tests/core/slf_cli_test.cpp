@@ -1,0 +1,309 @@
+// velmora-cli on libraries: list, safe extract, and STI images named
+// LIB.slf:ENTRY.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/Slf.h"
+#include "support/Fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fx::Bytes;
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs velmora-cli with the given (already quoted) arguments in `cwd`.
+Outcome Cli(const std::string& args, const std::string& cwd = "") {
+    fx::TempDir capture;
+    std::string cmd = (cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + Quote(VELMORA_CLI) + " " + args + " >" +
+                      Quote(capture / "out") + " 2>" + Quote(capture / "err");
+    int st = std::system(cmd.c_str());
+    Outcome o;
+    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    o.out = fx::ReadText(capture / "out");
+    o.err = fx::ReadText(capture / "err");
+    return o;
+}
+
+Bytes Filled(std::size_t n, std::uint8_t seed) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 13);
+    return b;
+}
+
+// Every path below `root`, relative to it, with symbolic links not entered.
+std::set<std::string> Tree(const std::string& root) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
+        out.insert(fs::relative(it->path(), root).string());
+    return out;
+}
+
+std::string PrintfRow(const std::string& name, std::uint32_t length) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%-50s%-10" PRIu32 "\n", name.c_str(), length);
+    return buf;
+}
+
+// --- list ----------------------------------------------------------------------
+
+TEST(SlfCliList, PrintsTheTable) {
+    fx::TempDir dir;
+    const std::string sixty(60, 'Q');
+    fx::WriteFile(dir / "lib.slf", fx::Slf("maps\\", {{"a.dat", Filled(77, 1)}, {sixty, {}}, {"sub\\b.sti", {1}}}));
+    Outcome o = Cli("list " + Quote(dir / "lib.slf"));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    const std::string rule = std::string(79, '-') + "\n";
+    EXPECT_EQ(o.out, "Name" + std::string(46, ' ') + "Size\n" + rule + PrintfRow("maps\\a.dat", 77) +
+                         PrintfRow("maps\\" + sixty, 0) + PrintfRow("maps\\sub\\b.sti", 1) + rule);
+}
+
+TEST(SlfCliList, MissingLibrary) {
+    fx::TempDir dir;
+    Outcome o = Cli("list " + Quote(dir / "gone.slf"));
+    EXPECT_EQ(o.status, 30);
+    EXPECT_NE(o.err.find("gone.slf"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+}
+
+TEST(SlfCliList, RealLibrary) {
+    const std::string real = fx::RealDataDir();
+    if (real.empty()) GTEST_SKIP() << "no real data";
+    TSlf slf;
+    ASSERT_EQ(slf.Open(real + "/custom.slf", 0), 0);
+    Outcome o = Cli("list " + Quote(real + "/custom.slf"));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, slf.ListText());
+}
+
+// --- extract ---------------------------------------------------------------------
+
+TEST(SlfCliExtract, ReproducesEveryEntryInNestedFolders) {
+    fx::TempDir dir;
+    const Bytes big = Filled(2 * 1024 * 1024 + 3, 7), small = Filled(5, 100), third = Filled(300, 9);
+    fx::WriteFile(dir / "lib.slf", fx::Slf("gfx\\", {{"tiles\\grass.sti", big},
+                                                     {"readme.txt", small},
+                                                     {"tiles\\deep/c.bin", third},
+                                                     {"empty.dat", {}}}));
+    for (int round = 0; round < 2; ++round) {  // the second round replaces the files
+        Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out/sub"));
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(fx::ReadFile(dir / "out/sub/gfx/tiles/grass.sti"), big);
+        EXPECT_EQ(fx::ReadFile(dir / "out/sub/gfx/readme.txt"), small);
+        EXPECT_EQ(fx::ReadFile(dir / "out/sub/gfx/tiles/deep/c.bin"), third);
+        ASSERT_TRUE(fs::is_regular_file(dir / "out/sub/gfx/empty.dat"));
+        EXPECT_EQ(fs::file_size(dir / "out/sub/gfx/empty.dat"), 0u);
+    }
+    EXPECT_EQ(Tree(dir / "out/sub"),
+              (std::set<std::string>{"gfx", "gfx/tiles", "gfx/tiles/grass.sti", "gfx/readme.txt", "gfx/tiles/deep",
+                                     "gfx/tiles/deep/c.bin", "gfx/empty.dat"}));
+}
+
+TEST(SlfCliExtract, DefaultsToTheCurrentFolder) {
+    fx::TempDir dir;
+    fs::create_directory(dir / "here");
+    fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"a\\b.txt", {1, 2}}}));
+    Outcome o = Cli("extract ../lib.slf", dir / "here");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(fx::ReadFile(dir / "here/a/b.txt"), (Bytes{1, 2}));
+}
+
+TEST(SlfCliExtract, RealLibrary) {
+    const std::string real = fx::RealDataDir();
+    if (real.empty()) GTEST_SKIP() << "no real data";
+    fx::TempDir dir;
+    Outcome o = Cli("extract " + Quote(real + "/custom.slf") + " -C " + Quote(dir.path()));
+    ASSERT_EQ(o.status, 0) << o.err;
+    TSlf slf;
+    ASSERT_EQ(slf.Open(real + "/custom.slf", 0), 0);
+    Bytes all = fx::ReadFile(real + "/custom.slf");
+    for (int i = 0; i < slf.Entries.Count(); ++i) {
+        std::string rel = slf.Entries[i];
+        for (char& c : rel)
+            if (c == '\\') c = '/';
+        auto at = all.begin() + slf.Entry(i)->EntryOffset();
+        EXPECT_EQ(fx::ReadFile(dir / rel), Bytes(at, at + slf.Entry(i)->EntryLength())) << rel;
+    }
+}
+
+struct HostileCase {
+    const char* label;
+    std::string libraryPath;
+    std::string entryName;
+};
+
+class SlfCliHostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(SlfCliHostile, IsRefusedAndNothingIsWritten) {
+    fx::TempDir dir;
+    fs::create_directories(dir / "a");
+    const HostileCase& c = GetParam();
+    fx::WriteFile(dir / "a/lib.slf", fx::Slf(c.libraryPath, {{"ok.txt", {1}}, {c.entryName, {6, 6, 6}}}));
+    const std::set<std::string> before = Tree(dir.path());
+
+    Outcome o = Cli("extract " + Quote(dir / "a/lib.slf") + " -C " + Quote(dir / "a/out"), dir / "a");
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find("entry 1"), std::string::npos) << o.err;
+    if (!(c.libraryPath + c.entryName).empty()) {
+        EXPECT_NE(o.err.find(c.libraryPath + c.entryName), std::string::npos) << o.err;
+    }
+    // Names are checked before anything is written: not even ok.txt.
+    EXPECT_EQ(Tree(dir.path()), before);
+    EXPECT_FALSE(fs::exists("/abs-velmora-evil"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SlfCliHostile,
+    ::testing::Values(HostileCase{"ParentFolder", "", "..\\evil"}, HostileCase{"ParentDeep", "", "x\\..\\..\\evil"},
+                      HostileCase{"ParentSlash", "", "x/../../evil"}, HostileCase{"ParentOnly", "", ".."},
+                      HostileCase{"Absolute", "", "/abs-velmora-evil"}, HostileCase{"AbsoluteBackslash", "", "\\abs"},
+                      HostileCase{"DriveLetter", "", "C:\\x"}, HostileCase{"DriveRelative", "", "c:x"},
+                      HostileCase{"Empty", "", ""}, HostileCase{"EmptyComponent", "", "a\\\\b"},
+                      HostileCase{"TrailingSeparator", "", "a\\"}, HostileCase{"Dot", "", ".\\a"},
+                      HostileCase{"ParentInLibraryPath", "..\\", "evil"},
+                      HostileCase{"AbsoluteLibraryPath", "/tmp\\", "evil"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SlfCliExtract, DoesNotFollowALinkedFolder) {
+    fx::TempDir dir, outside;
+    fs::create_directories(dir / "out");
+    fs::create_directory_symlink(outside.path(), dir / "out/link");
+    fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"link\\x.txt", {1}}}));
+    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    EXPECT_EQ(o.status, 6);
+    EXPECT_NE(o.err.find("link\\x.txt"), std::string::npos) << o.err;
+    EXPECT_TRUE(Tree(outside.path()).empty());
+}
+
+TEST(SlfCliExtract, ReplacesALinkInsteadOfWritingThroughIt) {
+    fx::TempDir dir, outside;
+    fs::create_directories(dir / "out");
+    fx::WriteText(outside / "victim", "keep");
+    fs::create_symlink(outside / "victim", dir / "out/name");
+    fs::create_hard_link(outside / "victim", dir / "out/hard");
+    fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"name", {1, 2}}, {"hard", {3}}}));
+    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(fx::ReadText(outside / "victim"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir / "out/name"));
+    EXPECT_EQ(fx::ReadFile(dir / "out/name"), (Bytes{1, 2}));
+    EXPECT_EQ(fx::ReadFile(dir / "out/hard"), (Bytes{3}));
+}
+
+TEST(SlfCliExtract, FileInThePlaceOfAFolderStops) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"first", {1}}, {"first\\second", {2}}, {"third", {3}}}));
+    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    EXPECT_EQ(o.status, 6);
+    EXPECT_NE(o.err.find("first\\second"), std::string::npos) << o.err;
+    EXPECT_EQ(fx::ReadFile(dir / "out/first"), Bytes{1});
+    EXPECT_FALSE(fs::exists(dir / "out/third"));
+}
+
+TEST(SlfCliExtract, LaterDuplicateReplacesTheEarlierWithAWarning) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"same", {1}}, {"same", {2, 2}}}));
+    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.err.find("entry 1"), std::string::npos) << o.err;
+    EXPECT_EQ(fx::ReadFile(dir / "out/same"), (Bytes{2, 2}));
+}
+
+TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsWrittenAndReported) {
+    fx::TempDir dir;
+    Bytes lib = fx::Slf("", {{"whole", {1, 2, 3}}, {"cut", {4, 5}}});
+    const std::size_t cutEntry = lib.size() - 280;
+    fx::Put32(lib, cutEntry + 256, static_cast<std::uint32_t>(lib.size() - 4));
+    fx::Put32(lib, cutEntry + 260, 100);
+    fx::WriteFile(dir / "lib.slf", lib);
+    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("'cut'"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("4 of its 100"), std::string::npos) << o.err;
+    EXPECT_EQ(fx::ReadFile(dir / "out/whole"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(fx::ReadFile(dir / "out/cut"), Bytes(lib.end() - 4, lib.end()));
+}
+
+TEST(SlfCliExtract, MissingLibrary) {
+    fx::TempDir dir;
+    Outcome o = Cli("extract " + Quote(dir / "gone.slf") + " -C " + Quote(dir / "out"));
+    EXPECT_EQ(o.status, 30);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// --- STI images inside a library ----------------------------------------------------
+
+class SlfCliSti : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fx::Sti sti;
+        sti.pages = {fx::SolidPage(10, 20, 5, -3, 7), fx::SolidPage(4, 4, 1)};
+        stiBytes_ = sti.Build();
+        fx::WriteFile(dir_ / "lib.slf", fx::Slf("tiles\\", {{"readme.txt", {'h', 'i'}}, {"grass.sti", stiBytes_}}));
+        // The same image as a file of the library's base name: an image inside
+        // a library takes its page names from the library's file.
+        fs::create_directory(dir_ / "plain");
+        fx::WriteFile(dir_ / "plain/lib.sti", stiBytes_);
+    }
+    fx::TempDir dir_;
+    Bytes stiBytes_;
+};
+
+TEST_F(SlfCliSti, ListFindsTheEntryByEitherName) {
+    Outcome plain = Cli("list " + Quote(dir_ / "plain/lib.sti"));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("lib000.bmp"), std::string::npos) << plain.out;
+    for (const char* entry : {"tiles\\grass.sti", "TILES/GRASS.STI", "grass.sti", "Grass.Sti"}) {
+        Outcome o = Cli("list " + Quote(dir_ / "lib.slf") + ":" + Quote(entry));
+        EXPECT_EQ(o.status, 0) << entry << ": " << o.err;
+        EXPECT_EQ(o.out, plain.out) << entry;
+    }
+}
+
+TEST_F(SlfCliSti, MissingEntryIsNamed) {
+    Outcome o = Cli("list " + Quote(dir_ / "lib.slf:nope.sti"));
+    EXPECT_EQ(o.status, 15);
+    EXPECT_NE(o.err.find("nope.sti"), std::string::npos) << o.err;
+    o = Cli("list " + Quote(dir_ / "gone.slf:grass.sti"));
+    EXPECT_EQ(o.status, 30);
+}
+
+TEST_F(SlfCliSti, SheetAndExtractOfAnEntry) {
+    Outcome o = Cli("sheet " + Quote(dir_ / "lib.slf:grass.sti") + " " + Quote(dir_ / "sheet.bmp"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    Bytes sheet = fx::ReadFile(dir_ / "sheet.bmp");
+    ASSERT_GE(sheet.size(), 2u);
+    EXPECT_EQ(sheet[0], 'B');
+    EXPECT_EQ(sheet[1], 'M');
+
+    o = Cli("extract " + Quote(dir_ / "lib.slf:grass.sti") + " -C " + Quote(dir_ / "pages"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::exists(dir_ / "pages/lib000.bmp"));
+    EXPECT_TRUE(fs::exists(dir_ / "pages/lib001.bmp"));
+}
+
+}  // namespace

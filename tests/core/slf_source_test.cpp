@@ -1,0 +1,140 @@
+// The library commands' own pieces, tested without the executable: the
+// LIB.slf:ENTRY form, opening an STI from inside a library, and the checks of
+// entry names before unpacking.
+//
+// The command source is compiled here inside a namespace of its own, with a
+// Complain that records its messages, because the test executable does not
+// link velmora-cli's sources.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "formats/FileIo.h"
+#include "formats/Slf.h"
+#include "platform/Text.h"
+#include "support/Fixtures.h"
+
+namespace slfcli {
+std::vector<std::string> complaints;
+std::string ResultMessage(int code) { return "result " + std::to_string(code); }
+void Complain(const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); }
+#include "cli/SlfCommands.cpp"
+}  // namespace slfcli
+
+namespace {
+
+struct SplitCase {
+    const char* source;
+    bool isLibrary;
+    const char* library;
+    const char* entry;
+};
+
+class SlfSourceSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SlfSourceSplit, SplitsAtTheFirstColonAfterSlf) {
+    const SplitCase& c = GetParam();
+    std::string library, entry;
+    EXPECT_EQ(slfcli::IsLibrarySource(c.source), c.isLibrary);
+    ASSERT_EQ(slfcli::SplitLibrarySource(c.source, library, entry), c.isLibrary);
+    if (c.isLibrary) {
+        EXPECT_EQ(library, c.library);
+        EXPECT_EQ(entry, c.entry);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlfSourceSplit,
+                         ::testing::Values(SplitCase{"lib.slf:a.sti", true, "lib.slf", "a.sti"},
+                                           SplitCase{"/x/LIB.SLF:tiles\\a.sti", true, "/x/LIB.SLF", "tiles\\a.sti"},
+                                           SplitCase{"a:b.slf:c:d", true, "a:b.slf", "c:d"},
+                                           SplitCase{"lib.slf:", true, "lib.slf", ""},
+                                           SplitCase{"lib.slf", false, "", ""},
+                                           SplitCase{"a.sti", false, "", ""},
+                                           SplitCase{"lib.slfx:a.sti", false, "", ""},
+                                           SplitCase{"c:\\lib.slf", false, "", ""},
+                                           SplitCase{"sl:f", false, "", ""}));
+
+struct NameCase {
+    const char* name;
+    std::vector<std::string> parts;  // empty: refused
+};
+
+class SlfEntryPath : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SlfEntryPath, SplitsSafeNamesAndRefusesTheRest) {
+    std::vector<std::string> parts;
+    std::string why = slfcli::SplitEntryPath(GetParam().name, parts);
+    if (GetParam().parts.empty()) {
+        EXPECT_NE(why, "") << GetParam().name;
+    } else {
+        EXPECT_EQ(why, "");
+        EXPECT_EQ(parts, GetParam().parts);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlfEntryPath,
+    ::testing::Values(NameCase{"a.sti", {"a.sti"}}, NameCase{"tiles\\grass.sti", {"tiles", "grass.sti"}},
+                      NameCase{"a/b\\c", {"a", "b", "c"}}, NameCase{"a..b\\..c", {"a..b", "..c"}},
+                      NameCase{"xy:z", {"xy:z"}}, NameCase{"x:y", {}}, NameCase{"ab:\\c", {"ab:", "c"}}, NameCase{"", {}},
+                      NameCase{"..", {}}, NameCase{"a\\..", {}}, NameCase{"..\\a", {}}, NameCase{"a/../b", {}},
+                      NameCase{"\\a", {}}, NameCase{"/a", {}}, NameCase{"C:\\a", {}}, NameCase{"z:a", {}},
+                      NameCase{"a\\\\b", {}}, NameCase{"a\\", {}}, NameCase{".", {}}, NameCase{"a\\.\\b", {}}));
+
+class SlfStiSource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        slfcli::complaints.clear();
+        fx::Sti sti;
+        sti.pages = {fx::SolidPage(10, 20, 5), fx::SolidPage(4, 4, 1)};
+        lib_ = fx::Slf("tiles\\", {{"readme.txt", {'h', 'i'}}, {"grass.sti", sti.Build()}, {"grass.sti", {}}});
+        fx::WriteFile(dir_ / "lib.slf", lib_);
+    }
+    fx::TempDir dir_;
+    fx::Bytes lib_;
+    // Where fx::Slf put entry 1: after the header and entry 0's two bytes.
+    static constexpr std::int32_t kGrassOffset = 532 + 2;
+};
+
+TEST_F(SlfStiSource, NamesTheImageAfterTheEntry) {
+    for (const char* entry : {"tiles\\grass.sti", "tiles/GRASS.sti", "grass.STI"}) {
+        TSti sti;
+        slfcli::OpenStiSource(dir_ / "lib.slf:" + entry, sti);
+        EXPECT_EQ(sti.FileName, "tiles\\grass.sti") << entry;
+    }
+}
+
+TEST_F(SlfStiSource, OpensTheFirstMatchingEntryAtItsOffset) {
+    TSti sti;
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:grass.sti", sti), 0);
+    EXPECT_EQ(sti.BaseOffset, kGrassOffset);
+    EXPECT_EQ(sti.Pages.Count(), 2);
+    EXPECT_TRUE(slfcli::complaints.empty());
+}
+
+TEST_F(SlfStiSource, MissingEntryOrLibrary) {
+    TSti sti;
+    sti.FileName = "before";
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:tiles\\nope.sti", sti), 15);
+    EXPECT_EQ(sti.FileName, "before");
+    ASSERT_EQ(slfcli::complaints.size(), 1u);
+    EXPECT_NE(slfcli::complaints[0].find("tiles\\nope.sti"), std::string::npos) << slfcli::complaints[0];
+    // The bare name of another entry is no match for a path.
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:other\\grass.sti", sti), 15);
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "gone.slf:grass.sti", sti), 30);
+}
+
+}  // namespace
