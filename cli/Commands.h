@@ -3,6 +3,7 @@
 // go to stderr, listings to stdout.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,13 @@
 
 inline constexpr int kUsage = 64;
 
-// One line for stderr: "velmora-cli: <subject>: <text of the code>".
+// The text of a result code, for messages.
 std::string ResultMessage(int code);
+// One line for stderr: "velmora-cli: <subject>: <text>".
 void Complain(const std::string& subject, const std::string& text);
+// Sends complaints to `sink` instead of stderr (tests); an empty sink goes
+// back to stderr.
+void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
 int ListSti(const std::string& source);
@@ -28,6 +33,11 @@ int ExtractSlf(const std::string& path, const std::string& dir);
 int OpenStiSource(const std::string& source, TSti& sti);
 // True when `source` names an entry inside a library (LIB.slf:ENTRY).
 bool IsLibrarySource(const std::string& source);
+// Splits LIB.slf:ENTRY at the first ":" that follows a path ending in ".slf".
+bool SplitLibrarySource(const std::string& source, std::string& library, std::string& entry);
+// Splits a listed entry name into the components of a path below the
+// extraction folder; returns why the name cannot be unpacked safely, or "".
+std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts);
 
 // Editing (EditCommands.cpp). `args` are the words after the command name.
 int AddCommand(const std::vector<std::string>& args);

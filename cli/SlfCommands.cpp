@@ -62,6 +62,8 @@ private:
     int fd_;
 };
 
+}  // namespace
+
 // LIB.slf:ENTRY split at the first ":" that follows a path ending in ".slf".
 bool SplitLibrarySource(const std::string& source, std::string& library, std::string& entry) {
     for (std::size_t colon = source.find(':'); colon != std::string::npos; colon = source.find(':', colon + 1)) {
@@ -74,6 +76,8 @@ bool SplitLibrarySource(const std::string& source, std::string& library, std::st
     }
     return false;
 }
+
+namespace {
 
 // Library names use "\" between folders; the command line may use "/".
 std::string SlashesUnified(std::string name) {
@@ -105,6 +109,8 @@ std::string EntrySubject(const std::string& library, int index, const std::strin
     return library + ": entry " + IntToStr(index) + " " + Shown(name);
 }
 
+}  // namespace
+
 // Splits a listed name into the components of a path below DIR. Returns why
 // the name cannot be unpacked safely, or "" when it can.
 std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts) {
@@ -127,6 +133,8 @@ std::string SplitEntryPath(const std::string& name, std::vector<std::string>& pa
     }
     return {};
 }
+
+namespace {
 
 // Creates the file for one entry below the folder `rootFd`, making the
 // folders on the way. A folder component is never entered through a link; a

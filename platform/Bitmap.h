@@ -51,6 +51,7 @@ public:
     // Fills columns left..right-1, rows top..bottom-1 with the brush, clipped.
     void FillRect(int left, int top, int right, int bottom);
 
+    // Equal: the same size, pixel format and pixels.
     bool operator==(const TBitmap& other) const;
 
 private:

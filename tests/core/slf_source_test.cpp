@@ -2,9 +2,6 @@
 // LIB.slf:ENTRY form, opening an STI from inside a library, and the checks of
 // entry names before unpacking.
 //
-// The command source is compiled here inside a namespace of its own, with a
-// Complain that records its messages, because the test executable does not
-// link velmora-cli's sources.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,10 +25,22 @@
 #include "support/Fixtures.h"
 
 namespace slfcli {
+using ::IsLibrarySource;
+using ::OpenStiSource;
+using ::SplitEntryPath;
+using ::SplitLibrarySource;
 std::vector<std::string> complaints;
-std::string ResultMessage(int code) { return "result " + std::to_string(code); }
-void Complain(const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); }
-#include "cli/SlfCommands.cpp"
+
+// Records the complaints of the commands for the length of a test.
+struct RecordComplaints {
+    RecordComplaints() {
+        complaints.clear();
+        SetComplaintSink([](const std::string& subject, const std::string& text) {
+            complaints.push_back(subject + ": " + text);
+        });
+    }
+    ~RecordComplaints() { SetComplaintSink(nullptr); }
+};
 }  // namespace slfcli
 
 namespace {
@@ -97,12 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
 class SlfStiSource : public ::testing::Test {
 protected:
     void SetUp() override {
-        slfcli::complaints.clear();
         fx::Sti sti;
         sti.pages = {fx::SolidPage(10, 20, 5), fx::SolidPage(4, 4, 1)};
         lib_ = fx::Slf("tiles\\", {{"readme.txt", {'h', 'i'}}, {"grass.sti", sti.Build()}, {"grass.sti", {}}});
         fx::WriteFile(dir_ / "lib.slf", lib_);
     }
+    slfcli::RecordComplaints record_;
     fx::TempDir dir_;
     fx::Bytes lib_;
     // Where fx::Slf put entry 1: after the header and entry 0's two bytes.

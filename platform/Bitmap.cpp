@@ -1,0 +1,185 @@
+#include "platform/Bitmap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/PlatformError.h"
+
+namespace {
+
+void PutColour(std::uint8_t* p, std::uint32_t colour)
+{
+    // Colour values are red + green*256 + blue*65536; pixels are stored blue, green, red.
+    p[0] = static_cast<std::uint8_t>(colour >> 16);
+    p[1] = static_cast<std::uint8_t>(colour >> 8);
+    p[2] = static_cast<std::uint8_t>(colour);
+}
+
+}  // namespace
+
+void TBitmap::SetWidth(int width) { Resize(width, height_); }
+void TBitmap::SetHeight(int height) { Resize(width_, height); }
+void TBitmap::SetSize(int width, int height) { Resize(width, height); }
+
+void TBitmap::Resize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_)
+        return;
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+    if (pixels > kMaxPixels)
+        throw EPlatformError("Out of system resources");
+    const std::size_t newBytes = static_cast<std::size_t>(pixels) * 3;
+
+    try {
+        if (width == width_) {
+            // Same row length: rows stay where they are, so growing the height
+            // appends black rows without copying row by row, and the vector's
+            // growth keeps repeated growth linear. A failed resize changes nothing.
+            pixels_.resize(newBytes, 0);
+            if (newBytes < pixels_.capacity() / 4)
+                pixels_.shrink_to_fit();  // a large bitmap made small gives its memory back
+        } else {
+            std::vector<std::uint8_t> fresh(newBytes, 0);
+            const std::size_t keepBytes = static_cast<std::size_t>(std::min(width, width_)) * 3;
+            const int keepRows = std::min(height, height_);
+            const std::size_t oldRow = RowBytes();
+            const std::size_t newRow = static_cast<std::size_t>(width) * 3;
+            if (keepBytes > 0)
+                for (int y = 0; y < keepRows; ++y)
+                    std::memcpy(fresh.data() + newRow * y, pixels_.data() + oldRow * y, keepBytes);
+            pixels_.swap(fresh);
+        }
+    } catch (const std::bad_alloc&) {
+        throw EPlatformError("Out of system resources");
+    }
+    width_ = width;
+    height_ = height;
+}
+
+std::uint8_t* TBitmap::ScanLine(int row)
+{
+    if (row < 0 || row >= height_)
+        throw EPlatformError("Scan line index out of range");
+    return pixels_.data() + RowBytes() * static_cast<std::size_t>(row);
+}
+
+const std::uint8_t* TBitmap::ScanLine(int row) const
+{
+    if (row < 0 || row >= height_)
+        throw EPlatformError("Scan line index out of range");
+    return pixels_.data() + RowBytes() * static_cast<std::size_t>(row);
+}
+
+std::uint32_t TBitmap::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    const std::uint8_t* p = pixels_.data() + RowBytes() * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3;
+    return static_cast<std::uint32_t>(p[2]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[0]) << 16);
+}
+
+void TBitmap::SetPixel(int x, int y, std::uint32_t colour)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
+    PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3, colour);
+}
+
+void TBitmap::LineTo(int x, int y)
+{
+    // Bresenham from the pen to (x, y); the end point itself is not drawn.
+    const int x0 = penX_;
+    const int y0 = penY_;
+    penX_ = x;
+    penY_ = y;
+    if (width_ == 0 || height_ == 0)
+        return;
+
+    const std::int64_t dx = std::llabs(static_cast<std::int64_t>(x) - x0);
+    const std::int64_t dy = -std::llabs(static_cast<std::int64_t>(y) - y0);
+    const int sx = x0 < x ? 1 : -1;
+    const int sy = y0 < y ? 1 : -1;
+
+    if (dy == 0) {
+        // Horizontal: fill the clipped run directly.
+        if (y0 < 0 || y0 >= height_ || dx == 0)
+            return;
+        std::int64_t a = x0;
+        std::int64_t b = static_cast<std::int64_t>(x) - sx;  // last drawn point
+        if (a > b)
+            std::swap(a, b);
+        a = std::max<std::int64_t>(a, 0);
+        b = std::min<std::int64_t>(b, width_ - 1);
+        std::uint8_t* row = pixels_.data() + RowBytes() * static_cast<std::size_t>(y0);
+        for (std::int64_t i = a; i <= b; ++i)
+            PutColour(row + i * 3, pen_);
+        return;
+    }
+    if (dx == 0) {
+        if (x0 < 0 || x0 >= width_)
+            return;
+        std::int64_t a = y0;
+        std::int64_t b = static_cast<std::int64_t>(y) - sy;
+        if (a > b)
+            std::swap(a, b);
+        a = std::max<std::int64_t>(a, 0);
+        b = std::min<std::int64_t>(b, height_ - 1);
+        for (std::int64_t i = a; i <= b; ++i)
+            PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(i) + static_cast<std::size_t>(x0) * 3, pen_);
+        return;
+    }
+
+    std::int64_t err = dx + dy;
+    std::int64_t cx = x0;
+    std::int64_t cy = y0;
+    for (;;) {
+        if (cx == x && cy == y)
+            break;
+        if (cx >= 0 && cy >= 0 && cx < width_ && cy < height_)
+            PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(cy) + static_cast<std::size_t>(cx) * 3, pen_);
+        const std::int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            cx += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            cy += sy;
+        }
+    }
+}
+
+void TBitmap::FillRect(int left, int top, int right, int bottom)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, width_);
+    bottom = std::min(bottom, height_);
+    if (left >= right || top >= bottom)
+        return;
+    std::uint8_t colour[3];
+    PutColour(colour, brush_);
+    const std::size_t rowBytes = RowBytes();
+    for (int yy = top; yy < bottom; ++yy) {
+        std::uint8_t* p = pixels_.data() + rowBytes * static_cast<std::size_t>(yy) + static_cast<std::size_t>(left) * 3;
+        for (int xx = left; xx < right; ++xx, p += 3) {
+            p[0] = colour[0];
+            p[1] = colour[1];
+            p[2] = colour[2];
+        }
+    }
+}
+
+bool TBitmap::operator==(const TBitmap& other) const
+{
+    return width_ == other.width_ && height_ == other.height_ && format_ == other.format_ &&
+           pixels_ == other.pixels_;
+}

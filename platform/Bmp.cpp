@@ -1,0 +1,460 @@
+// BMP files.
+//
+// Layout (all numbers little-endian):
+//   File header, 14 bytes:
+//     0  "BM"
+//     2  u32 file size (not relied upon)
+//     6  u32 reserved
+//     10 u32 offset of the pixel data from the start of the file
+//   Info header at 14; its first u32 is its own size:
+//     12 (OS/2 core): u16 width, u16 height, u16 planes, u16 bit count;
+//        palette entries of 3 bytes (blue, green, red), 2^bits of them.
+//     40 (info), 52 (v2), 56 (v3), 108 (v4), 124 (v5):
+//        4  i32 width
+//        8  i32 height (negative: rows top first)
+//        12 u16 planes, 14 u16 bit count
+//        16 u32 compression: 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+//        20 u32 image size, 24 i32/28 i32 resolution
+//        32 u32 colours used (0: 2^bits for bits <= 8), 36 u32 important
+//        40 u32 red, 44 green, 48 blue mask (52 and larger; the 40-byte
+//        header with bit fields keeps them in 12 bytes right after it),
+//        52 u32 alpha mask (56 and larger); v4/v5 colour space data follows.
+//        Palette entries of 4 bytes (blue, green, red, 0).
+//   Pixel rows bottom row first (unless the height is negative), each padded
+//   to a multiple of 4 bytes. 1/4/8-bit pixels index the palette, high bits
+//   first; 16-bit pixels are 5-5-5 unless bit fields say otherwise; 24-bit
+//   pixels are blue, green, red; 32-bit pixels are blue, green, red, unused.
+//   RLE8/RLE4 data is a stream of byte pairs (count, value): count > 0 repeats
+//   the value (RLE4: its two nibbles alternately) count times; count 0 is an
+//   escape: 0 end of line, 1 end of bitmap, 2 delta (two more bytes: right,
+//   down), n >= 3 an absolute run of n pixels padded to a 2-byte boundary.
+//
+// Writing makes the 54-byte header (file header + 40-byte info header) and
+// 24-bit rows bottom-up.
+#include "platform/Bmp.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <sys/stat.h>
+
+#include "platform/PlatformError.h"
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kMasksSize = 12;  // red, green, blue masks after a 40-byte header
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+// An RLE stream repeats a value at most 255 times per 2 bytes, so it cannot
+// honestly describe more than about 128 pixels per byte; allow twice that
+// (end-of-line and delta escapes skip pixels) plus a small picture's worth.
+constexpr std::int64_t kRlePixelsPerByte = 256;
+constexpr std::int64_t kRleMinPixels = 65536;
+constexpr std::size_t kWrittenHeaderSize = kFileHeaderSize + kInfoHeaderSize;
+
+[[noreturn]] void Invalid()
+{
+    throw EPlatformError("Bitmap image is not valid");
+}
+
+std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at)
+{
+    if (at > b.size() || b.size() - at < 2)
+        Invalid();
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at)
+{
+    if (at > b.size() || b.size() - at < 4)
+        Invalid();
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+struct TBmpLayout {
+    TBmpInfo info;
+    std::size_t dataOffset = 0;
+    std::vector<std::uint32_t> palette;  // blue | green << 8 | red << 16 (the bitmap's byte order)
+    std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
+};
+
+TBmpLayout Parse(std::span<const std::uint8_t> bytes)
+{
+    TBmpLayout l;
+    TBmpInfo& info = l.info;
+    if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M')
+        Invalid();
+    const std::uint32_t offBits = U32(bytes, 10);
+    info.headerSize = U32(bytes, kFileHeaderSize);
+    const std::size_t h = kFileHeaderSize;
+    std::uint32_t coloursUsed = 0;
+    std::size_t paletteEntrySize = 4;
+
+    if (info.headerSize == kCoreHeaderSize) {
+        info.width = U16(bytes, h + 4);
+        info.height = U16(bytes, h + 6);
+        info.bitCount = U16(bytes, h + 10);
+        info.compression = kBiRgb;
+        paletteEntrySize = 3;
+    } else if (info.headerSize == 40 || info.headerSize == 52 || info.headerSize == 56 || info.headerSize == 108 ||
+               info.headerSize == 124) {
+        if (bytes.size() - h < info.headerSize)
+            Invalid();
+        info.width = static_cast<std::int32_t>(U32(bytes, h + 4));
+        const std::int32_t height = static_cast<std::int32_t>(U32(bytes, h + 8));
+        info.bitCount = U16(bytes, h + 14);
+        info.compression = U32(bytes, h + 16);
+        coloursUsed = U32(bytes, h + 32);
+        if (height == std::numeric_limits<std::int32_t>::min() || info.width < 0)
+            Invalid();
+        info.topDown = height < 0;
+        info.height = height < 0 ? -height : height;
+    } else {
+        Invalid();
+    }
+
+    const std::uint16_t bits = info.bitCount;
+    switch (info.compression) {
+    case kBiRgb:
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            Invalid();
+        break;
+    case kBiRle8:
+        if (bits != 8 || info.topDown)
+            Invalid();
+        break;
+    case kBiRle4:
+        if (bits != 4 || info.topDown)
+            Invalid();
+        break;
+    case kBiBitfields:
+        if (bits != 16 && bits != 32)
+            Invalid();
+        break;
+    default:
+        Invalid();
+    }
+
+    std::size_t paletteAt = h + info.headerSize;
+    if (bits == 16) {
+        l.masks[0] = 0x7C00;
+        l.masks[1] = 0x03E0;
+        l.masks[2] = 0x001F;
+    } else if (bits == 32) {
+        l.masks[0] = 0x00FF0000;
+        l.masks[1] = 0x0000FF00;
+        l.masks[2] = 0x000000FF;
+    }
+    if (info.compression == kBiBitfields) {
+        const std::size_t at = info.headerSize == kInfoHeaderSize ? paletteAt : h + kInfoHeaderSize;
+        for (int i = 0; i < 3; ++i)
+            l.masks[i] = U32(bytes, at + 4 * static_cast<std::size_t>(i));
+        if (info.headerSize == kInfoHeaderSize)
+            paletteAt += kMasksSize;
+    }
+
+    if (offBits < paletteAt || offBits > bytes.size())
+        Invalid();
+    l.dataOffset = offBits;
+
+    if (bits <= 8) {
+        std::size_t count = std::size_t(1) << bits;
+        if (coloursUsed != 0 && coloursUsed < count)
+            count = coloursUsed;
+        // The palette lies between the header and the pixels; a short one
+        // leaves the missing colours black.
+        const std::size_t room = (offBits - paletteAt) / paletteEntrySize;
+        if (count > room)
+            count = room;
+        l.palette.resize(std::size_t(1) << bits, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = paletteAt + i * paletteEntrySize;
+            l.palette[i] = static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+                           (static_cast<std::uint32_t>(bytes[at + 2]) << 16);
+        }
+    }
+
+    // What the pixel data can justify, before anything is allocated.
+    const std::uint64_t pixels = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
+    const std::uint64_t available = bytes.size() - l.dataOffset;
+    if (info.compression == kBiRle8 || info.compression == kBiRle4) {
+        if (pixels > static_cast<std::uint64_t>(kRleMinPixels) &&
+            pixels / static_cast<std::uint64_t>(kRlePixelsPerByte) > available)
+            Invalid();
+    } else {
+        const std::uint64_t stride = (static_cast<std::uint64_t>(info.width) * bits + 31) / 32 * 4;
+        if (info.height != 0 && stride > available / static_cast<std::uint64_t>(info.height))
+            Invalid();
+    }
+    return l;
+}
+
+struct TChannel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint64_t max = 0;
+};
+
+TChannel Channel(std::uint32_t mask)
+{
+    TChannel c;
+    c.mask = mask;
+    if (mask != 0) {
+        c.shift = std::countr_zero(mask);
+        c.max = mask >> c.shift;
+    }
+    return c;
+}
+
+std::uint8_t Scale(const TChannel& c, std::uint32_t pixel)
+{
+    if (c.max == 0)
+        return 0;
+    const std::uint64_t v = (pixel & c.mask) >> c.shift;
+    return static_cast<std::uint8_t>((v * 255 + c.max / 2) / c.max);
+}
+
+void PutPaletted(std::uint8_t* p, const std::vector<std::uint32_t>& palette, unsigned index)
+{
+    const std::uint32_t c = index < palette.size() ? palette[index] : 0;
+    p[0] = static_cast<std::uint8_t>(c);
+    p[1] = static_cast<std::uint8_t>(c >> 8);
+    p[2] = static_cast<std::uint8_t>(c >> 16);
+}
+
+void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap)
+{
+    const TBmpInfo& info = l.info;
+    const std::size_t stride = (static_cast<std::size_t>(info.width) * info.bitCount + 31) / 32 * 4;
+    const TChannel red = Channel(l.masks[0]);
+    const TChannel green = Channel(l.masks[1]);
+    const TChannel blue = Channel(l.masks[2]);
+    const bool plain32 = info.bitCount == 32 && info.compression == kBiRgb;
+    for (int r = 0; r < info.height; ++r) {
+        const std::uint8_t* src = bytes.data() + l.dataOffset + stride * static_cast<std::size_t>(r);
+        std::uint8_t* dst = bitmap.ScanLine(info.topDown ? r : info.height - 1 - r);
+        const int w = info.width;
+        switch (info.bitCount) {
+        case 1:
+            for (int x = 0; x < w; ++x)
+                PutPaletted(dst + 3 * x, l.palette, (src[x >> 3] >> (7 - (x & 7))) & 1);
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x)
+                PutPaletted(dst + 3 * x, l.palette, (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4));
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x)
+                PutPaletted(dst + 3 * x, l.palette, src[x]);
+            break;
+        case 16:
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t px = static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
+                dst[3 * x] = Scale(blue, px);
+                dst[3 * x + 1] = Scale(green, px);
+                dst[3 * x + 2] = Scale(red, px);
+            }
+            break;
+        case 24:
+            std::memcpy(dst, src, static_cast<std::size_t>(w) * 3);
+            break;
+        case 32:
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* s = src + 4 * x;
+                if (plain32) {
+                    dst[3 * x] = s[0];
+                    dst[3 * x + 1] = s[1];
+                    dst[3 * x + 2] = s[2];
+                } else {
+                    const std::uint32_t px = static_cast<std::uint32_t>(s[0]) | (static_cast<std::uint32_t>(s[1]) << 8) |
+                                             (static_cast<std::uint32_t>(s[2]) << 16) |
+                                             (static_cast<std::uint32_t>(s[3]) << 24);
+                    dst[3 * x] = Scale(blue, px);
+                    dst[3 * x + 1] = Scale(green, px);
+                    dst[3 * x + 2] = Scale(red, px);
+                }
+            }
+            break;
+        }
+    }
+}
+
+// RLE data runs until the end-of-bitmap escape; data that ends early leaves
+// the remaining pixels black, and pixels beyond the right edge or the top are
+// dropped.
+void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap)
+{
+    const TBmpInfo& info = l.info;
+    const bool four = info.compression == kBiRle4;
+    const std::size_t end = bytes.size();
+    std::size_t pos = l.dataOffset;
+    std::int64_t x = 0;
+    std::int64_t y = 0;  // counted from the bottom row
+    auto put = [&](unsigned index) {
+        if (x < info.width && y < info.height)
+            PutPaletted(bitmap.ScanLine(static_cast<int>(info.height - 1 - y)) + 3 * x, l.palette, index);
+        ++x;
+    };
+    while (y < info.height && end - pos >= 2) {
+        const unsigned count = bytes[pos];
+        const unsigned value = bytes[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            // The part of a run beyond the right edge falls off the row.
+            for (unsigned i = 0; i < count && x < info.width; ++i)
+                put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (end - pos < 2)
+                break;
+            x += bytes[pos];
+            y += bytes[pos + 1];
+            pos += 2;
+        } else {
+            const std::size_t dataBytes = four ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
+            if (end - pos < dataBytes)
+                break;
+            for (unsigned i = 0; i < value; ++i) {
+                const unsigned index =
+                    four ? ((i & 1) ? (bytes[pos + i / 2] & 0x0F) : (bytes[pos + i / 2] >> 4)) : bytes[pos + i];
+                put(index);
+            }
+            pos += dataBytes;
+        }
+    }
+}
+
+TPixelFormat FormatOf(const TBmpLayout& l)
+{
+    switch (l.info.bitCount) {
+    case 1:
+        return TPixelFormat::pf1bit;
+    case 4:
+        return TPixelFormat::pf4bit;
+    case 8:
+        return TPixelFormat::pf8bit;
+    case 16:
+        return (l.masks[0] == 0x7C00 && l.masks[1] == 0x03E0 && l.masks[2] == 0x001F) ? TPixelFormat::pf15bit
+                                                                                    : TPixelFormat::pf16bit;
+    case 32:
+        return TPixelFormat::pf32bit;
+    default:
+        return TPixelFormat::pf24bit;
+    }
+}
+
+void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v)
+{
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> bytes)
+{
+    return Parse(bytes).info;
+}
+
+void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap)
+{
+    const TBmpLayout l = Parse(bytes);
+    // Decode into a fresh bitmap so that a failure leaves the caller's intact.
+    TBitmap result;
+    result.SetSize(l.info.width, l.info.height);
+    // A header without pixels gives an empty bitmap.
+    if (!result.Empty()) {
+        if (l.info.compression == kBiRle8 || l.info.compression == kBiRle4)
+            DecodeRle(bytes, l, result);
+        else
+            DecodeUncompressed(bytes, l, result);
+    }
+    result.SetPixelFormat(FormatOf(l));
+    bitmap = std::move(result);
+}
+
+void LoadBmpFile(const std::string& path, TBitmap& bitmap)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        throw EPlatformError("Cannot open file " + path);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    bool failed = false;
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (n < sizeof chunk) {
+            failed = std::ferror(f) != 0;
+            break;
+        }
+    }
+    std::fclose(f);
+    if (failed)
+        throw EPlatformError("Cannot read file " + path);
+    DecodeBmp(bytes, bitmap);
+}
+
+std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap)
+{
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const std::size_t imageSize = stride * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> out(kWrittenHeaderSize + imageSize, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, static_cast<std::uint32_t>(out.size()));
+    Put32(out, 10, static_cast<std::uint32_t>(kWrittenHeaderSize));
+    Put32(out, 14, kInfoHeaderSize);
+    Put32(out, 18, static_cast<std::uint32_t>(width));
+    Put32(out, 22, static_cast<std::uint32_t>(height));
+    Put16(out, 26, 1);   // planes
+    Put16(out, 28, 24);  // bits per pixel
+    Put32(out, 30, kBiRgb);
+    Put32(out, 34, static_cast<std::uint32_t>(imageSize));
+    // Resolution, colours used and important colours stay 0.
+    for (int y = 0; y < height && width > 0; ++y)
+        std::memcpy(out.data() + kWrittenHeaderSize + stride * static_cast<std::size_t>(height - 1 - y),
+                    bitmap.ScanLine(y), bitmap.RowBytes());
+    return out;
+}
+
+void SaveBmpFile(const std::string& path, const TBitmap& bitmap)
+{
+    const std::vector<std::uint8_t> bytes = EncodeBmp24(bitmap);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        throw EPlatformError("Cannot create file " + path);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        // A half-written picture is of no use to anyone (devices and the
+        // like are left alone).
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            std::remove(path.c_str());
+        throw EPlatformError("Cannot write file " + path);
+    }
+}
