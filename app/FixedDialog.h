@@ -12,10 +12,20 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QString>
+#include <QStringList>
 
-// The font of every window: "MS Sans Serif" 8 point, i.e. 11-pixel characters
-// (the system's sans-serif stands in where that face is missing).
+// The font of every window: "MS Sans Serif" 8 point, i.e. 11-pixel characters.
+// Where that face is missing, a sans-serif of similar width stands in, so that
+// the texts fit the controls laid out for it.
 inline QFont DialogFont(int pixelSize = 11, bool bold = false) {
+    static const bool substitutesInstalled = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("Arimo"), QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                                    QStringLiteral("DejaVu Sans Condensed")});
+        return true;
+    }();
+    (void)substitutesInstalled;
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);

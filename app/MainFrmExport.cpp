@@ -104,8 +104,8 @@ void TMainForm::SaveAsBtnClick(QObject*) {
                            QStringLiteral("*.bmp|*.bmp"), QStringLiteral("bmp"), chosen))
             return;
         const std::string path = chosen.toStdString();
-        // The dialog offers the chosen name the next time, until a new item is shown.
-        SaveDialogFileName = QString::fromStdString(ExtractFileName(path));
+        // The dialog offers the chosen file the next time, until a new item is shown.
+        SaveDialogFileName = chosen;
 
         if (Image->HasPicture()) SaveBmpFile(path, Image->Bitmap());
 
@@ -145,6 +145,7 @@ void TMainForm::InfoBtnClick(QObject*) {
         info->NumPages->setText(Number(StiImage->PageCount()));
         if (StiImage->Pages.Empty()) return;
         const TStiRecord* page = StiImage->Page(PageIndex);
+        if (!page) return;
         info->DispX->setText(Number(page->OffsetX));
         info->DispY->setText(Number(page->OffsetY));
         info->WH->setText(Number(page->Width) + QLatin1Char('/') + Number(page->Height));

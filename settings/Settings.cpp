@@ -43,27 +43,28 @@ std::string UserConfigDir() {
     return home + "/.config";
 }
 
-struct TResolvedPath {
-    std::string path;
-    bool perUser = false;
-};
+}  // namespace
 
-TResolvedPath Resolve() {
-    if (!OverriddenPath().empty()) return {OverriddenPath(), false};
-    const std::string exe = ExecutablePath();
+std::string SettingsFilePathFor(const std::string& executable, bool createFolder) {
     std::string besideExe;
-    if (!exe.empty()) {
-        besideExe = ChangeFileExt(exe, ".ini");
-        const std::string dir = ExtractFileDir(exe);
-        if (access(dir.empty() ? "." : dir.c_str(), W_OK) == 0) return {besideExe, false};
+    if (!executable.empty()) {
+        besideExe = ChangeFileExt(executable, ".ini");
+        const std::string dir = ExtractFileDir(executable);
+        if (access(dir.empty() ? "." : dir.c_str(), W_OK) == 0) return besideExe;
     }
     const std::string config = UserConfigDir();
-    if (!config.empty()) return {config + "/velmora/velmora.ini", true};
-    // Nowhere better: the file beside the executable, or one in the current folder.
-    return {besideExe.empty() ? std::string("velmora.ini") : besideExe, false};
+    if (config.empty()) {
+        // Nowhere better: the file beside the executable, or one in the current folder.
+        return besideExe.empty() ? std::string("velmora.ini") : besideExe;
+    }
+    const std::string folder = config + "/velmora";
+    if (createFolder) {
+        // A folder that cannot be made shows up as the INI file's own write error.
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    return folder + "/velmora.ini";
 }
-
-}  // namespace
 
 TSettings& Settings() {
     static TSettings settings;
@@ -75,16 +76,12 @@ std::uint32_t WorkspaceColorValue(int index) {
     return kWorkspaceColors[static_cast<std::size_t>(index)];
 }
 
-std::string SettingsFilePath() { return Resolve().path; }
+std::string SettingsFilePath() {
+    return OverriddenPath().empty() ? SettingsFilePathFor(ExecutablePath()) : OverriddenPath();
+}
 
 std::string SettingsFilePathForWriting() {
-    TResolvedPath resolved = Resolve();
-    if (resolved.perUser) {
-        // A folder that cannot be made shows up as the INI file's own write error.
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(resolved.path).parent_path(), ec);
-    }
-    return resolved.path;
+    return OverriddenPath().empty() ? SettingsFilePathFor(ExecutablePath(), true) : OverriddenPath();
 }
 
 void OverrideSettingsFilePath(std::string path) { OverriddenPath() = std::move(path); }

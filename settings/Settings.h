@@ -30,5 +30,8 @@ std::string SettingsFilePath();
 // The same path, after creating the folder of the per-user settings file when
 // that is the one in use. Called before every write.
 std::string SettingsFilePathForWriting();
+// The rule above for a given executable path. With createFolder, the folder
+// of the per-user file is made when that is the file chosen.
+std::string SettingsFilePathFor(const std::string& executable, bool createFolder = false);
 // Names the settings file outright (tests); an empty path goes back to the rule above.
 void OverrideSettingsFilePath(std::string path);

@@ -1,0 +1,98 @@
+// Copy and Paste through the clipboard.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "tests/gui/dialogs_main_window.h"
+
+namespace {
+
+class ClipboardTest : public dlg::WindowFixture {};
+
+QRgb Rgb(std::uint32_t colour) { return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+
+// A picture whose every pixel differs, with an alpha channel as screenshots may have.
+QImage Screenshot(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgba(10 + 30 * x, 200 - 40 * y, 7 * (x + y), 255));
+    return image;
+}
+
+void ExpectBitmapShows(const TBitmap& bitmap, const QImage& image) {
+    ASSERT_EQ(bitmap.Width(), image.width());
+    ASSERT_EQ(bitmap.Height(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(Rgb(bitmap.Pixel(x, y)), image.pixel(x, y) | 0xFF000000u) << x << "," << y;
+}
+
+TEST_F(ClipboardTest, CopyWithNothingOnScreenLeavesTheClipboard) {
+    QImage theirs(2, 2, QImage::Format_RGB32);
+    theirs.fill(Qt::red);
+    ui.clipboard = theirs;
+    ui.clipboardHasImage = true;
+    main->CopyBtnClick(main->CopyBtn);
+    EXPECT_EQ(ui.clipboardWrites, 0);
+    EXPECT_EQ(ui.clipboard, theirs);
+}
+
+TEST_F(ClipboardTest, CopyPutsThePageOnTheClipboard) {
+    Open(WriteSti("tiles.sti", dlg::ThreePages()));
+    main->CopyBtnClick(main->CopyBtn);
+    ASSERT_EQ(ui.clipboardWrites, 1);
+    ExpectBitmapShows(main->Image->Bitmap(), ui.clipboard);
+    EXPECT_EQ(Rgb(main->Image->Bitmap().Pixel(0, 0)), Rgb(fx::DefaultPaletteColour(10)));
+}
+
+TEST_F(ClipboardTest, PasteWithoutAPictureChangesNothing) {
+    Open(WriteSti("tiles.sti", dlg::ThreePages()));
+    const TBitmap before = main->Image->Bitmap();
+    ui.clipboardHasImage = false;
+    main->PasteBtnClick(main->PasteBtn);
+    EXPECT_TRUE(dlg::SamePixels(main->Image->Bitmap(), before));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ClipboardTest, PasteReplacesOnlyThePictureAndSaveAsWritesIt) {
+    Open(WriteSti("tiles.sti", dlg::ThreePages()));
+    main->Image->SetTransparent(true);
+    const QString caption = main->windowTitle();
+    const QString counter = main->CountShower->text();
+    const int mode = main->Mode, item = main->ItemIndex, page = main->PageIndex;
+
+    const QImage shot = Screenshot(7, 5);
+    ui.clipboard = shot;
+    ui.clipboardHasImage = true;
+    main->PasteBtnClick(main->PasteBtn);
+
+    ExpectBitmapShows(main->Image->Bitmap(), shot);
+    EXPECT_TRUE(main->Image->HasPicture());
+    EXPECT_EQ(main->Image->size(), QSize(7, 5)) << "the control takes the pasted size";
+    EXPECT_EQ(main->windowTitle(), caption);
+    EXPECT_EQ(main->CountShower->text(), counter);
+    EXPECT_TRUE(main->Image->Transparent());
+    EXPECT_EQ(main->Mode, mode);
+    EXPECT_EQ(main->ItemIndex, item);
+    EXPECT_EQ(main->PageIndex, page);
+
+    ui.saveChoice = QString::fromStdString(dir / "pasted.bmp");
+    main->SaveAsBtnClick(main->SaveAsBtn);
+    TBitmap written;
+    LoadBmpFile(dir / "pasted.bmp", written);
+    ExpectBitmapShows(written, shot);
+
+    // And Copy hands the pasted picture back.
+    main->CopyBtnClick(main->CopyBtn);
+    ExpectBitmapShows(main->Image->Bitmap(), ui.clipboard);
+}
+
+TEST_F(ClipboardTest, PasteIntoAFreshWindowShowsThePicture) {
+    ui.clipboard = Screenshot(3, 2);
+    ui.clipboardHasImage = true;
+    main->PasteBtnClick(main->PasteBtn);
+    EXPECT_TRUE(main->Image->HasPicture());
+    ExpectBitmapShows(main->Image->Bitmap(), ui.clipboard);
+}
+
+}  // namespace
