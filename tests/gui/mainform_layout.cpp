@@ -1,0 +1,447 @@
+// The main window's layout, its start-up with the other windows, and the
+// picture: transparency and the workspace colour.
+#include <QAction>
+#include <QActionGroup>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/AboutFrm.h"
+#include "app/InfoFrm.h"
+#include "platform/Paths.h"
+#include "settings/PropFrm.h"
+#include "tests/gui/mainform_fixture.h"
+
+namespace {
+
+using mf::MainFormTest;
+
+struct ButtonCase {
+    const char* name;
+    const char* hint;
+    int glyph;
+    bool shown;
+    bool enabled;
+};
+
+const ButtonCase kButtons[] = {
+    {"OpenBtn", "Open", 0, true, true},
+    {"SaveAsBtn", "Save as", 1, true, true},
+    {"CopyBtn", "Copy", 8, true, true},
+    {"PasteBtn", "Paste", 9, true, true},
+    {"AddBtn", "Add into STI", 6, false, false},
+    {"DelBut", "Delete from STI", 10, false, false},
+    {"InfoBtn", "Image information", 7, true, true},
+    {"PrevBtn", "Previous file in directory", 2, true, true},
+    {"NextBtn", "Next file in directory", 3, true, true},
+    {"PrevPageBtn", "Previous page", 4, true, true},
+    {"NextPageBtn", "Next page", 5, true, true},
+};
+
+TEST_F(MainFormTest, ToolBarButtons) {
+    for (const ButtonCase& b : kButtons) {
+        SCOPED_TRACE(b.name);
+        auto* button = form->findChild<QToolButton*>(b.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->parentWidget(), form->ToolBar);
+        EXPECT_EQ(button->toolTip(), b.hint);
+        EXPECT_EQ(button->property("ImageIndex").toInt(), b.glyph);
+        EXPECT_EQ(button->icon().pixmap(16, 16).toImage(), ToolGlyph(b.glyph).toImage());
+        EXPECT_EQ(button->size(), QSize(23, 22));
+        EXPECT_EQ(button->isEnabled(), b.enabled);
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    }
+    EXPECT_EQ(form->OpenBtn->objectName(), "OpenBtn");
+    EXPECT_EQ(form->DelBut->objectName(), "DelBut");
+}
+
+TEST_F(MainFormTest, ToolBarOrderAndVisibility) {
+    form->show();
+    QApplication::processEvents();
+    std::vector<std::string> order;
+    std::vector<std::string> visible;
+    for (QAction* action : form->ToolBar->actions()) {
+        QWidget* widget = form->ToolBar->widgetForAction(action);
+        const QString name = action->isSeparator() ? action->objectName() : widget->objectName();
+        order.push_back(name.toStdString());
+        if (action->isVisible()) visible.push_back(name.toStdString());
+        if (widget) {
+            EXPECT_EQ(widget->isVisible(), action->isVisible()) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"OpenBtn", "SaveAsBtn", "ToolButton3", "CopyBtn", "PasteBtn", "AddBtn",
+                                               "DelBut", "ToolButton10", "InfoBtn", "PrevBtn", "NextBtn",
+                                               "PrevPageBtn", "NextPageBtn", "CountShower", "SpeedButton1"}));
+    EXPECT_EQ(visible, (std::vector<std::string>{"OpenBtn", "SaveAsBtn", "ToolButton3", "CopyBtn", "PasteBtn",
+                                                 "ToolButton10", "InfoBtn", "PrevBtn", "NextBtn", "PrevPageBtn",
+                                                 "NextPageBtn", "CountShower"}));
+    EXPECT_TRUE(form->SpeedButton1->isHidden());
+    EXPECT_EQ(form->SpeedButton1->size(), QSize(23, 22));
+    EXPECT_EQ(form->ToolBar->height(), 29);
+    EXPECT_FALSE(form->ToolBar->isMovable());
+    // Buttons 23 wide, separators 8, the hidden buttons taking no room.
+    const int left = form->OpenBtn->x();
+    const std::pair<QWidget*, int> places[] = {
+        {form->SaveAsBtn, 23}, {form->CopyBtn, 54},     {form->PasteBtn, 77},     {form->InfoBtn, 108},
+        {form->PrevBtn, 131},  {form->NextBtn, 154},    {form->PrevPageBtn, 177}, {form->NextPageBtn, 200},
+        {form->CountShower, 223}};
+    for (const auto& [widget, x] : places) {
+        EXPECT_EQ(widget->x() - left, x) << widget->objectName().toStdString();
+        EXPECT_EQ(widget->y(), form->OpenBtn->y());
+    }
+}
+
+TEST_F(MainFormTest, CounterPanel) {
+    EXPECT_EQ(form->CountShower->objectName(), "CountShower");
+    EXPECT_EQ(form->CountShower->toolTip(), "Current directory index");
+    EXPECT_EQ(form->CountShower->size(), QSize(148, 22));
+    EXPECT_EQ(form->CountShower->frameShadow(), QFrame::Sunken);
+    EXPECT_TRUE(form->CountShower->alignment() & Qt::AlignLeft);
+    EXPECT_TRUE(form->CountShower->text().isEmpty());
+}
+
+TEST_F(MainFormTest, NotebookAndScrollBox) {
+    ASSERT_EQ(form->Notebook->count(), 3);
+    EXPECT_EQ(form->Notebook->widget(0)->objectName(), "Graphics");
+    EXPECT_EQ(form->Notebook->widget(1)->objectName(), "Text");
+    EXPECT_EQ(form->Notebook->widget(2)->objectName(), "Convert");
+    EXPECT_EQ(form->Notebook->currentIndex(), 0);
+    EXPECT_EQ(form->Notebook->objectName(), "Notebook");
+    EXPECT_EQ(form->centralWidget(), form->Notebook);
+    EXPECT_EQ(form->ScrollBox->objectName(), "ScrollBox");
+    EXPECT_EQ(form->ScrollBox->frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(form->Notebook->widget(0)->isAncestorOf(form->ScrollBox));
+    EXPECT_EQ(form->ScrollBox->widget(), form->Image);
+    EXPECT_EQ(form->Image->objectName(), "Image");
+    EXPECT_EQ(form->WorkspaceColor(), 0x808080u);
+    QWidget* viewport = form->ScrollBox->viewport();
+    EXPECT_EQ(viewport->palette().color(viewport->backgroundRole()), QColor(128, 128, 128));
+    EXPECT_TRUE(viewport->autoFillBackground());
+    EXPECT_FALSE(form->Image->autoFillBackground());
+}
+
+TEST_F(MainFormTest, WindowSizeAndPlace) {
+    EXPECT_EQ(form->objectName(), "MainForm");
+    EXPECT_EQ(form->windowTitle(), "Velmora");
+    form->show();
+    QApplication::processEvents();
+    // The client area below the menu: tool bar and notebook.
+    EXPECT_EQ(form->Notebook->width(), 442);
+    EXPECT_EQ(form->ToolBar->height() + form->Notebook->height(), 230);
+    const int menu = form->MainMenu->height();
+    EXPECT_EQ(form->minimumSize(), QSize(450 - 8, 276 - 46 + menu));
+    EXPECT_EQ(form->maximumSize(), QSize(651 - 8, 555 - 46 + menu));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(form->frameGeometry().center().x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(form->frameGeometry().center().y() - screen.center().y()), 2);
+}
+
+TEST_F(MainFormTest, NoControlTakesTheKeys) {
+    for (QWidget* child : form->findChildren<QWidget*>()) {
+        if (qobject_cast<QMenu*>(child)) continue;  // pop-up menus are windows of their own
+        EXPECT_EQ(child->focusPolicy(), Qt::NoFocus) << child->metaObject()->className() << " "
+                                                     << child->objectName().toStdString();
+    }
+    EXPECT_NE(form->focusPolicy(), Qt::NoFocus);
+}
+
+// Captions of the menu items: the text, then a run of spaces, then the key.
+QString MenuCaption(const char* text, int spaces, const char* key) {
+    return QString::fromLatin1(text) + QString(spaces, QLatin1Char(' ')) + QString::fromLatin1(key);
+}
+
+TEST_F(MainFormTest, Menus) {
+    const QList<QAction*> menus = form->MainMenu->actions();
+    ASSERT_EQ(menus.size(), 4);
+    EXPECT_EQ(menus[0]->text(), "&File");
+    EXPECT_EQ(menus[1]->text(), "&Options");
+    EXPECT_EQ(menus[2]->text(), "&View");
+    EXPECT_EQ(menus[3]->text(), "&?");
+    EXPECT_EQ(menus[0]->menu(), form->File);
+    EXPECT_EQ(form->File->objectName(), "File");
+    EXPECT_EQ(form->Help->objectName(), "Help");
+
+    struct Item {
+        QMenu* menu;
+        const char* name;
+        QString caption;
+        bool visible;
+        bool enabled;
+        bool checked;
+    };
+    const Item items[] = {
+        {form->File, "Open", MenuCaption("&Open", 19, "O"), true, true, false},
+        {form->File, "SaveAs", MenuCaption("&Save as ...", 10, "S"), true, true, false},
+        {form->File, "Exit", MenuCaption("E&xit", 22, "X"), true, true, false},
+        {form->Options, "Properties", MenuCaption("&Properties", 8, "P"), true, true, false},
+        {form->Options, "TransparentOld", MenuCaption("&Transparent", 15, "T"), false, true, true},
+        {form->Options, "AllPagesinOneOld", MenuCaption("&All Pages in One", 8, "A"), false, true, false},
+        {form->Options, "WriteDispOld", "Write Disp", false, true, true},
+        {form->Options, "WorkspaceColorOld", "Workspace &Color", false, true, false},
+        {form->Options, "Associate1", "Associate with &STI", false, false, false},
+        {form->View, "NextFile", MenuCaption("&Next File in Directory", 15, "Space"), true, true, false},
+        {form->View, "PrevFile", MenuCaption("&Previous File in Directory", 9, "Backspace"), true, true, false},
+        {form->View, "NextPage", MenuCaption("N&ext Page in File", 21, "Ctrl+Space"), true, true, false},
+        {form->View, "PrevPage", MenuCaption("P&revious Page in File", 15, "Ctrl+Backspace"), true, true, false},
+        {form->Help, "About", MenuCaption("&About", 9, "A"), true, true, false},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* found = nullptr;
+        for (QAction* a : item.menu->actions())
+            if (a->objectName() == item.name) found = a;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->text(), item.caption);
+        EXPECT_EQ(found->isVisible(), item.visible);
+        // Qt reports a hidden action as disabled, whatever it was set to.
+        if (item.visible) {
+            EXPECT_EQ(found->isEnabled(), item.enabled);
+        }
+        EXPECT_EQ(found->isChecked(), item.checked);
+        EXPECT_TRUE(found->shortcut().isEmpty()) << "no shortcut key is bound";
+    }
+    std::vector<std::string> file;
+    for (QAction* a : form->File->actions()) file.push_back(a->objectName().toStdString());
+    EXPECT_EQ(file, (std::vector<std::string>{"Open", "SaveAs", "N1", "Exit"}));
+    EXPECT_TRUE(form->N1->isSeparator());
+    EXPECT_EQ(form->Open->objectName(), "Open");
+    EXPECT_EQ(form->PrevPage->objectName(), "PrevPage");
+}
+
+TEST_F(MainFormTest, WorkspaceColourSubmenu) {
+    const QList<QAction*> colours = form->WorkspaceColorOld->actions();
+    std::vector<std::string> names;
+    for (QAction* a : colours) {
+        names.push_back(a->objectName().toStdString());
+        EXPECT_EQ(a->text(), a->objectName());
+        EXPECT_TRUE(a->isCheckable());
+        ASSERT_NE(a->actionGroup(), nullptr);
+        EXPECT_TRUE(a->actionGroup()->isExclusive());
+        EXPECT_EQ(a->actionGroup(), colours[0]->actionGroup());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Gray", "Black", "White", "Red", "Green", "Blue"}));
+    EXPECT_TRUE(form->Gray->isChecked());
+    form->Red->trigger();
+    EXPECT_TRUE(form->Red->isChecked());
+    EXPECT_FALSE(form->Gray->isChecked());
+    EXPECT_EQ(form->WorkspaceColor(), 0x808080u) << "the old items do nothing";
+}
+
+TEST(MainFormGlyphs, ElevenDistinctGlyphsAndTwoCursors) {
+    QSet<qint64> seen;
+    std::vector<QImage> glyphs;
+    for (int i = 0; i < kGlyphCount; ++i) {
+        const QImage glyph = ToolGlyph(i).toImage();
+        EXPECT_EQ(glyph.size(), QSize(16, 16)) << i;
+        int painted = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) painted += qAlpha(glyph.pixel(x, y)) > 0;
+        EXPECT_GT(painted, 20) << "glyph " << i << " is nearly empty";
+        for (const QImage& other : glyphs) EXPECT_NE(glyph, other) << i;
+        glyphs.push_back(glyph);
+    }
+    const QCursor arrow = CustomCursor(1);
+    const QCursor hand = CustomCursor(2);
+    EXPECT_EQ(arrow.pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(arrow.hotSpot(), QPoint(0, 0));
+    EXPECT_EQ(hand.hotSpot(), QPoint(0, 0));
+    EXPECT_NE(arrow.pixmap().toImage(), hand.pixmap().toImage());
+    EXPECT_GT(qAlpha(arrow.pixmap().toImage().pixel(0, 0)), 0) << "the arrow's tip is its hot spot";
+}
+
+// --- the picture
+
+// A page 4 x 2: two transparent pixels, then two of palette entry 5, on each row.
+fx::Bytes HalfTransparentSti() {
+    fx::Sti sti;
+    fx::Page page{4, 2, 0, 0, {0x82, 2, 5, 5, 0, 0x82, 2, 5, 5, 0}};
+    sti.pages.push_back(page);
+    return sti.Build();
+}
+
+TEST_F(MainFormTest, TransparentPixelsAreSeeThrough) {
+    fx::WriteFile(Make("half.sti"), HalfTransparentSti());
+    ASSERT_EQ(form->OpenPath(dir / "half.sti"), 0);
+    EXPECT_TRUE(form->Image->Transparent());
+    EXPECT_EQ(form->Image->TransparentColor(), fx::DefaultPaletteColour(0));
+    const QImage& shown = form->Image->Shown();
+    ASSERT_EQ(shown.size(), QSize(4, 2));
+    for (int y = 0; y < 2; ++y) {
+        EXPECT_EQ(qAlpha(shown.pixel(0, y)), 0);
+        EXPECT_EQ(qAlpha(shown.pixel(1, y)), 0);
+        EXPECT_EQ(shown.pixel(2, y), qRgb(5, 250, 2));
+        EXPECT_EQ(shown.pixel(3, y), qRgb(5, 250, 2));
+    }
+    // The bitmap itself keeps the colour of palette entry 0.
+    EXPECT_EQ(form->Image->Bitmap().Pixel(0, 0), fx::DefaultPaletteColour(0));
+
+    // On screen the workspace colour shows through.
+    form->show();
+    QApplication::processEvents();
+    QImage screen = form->ScrollBox->viewport()->grab().toImage();
+    EXPECT_EQ(screen.pixelColor(0, 0), QColor(128, 128, 128));
+    EXPECT_EQ(screen.pixelColor(3, 1), QColor(5, 250, 2));
+    form->SetWorkspaceColor(0x0000FF);  // red
+    screen = form->ScrollBox->viewport()->grab().toImage();
+    EXPECT_EQ(screen.pixelColor(1, 0), QColor(255, 0, 0));
+    EXPECT_EQ(screen.pixelColor(10, 10), QColor(255, 0, 0));
+}
+
+TEST_F(MainFormTest, TransparencyOffShowsEveryPixel) {
+    Settings().Transparent = false;
+    fx::WriteFile(Make("half.sti"), HalfTransparentSti());
+    ASSERT_EQ(form->OpenPath(dir / "half.sti"), 0);
+    EXPECT_FALSE(form->Image->Transparent());
+    const QImage& shown = form->Image->Shown();
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(shown.pixel(2, 1), qRgb(5, 250, 2));
+}
+
+TEST_F(MainFormTest, TrueColourIsNeverTransparent) {
+    // Pure green in 5-6-5 would match palette entry 0's colour of an earlier STI.
+    fx::WriteFile(Make("half.sti"), HalfTransparentSti());
+    fx::WriteFile(Make("true.sti"), fx::TrueColorSti(2, 1, {0x07E0, 0xF800}));
+    ASSERT_EQ(form->OpenPath(dir / "half.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "true.sti"), 0);
+    EXPECT_FALSE(form->Image->Transparent());
+    const QImage& shown = form->Image->Shown();
+    ASSERT_EQ(shown.size(), QSize(2, 1));
+    EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 255);
+    EXPECT_EQ(qAlpha(shown.pixel(1, 0)), 255);
+}
+
+TEST(MainFormPicture, RebuildsOnModifiedAndOnTransparencyChange) {
+    TImage image;
+    image.Bitmap().SetSize(3, 1);
+    image.Bitmap().SetPixel(0, 0, 0x00FF00);
+    image.Bitmap().SetPixel(1, 0, 0x123456);
+    image.Bitmap().SetPixel(2, 0, 0x00FF00);
+    image.SetTransparentColor(0x00FF00);
+    image.SetTransparent(true);
+    image.Modified();
+    EXPECT_EQ(image.size(), QSize(3, 1));
+    EXPECT_EQ(image.Shown().pixel(0, 0), 0u);
+    EXPECT_EQ(image.Shown().pixel(1, 0), qRgb(0x56, 0x34, 0x12));
+    EXPECT_EQ(image.Shown().pixel(2, 0), 0u);
+
+    image.Bitmap().SetSize(0, 0);
+    image.Modified();
+    EXPECT_TRUE(image.Shown().isNull());
+    EXPECT_EQ(image.size(), QSize(0, 0));
+}
+
+TEST(MainFormPicture, BigSheetIsConvertedOnce) {
+    TImage image;
+    image.Bitmap().SetSize(kSheetWidth, 60000);
+    image.Bitmap().SetPixel(642, 59999, 0x0000FF);
+    image.SetTransparent(true);
+    image.Modified();
+    EXPECT_EQ(image.size(), QSize(kSheetWidth, 60000));
+    EXPECT_EQ(image.Shown().pixel(642, 59999), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(image.Shown().pixel(0, 0)), 0) << "black is the transparent colour here";
+}
+
+// --- start-up with all four windows
+
+class StartUpTest : public ::testing::Test {
+protected:
+    fx::TempDir dir;
+    mf::TRecordingUi ui;
+    void SetUp() override {
+        Settings() = TSettings{};
+        OverrideSettingsFilePath(dir / "velmora.ini");
+        SetApplicationTitle("Velmora");
+        Forms() = TForms{};
+    }
+    void TearDown() override {
+        DestroyForms();
+        SetCommandLineArguments({});
+        OverrideSettingsFilePath({});
+        Settings() = TSettings{};
+    }
+    void Start() {
+        CreateForms();
+        Forms().MainForm->show();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(StartUpTest, WithoutArgumentTheOpenDialogStartsInTheRememberedFolder) {
+    std::filesystem::create_directories(dir / "remembered");
+    fx::WriteText(dir / "velmora.ini", "[Main]\r\nPath=" + (dir / "remembered") + "\r\n");
+    SetCommandLineArguments({});
+    Start();
+    TMainForm* main = Forms().MainForm;
+    EXPECT_EQ(main->windowTitle(), "Velmora");
+    EXPECT_TRUE(main->CountShower->text().isEmpty());
+    EXPECT_EQ(ApplicationTitle(), "Velmora");
+    EXPECT_EQ(main->OpenDialogInitialDir.toStdString(), dir / "remembered");
+    ui.openChoice.clear();
+    main->OpenClick(main->OpenBtn);
+    EXPECT_EQ(ui.openInitialDir.toStdString(), dir / "remembered");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(StartUpTest, TheFirstArgumentIsOpened) {
+    std::filesystem::create_directories(dir / "s");
+    fx::WriteFile(dir / "s/first.sti", mf::PagesSti({{6, 7}}));
+    SetCommandLineArguments({QString::fromStdString(dir / "s/first.sti"), QStringLiteral("/ignored/second.sti")});
+    Start();
+    EXPECT_EQ(Forms().MainForm->windowTitle(), "Velmora - first.sti (6,7)");
+    EXPECT_EQ(Forms().MainForm->OpenDialogInitialDir.toStdString(), dir / "s/");
+    EXPECT_TRUE(ui.messages.empty());
+    // A second show does not open it again.
+    Forms().MainForm->hide();
+    Forms().MainForm->UpdateCaption("", -1, -1);
+    Forms().MainForm->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Forms().MainForm->windowTitle(), "Velmora");
+}
+
+TEST_F(StartUpTest, AnUnsupportedArgumentIsReported) {
+    fx::WriteText(dir / "notes.txt", "x");
+    SetCommandLineArguments({QString::fromStdString(dir / "notes.txt")});
+    Start();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
+    EXPECT_EQ(ui.messages[0].text, "The format is not supported !");
+}
+
+TEST_F(StartUpTest, WindowsAreCreatedInOrderAndDestroyedInReverse) {
+    Start();
+    TForms forms = Forms();
+    ASSERT_NE(forms.MainForm, nullptr);
+    ASSERT_NE(forms.AboutForm, nullptr);
+    ASSERT_NE(forms.InfoForm, nullptr);
+    ASSERT_NE(forms.PropertiesForm, nullptr);
+    // Created in order: each later window is a later child of the main window.
+    const QObjectList children = forms.MainForm->children();
+    const auto at = [&](QObject* o) { return children.indexOf(o); };
+    EXPECT_LT(at(forms.AboutForm), at(forms.InfoForm));
+    EXPECT_LT(at(forms.InfoForm), at(forms.PropertiesForm));
+
+    std::vector<std::string> destroyed;
+    const auto watch = [&](QObject* o, const char* name) {
+        QObject::connect(o, &QObject::destroyed, [&destroyed, name] { destroyed.push_back(name); });
+    };
+    watch(forms.MainForm, "main");
+    watch(forms.AboutForm, "about");
+    watch(forms.InfoForm, "info");
+    watch(forms.PropertiesForm, "properties");
+    DestroyForms();
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"properties", "info", "about", "main"}));
+    EXPECT_EQ(Forms().MainForm, nullptr);
+    EXPECT_EQ(Forms().PropertiesForm, nullptr);
+    // The settings dialog wrote the remembered folder on its way out.
+    EXPECT_NE(fx::ReadText(dir / "velmora.ini").find("Path=" + GetCurrentDir()), std::string::npos);
+}
+
+}  // namespace

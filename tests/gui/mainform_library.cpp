@@ -1,0 +1,150 @@
+// Browsing the STI images inside an SLF library.
+#include <filesystem>
+
+#include "formats/Slf.h"
+#include "platform/Paths.h"
+#include "tests/gui/mainform_fixture.h"
+
+namespace {
+
+using mf::MainFormTest;
+using mf::Names;
+using mf::PagesSti;
+
+class LibraryTest : public MainFormTest {
+protected:
+    std::string Library(const std::string& name, const std::string& libraryPath,
+                        const std::vector<fx::SlfEntry>& entries, std::int32_t count = INT32_MIN) {
+        const std::string path = Make(name);
+        fx::WriteFile(path, fx::Slf(libraryPath, entries, count));
+        return path;
+    }
+};
+
+TEST_F(LibraryTest, ListsTheStiEntriesInIndexOrder) {
+    const std::string lib = Library("lib/mixed.slf", "",
+                                    {{"b.sti", PagesSti({{7, 3}})},
+                                     {"a.STI", PagesSti({{5, 2}})},
+                                     {"c.wav", fx::Bytes(30, 7)},
+                                     {"d.sti.bak", PagesSti({{1, 1}})}});
+    const std::string before = GetCurrentDir();
+
+    EXPECT_EQ(form->OpenPath(lib), 0);
+
+    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"b.sti", "a.STI"}));
+    EXPECT_EQ(form->Mode, 2);
+    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(Counter(), "2/1");
+    EXPECT_EQ(Caption(), "Velmora - b.sti (7,3)");
+    EXPECT_EQ(form->StiImage->FileName, "b.sti") << "the entry's name, not the library's path";
+    EXPECT_EQ(form->SlfLibrary->FileName, lib);
+    EXPECT_EQ(form->Items->Objects(0), form->SlfLibrary->Entries.Objects(0));
+    EXPECT_EQ(form->Items->Objects(1), form->SlfLibrary->Entries.Objects(1));
+    EXPECT_EQ(GetCurrentDir(), before) << "a library does not change the current folder";
+    EXPECT_EQ(form->OpenDialogInitialDir.toStdString(), dir / "lib/");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(LibraryTest, LibraryPathStandsInTheName) {
+    const std::string lib = Library("Tiles.SLF", "tiles\\", {{"grass.sti", PagesSti({{9, 4}, {2, 2}})}});
+    ASSERT_EQ(form->OpenPath(lib), 0);
+    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"tiles\\grass.sti"}));
+    EXPECT_EQ(Caption(), "Velmora - tiles\\grass.sti (9,4)");
+    EXPECT_EQ(SaveName(), "grass");
+    EXPECT_EQ(ApplicationTitle(), "tiles\\grass.sti");
+    EXPECT_EQ(Counter(), "1/1/2/1");
+}
+
+TEST_F(LibraryTest, StepsWithinAndAcrossEntries) {
+    const std::string lib = Library("lib.slf", "gfx\\",
+                                    {{"one.sti", PagesSti({{1, 1}, {11, 1}, {21, 1}})},
+                                     {"two.sti", PagesSti({{2, 2}})},
+                                     {"two.sti", PagesSti({{3, 3}})}});
+    ASSERT_EQ(form->OpenPath(lib), 0);
+    form->NextPageBtnClick(form->NextPageBtn);
+    EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (11,1)");
+    EXPECT_EQ(Counter(), "3/1/3/2");
+    form->NextPageBtnClick(form->PrevPage);
+    form->NextPageBtnClick(form->PrevPage);
+    EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (21,1)");
+
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(Caption(), "Velmora - gfx\\two.sti (2,2)");
+    EXPECT_EQ(Counter(), "3/2");
+    form->NextBtnClick(form->NextFile);  // the second entry of the same name
+    EXPECT_EQ(Caption(), "Velmora - gfx\\two.sti (3,3)");
+    EXPECT_EQ(Counter(), "3/3");
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (1,1)");
+    form->NextBtnClick(form->PrevBtn);
+    EXPECT_EQ(Counter(), "3/3");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(LibraryTest, RefusedEntryLeavesTheScreen) {
+    const std::string lib =
+        Library("lib.slf", "", {{"good.sti", PagesSti({{4, 4}})}, {"bad.sti", fx::Bytes(100, 'x')}});
+    ASSERT_EQ(form->OpenPath(lib), 0);
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(form->ItemIndex, 1);
+    EXPECT_EQ(Caption(), "Velmora - good.sti (4,4)");
+    EXPECT_EQ(form->StiImage->FileName, "bad.sti");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(LibraryTest, AnotherKindOfPathLeavesLibraryMode) {
+    const std::string lib = Library("l/lib.slf", "", {{"in.sti", PagesSti({{4, 4}})}});
+    Sti("s/out.sti", {{6, 6}});
+    ASSERT_EQ(form->OpenPath(lib), 0);
+    ASSERT_EQ(form->OpenPath(dir / "s/out.sti"), 0);
+    EXPECT_EQ(form->Mode, 1);
+    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"out.sti"}));
+    EXPECT_EQ(form->Items->Objects(0), nullptr);
+    EXPECT_EQ(form->SlfLibrary->FileName, lib) << "the library stays open";
+}
+
+struct NoFilesCase {
+    const char* test;
+    bool write;
+    std::vector<fx::SlfEntry> entries;
+    std::int32_t count;
+};
+
+void PrintTo(const NoFilesCase& c, std::ostream* os) { *os << c.test; }
+
+class NoFilesTest : public LibraryTest, public ::testing::WithParamInterface<NoFilesCase> {};
+
+TEST_P(NoFilesTest, WarnsAndKeepsTheScreen) {
+    const NoFilesCase& c = GetParam();
+    Sti("s/shown.sti", {{5, 5}, {1, 1}});
+    ASSERT_EQ(form->OpenPath(dir / "s/shown.sti"), 0);
+    const std::string path = dir / "l/lib.slf";
+    if (c.write) Library("l/lib.slf", "", c.entries, c.count);
+
+    EXPECT_EQ(form->OpenPath(path), 200);
+    form->DropFiles({QString::fromStdString(path)});
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Warning);
+    EXPECT_EQ(ui.messages[0].text, "There are no files for show !");
+    EXPECT_EQ(form->Mode, 2);
+    EXPECT_EQ(form->Items->Count(), 0);
+    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(Caption(), "Velmora - shown.sti (5,5)");
+    EXPECT_EQ(Counter(), "1/1/2/1");
+    // File steps do nothing now.
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(form->ItemIndex, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoFilesTest,
+    ::testing::Values(NoFilesCase{"NoEntries", true, {}, INT32_MIN},
+                      NoFilesCase{"NoStiEntries", true, {{"a.wav", fx::Bytes(4, 1)}, {"b.txt", fx::Bytes(4, 2)}},
+                                  INT32_MIN},
+                      NoFilesCase{"CountZero", true, {{"a.sti", PagesSti({{2, 2}})}}, 0},
+                      NoFilesCase{"CountNegative", true, {{"a.sti", PagesSti({{2, 2}})}}, -5},
+                      NoFilesCase{"CannotBeOpened", false, {}, INT32_MIN}),
+    [](const auto& info) { return std::string(info.param.test); });
+
+}  // namespace

@@ -1,0 +1,436 @@
+// Stepping through files and pages, the keys, dropped files and panning.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUrl>
+#include <filesystem>
+
+#include "platform/Paths.h"
+#include "tests/gui/mainform_fixture.h"
+
+namespace {
+
+using mf::MainFormTest;
+using mf::Names;
+
+// Three STI files whose first pages are 1, 2 and 3 pixels wide, so the
+// caption tells which one is shown.
+class StepTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        Sti("a.sti", {{1, 1}, {11, 1}, {21, 1}});
+        Sti("b.sti", {{2, 1}, {12, 1}, {22, 1}});
+        Sti("c.sti", {{3, 1}, {13, 1}, {23, 1}});
+        ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    }
+    QObject* Sender(const std::string& name) const {
+        if (name == "NextBtn") return form->NextBtn;
+        if (name == "PrevBtn") return form->PrevBtn;
+        if (name == "NextFile") return form->NextFile;
+        if (name == "PrevFile") return form->PrevFile;
+        if (name == "NextPageBtn") return form->NextPageBtn;
+        if (name == "PrevPageBtn") return form->PrevPageBtn;
+        if (name == "NextPage") return form->NextPage;
+        if (name == "PrevPage") return form->PrevPage;
+        ADD_FAILURE() << name;
+        return nullptr;
+    }
+};
+
+struct FileStep {
+    int from;  // -1: after a cancelled Open dialog
+    const char* sender;
+    int to;
+    const char* caption;
+};
+
+void PrintTo(const FileStep& s, std::ostream* os) { *os << s.from << " " << s.sender << " -> " << s.to; }
+
+class FileStepTest : public StepTest, public ::testing::WithParamInterface<FileStep> {};
+
+TEST_P(FileStepTest, StepsAndWraps) {
+    const FileStep& s = GetParam();
+    if (s.from < 0) {
+        form->OpenClick(form->OpenBtn);  // cancelled
+        ASSERT_EQ(form->ItemIndex, -1);
+    } else {
+        form->ItemIndex = s.from;
+    }
+    form->NextBtnClick(Sender(s.sender));
+    EXPECT_EQ(form->ItemIndex, s.to);
+    EXPECT_EQ(Caption(), s.caption);
+    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileStepTest,
+                         ::testing::Values(FileStep{0, "NextBtn", 1, "Velmora - b.sti (2,1)"},
+                                           FileStep{2, "NextBtn", 0, "Velmora - a.sti (1,1)"},
+                                           FileStep{2, "NextFile", 0, "Velmora - a.sti (1,1)"},
+                                           FileStep{0, "PrevBtn", 2, "Velmora - c.sti (3,1)"},
+                                           FileStep{2, "PrevFile", 1, "Velmora - b.sti (2,1)"},
+                                           FileStep{-1, "NextBtn", 0, "Velmora - a.sti (1,1)"},
+                                           FileStep{-1, "PrevFile", 2, "Velmora - c.sti (3,1)"}));
+
+TEST_F(StepTest, FileStepResetsThePage) {
+    form->NextPageBtnClick(form->NextPageBtn);
+    ASSERT_EQ(form->PageIndex, 1);
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(Counter(), "3/2/3/1");
+}
+
+TEST_F(MainFormTest, OneItemDoesNotEvenReload) {
+    const std::string only = Sti("only.sti", {{4, 4}});
+    ASSERT_EQ(form->OpenPath(only), 0);
+    fx::WriteFile(only, mf::PagesSti({{9, 9}}));  // a reload would show 9 x 9
+    form->NextBtnClick(form->NextBtn);
+    form->NextBtnClick(form->PrevFile);
+    EXPECT_EQ(Caption(), "Velmora - only.sti (4,4)");
+    EXPECT_EQ(form->Image->Bitmap().Width(), 4);
+}
+
+TEST_F(MainFormTest, AfterNotSupportedTheFolderBmpsAreStepped) {
+    mf::WriteBmp(Make("a.bmp"), 3, 3);
+    mf::WriteBmp(Make("b.bmp"), 5, 5);
+    fx::WriteText(Make("notes.txt"), "x");
+    EXPECT_EQ(form->OpenPath(dir / "notes.txt"), 102);
+    EXPECT_EQ(form->ItemIndex, -1);
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(Caption(), "Velmora - a.bmp (3,3)");
+    form->ItemIndex = -1;
+    form->NextBtnClick(form->PrevBtn);
+    EXPECT_EQ(Caption(), "Velmora - b.bmp (5,5)");
+}
+
+TEST_F(MainFormTest, RefusedItemInAStepReportsNothing) {
+    Sti("a.sti", {{2, 2}});
+    fx::WriteText(Make("b.sti"), "garbage that is not an STI at all, long enough to be read as a header....");
+    Sti("c.sti", {{3, 3}});
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(form->ItemIndex, 1);
+    EXPECT_EQ(Caption(), "Velmora - a.sti (2,2)");
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(Caption(), "Velmora - c.sti (3,3)");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+struct PageStep {
+    int from;
+    const char* sender;
+    int to;
+    const char* caption;
+    const char* counter;
+};
+
+void PrintTo(const PageStep& s, std::ostream* os) { *os << s.from << " " << s.sender << " -> " << s.to; }
+
+class PageStepTest : public StepTest, public ::testing::WithParamInterface<PageStep> {};
+
+TEST_P(PageStepTest, StepsAndWraps) {
+    const PageStep& s = GetParam();
+    form->PageIndex = s.from;
+    form->NextPageBtnClick(Sender(s.sender));
+    EXPECT_EQ(form->PageIndex, s.to);
+    EXPECT_EQ(Caption(), s.caption);
+    EXPECT_EQ(Counter(), s.counter);
+    EXPECT_EQ(form->ItemIndex, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageStepTest,
+                         ::testing::Values(PageStep{0, "NextPageBtn", 1, "Velmora - a.sti (11,1)", "3/1/3/2"},
+                                           PageStep{2, "NextPage", 0, "Velmora - a.sti (1,1)", "3/1/3/1"},
+                                           PageStep{0, "PrevPageBtn", 2, "Velmora - a.sti (21,1)", "3/1/3/3"},
+                                           PageStep{2, "PrevPage", 1, "Velmora - a.sti (11,1)", "3/1/3/2"}));
+
+TEST_F(StepTest, PageStepsDoNothingForBmpSheetOrOnePage) {
+    // Mode 0: the STI opened before still has three pages.
+    mf::WriteBmp(Make("p/pic.bmp"), 7, 7);
+    ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), 0);
+    form->NextPageBtnClick(form->NextPageBtn);
+    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(Caption(), "Velmora - pic.bmp (7,7)");
+
+    // The sheet shows every page.
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    Settings().AllPagesinOne = true;
+    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtnClick(form->PrevPage);
+    EXPECT_EQ(form->PageIndex, 0);
+    Settings().AllPagesinOne = false;
+
+    // One page, and the one picture of a 16-bit STI.
+    Sti("o/one.sti", {{5, 5}});
+    fx::WriteFile(Make("o/true.sti"), fx::TrueColorSti(2, 2, {1, 2, 3, 4}));
+    ASSERT_EQ(form->OpenPath(dir / "o/one.sti"), 0);
+    form->NextPageBtnClick(form->NextPageBtn);
+    EXPECT_EQ(form->PageIndex, 0);
+    ASSERT_EQ(form->OpenPath(dir / "o/true.sti"), 0);
+    form->NextPageBtnClick(form->PrevPageBtn);
+    EXPECT_EQ(form->PageIndex, 0);
+}
+
+// Keys as the window receives them.
+struct KeyCase {
+    const char* test;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int item;
+    int page;
+};
+
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.test; }
+
+class KeyTest : public StepTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, StepsFilesOrPages) {
+    const KeyCase& k = GetParam();
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+    QApplication::sendEvent(form.get(), &press);
+    EXPECT_EQ(form->ItemIndex, k.item);
+    EXPECT_EQ(form->PageIndex, k.page);
+}
+
+const Qt::KeyboardModifiers kNone = Qt::NoModifier;
+const Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+const Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyTest,
+    ::testing::Values(KeyCase{"Space", Qt::Key_Space, kNone, 1, 0}, KeyCase{"Right", Qt::Key_Right, kNone, 1, 0},
+                      KeyCase{"Backspace", Qt::Key_Backspace, kNone, 2, 0},
+                      KeyCase{"Left", Qt::Key_Left, kNone, 2, 0},
+                      KeyCase{"CtrlSpace", Qt::Key_Space, kCtrl, 0, 1},
+                      KeyCase{"ShiftSpace", Qt::Key_Space, kShift, 0, 1},
+                      KeyCase{"CtrlRight", Qt::Key_Right, kCtrl, 0, 1},
+                      KeyCase{"ShiftRight", Qt::Key_Right, kShift, 0, 1},
+                      KeyCase{"CtrlShiftSpace", Qt::Key_Space, kCtrl | kShift, 0, 1},
+                      KeyCase{"CtrlBackspace", Qt::Key_Backspace, kCtrl, 0, 2},
+                      KeyCase{"ShiftBackspace", Qt::Key_Backspace, kShift, 0, 2},
+                      KeyCase{"CtrlLeft", Qt::Key_Left, kCtrl, 0, 2},
+                      KeyCase{"ShiftLeft", Qt::Key_Left, kShift, 0, 2},
+                      KeyCase{"AltIsNotLookedAt", Qt::Key_Space, Qt::AltModifier, 1, 0},
+                      KeyCase{"OtherKey", Qt::Key_Down, kNone, 0, 0},
+                      KeyCase{"Letter", Qt::Key_N, kNone, 0, 0}),
+    [](const auto& info) { return std::string(info.param.test); });
+
+TEST_F(StepTest, EnterMaximisesAndRestores) {
+    form->show();
+    QApplication::processEvents();
+    ASSERT_FALSE(form->windowState() & Qt::WindowMaximized);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+    QKeyEvent keypadEnter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::sendEvent(form.get(), &keypadEnter);
+    EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form->ItemIndex, 0);
+}
+
+TEST_F(StepTest, EscapeClosesWithoutLoading) {
+    form->show();
+    QApplication::processEvents();
+    const std::string caption = Caption();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(Caption(), caption);
+}
+
+TEST_F(StepTest, KeyHandlerTakesVirtualKeyCodes) {
+    form->CountShowerKeyDown(vk::kSpace, Qt::NoModifier);
+    EXPECT_EQ(form->ItemIndex, 1);
+    form->CountShowerKeyDown(vk::kRight, Qt::ControlModifier);
+    EXPECT_EQ(form->PageIndex, 1);
+    form->CountShowerKeyDown(vk::kBack, Qt::NoModifier);
+    EXPECT_EQ(form->ItemIndex, 0);
+    form->CountShowerKeyDown(38, Qt::NoModifier);  // up arrow: nothing
+    EXPECT_EQ(form->ItemIndex, 0);
+}
+
+// --- dropped files
+
+TEST_F(MainFormTest, DropUnsupportedThenStiShowsTheSti) {
+    fx::WriteText(Make("t/readme.txt"), "x");
+    Sti("s/shown.sti", {{8, 2}});
+    form->DropFiles({QString::fromStdString(dir / "t/readme.txt"), QString::fromStdString(dir / "s/shown.sti")});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(form->Mode, 1);
+    EXPECT_EQ(Caption(), "Velmora - shown.sti (8,2)");
+}
+
+TEST_F(MainFormTest, DropStopsAtTheFirstThatOpens) {
+    Sti("s/first.sti", {{8, 2}});
+    Sti("u/second.sti", {{9, 2}});
+    form->DropFiles({QString::fromStdString(dir / "s/first.sti"), QString::fromStdString(dir / "u/second.sti")});
+    EXPECT_EQ(Caption(), "Velmora - first.sti (8,2)");
+    EXPECT_EQ(GetCurrentDir(), dir / "s");
+}
+
+TEST_F(MainFormTest, DropOnlyUnsupportedShowsOneErrorBox) {
+    fx::WriteText(Make("t/one.txt"), "x");
+    fx::WriteText(Make("t/two.doc"), "x");
+    form->DropFiles({QString::fromStdString(dir / "t/one.txt"), QString::fromStdString(dir / "t/two.doc")});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
+    EXPECT_EQ(ui.messages[0].text, "The format is not supported !");
+}
+
+TEST_F(MainFormTest, DropLibraryWithoutStiShowsTheWarning) {
+    fx::WriteFile(Make("lib.slf"), fx::Slf("", {{"sound.wav", fx::Bytes(10, 1)}}));
+    form->DropFiles({QString::fromStdString(dir / "lib.slf")});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Warning);
+    EXPECT_EQ(ui.messages[0].text, "There are no files for show !");
+}
+
+TEST_F(MainFormTest, DropOnlyTheLastFailureIsReported) {
+    fx::WriteText(Make("t/one.txt"), "x");
+    fx::WriteFile(Make("lib.slf"), fx::Slf("", {}));
+    form->DropFiles({QString::fromStdString(dir / "t/one.txt"), QString::fromStdString(dir / "lib.slf")});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Warning);
+}
+
+TEST_F(MainFormTest, DropAnExceptionEndsTheHandler) {
+    Sti("s/later.sti", {{8, 2}});
+    form->DropFiles({QString::fromStdString(dir / "missing/x.sti"), QString::fromStdString(dir / "s/later.sti")});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
+    EXPECT_EQ(Caption(), "Velmora") << "the later path is not tried";
+}
+
+TEST_F(MainFormTest, DropOpensALongPathWhole) {
+    std::string folder = "f";
+    while ((dir / folder).size() < 300) folder += "/" + std::string(40, 'd');
+    const std::string path = Sti(folder + "/long.sti", {{6, 1}});
+    ASSERT_GT(path.size(), 254u);
+    form->DropFiles({QString::fromStdString(path)});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Caption(), "Velmora - long.sti (6,1)");
+    EXPECT_EQ(GetCurrentDir(), dir / folder);
+}
+
+TEST_F(MainFormTest, DropEventsCarryLocalFiles) {
+    Sti("s/dropped.sti", {{4, 3}});
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "s/dropped.sti"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+
+    QMimeData text;
+    text.setText("just text");
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.ignore();
+    QApplication::sendEvent(form.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_EQ(Caption(), "Velmora - dropped.sti (4,3)");
+}
+
+// --- panning
+
+class PanTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        mf::WriteBmp(Make("big.bmp"), 1000, 800);
+        form->show();
+        QApplication::processEvents();
+        ASSERT_EQ(form->OpenPath(dir / "big.bmp"), 0);
+        QApplication::processEvents();
+        ASSERT_GT(Across()->maximum(), 100);
+        ASSERT_GT(Down()->maximum(), 100);
+    }
+    QScrollBar* Across() const { return form->ScrollBox->horizontalScrollBar(); }
+    QScrollBar* Down() const { return form->ScrollBox->verticalScrollBar(); }
+    static QImage CursorImage(const QCursor& c) { return c.pixmap().toImage(); }
+    bool ScreenShows(int number) const {
+        const QCursor* shown = QGuiApplication::overrideCursor();
+        return shown && CursorImage(*shown) == CursorImage(CustomCursor(number));
+    }
+};
+
+TEST_F(PanTest, RightDragScrollsAndChangesTheCursor) {
+    EXPECT_TRUE(ScreenShows(1));
+    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    EXPECT_TRUE(form->Panning);
+    EXPECT_EQ(form->PanStartX, 100);
+    EXPECT_EQ(form->PanStartY, 100);
+    EXPECT_EQ(ScreenCursor(), 2);
+    EXPECT_TRUE(ScreenShows(2));
+
+    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 90, 80);
+    EXPECT_EQ(Across()->value(), 10);
+    EXPECT_EQ(Down()->value(), 20);
+    // The picture moved with the scroll: the pointer is over the start point again.
+    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 100, 100);
+    EXPECT_EQ(Across()->value(), 10);
+    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 105, 97);
+    EXPECT_EQ(Across()->value(), 5);
+    EXPECT_EQ(Down()->value(), 23);
+    EXPECT_EQ(form->PanStartX, 100) << "the start point never moves";
+
+    form->ImageMouseUp(Qt::RightButton, Qt::NoModifier, 105, 97);
+    EXPECT_FALSE(form->Panning);
+    EXPECT_EQ(ScreenCursor(), 1);
+    EXPECT_TRUE(ScreenShows(1));
+}
+
+TEST_F(PanTest, PositionsStayWithinTheRange) {
+    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
+    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 5000, 5000);
+    EXPECT_EQ(Across()->value(), 0);
+    EXPECT_EQ(Down()->value(), 0);
+    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, -5000, -5000);
+    EXPECT_EQ(Across()->value(), Across()->maximum());
+    EXPECT_EQ(Down()->value(), Down()->maximum());
+}
+
+TEST_F(PanTest, LeftButtonDoesNothing) {
+    form->ImageMouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_FALSE(form->Panning);
+    EXPECT_EQ(ScreenCursor(), 1);
+    form->ImageMouseMove(Qt::LeftButton, Qt::NoModifier, 50, 50);
+    EXPECT_EQ(Across()->value(), 0);
+    EXPECT_EQ(Down()->value(), 0);
+}
+
+TEST_F(PanTest, MoveWithoutTheRightButtonEndsPanning) {
+    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->ImageMouseMove(Qt::NoButton, Qt::NoModifier, 50, 50);
+    EXPECT_FALSE(form->Panning);
+    EXPECT_EQ(ScreenCursor(), 1);
+    EXPECT_EQ(Across()->value(), 0);
+    // A right-button move after that does not pan.
+    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 10, 10);
+    EXPECT_EQ(Across()->value(), 0);
+}
+
+TEST_F(PanTest, MouseEventsOfThePictureReachTheHandlers) {
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, form->Image->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(form->Image, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(200, 150), Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(form->Panning);
+    send(QEvent::MouseMove, QPointF(170, 110), Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(Across()->value(), 30);
+    EXPECT_EQ(Down()->value(), 40);
+    send(QEvent::MouseButtonRelease, QPointF(200, 150), Qt::RightButton, Qt::NoButton);
+    EXPECT_FALSE(form->Panning);
+    EXPECT_EQ(ScreenCursor(), 1);
+}
+
+}  // namespace
