@@ -20,6 +20,7 @@ const char kUsageText[] =
     "  list FILE                  print the table of pages (STI) or entries (SLF)\n"
     "  extract FILE.sti [-C DIR] [PAGE ...]\n"
     "                             write the named pages (default: all) as BMP files\n"
+    "                             into DIR (default: the current folder; made if missing)\n"
     "  extract FILE.slf [-C DIR]  unpack every entry of the library into DIR\n"
     "  sheet FILE.sti OUT.bmp     write the sheet of all pages as a BMP file\n"
     "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] BMP ...\n"

@@ -19,6 +19,8 @@ inline constexpr std::uint8_t kStiTrueColorFlag = 4;
 inline constexpr int kSheetWidth = 643;
 inline constexpr int kMaxStiPages = 32767;
 
+class TInFile;
+
 class TStiRecord : public TObject {
 public:
     std::uint32_t DataOffset = 0;
@@ -58,6 +60,9 @@ public:
     int AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     void BuildPalette(const TBitmap& bitmap, int red, int green, int blue);
     std::vector<std::uint8_t> EncodePage(const TBitmap& bitmap, std::uint32_t& length);
+    // MatchColor of every pixel, row by row, into `indices` (width x height
+    // bytes), through lookup tables built for this one call.
+    void MatchPixels(const TBitmap& bitmap, std::vector<std::uint8_t>& indices) const;
 
     // --- editing and writing
     void UpdateOffsets();
@@ -88,6 +93,13 @@ public:
     std::uint8_t NearestMatch = 0;
 
 private:
-    // Bytes of the STI being opened, from BaseOffset on, cut to the file.
+    // The page data area of the STI being opened, cut to the file; emptied
+    // once the pages have taken their slices.
     std::vector<std::uint8_t> bytes_;
+    // The file that Open is reading, for LoadPages; null outside Open.
+    TInFile* file_ = nullptr;
+    // The transparent-run decoder: draws the page with its top-left corner
+    // at (x, y), writing only inside the page's rectangle, the bitmap and
+    // the columns left of clipRight.
+    void DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int clipRight) const;
 };

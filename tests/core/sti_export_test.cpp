@@ -1,0 +1,148 @@
+// Export of pages to BMP files and the table of pages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "formats/Sti.h"
+#include "platform/Bmp.h"
+#include "platform/Paths.h"
+#include "sti_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeading = "Name                                    Size     Width Height DispX DispY\n";
+const std::string kRule = std::string(79, '-') + "\n";
+
+TEST(StiList, TableOfPagesByteForByte) {
+    fx::TempDir dir;
+    fx::Sti file;
+    file.pages = {fx::Page{10, 20, -3, 7, {}}, fx::Page{-3, 7, 32767, -32768, {}}, fx::Page{200, 300, 0, 0, {}}};
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "anim.sti", file.Build());
+    EXPECT_EQ(sti.ListText(), kHeading + kRule +
+                                  "anim000.bmp                             654       10    20    -3    7     \n"
+                                  // -3 x 7 x 3 + 54 in unsigned 32-bit arithmetic
+                                  "anim001.bmp                             4294967287-3    7     32767 -32768\n"
+                                  "anim002.bmp                             180054    200   300   0     0     \n" +
+                                  kRule);
+}
+
+TEST(StiList, NoPagesGivesHeadingAndRules) {
+    fx::TempDir dir;
+    fx::Sti file;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "empty.sti", file.Build());
+    EXPECT_EQ(sti.ListText(), kHeading + kRule + kRule);
+    TSti never;
+    EXPECT_EQ(never.ListText(), kHeading + kRule + kRule);
+}
+
+TEST(StiList, TrueColorPicture) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "title.sti", fx::TrueColorSti(640, 480, {}));
+    EXPECT_EQ(sti.ListText(),
+              kHeading + kRule + "title.bmp                               921654    640   480   0     0     \n" + kRule);
+}
+
+TEST(StiList, LongNamesAreNotCut) {
+    fx::TempDir dir;
+    const std::string base(45, 'n');
+    TSti sti;
+    stitest::OpenBytes(sti, dir, base + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}));
+    EXPECT_EQ(sti.ListText(), kHeading + kRule + base + ".bmp" + "60        1     2     3     4     \n" + kRule);
+}
+
+TEST(StiList, ListPrintsTheTable) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "one.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
+    testing::internal::CaptureStdout();
+    sti.List();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), sti.ListText());
+}
+
+// --- Extract ---------------------------------------------------------------------
+
+class StiExtractTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fx::Sti file;
+        file.pages = {stitest::PatternPage(7, 5, 1, 2), stitest::PatternPage(3, 9)};
+        stitest::OpenBytes(sti, dir, "anim.sti", file.Build());
+        fs::create_directory(dir / "out");
+        SetCurrentDir(dir / "out");
+    }
+    // The files the export wrote into the current folder.
+    std::vector<std::string> Written() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir / "out")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void ExpectFileShowsPage(const std::string& file, int page) {
+        TBitmap saved, drawn;
+        LoadBmpFile(dir / "out/" + file, saved);
+        ASSERT_EQ(sti.RenderPage(page, drawn, 0, 0), 0);
+        ASSERT_EQ(saved.Width(), drawn.Width());
+        ASSERT_EQ(saved.Height(), drawn.Height());
+        for (int y = 0; y < drawn.Height(); ++y)
+            for (int x = 0; x < drawn.Width(); ++x) ASSERT_EQ(saved.Pixel(x, y), drawn.Pixel(x, y)) << x << "," << y;
+    }
+
+    fx::TempDir dir;
+    TSti sti;
+};
+
+TEST_F(StiExtractTest, WritesThePagesAsDrawn) {
+    EXPECT_EQ(sti.Extract(TNameList{"anim000.bmp", "anim001.bmp"}), 0);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"anim000.bmp", "anim001.bmp"}));
+    ExpectFileShowsPage("anim000.bmp", 0);
+    ExpectFileShowsPage("anim001.bmp", 1);
+}
+
+TEST_F(StiExtractTest, ResultIsThatOfTheLastName) {
+    EXPECT_EQ(sti.Extract(TNameList{"anim000.bmp", "nosuch.bmp"}), 15);
+    EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
+    fs::remove(dir / "out/anim000.bmp");
+    EXPECT_EQ(sti.Extract(TNameList{"nosuch.bmp", "anim000.bmp"}), 0);
+    EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
+    ExpectFileShowsPage("anim000.bmp", 0);
+}
+
+TEST_F(StiExtractTest, ANameWithAFolderFindsNoPage) {
+    fs::create_directory(dir / "out/sub");
+    EXPECT_EQ(sti.Extract(TNameList{"sub/anim000.bmp"}), 15);
+    EXPECT_EQ(sti.Extract(TNameList{"out\\anim000.bmp"}), 15);
+    EXPECT_TRUE(fs::is_empty(dir / "out/sub"));
+    EXPECT_EQ(Written(), std::vector<std::string>{"sub"});
+}
+
+TEST_F(StiExtractTest, NameMatchedIgnoringCaseAndWrittenAsGiven) {
+    EXPECT_EQ(sti.Extract(TNameList{"ANIM000.BMP"}), 0);
+    EXPECT_EQ(Written(), std::vector<std::string>{"ANIM000.BMP"});
+    ExpectFileShowsPage("ANIM000.BMP", 0);
+}
+
+TEST_F(StiExtractTest, EmptyListWritesNothing) {
+    EXPECT_EQ(sti.Extract(TNameList{}), 0);
+    EXPECT_TRUE(Written().empty());
+}
+
+TEST(StiExtract, TrueColorPictureByItsName) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(2, 1, {0xF800, 0x001F}));
+    SetCurrentDir(dir.path());
+    EXPECT_EQ(sti.Extract(TNameList{"pic.bmp"}), 0);
+    TBitmap saved;
+    LoadBmpFile(dir / "pic.bmp", saved);
+    EXPECT_EQ(saved.Pixel(0, 0), stitest::Colour(248, 0, 0));
+    EXPECT_EQ(saved.Pixel(1, 0), stitest::Colour(0, 0, 248));
+}
+
+}  // namespace

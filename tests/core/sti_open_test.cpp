@@ -1,0 +1,458 @@
+// Opening STI images: records, page names, result codes and damaged files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/Sti.h"
+#include "platform/PlatformError.h"
+#include "sti_support.h"
+
+namespace {
+
+using fx::Bytes;
+
+TEST(StiOpen, ReadsHeaderPaletteAndRecords) {
+    fx::TempDir dir;
+    fx::Sti file;
+    file.pages = {fx::SolidPage(3, 2, 7, -5, 9), fx::SolidPage(4, 1, 8, 300, -300)};
+    file.dataSizeMirror = 1234;
+    file.palette.assign(768, 0);
+    for (int i = 0; i < 768; ++i) file.palette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7);
+    const Bytes bytes = file.Build();
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "tiles.sti", bytes);
+
+    EXPECT_EQ(sti.FileName, dir / "tiles.sti");
+    EXPECT_EQ(sti.BaseOffset, 0);
+    EXPECT_EQ(sti.PaletteUsed, 256);
+    EXPECT_TRUE(std::equal(sti.Header.begin(), sti.Header.end(), bytes.begin()));
+    EXPECT_TRUE(std::equal(sti.Palette.begin(), sti.Palette.end(), bytes.begin() + 64));
+    EXPECT_EQ(sti.TransparentColor, stitest::Colour(0, 7, 14));
+    EXPECT_EQ(sti.DataSizeMirror(), 1234u);
+    EXPECT_EQ(sti.DataSize(), static_cast<std::uint32_t>(file.pages[0].data.size() + file.pages[1].data.size()));
+    EXPECT_EQ(sti.FormatFlags(), 0x28);
+    EXPECT_EQ(sti.PageCount(), 2);
+    EXPECT_FALSE(sti.IsTrueColor());
+
+    ASSERT_EQ(sti.Pages.Count(), 2);
+    const TStiRecord& second = *sti.Page(1);
+    EXPECT_EQ(second.DataOffset, file.pages[0].data.size());
+    EXPECT_EQ(second.DataLength, file.pages[1].data.size());
+    EXPECT_EQ(second.OffsetX, 300);
+    EXPECT_EQ(second.OffsetY, -300);
+    EXPECT_EQ(second.Width, 4);
+    EXPECT_EQ(second.Height, 1);
+    EXPECT_EQ(second.Data, file.pages[1].data);
+    EXPECT_EQ(sti.Page(0)->OffsetX, -5);
+}
+
+TEST(StiOpen, PictureHeaderFields) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(-2, 300, {}));
+    EXPECT_EQ(sti.PictureWidth(), -2);
+    EXPECT_EQ(sti.PictureHeight(), 300);
+}
+
+TEST(StiOpen, TrueColorIsOnePageWithZeroFields) {
+    fx::TempDir dir;
+    TSti sti;
+    const std::uint8_t untouched = 0xAB;
+    sti.Palette.fill(untouched);
+    sti.TransparentColor = 77;
+    stitest::OpenBytes(sti, dir, "picture.sti", fx::TrueColorSti(3, 2, {1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(sti.IsTrueColor());
+    ASSERT_EQ(sti.Pages.Count(), 1);
+    EXPECT_EQ(sti.Pages[0], "picture.bmp");
+    const TStiRecord& r = *sti.Page(0);
+    EXPECT_EQ(r.DataOffset, 0u);
+    EXPECT_EQ(r.DataLength, 0u);
+    EXPECT_EQ(r.OffsetX, 0);
+    EXPECT_EQ(r.OffsetY, 0);
+    EXPECT_EQ(r.Width, 0);
+    EXPECT_EQ(r.Height, 0);
+    EXPECT_EQ(r.Data, (Bytes{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}));
+    EXPECT_EQ(sti.Palette[0], untouched);  // a 16-bit picture has no palette
+    EXPECT_EQ(sti.TransparentColor, 77u);
+}
+
+// --- page names ------------------------------------------------------------------
+
+std::vector<std::string> NamesOf(int pages, const std::string& fileName) {
+    fx::TempDir dir;
+    fx::Sti file;
+    for (int i = 0; i < pages; ++i) file.pages.push_back(fx::Page{1, 1, 0, 0, {0x01, 1}});
+    TSti sti;
+    fx::WriteFile(dir / fileName, file.Build());
+    EXPECT_EQ(sti.Open(dir / fileName, 0), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < sti.Pages.Count(); ++i) names.push_back(sti.Pages[i]);
+    return names;
+}
+
+TEST(StiNames, OnePageIsTheBaseName) {
+    EXPECT_EQ(NamesOf(1, "cursor.sti"), std::vector<std::string>{"cursor.bmp"});
+}
+
+TEST(StiNames, ThreeDigitsFromZero) {
+    const std::vector<std::string> names = NamesOf(150, "anim.sti");
+    ASSERT_EQ(names.size(), 150u);
+    EXPECT_EQ(names[0], "anim000.bmp");
+    EXPECT_EQ(names[9], "anim009.bmp");
+    EXPECT_EQ(names[10], "anim010.bmp");
+    EXPECT_EQ(names[99], "anim099.bmp");
+    EXPECT_EQ(names[100], "anim100.bmp");
+    EXPECT_EQ(names[149], "anim149.bmp");
+}
+
+TEST(StiNames, FourDigitsFrom1000) {
+    const std::vector<std::string> names = NamesOf(1002, "Font.STI");
+    ASSERT_EQ(names.size(), 1002u);
+    EXPECT_EQ(names[999], "Font999.bmp");
+    EXPECT_EQ(names[1000], "Font1000.bmp");
+    EXPECT_EQ(names[1001], "Font1001.bmp");
+}
+
+TEST(StiNames, BaseNameDropsTheLastFourCharacters) {
+    EXPECT_EQ(NamesOf(1, "tiles.dat.sti"), std::vector<std::string>{"tiles.dat.bmp"});
+    EXPECT_EQ(NamesOf(2, "noext"), (std::vector<std::string>{"n000.bmp", "n001.bmp"}));
+    EXPECT_EQ(NamesOf(1, "abcd"), std::vector<std::string>{".bmp"});
+    // Shorter than four characters: an empty base name.
+    EXPECT_EQ(NamesOf(2, "ab"), (std::vector<std::string>{"000.bmp", "001.bmp"}));
+}
+
+// An image inside a library is read from its offset and named after the
+// library file.
+TEST(StiOpen, AtAnOffsetInsideAnotherFile) {
+    fx::TempDir dir;
+    fx::Sti file;
+    file.pages = {fx::SolidPage(2, 2, 5), fx::SolidPage(3, 1, 6)};
+    const Bytes sti = file.Build();
+    Bytes library(1000, 0xEE);
+    library.insert(library.end(), sti.begin(), sti.end());
+    library.insert(library.end(), 50, 0xEE);
+    fx::WriteFile(dir / "maps.slf", library);
+    TSti image;
+    ASSERT_EQ(image.Open(dir / "maps.slf", 1000), 0);
+    EXPECT_EQ(image.BaseOffset, 1000);
+    ASSERT_EQ(image.Pages.Count(), 2);
+    EXPECT_EQ(image.Pages[0], "maps000.bmp");
+    EXPECT_EQ(image.Page(1)->Data, file.pages[1].data);
+    EXPECT_EQ(image.Open(dir / "maps.slf", 999), 7);
+    EXPECT_EQ(image.Open(dir / "maps.slf", -1), 7);
+}
+
+// --- result codes ----------------------------------------------------------------
+
+TEST(StiOpen, NotAnStiIs7) {
+    fx::TempDir dir;
+    Bytes bytes = stitest::Build({fx::SolidPage(2, 2, 5)});
+    bytes[3] = 'X';
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "stcx.sti", bytes, 7);
+    EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_TRUE(std::equal(sti.Header.begin(), sti.Header.end(), bytes.begin()));  // the 64 bytes read
+    fx::WriteText(dir / "text.sti", "This is a text file, not a picture at all.\n");
+    EXPECT_EQ(sti.Open(dir / "text.sti", 0), 7);
+}
+
+TEST(StiOpen, MissingFileOrFolderIs14AndKeepsTheHeader) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "a.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
+    const auto header = sti.Header;
+    EXPECT_EQ(sti.Open(dir / "missing.sti", 40), 14);
+    EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_EQ(sti.FileName, dir / "missing.sti");
+    EXPECT_EQ(sti.BaseOffset, 40);
+    EXPECT_EQ(sti.Header, header);
+    EXPECT_EQ(sti.Open(dir.path(), 0), 14);
+}
+
+// Open returns 11 when LoadPages cannot find the file; LoadPages says so
+// with -1 and loads nothing.
+TEST(StiOpen, LoadPagesOfAMissingFileIsMinusOne) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "a.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
+    sti.ClearPages();
+    sti.FileName = dir / "gone.sti";
+    EXPECT_EQ(sti.LoadPages(), -1);
+    EXPECT_EQ(sti.Pages.Count(), 0);
+    // Run on its own over an existing file, it reads the pages again.
+    sti.FileName = dir / "a.sti";
+    EXPECT_EQ(sti.LoadPages(), 0);
+    EXPECT_EQ(sti.Pages.Count(), 1);
+}
+
+TEST(StiOpen, EveryOpenDiscardsThePreviousPages) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "three.sti", stitest::Build({fx::SolidPage(1, 1, 1), fx::SolidPage(1, 1, 2), fx::SolidPage(1, 1, 3)}));
+    stitest::OpenBytes(sti, dir, "one.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
+    ASSERT_EQ(sti.Pages.Count(), 1);
+    EXPECT_EQ(sti.Pages[0], "one.bmp");
+    fx::WriteText(dir / "bad.sti", "STC");
+    EXPECT_EQ(sti.Open(dir / "bad.sti", 0), 7);
+    EXPECT_EQ(sti.Pages.Count(), 0);
+}
+
+TEST(StiOpen, ZeroOrNegativePageCountOpensWithoutPages) {
+    for (std::int16_t count : {std::int16_t(0), std::int16_t(-1), std::int16_t(-32767)}) {
+        fx::TempDir dir;
+        fx::Sti file;
+        file.pages = {fx::SolidPage(2, 2, 5)};
+        file.pageCount = count;
+        TSti sti;
+        stitest::OpenBytes(sti, dir, "none.sti", file.Build());
+        EXPECT_EQ(sti.Pages.Count(), 0) << count;
+    }
+}
+
+// --- damaged files -----------------------------------------------------------------
+
+struct HostileCase {
+    const char* name;
+    std::function<Bytes()> build;
+    int result;
+    int pages;  // pages that Open loads
+    // Further checks on the opened image.
+    std::function<void(TSti&, std::size_t fileSize)> check;
+};
+
+std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.name; }
+
+Bytes TwoPages() { return stitest::Build({fx::SolidPage(3, 2, 5), fx::SolidPage(4, 2, 6)}); }
+
+void Entry32(Bytes& b, int page, int field, std::uint32_t v) { fx::Put32(b, 832 + 16 * page + field, v); }
+void Entry16(Bytes& b, int page, int field, std::uint16_t v) { fx::Put16(b, 832 + 16 * page + field, v); }
+
+// Every page can be drawn, at its size and into a small bitmap.
+void RendersEveryPage(TSti& sti, std::size_t) {
+    for (int i = 0; i < sti.Pages.Count(); ++i) {
+        TBitmap small;
+        small.SetSize(8, 8);
+        EXPECT_EQ(sti.RenderPage(i, small, 1, 1), 0);
+    }
+    TBitmap sheet;
+    EXPECT_EQ(sti.RenderSheet(sheet), 0);
+}
+
+// No record holds more data than the file has.
+void NoDataBeyondTheFile(TSti& sti, std::size_t fileSize) {
+    for (int i = 0; i < sti.Pages.Count(); ++i) {
+        EXPECT_LE(sti.Page(i)->Data.size(), fileSize);
+        EXPECT_EQ(sti.Page(i)->DataLength, sti.Page(i)->Data.size());
+    }
+    RendersEveryPage(sti, fileSize);
+}
+
+const HostileCase kHostile[] = {
+    {"EmptyFile", [] { return Bytes{}; }, 7, 0, nullptr},
+    {"MagicOnly", [] { return Bytes{'S', 'T', 'C', 'I'}; }, 7, 0, nullptr},
+    {"HeaderCutShort",
+     [] {
+         Bytes b = TwoPages();
+         b.resize(63);
+         return b;
+     },
+     7, 0, nullptr},
+    {"PaletteCutShort",
+     [] {
+         Bytes b = TwoPages();
+         b.resize(64 + 100);
+         return b;
+     },
+     0, 0,
+     [](TSti& sti, std::size_t) {
+         EXPECT_EQ(sti.TransparentColor, fx::DefaultPaletteColour(0));
+         EXPECT_EQ(sti.Palette[99], 33);    // entry 33's red, still in the file
+         EXPECT_EQ(sti.Palette[767], 0);    // past the end of the file
+     }},
+    {"PageTableCutInsideSecondEntry",
+     [] {
+         Bytes b = TwoPages();
+         b.resize(832 + 16 + 10);
+         return b;
+     },
+     0, 1,
+     [](TSti& sti, std::size_t size) {
+         EXPECT_EQ(sti.Page(0)->DataLength, 0u);  // its data lay beyond the end
+         NoDataBeyondTheFile(sti, size);
+     }},
+    {"PageCountLiesHigh",
+     [] {
+         Bytes b = TwoPages();
+         fx::Put16(b, 28, 32767);
+         return b;
+     },
+     0, -1,  // as many entries as the file holds
+     NoDataBeyondTheFile},
+    {"DataLengthPastTheEnd",
+     [] {
+         Bytes b = TwoPages();
+         Entry32(b, 1, 4, 0xFFFFFFF0u);
+         return b;
+     },
+     0, 2,
+     [](TSti& sti, std::size_t size) {
+         const std::uint32_t held = static_cast<std::uint32_t>(size - 832 - 32 - sti.Page(1)->DataOffset);
+         EXPECT_EQ(sti.Page(1)->DataLength, held);
+         NoDataBeyondTheFile(sti, size);
+     }},
+    {"DataOffsetPastTheEnd",
+     [] {
+         Bytes b = TwoPages();
+         Entry32(b, 0, 0, 0x7FFFFFFFu);
+         return b;
+     },
+     0, 2,
+     [](TSti& sti, std::size_t size) {
+         EXPECT_EQ(sti.Page(0)->DataLength, 0u);
+         EXPECT_EQ(sti.Page(1)->DataLength, 12u);
+         NoDataBeyondTheFile(sti, size);
+     }},
+    {"OffsetPlusLengthWrapsAround",
+     [] {
+         Bytes b = TwoPages();
+         Entry32(b, 0, 0, 0xFFFFFFFFu);
+         Entry32(b, 0, 4, 0xFFFFFFFFu);
+         return b;
+     },
+     0, 2, NoDataBeyondTheFile},
+    {"HugeIndexedPage",
+     [] {
+         Bytes b = TwoPages();
+         Entry16(b, 0, 12, 32767);
+         Entry16(b, 0, 14, 32767);
+         return b;
+     },
+     0, 2, RendersEveryPage},
+    {"HugeTrueColorPicture", [] { return fx::TrueColorSti(32767, 32767, {1, 2, 3}); }, 0, 1,
+     [](TSti& sti, std::size_t) { EXPECT_EQ(sti.Page(0)->Data.size(), 6u); }},
+    {"NegativeTrueColorSize", [] { return fx::TrueColorSti(-5, 3, {1, 2, 3}); }, 0, 1,
+     [](TSti& sti, std::size_t) {
+         EXPECT_TRUE(sti.Page(0)->Data.empty());
+         TBitmap b;
+         EXPECT_EQ(sti.RenderTrueColor(b), 0);
+         EXPECT_TRUE(b.Empty());
+     }},
+};
+
+class StiHostileTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(StiHostileTest, FailsOrOpensSafely) {
+    const HostileCase& c = GetParam();
+    fx::TempDir dir;
+    const Bytes bytes = c.build();
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "hostile.sti", bytes, c.result);
+    const int pages = c.pages >= 0 ? c.pages : static_cast<int>((bytes.size() - 832) / 16);
+    EXPECT_EQ(sti.Pages.Count(), pages);
+    if (c.check) c.check(sti, bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StiHostileTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A picture larger than a bitmap may be is refused by the platform, as an
+// error, not a crash.
+TEST(StiHostile, HugePicturesRaiseThePlatformError) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "huge.sti", fx::TrueColorSti(32767, 32767, {1, 2, 3}));
+    TBitmap bitmap;
+    EXPECT_THROW(sti.RenderTrueColor(bitmap), EPlatformError);
+
+    Bytes b = TwoPages();
+    Entry16(b, 0, 12, 32767);
+    Entry16(b, 0, 14, 32767);
+    stitest::OpenBytes(sti, dir, "hugepage.sti", b);
+    EXPECT_THROW(sti.RenderPage(0, bitmap, 0, 0), EPlatformError);
+}
+
+// The real font holds 7,108 pages; a page table of that size opens quickly.
+TEST(StiOpen, ManyPagesOpenQuickly) {
+    fx::TempDir dir;
+    fx::Sti file;
+    for (int i = 0; i < 7108; ++i) file.pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(4 + i % 9), 11));
+    fx::WriteFile(dir / "font.sti", file.Build());
+    TSti sti;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(sti.Open(dir / "font.sti", 0), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(sti.Pages.Count(), 7108);
+    EXPECT_EQ(sti.Pages[7107], "font7107.bmp");
+    EXPECT_EQ(sti.Page(7107)->Data, file.pages[7107].data);
+    // Well under 100 ms on any machine; the margin absorbs slow builds.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 500);
+}
+
+}  // namespace
+
+namespace {
+
+// --- the real files, when present ----------------------------------------------
+
+TEST(StiRealData, TheFontOpensWithAllItsPages) {
+    const std::string real = fx::RealDataDir();
+    if (real.empty()) GTEST_SKIP() << "no real data";
+    TSti sti;
+    ASSERT_EQ(sti.Open(real + "/FONT10ARIAL.sti", 0), 0);
+    EXPECT_EQ(sti.Pages.Count(), 7108);
+    EXPECT_EQ(sti.PageCount(), 7108);
+    EXPECT_EQ(sti.Pages[7107], "FONT10ARIAL7107.bmp");
+    std::uint64_t data = 0;
+    for (int i = 0; i < sti.Pages.Count(); ++i) {
+        data += sti.Page(i)->DataLength;
+        TBitmap page;
+        ASSERT_EQ(sti.RenderPage(i, page, 0, 0), 0);
+    }
+    EXPECT_EQ(data, sti.DataSize());
+}
+
+}  // namespace
+
+namespace {
+
+// Pages may share their data; every page gets its own copy.
+TEST(StiOpen, PagesSharingDataEachGetACopy) {
+    fx::TempDir dir;
+    Bytes b = stitest::Build({fx::SolidPage(3, 2, 5), fx::SolidPage(3, 2, 6), fx::SolidPage(3, 2, 7)});
+    for (int page = 1; page < 3; ++page) fx::Put32(b, 832 + 16 * page, 0);
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "shared.sti", b);
+    ASSERT_EQ(sti.Pages.Count(), 3);
+    EXPECT_EQ(sti.Page(2)->Data, fx::SolidPage(3, 2, 5).data);
+}
+
+// A table whose thousands of entries all point at the whole data area would
+// need hundreds of times the file's size: refused as an allocation beyond
+// the system's means, before any copy is made, and no pages stay behind.
+TEST(StiHostile, OverlappingEntriesBeyondAnyNeedAreRefused) {
+    fx::TempDir dir;
+    constexpr int kCount = 32767;
+    constexpr std::uint32_t kData = 9000;
+    Bytes b(832 + 16 * kCount + kData, 1);
+    std::memcpy(b.data(), "STCI", 4);
+    b[16] = 0x28;
+    fx::Put16(b, 28, kCount);
+    for (int i = 0; i < kCount; ++i) {
+        fx::Put32(b, 832 + 16 * i, 0);
+        fx::Put32(b, 832 + 16 * i + 4, kData);
+    }
+    fx::WriteFile(dir / "overlap.sti", b);
+    TSti sti;
+    EXPECT_THROW(sti.Open(dir / "overlap.sti", 0), EPlatformError);
+    EXPECT_EQ(sti.Pages.Count(), 0);
+    // The object stays usable.
+    stitest::OpenBytes(sti, dir, "fine.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
+    EXPECT_EQ(sti.Pages.Count(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The bundled samples: the committed files are what the generator writes,
+// and they open as the images they are meant to be.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "formats/Sti.h"
+#include "sti_support.h"
+
+namespace {
+
+const std::string kSamples = std::string(VELMORA_SOURCE_DIR) + "/samples";
+
+TEST(StiSamples, CommittedFilesAreWhatTheGeneratorWrites) {
+    fx::TempDir dir;
+    const std::string cmd = std::string("'") + VELMORA_MKSAMPLES + "' '" + dir.path() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const char* name : {"tiles.sti", "picture16.sti"}) {
+        const fx::Bytes fresh = fx::ReadFile(dir / name);
+        ASSERT_FALSE(fresh.empty()) << name;
+        EXPECT_TRUE(fresh == fx::ReadFile(kSamples + "/" + name))
+            << name << " in samples/ differs from the generator's output; run velmora-mksamples samples";
+    }
+}
+
+TEST(StiSamples, TilesHoldEightPagesThatDecode) {
+    TSti sti;
+    ASSERT_EQ(sti.Open(kSamples + "/tiles.sti", 0), 0);
+    EXPECT_FALSE(sti.IsTrueColor());
+    ASSERT_EQ(sti.Pages.Count(), 8);
+    EXPECT_EQ(sti.Pages[0], "tiles000.bmp");
+    std::uint32_t total = 0;
+    for (int i = 0; i < 8; ++i) {
+        const TStiRecord& page = *sti.Page(i);
+        total += page.DataLength;
+        TBitmap bitmap;
+        ASSERT_EQ(sti.RenderPage(i, bitmap, 0, 0), 0);
+        EXPECT_EQ(bitmap.Width(), page.Width);
+        // Every page has transparent pixels and drawn ones.
+        int clear = 0;
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x) clear += bitmap.Pixel(x, y) == sti.TransparentColor;
+        EXPECT_GT(clear, 0) << i;
+        EXPECT_LT(clear, bitmap.Width() * bitmap.Height()) << i;
+    }
+    EXPECT_EQ(total, sti.DataSize());
+}
+
+TEST(StiSamples, Picture16IsOneTrueColorPicture) {
+    TSti sti;
+    ASSERT_EQ(sti.Open(kSamples + "/picture16.sti", 0), 0);
+    EXPECT_TRUE(sti.IsTrueColor());
+    ASSERT_EQ(sti.Pages.Count(), 1);
+    EXPECT_EQ(sti.Pages[0], "picture16.bmp");
+    TBitmap bitmap;
+    ASSERT_EQ(sti.RenderTrueColor(bitmap), 0);
+    EXPECT_EQ(bitmap.Width(), 64);
+    EXPECT_EQ(bitmap.Height(), 48);
+    // Red grows to the right, green downwards.
+    EXPECT_EQ(bitmap.Pixel(63, 0) & 0xFF, 248u);
+    EXPECT_EQ(bitmap.Pixel(0, 0) & 0xFF, 0u);
+    EXPECT_EQ((bitmap.Pixel(0, 47) >> 8) & 0xFF, 248u);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Helpers of the STI tests: pages drawn from rows of palette indices, files
+// written and opened in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/Sti.h"
+#include "support/Fixtures.h"
+
+namespace stitest {
+
+// Encodes rows of palette indices the way the game's files are: 0 as
+// transparent runs, everything else as literal runs, runs of at most 127,
+// every row ended by a zero byte.
+inline fx::Bytes EncodeRows(const std::vector<std::vector<std::uint8_t>>& rows) {
+    fx::Bytes out;
+    for (const auto& row : rows) {
+        std::size_t i = 0;
+        while (i < row.size()) {
+            std::size_t j = i;
+            const bool clear = row[i] == 0;
+            while (j < row.size() && (row[j] == 0) == clear && j - i < 127) ++j;
+            if (clear) {
+                out.push_back(static_cast<std::uint8_t>(0x80 + (j - i)));
+            } else {
+                out.push_back(static_cast<std::uint8_t>(j - i));
+                out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(i), row.begin() + static_cast<std::ptrdiff_t>(j));
+            }
+            i = j;
+        }
+        out.push_back(0);
+    }
+    return out;
+}
+
+// A page of any width filled with one index (0 gives a transparent page).
+inline fx::Page FilledPage(std::int16_t width, std::int16_t height, std::uint8_t index, std::int16_t ox = 0,
+                           std::int16_t oy = 0) {
+    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height),
+                                                std::vector<std::uint8_t>(static_cast<std::size_t>(width), index));
+    return fx::Page{width, height, ox, oy, EncodeRows(rows)};
+}
+
+// A page whose pixel (x, y) has index 1 + (x + 3y) % 250, with the corners
+// transparent: every pixel tells where it came from.
+inline fx::Page PatternPage(std::int16_t width, std::int16_t height, std::int16_t ox = 0, std::int16_t oy = 0) {
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < height; ++y) {
+        std::vector<std::uint8_t> row;
+        for (int x = 0; x < width; ++x) {
+            const bool corner = (x == 0 || x == width - 1) && (y == 0 || y == height - 1);
+            row.push_back(corner ? 0 : static_cast<std::uint8_t>(1 + (x + 3 * y) % 250));
+        }
+        rows.push_back(row);
+    }
+    return fx::Page{width, height, ox, oy, EncodeRows(rows)};
+}
+
+inline std::uint8_t PatternIndex(int x, int y, int width, int height) {
+    const bool corner = (x == 0 || x == width - 1) && (y == 0 || y == height - 1);
+    return corner ? 0 : static_cast<std::uint8_t>(1 + (x + 3 * y) % 250);
+}
+
+// The bytes of an indexed STI of these pages and the default palette.
+inline fx::Bytes Build(std::vector<fx::Page> pages) {
+    fx::Sti file;
+    file.pages = std::move(pages);
+    return file.Build();
+}
+
+// Writes `bytes` as `name` in `dir` and opens it; fails the test when Open
+// does not return `expected`.
+inline void OpenBytes(TSti& sti, const fx::TempDir& dir, const std::string& name, const fx::Bytes& bytes,
+                      int expected = 0) {
+    fx::WriteFile(dir / name, bytes);
+    ASSERT_EQ(sti.Open(dir / name, 0), expected) << name;
+}
+
+inline std::uint32_t Colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return std::uint32_t(red) | std::uint32_t(green) << 8 | std::uint32_t(blue) << 16;
+}
+
+}  // namespace stitest
