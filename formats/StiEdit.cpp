@@ -1,15 +1,494 @@
-// PLACEHOLDER (to be replaced): palette building, encoding, editing, writing.
-#include "formats/Sti.h"
+// Editing of indexed STI images: building a palette from true-colour
+// pictures, mapping pixels to palette indices, encoding pages in the
+// transparent-run encoding, adding, replacing and deleting pages, and writing
+// the file back (the layout is documented in Sti.cpp).
+//
+// Colour matching keeps the results of a plain scan of all 256 entries:
+// exact matching gives the first entry of the pixel's colour and 0 when there
+// is none; nearest matching gives the entry at the smallest squared distance,
+// the lowest index among equals. The single-pixel matchers are that scan. The
+// whole-picture paths (MatchPixels, EncodePage, BuildPalette) build lookup
+// tables from Palette at the start of each call, so a palette changed between
+// calls (Open, AddPaletteColor, or code writing Palette directly) is always
+// seen; nothing is cached across calls.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <memory>
 
-std::uint8_t TSti::MatchColor(const std::uint8_t*) { return 0; }
-std::uint8_t TSti::FindExactColor(const std::uint8_t*) { return 0; }
-std::uint8_t TSti::FindNearestColor(const std::uint8_t*) { return 0; }
-int TSti::AddPaletteColor(std::uint8_t, std::uint8_t, std::uint8_t) { return 0; }
-void TSti::BuildPalette(const TBitmap&, int, int, int) {}
-std::vector<std::uint8_t> TSti::EncodePage(const TBitmap&, std::uint32_t& length) { length = 0; return {}; }
-void TSti::UpdateOffsets() {}
-int TSti::DeletePage(const std::string&) { return rc::kNoSuchPage; }
-int TSti::AddPage(const TBitmap&, const std::string&, std::uint8_t, std::int16_t, std::int16_t, int, int, int) { return 0; }
-int TSti::Save(std::string) { return rc::kCannotWrite; }
-int TSti::Delete(const TNameList&) { return 0; }
-int TSti::Add(const TNameList&, std::int32_t, const char* const*) { return 0; }
+#include "formats/FileIo.h"
+#include "formats/Sti.h"
+#include "platform/Bmp.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr int kPaletteEntries = 256;
+constexpr int kMaxRun = 127;                  // longest run either kind of run byte can count
+constexpr std::uint8_t kTransparentRun = 0x80; // + run length
+constexpr std::uint8_t kEndOfRow = 0x00;
+// Larger than any squared distance between two colours (3 x 255^2).
+constexpr int kNoDistance = 1 << 24;
+
+// Header fields that writing updates (see Sti.cpp).
+constexpr std::size_t kDataSizeMirrorAt = 4;
+constexpr std::size_t kDataSizeAt = 8;
+constexpr std::size_t kPageCountAt = 28;
+
+std::uint32_t Get32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void Put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// The colour value (red + green*256 + blue*65536) of a pixel stored blue, green, red.
+std::uint32_t PixelColour(const std::uint8_t* bgr) {
+    return std::uint32_t(bgr[2]) | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[0]) << 16;
+}
+std::uint32_t EntryColour(const std::array<std::uint8_t, kStiPaletteSize>& palette, int i) {
+    const std::uint8_t* e = palette.data() + 3 * i;
+    return std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8 | std::uint32_t(e[2]) << 16;
+}
+std::uint32_t Scramble(std::uint32_t colour) { return colour * 2654435761u; }
+
+// Colours of at most 256 palette entries, each with the index it was
+// inserted with; the first insertion of a colour stays.
+class TColourIndex {
+public:
+    void Insert(std::uint32_t colour, std::uint8_t index) {
+        unsigned s = Slot(colour);
+        while (keys_[s] != 0) {
+            if (keys_[s] == colour + 1) return;
+            s = (s + 1) & (kSlots - 1);
+        }
+        keys_[s] = colour + 1;
+        index_[s] = index;
+    }
+    // The index of the colour, or -1.
+    int Find(std::uint32_t colour) const {
+        for (unsigned s = Slot(colour);; s = (s + 1) & (kSlots - 1)) {
+            if (keys_[s] == colour + 1) return index_[s];
+            if (keys_[s] == 0) return -1;
+        }
+    }
+
+private:
+    // Four slots per possible entry keep the probe chains short.
+    static constexpr unsigned kSlots = 4 * kPaletteEntries;
+    static unsigned Slot(std::uint32_t colour) { return Scramble(colour) >> 22; }
+    std::array<std::uint32_t, kSlots> keys_{};  // colour + 1; 0 is a free slot
+    std::array<std::uint8_t, kSlots> index_{};
+};
+
+// Nearest matching without visiting every entry. Colour space is cut into
+// cubes of 16 x 16 x 16; for a cube, the candidates are the entries whose
+// closest point of the cube is no farther than the best entry's farthest
+// point. Every other entry is strictly farther from any colour in the cube
+// than that best entry, so it can neither win nor tie, and scanning the
+// candidates in index order with the same strict comparison as the full scan
+// gives the same index, ties included. A cube's candidates are found the
+// first time a pixel falls into it. Results are also remembered per colour
+// in a direct-mapped cache sized to the picture.
+class TNearestIndex {
+public:
+    TNearestIndex(const std::array<std::uint8_t, kStiPaletteSize>& palette, std::size_t pixels) {
+        TColourIndex seen;
+        for (int i = 0; i < kPaletteEntries; ++i) {
+            const std::uint32_t c = EntryColour(palette, i);
+            if (seen.Find(c) >= 0) continue;  // a later duplicate never wins
+            seen.Insert(c, static_cast<std::uint8_t>(i));
+            entries_.push_back({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], static_cast<std::uint8_t>(i)});
+        }
+        cubeStart_.fill(-1);
+        std::size_t slots = kMinCache;
+        while (slots < kMaxCache && slots < 2 * pixels) slots *= 2;
+        cacheKeys_.assign(slots, 0);
+        cacheIndex_.assign(slots, 0);
+        cacheShift_ = 32;
+        for (std::size_t n = slots; n > 1; n /= 2) --cacheShift_;
+    }
+
+    std::uint8_t Find(const std::uint8_t* bgr) {
+        const std::uint32_t colour = PixelColour(bgr);
+        const std::size_t slot = Scramble(colour) >> cacheShift_;
+        if (cacheKeys_[slot] == colour + 1) return cacheIndex_[slot];
+        const std::uint8_t index = Search(bgr[2], bgr[1], bgr[0]);
+        cacheKeys_[slot] = colour + 1;
+        cacheIndex_[slot] = index;
+        return index;
+    }
+
+private:
+    struct Entry {
+        int red, green, blue;
+        std::uint8_t index;
+    };
+    static constexpr std::size_t kMinCache = 256;
+    static constexpr std::size_t kMaxCache = 1 << 16;
+    static constexpr int kCubeBits = 4;  // cubes of 16 levels per channel
+    static constexpr int kCubesPerAxis = 256 >> kCubeBits;
+    static constexpr int kCubes = kCubesPerAxis * kCubesPerAxis * kCubesPerAxis;
+
+    std::uint8_t Search(int red, int green, int blue) {
+        const int cube = ((red >> kCubeBits) * kCubesPerAxis + (green >> kCubeBits)) * kCubesPerAxis + (blue >> kCubeBits);
+        if (cubeStart_[cube] < 0) FillCube(cube, red >> kCubeBits, green >> kCubeBits, blue >> kCubeBits);
+        int best = kNoDistance;
+        std::uint8_t result = 0;
+        const int* c = candidates_.data() + cubeStart_[cube];
+        for (int k = 0; k < cubeCount_[cube]; ++k) {
+            const Entry& e = entries_[c[k]];
+            const int dr = e.red - red, dg = e.green - green, db = e.blue - blue;
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < best) {
+                best = d;
+                result = e.index;
+            }
+        }
+        return result;
+    }
+
+    // Squared distances from an entry to the nearest and farthest points of a cube.
+    static int Axis(int v, int lo, int& far) {
+        const int hi = lo + (1 << kCubeBits) - 1;
+        far = std::max(v - lo, hi - v);
+        return v < lo ? lo - v : v > hi ? v - hi : 0;
+    }
+    void FillCube(int cube, int r, int g, int b) {
+        std::vector<int> nearest(entries_.size());
+        int bestFar = INT_MAX;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
+            int fr, fg, fb;
+            const int nr = Axis(e.red, r << kCubeBits, fr);
+            const int ng = Axis(e.green, g << kCubeBits, fg);
+            const int nb = Axis(e.blue, b << kCubeBits, fb);
+            nearest[i] = nr * nr + ng * ng + nb * nb;
+            bestFar = std::min(bestFar, fr * fr + fg * fg + fb * fb);
+        }
+        cubeStart_[cube] = static_cast<int>(candidates_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (nearest[i] <= bestFar) candidates_.push_back(static_cast<int>(i));
+        cubeCount_[cube] = static_cast<int>(candidates_.size()) - cubeStart_[cube];
+    }
+
+    std::vector<Entry> entries_;           // distinct colours in index order
+    std::array<int, kCubes> cubeStart_{};  // into candidates_; -1 not yet found
+    std::array<int, kCubes> cubeCount_{};
+    std::vector<int> candidates_;
+    std::vector<std::uint32_t> cacheKeys_;  // colour + 1; 0 is an empty slot
+    std::vector<std::uint8_t> cacheIndex_;
+    int cacheShift_ = 32;
+};
+
+// MatchColor for whole rows, with the tables of one call.
+class TRowMatcher {
+public:
+    TRowMatcher(const std::array<std::uint8_t, kStiPaletteSize>& palette, bool nearest, std::size_t pixels) {
+        if (nearest) {
+            nearest_ = std::make_unique<TNearestIndex>(palette, pixels);
+        } else {
+            for (int i = 0; i < kPaletteEntries; ++i) exact_.Insert(EntryColour(palette, i), static_cast<std::uint8_t>(i));
+        }
+    }
+
+    void Row(const std::uint8_t* bgr, int width, std::uint8_t* out) {
+        if (nearest_) {
+            for (int x = 0; x < width; ++x) out[x] = nearest_->Find(bgr + 3 * x);
+            return;
+        }
+        // Neighbouring pixels often share a colour.
+        std::uint32_t last = 0xFFFFFFFF;
+        std::uint8_t lastIndex = 0;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = PixelColour(bgr + 3 * x);
+            if (c != last) {
+                const int found = exact_.Find(c);
+                lastIndex = found < 0 ? 0 : static_cast<std::uint8_t>(found);
+                last = c;
+            }
+            out[x] = lastIndex;
+        }
+    }
+
+private:
+    TColourIndex exact_;
+    std::unique_ptr<TNearestIndex> nearest_;
+};
+
+std::size_t PixelCount(const TBitmap& bitmap) {
+    return static_cast<std::size_t>(std::max(bitmap.Width(), 0)) * static_cast<std::size_t>(std::max(bitmap.Height(), 0));
+}
+
+// The worst case of a row is width + ceil(width / 2) + 1 bytes (single
+// visible and transparent pixels alternating, visible at both ends): within
+// 2 x width from width 2 on; one pixel needs 3 bytes, an empty row its end
+// byte. Bitmaps hold at most 2^28 pixels, so this fits in 32 bits.
+std::uint64_t EncodedCapacity(int width, int height) {
+    const std::uint64_t w = static_cast<std::uint64_t>(std::max(width, 0));
+    const std::uint64_t h = static_cast<std::uint64_t>(std::max(height, 0));
+    if (w >= 2) return 2 * w * h;
+    if (w == 1) return 3 * h;
+    return h;
+}
+
+}  // namespace
+
+// --- colour matching
+
+std::uint8_t TSti::MatchColor(const std::uint8_t* bgr) {
+    return NearestMatch != 0 ? FindNearestColor(bgr) : FindExactColor(bgr);
+}
+
+std::uint8_t TSti::FindExactColor(const std::uint8_t* bgr) {
+    for (int i = 0; i < kPaletteEntries; ++i) {
+        const std::uint8_t* e = Palette.data() + 3 * i;
+        if (e[2] == bgr[0] && e[1] == bgr[1] && e[0] == bgr[2]) return static_cast<std::uint8_t>(i);
+    }
+    return 0;
+}
+
+std::uint8_t TSti::FindNearestColor(const std::uint8_t* bgr) {
+    int best = kNoDistance;
+    std::uint8_t result = 0;
+    for (int i = 0; i < kPaletteEntries; ++i) {
+        const std::uint8_t* e = Palette.data() + 3 * i;
+        const int dr = int(e[0]) - int(bgr[2]);
+        const int dg = int(e[1]) - int(bgr[1]);
+        const int db = int(e[2]) - int(bgr[0]);
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best) {
+            best = d;
+            result = static_cast<std::uint8_t>(i);
+        }
+    }
+    return result;
+}
+
+void TSti::MatchPixels(const TBitmap& bitmap, std::vector<std::uint8_t>& indices) const {
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    indices.assign(PixelCount(bitmap), 0);
+    if (indices.empty()) return;
+    TRowMatcher matcher(Palette, NearestMatch != 0, indices.size());
+    for (int y = 0; y < height; ++y)
+        matcher.Row(bitmap.ScanLine(y), width, indices.data() + static_cast<std::size_t>(y) * width);
+}
+
+// --- palette building
+
+int TSti::AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    // A count below 0 can only come from code writing PaletteUsed directly;
+    // it must not index before the palette.
+    if (PaletteUsed >= kPaletteEntries || PaletteUsed < 0) return rc::kPaletteFull;
+    std::uint8_t* e = Palette.data() + 3 * PaletteUsed;
+    e[0] = red;
+    e[1] = green;
+    e[2] = blue;
+    ++PaletteUsed;
+    return rc::kOk;
+}
+
+void TSti::BuildPalette(const TBitmap& bitmap, int red, int green, int blue) {
+    if (Pages.Empty()) {
+        if (red == -1 || green == -1 || blue == -1)
+            PaletteUsed = 0;
+        else
+            AddPaletteColor(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                            static_cast<std::uint8_t>(blue));
+    }
+    // Only the entries filled so far count; the ones after them hold leftovers.
+    TColourIndex known;
+    const int filled = std::clamp(PaletteUsed, 0, kPaletteEntries);
+    for (int i = 0; i < filled; ++i) known.Insert(EntryColour(Palette, i), static_cast<std::uint8_t>(i));
+
+    const int width = bitmap.Width();
+    for (int y = 0; y < bitmap.Height() && PaletteUsed < kPaletteEntries; ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = row + 3 * x;
+            const std::uint32_t c = PixelColour(p);
+            if (known.Find(c) >= 0) continue;
+            // Once the palette is full the rest of the row's new colours are dropped.
+            if (AddPaletteColor(p[2], p[1], p[0]) == rc::kOk)
+                known.Insert(c, static_cast<std::uint8_t>(PaletteUsed - 1));
+        }
+    }
+}
+
+// --- encoding
+
+std::vector<std::uint8_t> TSti::EncodePage(const TBitmap& bitmap, std::uint32_t& length) {
+    const int width = std::max(bitmap.Width(), 0);
+    const int height = std::max(bitmap.Height(), 0);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(EncodedCapacity(width, height)));
+    std::size_t n = 0;
+
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+    TRowMatcher matcher(Palette, NearestMatch != 0, PixelCount(bitmap));
+    for (int y = 0; y < height; ++y) {
+        if (width > 0) matcher.Row(bitmap.ScanLine(y), width, row.data());
+        int x = 0;
+        do {
+            // Transparent runs, as many as follow one another.
+            for (;;) {
+                int t = 0;
+                while (x < width && row[x] == 0 && t < kMaxRun) ++x, ++t;
+                if (t == 0) break;
+                out[n++] = static_cast<std::uint8_t>(kTransparentRun + t);
+            }
+            // One literal run; its count is 0 only at the end of the row,
+            // where that 0 is the end byte.
+            const std::size_t countAt = n++;
+            int k = 0;
+            while (x < width && row[x] != 0 && k < kMaxRun) {
+                out[n++] = row[x];
+                ++x, ++k;
+            }
+            out[countAt] = static_cast<std::uint8_t>(k);
+            if (k > 0 && x == width) out[n++] = kEndOfRow;
+        } while (x < width);
+    }
+    length = static_cast<std::uint32_t>(n);
+    return out;
+}
+
+// --- editing
+
+void TSti::UpdateOffsets() {
+    std::uint32_t sum = 0;
+    for (int i = 0; i < Pages.Count(); ++i) {
+        TStiRecord* page = Page(i);
+        if (!page) continue;
+        page->DataOffset = sum;
+        sum += page->DataLength;
+    }
+    Put16(Header.data() + kPageCountAt, static_cast<std::uint16_t>(Pages.Count()));
+    if (Get32(Header.data() + kDataSizeMirrorAt) == Get32(Header.data() + kDataSizeAt))
+        Put32(Header.data() + kDataSizeMirrorAt, sum);
+    Put32(Header.data() + kDataSizeAt, sum);
+}
+
+int TSti::DeletePage(const std::string& name) {
+    if (IsTrueColor()) return rc::kTrueColor;
+    const int index = Pages.IndexOfText(name);
+    if (index < 0) return rc::kNoSuchPage;
+    delete Pages.Objects(index);
+    Pages.Delete(index);
+    return rc::kOk;
+}
+
+int TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
+                  std::int16_t offsetY, int red, int green, int blue) {
+    if (IsTrueColor()) return rc::kTrueColor;
+    const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
+    // The header counts pages in a signed 16-bit field: one more page could
+    // not be written. Refused before anything changes.
+    if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
+
+    NearestMatch = nearest;
+    if (Pages.Empty()) PaletteUsed = 0;
+    if (NearestMatch == 0) BuildPalette(bitmap, red, green, blue);
+
+    auto record = std::make_unique<TStiRecord>();
+    record->Data = EncodePage(bitmap, record->DataLength);
+    record->Width = static_cast<std::int16_t>(bitmap.Width());
+    record->Height = static_cast<std::int16_t>(bitmap.Height());
+    record->OffsetX = offsetX;
+    record->OffsetY = offsetY;
+
+    if (replace >= 0) {
+        delete Pages.Objects(replace);
+        Pages.SetObject(replace, record.release());
+    } else {
+        const int at = Pages.Add(std::string());
+        Pages.SetObject(at, record.release());
+    }
+    return rc::kOk;
+}
+
+// --- writing
+
+int TSti::Save(std::string target) {
+    if (BaseOffset != 0) return rc::kInsideLibrary;
+    if (IsTrueColor()) return rc::kTrueColor;
+    if (target.empty()) target = FileName;
+    UpdateOffsets();
+    // An STI is only ever written over a file that exists.
+    if (!FileExists(target)) return rc::kTargetMissing;
+
+    const std::uint64_t count = static_cast<std::uint64_t>(Pages.Count());
+    std::uint64_t dataSize = 0;
+    for (int i = 0; i < Pages.Count(); ++i)
+        if (const TStiRecord* page = Page(i)) dataSize += page->DataLength;
+    // Offsets and sizes are 32-bit fields; more data could not be addressed.
+    if (dataSize > std::numeric_limits<std::uint32_t>::max()) return rc::kCannotWrite;
+    const std::uint64_t dataStart = kStiPageTableOffset + kStiPageEntrySize * count;
+
+    // The whole file is built in memory and replaces the old one in one step,
+    // so a failed write leaves the old file as it was.
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(dataStart + dataSize), 0);
+    std::copy(Header.begin(), Header.end(), file.begin());
+    std::copy(Palette.begin(), Palette.end(), file.begin() + kStiPaletteOffset);
+    for (int i = 0; i < Pages.Count(); ++i) {
+        const TStiRecord* page = Page(i);
+        if (!page) continue;
+        std::uint8_t* e = file.data() + kStiPageTableOffset + kStiPageEntrySize * static_cast<std::size_t>(i);
+        Put32(e, page->DataOffset);
+        Put32(e + 4, page->DataLength);
+        Put16(e + 8, static_cast<std::uint16_t>(page->OffsetX));
+        Put16(e + 10, static_cast<std::uint16_t>(page->OffsetY));
+        Put16(e + 12, static_cast<std::uint16_t>(page->Height));
+        Put16(e + 14, static_cast<std::uint16_t>(page->Width));
+        // Data holds at least DataLength bytes when the page came from a
+        // complete file or from EncodePage; anything shorter is padded with 0.
+        const std::size_t have = std::min<std::size_t>(page->DataLength, page->Data.size());
+        std::copy_n(page->Data.begin(), have, file.begin() + static_cast<std::ptrdiff_t>(dataStart + page->DataOffset));
+    }
+    return WriteFileAtomically(target, file) ? rc::kOk : rc::kCannotWrite;
+}
+
+int TSti::Delete(const TNameList& names) {
+    for (int i = 0; i < names.Count(); ++i) {
+        const int result = DeletePage(names[i]);
+        if (result != rc::kOk) return result;
+    }
+    return Save(std::string());
+}
+
+int TSti::Add(const TNameList& files, std::int32_t argc, const char* const* argv) {
+    auto arg = [&](int i) -> std::string_view {
+        return (argv != nullptr && i < argc && argv[i] != nullptr) ? std::string_view(argv[i]) : std::string_view();
+    };
+    std::int32_t offsetX = 0, offsetY = 0, red = -1, green = -1, blue = -1;
+    if (argc > 4 && !TryStrToInt(arg(4), offsetX)) return rc::kBadNumber;
+    if (argc > 5 && !TryStrToInt(arg(5), offsetY)) return rc::kBadNumber;
+    if (argc > 8 && (!TryStrToInt(arg(6), red) || !TryStrToInt(arg(7), green) || !TryStrToInt(arg(8), blue)))
+        return rc::kBadNumber;
+
+    const std::string_view letters = argc > 1 ? arg(1) : std::string_view();
+    const bool byName = !letters.empty() && (letters[0] == 'm' || letters[0] == 'M');
+    if (letters.size() >= 2 && letters[1] == 'a') NearestMatch = 1;
+
+    TBitmap bitmap;
+    int result = rc::kOk;
+    for (int i = 0; i < files.Count() && result == rc::kOk; ++i) {
+        const std::string& path = files[i];
+        LoadBmpFile(path, bitmap);  // a file that cannot be read raises, for the caller
+        if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
+            result = rc::kNot24Bit;
+            break;
+        }
+        result = AddPage(bitmap, byName ? ExtractFileName(path) : std::string(), NearestMatch,
+                         static_cast<std::int16_t>(offsetX), static_cast<std::int16_t>(offsetY), red, green, blue);
+    }
+    if (result == rc::kOk) result = Save(std::string());
+    return result;
+}
