@@ -32,6 +32,7 @@ std::string ResultMessage(int code) {
         case rc::kInsideLibrary: return "an image inside a library cannot be written back";
         case rc::kBadPageIndex: return "the index lies outside the pages or entries";
         case rc::kTooManyPages: return "the image holds 32767 pages already";
+        case rc::kPictureTooLarge: return "a picture is wider or higher than 32767 pixels";
         case rc::kCannotOpenLibrary: return "cannot open the library for reading";
         case rc::kBadNumber: return "an option that must be a number is not one";
         case rc::kNot24Bit: return "a picture is not a 24-bit bitmap";

@@ -18,6 +18,7 @@ inline constexpr std::size_t kStiPageEntrySize = 16;
 inline constexpr std::uint8_t kStiTrueColorFlag = 4;
 inline constexpr int kSheetWidth = 643;
 inline constexpr int kMaxStiPages = 32767;
+inline constexpr int kMaxStiPageSide = 32767;
 
 class TInFile;
 

@@ -392,6 +392,9 @@ int TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t n
     // The header counts pages in a signed 16-bit field: one more page could
     // not be written. Refused before anything changes.
     if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
+    // A page's width and height are signed 16-bit fields as well: a larger
+    // picture would be written with a wrapped size and decode as garbage.
+    if (bitmap.Width() > kMaxStiPageSide || bitmap.Height() > kMaxStiPageSide) return rc::kPictureTooLarge;
 
     NearestMatch = nearest;
     if (Pages.Empty()) PaletteUsed = 0;

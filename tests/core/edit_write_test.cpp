@@ -669,3 +669,29 @@ TEST(EditRoundTrip, RealFilesKeepTheirPixels) {
 }
 
 }  // namespace
+
+// A page's width and height are signed 16-bit fields too: a picture of
+// 32768 columns or rows is refused before anything changes; 32767 fits.
+TEST(AddPage, RefusesAPictureLargerThanAPageCanBe) {
+    struct Case {
+        int width, height, expected;
+    };
+    for (const Case& c : {Case{32768, 1, rc::kPictureTooLarge}, Case{1, 32768, rc::kPictureTooLarge},
+                          Case{32767, 1, rc::kOk}, Case{1, 32767, rc::kOk}}) {
+        fx::TempDir dir;
+        TSti sti;
+        Hold(sti, fx::Sti{}, dir / "big.sti");
+        const auto palette = sti.Palette;
+        TBitmap big;
+        big.SetPixelFormat(TPixelFormat::pf24bit);
+        big.SetSize(c.width, c.height);
+        EXPECT_EQ(sti.AddPage(big, "", 0, 0, 0, -1, -1, -1), c.expected) << c.width << "x" << c.height;
+        if (c.expected == rc::kOk) {
+            EXPECT_EQ(sti.Page(0)->Width, c.width);
+            EXPECT_EQ(sti.Page(0)->Height, c.height);
+        } else {
+            EXPECT_EQ(sti.Pages.Count(), 0);
+            EXPECT_EQ(sti.Palette, palette);
+        }
+    }
+}
