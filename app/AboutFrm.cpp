@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadialGradient>
 
+#include "app/Ui.h"
+
 namespace {
 
 constexpr int kPictureSize = 76;
@@ -115,4 +117,6 @@ TAboutForm::TAboutForm(QWidget* parent) : TFixedDialog(parent, QStringLiteral("A
     SetInitialFocus(Button);
 }
 
-void TAboutForm::ButtonClick(QObject*) { accept(); }
+void TAboutForm::ButtonClick(QObject*) {
+    Guarded(this, [this] { accept(); });
+}

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/Ui.h"
+
 namespace {
 
 struct TFieldRow {
@@ -82,4 +84,6 @@ TInfoForm::TInfoForm(QWidget* parent) : TFixedDialog(parent, QStringLiteral("Vel
     SetInitialFocus(Button1);
 }
 
-void TInfoForm::Button1Click(QObject*) { accept(); }
+void TInfoForm::Button1Click(QObject*) {
+    Guarded(this, [this] { accept(); });
+}

@@ -5,10 +5,17 @@
 // ending in CR LF: line 1 the STI header's DataSizeMirror as a signed 32-bit
 // decimal number, then one line "OffsetX OffsetY" per page of the STI image
 // opened last, page 0 first, each a signed 16-bit decimal number. An image
-// without pages gets no disp file at all.
+// without pages gets no disp file at all. The file is written under a
+// temporary name beside it and takes its own name only once complete, so a
+// failed write never leaves a half-written disp file behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <QLineEdit>
 #include <QString>
+#include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -66,14 +73,56 @@ std::string DispFileText(const TSti& sti) {
     return text;
 }
 
-// Replaces the file with `text` in one go. A file that cannot be created, or
-// a write that does not complete, raises the platform's error.
-void WriteTextFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw EPlatformError("Cannot create file " + path);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) throw EPlatformError("Cannot write file " + path);
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file at `path` with `text`. The text goes to a new file beside
+// it, which is renamed over `path` only when every byte has been written; on
+// any failure the temporary file is removed and the old file (or none) stays.
+// A name already taken by a link is replaced, not written through. A file
+// that cannot be made under that name raises "Cannot create file <path>", a
+// write that does not complete "Cannot write file <path>".
+void ReplaceTextFile(const std::string& path, const std::string& text) {
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw EPlatformError("Cannot create file " + path);
+    // A file replaced keeps its permissions.
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+    bool written = WriteAll(fd, text);
+    written = (::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP) && written;
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+        ::unlink(temp.c_str());
+        throw EPlatformError("Cannot write file " + path);
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        // A folder of that name, for one.
+        ::unlink(temp.c_str());
+        throw EPlatformError("Cannot create file " + path);
+    }
+}
+
+// True when the two paths name one directory entry: the same text, or, on a
+// file system that ignores letter case, the same file ("a.TXT", "a.txt").
+bool SameEntry(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 QImage ToQImage(const TBitmap& bitmap) {
@@ -107,11 +156,22 @@ void TMainForm::SaveAsBtnClick(QObject*) {
         // The dialog offers the chosen file the next time, until a new item is shown.
         SaveDialogFileName = chosen;
 
-        if (Image->HasPicture()) SaveBmpFile(path, Image->Bitmap());
+        const bool pictureWritten = Image->HasPicture();
+        if (pictureWritten) SaveBmpFile(path, Image->Bitmap());
 
         if (Settings().AllPagesinOne && Settings().WriteDisp && StiImage) {
             const std::string text = DispFileText(*StiImage);
-            if (!text.empty()) WriteTextFile(ChangeFileExt(path, ".txt"), text);
+            if (text.empty()) return;
+            const std::string dispPath = ChangeFileExt(path, ".txt");
+            // A picture saved under a ".txt" name would be overwritten by its
+            // own disp file: the picture is kept and the disp file left out.
+            if (pictureWritten && SameEntry(dispPath, path)) {
+                Ui().Message(this, TMessageKind::Error, ApplicationTitle(),
+                             QString::fromStdString("The disp file was not written: its name " + dispPath +
+                                                    " is that of the picture just saved"));
+                return;
+            }
+            ReplaceTextFile(dispPath, text);
         }
     });
 }

@@ -118,24 +118,27 @@ void TPropertiesForm::SetWorkspaceColorIndex(int index) {
 }
 
 void TPropertiesForm::FormCreate() {
-    const TIniFile ini(SettingsFilePath());
-    Transparent->setChecked(ini.ReadBool(kSection, "Transparent", true));
-    AllPagesinOne->setChecked(ini.ReadBool(kSection, "AllPagesinOne", false));
-    WriteDisp->setChecked(ini.ReadBool(kSection, "WriteDisp", false));
-    JA2Path->setText(QString::fromStdString(ini.ReadString(kSection, "JA2Path", "")));
-    int colour = ini.ReadInteger(kSection, "WorkspaceColor", 0);
-    if (colour > kWorkspaceColorCount - 1 || colour < 0) colour = 0;
-    SetWorkspaceColorIndex(colour);
+    // Runs while the dialog is being made, before anything is on screen.
+    Guarded(nullptr, [this] {
+        const TIniFile ini(SettingsFilePath());
+        Transparent->setChecked(ini.ReadBool(kSection, "Transparent", true));
+        AllPagesinOne->setChecked(ini.ReadBool(kSection, "AllPagesinOne", false));
+        WriteDisp->setChecked(ini.ReadBool(kSection, "WriteDisp", false));
+        JA2Path->setText(QString::fromStdString(ini.ReadString(kSection, "JA2Path", "")));
+        int colour = ini.ReadInteger(kSection, "WorkspaceColor", 0);
+        if (colour > kWorkspaceColorCount - 1 || colour < 0) colour = 0;
+        SetWorkspaceColorIndex(colour);
 
-    // The signals only report changes: make the record match the controls in full.
-    TSettings& settings = Settings();
-    settings.Transparent = Transparent->isChecked();
-    settings.AllPagesinOne = AllPagesinOne->isChecked();
-    settings.WriteDisp = WriteDisp->isChecked();
-    settings.JA2Path = JA2Path->text().toStdString();
-    settings.WorkspaceColor = colour;
+        // The signals only report changes: make the record match the controls in full.
+        TSettings& settings = Settings();
+        settings.Transparent = Transparent->isChecked();
+        settings.AllPagesinOne = AllPagesinOne->isChecked();
+        settings.WriteDisp = WriteDisp->isChecked();
+        settings.JA2Path = JA2Path->text().toStdString();
+        settings.WorkspaceColor = colour;
 
-    if (TMainForm* main = Forms().MainForm) main->SetWorkspaceColor(WorkspaceColorValue(colour));
+        if (TMainForm* main = Forms().MainForm) main->SetWorkspaceColor(WorkspaceColorValue(colour));
+    });
 }
 
 void TPropertiesForm::OkButClick(QObject*) {

@@ -63,6 +63,16 @@ TEST_F(InfoCommandTest, TypedOffsetsAreOverwrittenByTheNextShowing) {
     EXPECT_FALSE(info.isVisible());
 }
 
+TEST_F(InfoCommandTest, LibraryEntryIsShownUnderTheEntrysName) {
+    const std::string lib = dir / "gfx.slf";
+    fx::WriteFile(lib, fx::Slf("tiles\\", {{"grass.sti", dlg::ThreePages().Build()}}));
+    Open(lib);
+    ASSERT_EQ(main->Mode, 2);
+    main->InfoBtnClick(main->InfoBtn);
+    ASSERT_EQ(ui.shown, std::vector<QDialog*>{&info});
+    EXPECT_EQ(Fields(), (std::vector<QString>{"tiles\\grass.sti", "?", "4/3", "?/?", "3", "1", "2"}));
+}
+
 TEST_F(InfoCommandTest, TrueColourImageIsNotShown) {
     fx::WriteFile(dir / "truecolour.sti", fx::TrueColorSti(2, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
     Open(dir / "truecolour.sti");

@@ -124,10 +124,14 @@ TEST_F(DialogLayoutTest, PropertiesDialog) {
         EXPECT_EQ(form.WorkspaceColorIndex(), i);
     }
 
+    // OK first, then the panel's controls: Transparent, the radio group's
+    // items, the "Export" group's boxes, the JA2 path.
     const std::vector<QString> order = TabOrder(form.OkBut);
-    ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(order[0], "OkBut");
-    EXPECT_EQ(order[1], "Transparent");
+    const std::vector<QString> panel = {"OkBut", "Transparent", "Gray",      "Black",         "White",
+                                        "Red",   "Green",       "Blue",      "WriteDisp",     "AllPagesinOne",
+                                        "CheckBox1", "JA2Path"};
+    ASSERT_GE(order.size(), panel.size());
+    EXPECT_EQ(std::vector<QString>(order.begin(), order.begin() + static_cast<long>(panel.size())), panel);
     form.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(form.focusWidget(), form.OkBut);

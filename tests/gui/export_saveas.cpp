@@ -2,9 +2,13 @@
 // targets that cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <set>
 
 #include "platform/Paths.h"
 #include "tests/gui/dialogs_main_window.h"
@@ -24,6 +28,13 @@ fx::Sti OffsetSti() {
     return sti;
 }
 const char kOffsetDisp[] = "-2147483647\r\n0 0\r\n-12 5\r\n3 -40\r\n-32768 32767\r\n";
+
+// Names of the entries directly in a folder.
+std::set<std::string> EntriesOf(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
 
 std::vector<std::string> TextFilesUnder(const std::string& root) {
     std::vector<std::string> found;
@@ -203,6 +214,11 @@ TEST_P(SaveFailureTest, IsReportedAndTheFolderRestored) {
         const std::string disp = ChangeFileExt(out + "/" + c.chosen, ".txt");
         EXPECT_FALSE(fs::exists(disp));
     }
+    // Nothing is left behind but what was there and the picture written.
+    std::set<std::string> expected;
+    if (!prep.empty()) expected.insert(prep.substr(prep.find(':') + 1));
+    if (c.bmpWritten) expected.insert(c.chosen);
+    EXPECT_EQ(EntriesOf(out), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,8 +227,136 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BmpInMissingFolder", "missing/x.bmp", "", "Cannot create file", "missing/x.bmp", false},
         FailureCase{"BmpPathIsAFolder", "x.bmp", "dir:x.bmp", "Cannot create file", "x.bmp", false},
         FailureCase{"BmpOnFullDevice", "x.bmp", "full:x.bmp", "Cannot write file", "x.bmp", false},
-        FailureCase{"DispPathIsAFolder", "x.bmp", "dir:x.txt", "Cannot create file", "x.txt", true},
-        FailureCase{"DispOnFullDevice", "x.bmp", "full:x.txt", "Cannot write file", "x.txt", true}),
+        FailureCase{"DispPathIsAFolder", "x.bmp", "dir:x.txt", "Cannot create file", "x.txt", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Limits the size of the files this process writes, for the scope; a write
+// beyond the limit fails instead of raising SIGXFSZ.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        active_ = bytes <= old_.rlim_max && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    bool Active() const { return active_; }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*handler_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
+TEST_F(ExportTest, DispFileThatFailsPartWayLeavesTheOldFileWhole) {
+    // 300 pages make a disp file of some 4.5 KB; the picture of page 0 takes 78 bytes.
+    fx::Sti sti;
+    for (int i = 0; i < 300; ++i) sti.pages.push_back(fx::SolidPage(3, 2, 1, -32768, -32768));
+    Open(WriteSti("many.sti", sti));
+    Settings().AllPagesinOne = Settings().WriteDisp = true;
+    const std::string out = dir / "out";
+    fs::create_directory(out);
+    const std::string old = "the disp file of an earlier save\r\n";
+    fx::WriteText(out + "/x.txt", old);
+    ui.saveChoice = QString::fromStdString(out + "/x.bmp");
+    {
+        TFileSizeLimit limit(1000);
+        if (!limit.Active()) GTEST_SKIP() << "cannot limit the file size";
+        main->SaveAsBtnClick(main->SaveAsBtn);
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
+    EXPECT_EQ(ui.messages[0].text, QString::fromStdString("Cannot write file " + out + "/x.txt"));
+    EXPECT_EQ(fx::ReadText(out + "/x.txt"), old) << "the old disp file must stay whole";
+    EXPECT_EQ(EntriesOf(out), (std::set<std::string>{"x.bmp", "x.txt"})) << "no temporary file is left";
+    TBitmap written;
+    LoadBmpFile(out + "/x.bmp", written);
+    EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
+
+    // Without the limit the same save goes through.
+    ui.messages.clear();
+    main->SaveAsBtnClick(main->SaveAsBtn);
+    EXPECT_TRUE(ui.messages.empty());
+    std::string pages;
+    for (int i = 0; i < 300; ++i) pages += "-32768 -32768\r\n";
+    const std::string disp = fx::ReadText(out + "/x.txt");
+    const std::size_t firstLineEnd = disp.find("\r\n");
+    ASSERT_NE(firstLineEnd, std::string::npos);
+    EXPECT_EQ(disp.substr(firstLineEnd + 2), pages);
+}
+
+TEST_F(ExportTest, PictureSavedUnderATxtNameIsNotOverwrittenByItsDispFile) {
+    fs::create_directory(dir / "browse");
+    Open(WriteSti("browse/tiles.sti", OffsetSti()));
+    const std::string browsed = GetCurrentDir();
+    Settings().AllPagesinOne = Settings().WriteDisp = true;
+    const std::string chosen = dir / "shot.txt";
+    ui.saveChoice = QString::fromStdString(chosen);
+
+    main->SaveAsBtnClick(main->SaveAsBtn);
+
+    TBitmap written;
+    LoadBmpFile(chosen, written);  // still the picture
+    EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
+    EXPECT_EQ(ui.messages[0].title, ApplicationTitle());
+    EXPECT_TRUE(ui.messages[0].text.contains(QString::fromStdString(chosen))) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(GetCurrentDir(), browsed);
+}
+
+TEST_F(ExportTest, UpperCaseTxtNameIsAFileOfItsOwn) {
+    Open(WriteSti("tiles.sti", OffsetSti()));
+    fx::WriteText(dir / "probe.TXT", "");
+    if (fs::exists(dir / "probe.txt")) GTEST_SKIP() << "this file system ignores letter case";
+    Settings().AllPagesinOne = Settings().WriteDisp = true;
+    ui.saveChoice = QString::fromStdString(dir / "shot.TXT");
+    main->SaveAsBtnClick(main->SaveAsBtn);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(fx::ReadText(dir / "shot.txt"), kOffsetDisp);
+    TBitmap written;
+    LoadBmpFile(dir / "shot.TXT", written);
+    EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
+}
+
+TEST_F(ExportTest, LinkInTheDispFilesPlaceIsReplacedNotWrittenThrough) {
+    Open(WriteSti("tiles.sti", OffsetSti()));
+    Settings().AllPagesinOne = Settings().WriteDisp = true;
+    fx::WriteText(dir / "elsewhere.txt", "not to be touched");
+    fs::create_symlink(dir / "elsewhere.txt", dir / "x.txt");
+    ui.saveChoice = QString::fromStdString(dir / "x.bmp");
+    main->SaveAsBtnClick(main->SaveAsBtn);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(fs::is_symlink(dir / "x.txt"));
+    EXPECT_EQ(fx::ReadText(dir / "x.txt"), kOffsetDisp);
+    EXPECT_EQ(fx::ReadText(dir / "elsewhere.txt"), "not to be touched");
+}
+
+TEST_F(ExportTest, DispFilePermissionsAreThoseOfANewFileOrTheOldOne) {
+    Open(WriteSti("tiles.sti", OffsetSti()));
+    Settings().AllPagesinOne = Settings().WriteDisp = true;
+    const mode_t mask = umask(022);
+    ui.saveChoice = QString::fromStdString(dir / "new.bmp");
+    main->SaveAsBtnClick(main->SaveAsBtn);
+    fx::WriteText(dir / "old.txt", "old");
+    fs::permissions(dir / "old.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ui.saveChoice = QString::fromStdString(dir / "old.bmp");
+    main->SaveAsBtnClick(main->SaveAsBtn);
+    umask(mask);
+
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(fs::status(dir / "new.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(dir / "old.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fx::ReadText(dir / "old.txt"), kOffsetDisp);
+}
 
 }  // namespace
