@@ -7,12 +7,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -74,6 +76,9 @@ constexpr int kGlyphSize = 16;
 constexpr int kCursorSize = 32;
 
 constexpr std::uint32_t kGray = 0x808080;
+
+// The largest bitmap decoded at 4 bytes a pixel, in megabytes, rounded up.
+constexpr int kPictureAllocationLimitMB = int((TBitmap::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
 
 int g_screenCursor = 1;
 
@@ -284,6 +289,16 @@ TPixelFormat FormatOf(const QByteArray& file) {
     default:
         return TPixelFormat::pf24bit;
     }
+}
+
+// The index of the path's own file in a folder listing. Names are matched
+// ignoring letter case, but this file system keeps "a.sti" and "A.sti" apart
+// and the listing holds both: the file of exactly that name wins, so the file
+// the user opened is the one shown.
+int IndexOfListed(const TNameList& listing, const std::string& fileName) {
+    for (int i = 0; i < listing.Count(); ++i)
+        if (listing[i] == fileName) return i;
+    return listing.IndexOfText(fileName);
 }
 
 }  // namespace
@@ -732,12 +747,13 @@ int TMainForm::OpenPath(const std::string& path) {
     if (SameText(ext, ".sti")) {
         list("*.sti");
         Mode = 1;
-        ItemIndex = Items->IndexOfText(fileName);
+        ItemIndex = IndexOfListed(*Items, fileName);
     } else if (SameText(ext, ".slf")) {
         // The library's records die with its next Open, so the list that
-        // points at them is emptied right after.
-        SlfLibrary->Open(path, 0);
+        // points at them is emptied first: even an Open that fails half-way
+        // (out of memory) leaves no name pointing at a freed record.
         Items->Clear();
+        SlfLibrary->Open(path, 0);
         for (int i = 0; i < SlfLibrary->Entries.Count(); ++i) {
             const std::string& name = SlfLibrary->Entries[i];
             if (SameText(ExtractFileExt(name, kNameDelims), ".sti")) Items->Add(name, SlfLibrary->Entries.Objects(i));
@@ -750,7 +766,7 @@ int TMainForm::OpenPath(const std::string& path) {
     if (ItemIndex == -1) {
         list("*.bmp");
         Mode = 0;
-        ItemIndex = Items->IndexOfText(fileName);
+        ItemIndex = IndexOfListed(*Items, fileName);
     }
     if (ItemIndex == -1) return rc::kUnsupported;
     ShowItem();
@@ -764,8 +780,20 @@ void TMainForm::LoadPicture(const std::string& name) {
         throw EPlatformError("Cannot open file \"" + name + "\". " + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     file.close();
-    QImage picture;
-    if (!picture.loadFromData(bytes, "BMP")) throw EPlatformError("Bitmap image is not valid: " + name);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "BMP");
+    // A picture larger than a bitmap may be is refused before it is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && std::int64_t(size.width()) * size.height() > TBitmap::kMaxPixels)
+        throw EPlatformError("Out of system resources");
+    // Qt's reader refuses pictures above its own allocation limit (256 MB,
+    // an 8192 x 8192 picture at 4 bytes a pixel); every picture a bitmap can
+    // hold must get through.
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMB);
+    QImage picture = reader.read();
+    if (picture.isNull()) throw EPlatformError("Bitmap image is not valid: " + name);
     if (std::int64_t(picture.width()) * picture.height() > TBitmap::kMaxPixels)
         throw EPlatformError("Out of system resources");
     picture = picture.convertToFormat(QImage::Format_BGR888);
@@ -962,7 +990,10 @@ void TMainForm::dropEvent(QDropEvent* event) {
             if (url.isLocalFile()) paths << url.toLocalFile();
     }
     event->acceptProposedAction();
-    DropFiles(paths);
+    // The drop is answered first and the files are opened afterwards, from
+    // the event loop: the file manager that started the drag waits for the
+    // answer, and opening a file may show a message box and wait for the user.
+    QMetaObject::invokeMethod(this, [this, paths] { DropFiles(paths); }, Qt::QueuedConnection);
 }
 
 void TMainForm::DropFiles(const QStringList& paths) {

@@ -338,7 +338,7 @@ TEST(MainFormPicture, RebuildsOnModifiedAndOnTransparencyChange) {
     EXPECT_EQ(image.size(), QSize(0, 0));
 }
 
-TEST(MainFormPicture, BigSheetIsConvertedOnce) {
+TEST(MainFormPicture, BigSheetIsShownToItsLastPixel) {
     TImage image;
     image.Bitmap().SetSize(kSheetWidth, 60000);
     image.Bitmap().SetPixel(642, 59999, 0x0000FF);
@@ -442,6 +442,24 @@ TEST_F(StartUpTest, WindowsAreCreatedInOrderAndDestroyedInReverse) {
     EXPECT_EQ(Forms().PropertiesForm, nullptr);
     // The settings dialog wrote the remembered folder on its way out.
     EXPECT_NE(fx::ReadText(dir / "velmora.ini").find("Path=" + GetCurrentDir()), std::string::npos);
+}
+
+TEST_F(StartUpTest, ASettingsFileThatCannotBeWrittenAtExitDoesNotStopTheEnd) {
+    Start();
+    const std::string target = dir / "gone/velmora.ini";
+    OverrideSettingsFilePath(target);
+    bool mainDestroyed = false;
+    QObject::connect(Forms().MainForm, &QObject::destroyed, [&] { mainDestroyed = true; });
+
+    DestroyForms();
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
+    EXPECT_EQ(ui.messages[0].text, QString::fromStdString("Unable to write to " + target));
+    EXPECT_TRUE(mainDestroyed) << "the windows after the settings dialog are still destroyed";
+    EXPECT_EQ(Forms().MainForm, nullptr);
+    EXPECT_EQ(Forms().AboutForm, nullptr);
+    EXPECT_EQ(Forms().InfoForm, nullptr);
 }
 
 }  // namespace

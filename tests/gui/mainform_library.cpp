@@ -3,6 +3,7 @@
 
 #include "formats/Slf.h"
 #include "platform/Paths.h"
+#include "platform/PlatformError.h"
 #include "tests/gui/mainform_fixture.h"
 
 namespace {
@@ -101,6 +102,57 @@ TEST_F(LibraryTest, AnotherKindOfPathLeavesLibraryMode) {
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"out.sti"}));
     EXPECT_EQ(form->Items->Objects(0), nullptr);
     EXPECT_EQ(form->SlfLibrary->FileName, lib) << "the library stays open";
+}
+
+// A library whose next Open gives up half-way, after its old records are
+// gone, the way running out of memory while reading the index would.
+class TFailingSlf : public TSlf {
+public:
+    bool failNext = false;
+    int Open(std::string path, std::int32_t offset) override {
+        const int r = TSlf::Open(std::move(path), offset);
+        if (failNext) {
+            ClearEntries();
+            throw EPlatformError("Out of system resources");
+        }
+        return r;
+    }
+};
+
+TEST_F(LibraryTest, NoNamePointsAtARecordOfTheLibraryOpenedBefore) {
+    auto* library = new TFailingSlf();
+    delete static_cast<TJa*>(form->SlfLibrary);
+    form->SlfLibrary = library;
+    const std::string lib =
+        Library("lib.slf", "", {{"one.sti", PagesSti({{4, 4}})}, {"two.sti", PagesSti({{5, 5}})}});
+    ASSERT_EQ(form->OpenPath(lib), 0);
+    ASSERT_EQ(form->Items->Count(), 2);
+
+    library->failNext = true;
+    form->DropFiles({QString::fromStdString(lib)});
+
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Out of system resources");
+    ASSERT_EQ(form->Items->Count(), 0) << "the names of the old records are gone with them";
+    // Steps find nothing to show (and touch no freed record).
+    form->NextBtnClick(form->NextBtn);
+    form->NextBtnClick(form->PrevBtn);
+    EXPECT_EQ(Caption(), "Velmora - one.sti (4,4)");
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(LibraryTest, ReopeningALibraryReplacesItsNames) {
+    const std::string first = Library("a/first.slf", "", {{"x.sti", PagesSti({{4, 4}})}, {"y.sti", PagesSti({{5, 5}})}});
+    const std::string second = Library("b/second.slf", "", {{"z.sti", PagesSti({{6, 6}})}, {"w.sti", PagesSti({{7, 7}})}});
+    ASSERT_EQ(form->OpenPath(first), 0);
+    form->NextBtnClick(form->NextBtn);
+    ASSERT_EQ(form->OpenPath(second), 0);
+    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"z.sti", "w.sti"}));
+    for (int i = 0; i < form->Items->Count(); ++i) EXPECT_EQ(form->Items->Objects(i), form->SlfLibrary->Entries.Objects(i));
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(Caption(), "Velmora - w.sti (7,7)");
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(Caption(), "Velmora - z.sti (6,6)");
 }
 
 struct NoFilesCase {

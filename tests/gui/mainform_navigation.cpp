@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <filesystem>
+#include <optional>
 
 #include "platform/Paths.h"
 #include "tests/gui/mainform_fixture.h"
@@ -196,6 +197,7 @@ TEST_P(KeyTest, StepsFilesOrPages) {
     QApplication::sendEvent(form.get(), &press);
     EXPECT_EQ(form->ItemIndex, k.item);
     EXPECT_EQ(form->PageIndex, k.page);
+    EXPECT_FALSE(press.isAccepted()) << "the window does not consume the key";
 }
 
 const Qt::KeyboardModifiers kNone = Qt::NoModifier;
@@ -220,6 +222,50 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"OtherKey", Qt::Key_Down, kNone, 0, 0},
                       KeyCase{"Letter", Qt::Key_N, kNone, 0, 0}),
     [](const auto& info) { return std::string(info.param.test); });
+
+// The tool buttons and menu items reach their handlers with themselves as the
+// sender, so each steps its own way.
+struct WiringCase {
+    const char* control;
+    int item;
+    int page;
+};
+
+void PrintTo(const WiringCase& w, std::ostream* os) { *os << w.control; }
+
+class WiringTest : public StepTest, public ::testing::WithParamInterface<WiringCase> {};
+
+TEST_P(WiringTest, ControlStepsItsWay) {
+    const WiringCase& w = GetParam();
+    if (auto* button = form->findChild<QToolButton*>(w.control)) {
+        button->click();
+    } else {
+        auto* action = form->findChild<QAction*>(w.control);
+        ASSERT_NE(action, nullptr) << w.control;
+        action->trigger();
+    }
+    EXPECT_EQ(form->ItemIndex, w.item);
+    EXPECT_EQ(form->PageIndex, w.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WiringTest,
+                         ::testing::Values(WiringCase{"NextBtn", 1, 0}, WiringCase{"PrevBtn", 2, 0},
+                                           WiringCase{"NextFile", 1, 0}, WiringCase{"PrevFile", 2, 0},
+                                           WiringCase{"NextPageBtn", 0, 1}, WiringCase{"PrevPageBtn", 0, 2},
+                                           WiringCase{"NextPage", 0, 1}, WiringCase{"PrevPage", 0, 2}),
+                         [](const auto& info) { return std::string(info.param.control); });
+
+TEST_F(StepTest, OpenAndExitAreWired) {
+    form->show();
+    QApplication::processEvents();
+    form->OpenBtn->click();
+    EXPECT_EQ(ui.openCalls, 1);
+    form->Open->trigger();
+    EXPECT_EQ(ui.openCalls, 2);
+    EXPECT_EQ(form->ItemIndex, -1) << "both cancelled";
+    form->Exit->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
 
 TEST_F(StepTest, EnterMaximisesAndRestores) {
     form->show();
@@ -258,54 +304,77 @@ TEST_F(StepTest, KeyHandlerTakesVirtualKeyCodes) {
 
 // --- dropped files
 
-TEST_F(MainFormTest, DropUnsupportedThenStiShowsTheSti) {
-    fx::WriteText(Make("t/readme.txt"), "x");
-    Sti("s/shown.sti", {{8, 2}});
-    form->DropFiles({QString::fromStdString(dir / "t/readme.txt"), QString::fromStdString(dir / "s/shown.sti")});
-    EXPECT_TRUE(ui.messages.empty());
+// The files a drop may carry; "missing/x.sti" is in a folder that does not exist.
+class DropTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        fx::WriteText(Make("t/one.txt"), "x");
+        fx::WriteText(Make("t/two.doc"), "x");
+        Sti("s/first.sti", {{8, 2}});
+        Sti("u/second.sti", {{9, 2}});
+        fx::WriteFile(Make("l/empty.slf"), fx::Slf("", {}));
+        fx::WriteFile(Make("l/sounds.slf"), fx::Slf("", {{"sound.wav", fx::Bytes(10, 1)}}));
+    }
+};
+
+struct DropCase {
+    const char* test;
+    std::vector<const char*> files;
+    // The one message expected (nullptr: none); its text holds `text`.
+    std::optional<TMessageKind> kind;
+    const char* text;
+    const char* caption;
+    const char* currentDir;  // relative to the test folder; nullptr: not looked at
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.test; }
+
+class DropTableTest : public DropTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTableTest, OpensInOrderAndReportsTheLastFailure) {
+    const DropCase& c = GetParam();
+    QStringList paths;
+    for (const char* file : c.files) paths << QString::fromStdString(dir / file);
+    form->DropFiles(paths);
+    if (c.kind) {
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, *c.kind);
+        EXPECT_TRUE(ui.messages[0].text.contains(QString::fromLatin1(c.text))) << ui.messages[0].text.toStdString();
+    } else {
+        EXPECT_TRUE(ui.messages.empty());
+    }
+    EXPECT_EQ(Caption(), c.caption);
+    if (c.currentDir) {
+        EXPECT_EQ(GetCurrentDir(), dir / c.currentDir);
+    }
+}
+
+const char* const kNotSupported = "The format is not supported !";
+const char* const kNoFiles = "There are no files for show !";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DropTableTest,
+    ::testing::Values(
+        DropCase{"UnsupportedThenStiShowsTheSti", {"t/one.txt", "s/first.sti"}, {}, "", "Velmora - first.sti (8,2)",
+                 "s"},
+        DropCase{"StopsAtTheFirstThatOpens", {"s/first.sti", "u/second.sti"}, {}, "", "Velmora - first.sti (8,2)",
+                 "s"},
+        DropCase{"OnlyUnsupportedShowsOneErrorBox", {"t/one.txt", "t/two.doc"}, TMessageKind::Error, kNotSupported,
+                 "Velmora", "t"},
+        DropCase{"LibraryWithoutStiShowsTheWarning", {"l/sounds.slf"}, TMessageKind::Warning, kNoFiles, "Velmora",
+                 nullptr},
+        DropCase{"OnlyTheLastFailureIsReported", {"t/one.txt", "l/empty.slf"}, TMessageKind::Warning, kNoFiles,
+                 "Velmora", "t"},
+        // The missing folder's error ends the handler: the later path is not tried.
+        DropCase{"AnExceptionEndsTheHandler", {"missing/x.sti", "s/first.sti"}, TMessageKind::Error, "missing",
+                 "Velmora", nullptr}),
+    [](const auto& info) { return std::string(info.param.test); });
+
+TEST_F(DropTest, AStiAfterAFailureKeepsTheStisFolderListing) {
+    form->DropFiles({QString::fromStdString(dir / "t/one.txt"), QString::fromStdString(dir / "s/first.sti")});
     EXPECT_EQ(form->Mode, 1);
-    EXPECT_EQ(Caption(), "Velmora - shown.sti (8,2)");
-}
-
-TEST_F(MainFormTest, DropStopsAtTheFirstThatOpens) {
-    Sti("s/first.sti", {{8, 2}});
-    Sti("u/second.sti", {{9, 2}});
-    form->DropFiles({QString::fromStdString(dir / "s/first.sti"), QString::fromStdString(dir / "u/second.sti")});
-    EXPECT_EQ(Caption(), "Velmora - first.sti (8,2)");
-    EXPECT_EQ(GetCurrentDir(), dir / "s");
-}
-
-TEST_F(MainFormTest, DropOnlyUnsupportedShowsOneErrorBox) {
-    fx::WriteText(Make("t/one.txt"), "x");
-    fx::WriteText(Make("t/two.doc"), "x");
-    form->DropFiles({QString::fromStdString(dir / "t/one.txt"), QString::fromStdString(dir / "t/two.doc")});
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
-    EXPECT_EQ(ui.messages[0].text, "The format is not supported !");
-}
-
-TEST_F(MainFormTest, DropLibraryWithoutStiShowsTheWarning) {
-    fx::WriteFile(Make("lib.slf"), fx::Slf("", {{"sound.wav", fx::Bytes(10, 1)}}));
-    form->DropFiles({QString::fromStdString(dir / "lib.slf")});
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Warning);
-    EXPECT_EQ(ui.messages[0].text, "There are no files for show !");
-}
-
-TEST_F(MainFormTest, DropOnlyTheLastFailureIsReported) {
-    fx::WriteText(Make("t/one.txt"), "x");
-    fx::WriteFile(Make("lib.slf"), fx::Slf("", {}));
-    form->DropFiles({QString::fromStdString(dir / "t/one.txt"), QString::fromStdString(dir / "lib.slf")});
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Warning);
-}
-
-TEST_F(MainFormTest, DropAnExceptionEndsTheHandler) {
-    Sti("s/later.sti", {{8, 2}});
-    form->DropFiles({QString::fromStdString(dir / "missing/x.sti"), QString::fromStdString(dir / "s/later.sti")});
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
-    EXPECT_EQ(Caption(), "Velmora") << "the later path is not tried";
+    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"first.sti"}));
 }
 
 TEST_F(MainFormTest, DropOpensALongPathWhole) {
@@ -336,7 +405,26 @@ TEST_F(MainFormTest, DropEventsCarryLocalFiles) {
 
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // The drop is answered before the files are opened.
+    EXPECT_EQ(Caption(), "Velmora");
+    QApplication::processEvents();
     EXPECT_EQ(Caption(), "Velmora - dropped.sti (4,3)");
+}
+
+TEST_F(MainFormTest, DroppedFileThatFailsIsReportedAfterTheDrop) {
+    fx::WriteText(Make("t/one.txt"), "x");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "t/one.txt")), QUrl("https://example.org/a.sti")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_TRUE(ui.messages.empty()) << "no message box while the drag is still being answered";
+    QApplication::processEvents();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "The format is not supported !");
 }
 
 // --- panning
@@ -405,6 +493,14 @@ TEST_F(PanTest, LeftButtonDoesNothing) {
     form->ImageMouseMove(Qt::LeftButton, Qt::NoModifier, 50, 50);
     EXPECT_EQ(Across()->value(), 0);
     EXPECT_EQ(Down()->value(), 0);
+}
+
+TEST_F(PanTest, ReleaseOfAnyButtonEndsPanning) {
+    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->ImageMouseUp(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_FALSE(form->Panning);
+    EXPECT_EQ(ScreenCursor(), 1);
+    EXPECT_TRUE(ScreenShows(1));
 }
 
 TEST_F(PanTest, MoveWithoutTheRightButtonEndsPanning) {

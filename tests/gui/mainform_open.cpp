@@ -1,6 +1,7 @@
 // Opening a path, showing an item and a page, the caption, the counter and
 // the two messages.
 #include <QImage>
+#include <QImageReader>
 #include <QWindow>
 #include <filesystem>
 
@@ -182,6 +183,21 @@ TEST_F(MainFormTest, BmpBitmapClaimsTheFilesDepth) {
     EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf24bit);
 }
 
+TEST_F(MainFormTest, BmpAboveQtsReadingLimitOpens) {
+    // Qt's reader refuses what decodes to more than its limit (256 MB unless
+    // changed); the limit is lowered here so that a small picture stands for
+    // a 9000 x 9000 one.
+    mf::WriteBmp(Make("wide.bmp"), 1000, 600);
+    struct TLimit {
+        int before = QImageReader::allocationLimit();
+        TLimit() { QImageReader::setAllocationLimit(1); }
+        ~TLimit() { QImageReader::setAllocationLimit(before); }
+    } limit;
+    form->DropFiles({QString::fromStdString(dir / "wide.bmp")});
+    EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : ui.messages[0].text.toStdString());
+    EXPECT_EQ(Caption(), "Velmora - wide.bmp (1000,600)");
+}
+
 TEST_F(MainFormTest, TextFileIsNotSupported) {
     Sti("s/one.sti", {{6, 6}, {2, 2}});
     fx::WriteText(Make("t/readme.txt"), "hello");
@@ -266,7 +282,49 @@ TEST_F(MainFormTest, ShowItemWithoutCurrentItem) {
     form->ItemIndex = -1;
     EXPECT_EQ(form->ShowItem(), rc::kNoItem);
     EXPECT_EQ(form->PageIndex, 0);
+
+    // Past the last name: nothing is loaded, only the page index is reset.
+    Sti("only.sti", {{4, 3}, {2, 2}});
+    ASSERT_EQ(form->OpenPath(dir / "only.sti"), 0);
+    form->NextPageBtnClick(form->NextPageBtn);
+    ASSERT_EQ(form->PageIndex, 1);
+    const std::string caption = Caption();
+    form->ItemIndex = form->Items->Count();
+    EXPECT_EQ(form->ShowItem(), rc::kNoItem);
+    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(Caption(), caption);
 }
+
+// Names are matched ignoring case, but of two files whose names differ only
+// in case (which this file system keeps apart) the one opened is shown.
+struct MatchCase {
+    const char* opened;
+    int index;
+    const char* caption;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.opened; }
+
+class NameMatchTest : public MainFormTest, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(NameMatchTest, TheFileOfThatNameIsShown) {
+    const MatchCase& c = GetParam();
+    Sti("A.sti", {{3, 3}});
+    Sti("a.sti", {{5, 5}});
+    mf::WriteBmp(Make("P.bmp"), 6, 1);
+    mf::WriteBmp(Make("p.bmp"), 7, 1);
+    ASSERT_EQ(form->OpenPath(dir / c.opened), 0);
+    EXPECT_EQ(form->ItemIndex, c.index);
+    EXPECT_EQ(Caption(), c.caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NameMatchTest,
+                         ::testing::Values(MatchCase{"A.sti", 0, "Velmora - A.sti (3,3)"},
+                                           MatchCase{"a.sti", 1, "Velmora - a.sti (5,5)"},
+                                           MatchCase{"a.STI", 0, "Velmora - A.sti (3,3)"},
+                                           MatchCase{"P.bmp", 0, "Velmora - P.bmp (6,1)"},
+                                           MatchCase{"p.bmp", 1, "Velmora - p.bmp (7,1)"},
+                                           MatchCase{"p.BMP", 0, "Velmora - P.bmp (6,1)"}));
 
 TEST_F(MainFormTest, SheetCaptionGivesPageSize) {
     Settings().AllPagesinOne = true;
