@@ -9,6 +9,9 @@
 // DIR one at a time relative to their parent's descriptor and are never
 // entered through a symbolic link; an existing file or link of an entry's
 // name is replaced, never written through. So nothing is written outside DIR.
+// The one file in DIR that an entry may not replace is the library itself
+// (an entry of the library's own name, unpacked into the library's folder):
+// that entry is refused like a file that cannot be created.
 //
 // Exit status of extract: 0; 30 when the library cannot be opened; 6 when a
 // name is refused or an output file cannot be created or written (extraction
@@ -138,9 +141,9 @@ namespace {
 
 // Creates the file for one entry below the folder `rootFd`, making the
 // folders on the way. A folder component is never entered through a link; a
-// final component that exists as a file or link is replaced. Returns the
-// descriptor, or -1 with `why` set.
-int CreateEntryFile(int rootFd, const std::vector<std::string>& parts, std::string& why) {
+// final component that exists as a file or link is replaced, unless it is
+// the file `library`. Returns the descriptor, or -1 with `why` set.
+int CreateEntryFile(int rootFd, const std::vector<std::string>& parts, const struct stat& library, std::string& why) {
     TFd current(dup(rootFd));
     if (current.Get() < 0) {
         why = std::strerror(errno);
@@ -162,6 +165,12 @@ int CreateEntryFile(int rootFd, const std::vector<std::string>& parts, std::stri
         current.Reset(next);
     }
     const char* leaf = parts.back().c_str();
+    struct stat existing {};
+    if (fstatat(current.Get(), leaf, &existing, AT_SYMLINK_NOFOLLOW) == 0 && existing.st_dev == library.st_dev &&
+        existing.st_ino == library.st_ino) {
+        why = Shown(parts.back()) + " is the library being unpacked; it is not replaced";
+        return -1;
+    }
     if (unlinkat(current.Get(), leaf, 0) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
         why = "cannot replace " + Shown(parts.back()) + ": " + std::strerror(errno);
         return -1;
@@ -256,7 +265,8 @@ int ExtractSlf(const std::string& path, const std::string& dir) {
     }
 
     TInFile library;
-    if (!library.Open(path)) {
+    struct stat libraryFile {};
+    if (!library.Open(path) || stat(path.c_str(), &libraryFile) != 0) {
         Complain(path, ResultMessage(rc::kCannotOpenLibrary));
         return rc::kCannotOpenLibrary;
     }
@@ -272,7 +282,7 @@ int ExtractSlf(const std::string& path, const std::string& dir) {
             Complain(EntrySubject(path, i, name), "replaces an earlier entry of the same name");
 
         std::string why;
-        TFd out(CreateEntryFile(rootFd.Get(), parts, why));
+        TFd out(CreateEntryFile(rootFd.Get(), parts, libraryFile, why));
         if (out.Get() < 0) {
             Complain(EntrySubject(path, i, name), why);
             return rc::kCannotCreateOutput;

@@ -38,6 +38,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 
 #include "platform/PlatformError.h"
@@ -395,21 +397,33 @@ void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap)
 
 void LoadBmpFile(const std::string& path, TBitmap& bitmap)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    struct TCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, TCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f)
         throw EPlatformError("Cannot open file " + path);
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
     bool failed = false;
-    for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            failed = std::ferror(f) != 0;
-            break;
+    try {
+        // A plain file is read into a buffer of its size at once; the chunks
+        // below only grow it for what arrives beyond that (or from a pipe).
+        struct stat st {};
+        if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        std::uint8_t chunk[65536];
+        for (;;) {
+            const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
+            bytes.insert(bytes.end(), chunk, chunk + n);
+            if (n < sizeof chunk) {
+                failed = std::ferror(f.get()) != 0;
+                break;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        throw EPlatformError("Out of system resources");
     }
-    std::fclose(f);
+    f.reset();
     if (failed)
         throw EPlatformError("Cannot read file " + path);
     DecodeBmp(bytes, bitmap);

@@ -12,6 +12,7 @@
 // temporary file beside it, which is then renamed over the old one, so a
 // failed write leaves the old file as it was. Only where the folder takes no
 // new file but the file itself may be written is the file rewritten in place.
+// A file that may not be written (read-only) is refused, as a write to it is.
 #include "platform/IniFile.h"
 
 #include <cerrno>
@@ -183,6 +184,10 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     }
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
+    // A file that may not be written is not replaced either: renaming a new
+    // file over it would get round its read-only mode.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return false;
 
     std::string temp;
     int fd = -1;

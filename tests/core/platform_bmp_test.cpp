@@ -187,6 +187,15 @@ TEST(BmpReadTest, MissingFileRaisesNamingIt)
     } catch (const EPlatformError& e) {
         EXPECT_NE(std::string(e.what()).find(dir / "none.bmp"), std::string::npos) << e.what();
     }
+    // A folder opens but cannot be read: an error, not an empty picture.
+    b.SetSize(2, 2);
+    try {
+        LoadBmpFile(dir.path(), b);
+        ADD_FAILURE();
+    } catch (const EPlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir.path()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(b.Width(), 2);
 }
 
 const std::vector<std::uint32_t> kPalette = {Rgb(0, 0, 0), Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)};
@@ -226,6 +235,21 @@ TEST(BmpReadTest, ShortPaletteByColoursUsed)
     TBitmap b;
     DecodeBmp(f.Build(), b);
     EXPECT_EQ(Pixels(b), (std::vector<std::uint32_t>{Rgb(1, 2, 3), Rgb(9, 8, 7)}));
+}
+
+TEST(BmpReadTest, PaletteEndsWhereThePixelsBegin)
+{
+    // Colours used 0 means 256 entries, but only two fit before the pixel
+    // data: the others are black, and nothing past the file is read.
+    BmpFile f;
+    f.width = 3;
+    f.height = 1;
+    f.bits = 8;
+    f.palette = {Rgb(9, 8, 7), Rgb(1, 2, 3)};
+    f.data = {1, 0, 7, 0};
+    TBitmap b;
+    DecodeBmp(f.Build(), b);
+    EXPECT_EQ(Pixels(b), (std::vector<std::uint32_t>{Rgb(1, 2, 3), Rgb(9, 8, 7), 0}));
 }
 
 struct DepthCase {
@@ -349,6 +373,9 @@ TEST(BmpReadTest, HostileHeadersRaise)
     f = good;
     f.compression = 4;  // JPEG
     ExpectInvalid(f.Build(), "JPEG");
+
+    const Bytes fields = Make(40, 1, 1, 16, {0, 0, 0, 0}, 3, {}, {0xF800, 0x07E0, 0x001F}).Build();
+    ExpectInvalid(Bytes(fields.begin(), fields.begin() + 14 + 40 + 8), "bit-field masks cut by the end of the file");
 
     BmpFile rle = Make(40, 30000, 8000, 8, {0, 1}, 1, kPalette);  // 240 M pixels from 2 bytes
     ExpectInvalid(rle.Build(), "RLE with huge dimensions");

@@ -199,6 +199,25 @@ TEST(IniTest, ReadOnlyFolderRaisesAndLeavesTheFile)
     ::chmod(folder.c_str(), 0755);
 }
 
+TEST(IniTest, ReadOnlyFileRaisesAndStaysAsItWas)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    fx::TempDir dir;
+    const std::string path = dir / "v.ini";
+    TIniFile ini(path);
+    ini.WriteString("Main", "A", "1");
+    ::chmod(path.c_str(), 0444);
+    try {
+        ini.WriteString("Main", "A", "2");
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const EPlatformError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_EQ(Slurp(path), "[Main]\nA=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
+}
+
 TEST(IniTest, WritableFileInReadOnlyFolderIsStillWritten)
 {
     if (::geteuid() == 0)

@@ -166,7 +166,7 @@ TEST_P(SlfCliHostile, IsRefusedAndNothingIsWritten) {
     const std::set<std::string> before = Tree(dir.path());
 
     Outcome o = Cli("extract " + Quote(dir / "a/lib.slf") + " -C " + Quote(dir / "a/out"), dir / "a");
-    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.status, 6);
     EXPECT_NE(o.err.find("entry 1"), std::string::npos) << o.err;
     if (!(c.libraryPath + c.entryName).empty()) {
         EXPECT_NE(o.err.find(c.libraryPath + c.entryName), std::string::npos) << o.err;
@@ -212,6 +212,29 @@ TEST(SlfCliExtract, ReplacesALinkInsteadOfWritingThroughIt) {
     EXPECT_FALSE(fs::is_symlink(dir / "out/name"));
     EXPECT_EQ(fx::ReadFile(dir / "out/name"), (Bytes{1, 2}));
     EXPECT_EQ(fx::ReadFile(dir / "out/hard"), (Bytes{3}));
+}
+
+TEST(SlfCliExtract, NeverReplacesTheLibraryItself) {
+    // Unpacked into its own folder (the default), an entry of the library's
+    // own name would otherwise put its few bytes in place of the library.
+    fx::TempDir dir;
+    const Bytes lib = fx::Slf("", {{"first", {1}}, {"lib.slf", {6, 6, 6}}, {"after", {2}}});
+    fx::WriteFile(dir / "lib.slf", lib);
+    Outcome o = Cli("extract lib.slf", dir.path());
+    EXPECT_EQ(o.status, 6);
+    EXPECT_NE(o.err.find("entry 1 'lib.slf'"), std::string::npos) << o.err;
+    EXPECT_EQ(fx::ReadFile(dir / "lib.slf"), lib);
+    EXPECT_EQ(fx::ReadFile(dir / "first"), Bytes{1});
+    EXPECT_FALSE(fs::exists(dir / "after"));
+
+    // A link of that name is only a name: it is replaced, the library stays.
+    fx::TempDir out;
+    fs::create_symlink(dir / "lib.slf", out / "lib.slf");
+    o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(out.path()));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(fx::ReadFile(dir / "lib.slf"), lib);
+    EXPECT_FALSE(fs::is_symlink(out / "lib.slf"));
+    EXPECT_EQ(fx::ReadFile(out / "lib.slf"), (Bytes{6, 6, 6}));
 }
 
 TEST(SlfCliExtract, FileInThePlaceOfAFolderStops) {

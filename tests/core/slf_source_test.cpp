@@ -121,7 +121,7 @@ protected:
 TEST_F(SlfStiSource, NamesTheImageAfterTheEntry) {
     for (const char* entry : {"tiles\\grass.sti", "tiles/GRASS.sti", "grass.STI"}) {
         TSti sti;
-        slfcli::OpenStiSource(dir_ / "lib.slf:" + entry, sti);
+        EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:" + entry, sti), 0) << entry;
         EXPECT_EQ(sti.FileName, "tiles\\grass.sti") << entry;
     }
 }

@@ -94,7 +94,12 @@ TEST_P(SlfOpen, GivesTheEntriesInIndexOrder) {
     EXPECT_EQ(slf.Open(path, 0), 0);
     EXPECT_EQ(slf.FileName, path);
     EXPECT_EQ(Names(slf), GetParam().names);
-    for (int i = 0; i < slf.Entries.Count(); ++i) EXPECT_NE(slf.Entry(i), nullptr);
+    // Each name stands with its own record (the viewer opens the record's
+    // offset under the name it shows).
+    for (int i = 0; i < slf.Entries.Count(); ++i) {
+        ASSERT_NE(slf.Entry(i), nullptr);
+        EXPECT_EQ(slf.Entries[i], slf.LibraryPath() + slf.Entry(i)->EntryName()) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SlfOpen, ::testing::ValuesIn(OpenCases()),
