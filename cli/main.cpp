@@ -109,16 +109,23 @@ int main(int argc, char** argv) {
             std::fputs(kUsageText, stdout);
             return 0;
         }
+    int status = kUsage;
     try {
-        if (command == "list") return List(args);
-        if (command == "extract") return Extract(args);
-        if (command == "sheet") return Sheet(args);
-        if (command == "add") return AddCommand(args);
-        if (command == "delete") return DeleteCommand(args);
+        if (command == "list") status = List(args);
+        else if (command == "extract") status = Extract(args);
+        else if (command == "sheet") status = Sheet(args);
+        else if (command == "add") status = AddCommand(args);
+        else if (command == "delete") status = DeleteCommand(args);
+        else return Usage("unknown command '" + command + "'");
     } catch (const std::exception& e) {
         // A platform error (a BMP that cannot be read or written, ...).
         std::fprintf(stderr, "velmora-cli: %s\n", e.what());
         return 1;
     }
-    return Usage("unknown command '" + command + "'");
+    // A listing that did not reach its reader is no success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("velmora-cli: cannot write to standard output\n", stderr);
+        if (status == 0) status = rc::kCannotWrite;
+    }
+    return status;
 }

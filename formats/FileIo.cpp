@@ -1,5 +1,6 @@
 #include "formats/FileIo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +9,19 @@
 
 bool TInFile::Open(const std::string& path) {
     Close();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    // Non-blocking, so that a named pipe is refused instead of waiting for
+    // a writer; only plain files are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
         return false;
     }
     file_ = f;

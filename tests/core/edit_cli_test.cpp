@@ -2,14 +2,13 @@
 // Delete write from the argument vector the options stand for.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/edit_support.h"
+#include "support/Cli.h"
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
 
@@ -19,25 +18,9 @@ namespace fs = std::filesystem;
 using edit::Rgb;
 using fx::Bytes;
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using Outcome = fx::CliOutcome;
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
-Outcome Cli(const std::vector<std::string>& args) {
-    fx::TempDir capture;
-    std::string cmd = Quote(VELMORA_CLI);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(capture / "out") + " 2>" + Quote(capture / "err");
-    const int st = std::system(cmd.c_str());
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, fx::ReadText(capture / "err")};
-}
+Outcome Cli(const std::vector<std::string>& args) { return fx::RunCli(args); }
 
 // Four pages, with transparent runs and offsets.
 fx::Sti Image() {

@@ -2,7 +2,6 @@
 // LIB.slf:ENTRY.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "formats/Slf.h"
+#include "support/Cli.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -21,30 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using fx::Bytes;
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using fx::ShellQuote;
+using Outcome = fx::CliOutcome;
 
 // Runs velmora-cli with the given (already quoted) arguments in `cwd`.
-Outcome Cli(const std::string& args, const std::string& cwd = "") {
-    fx::TempDir capture;
-    std::string cmd = (cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + Quote(VELMORA_CLI) + " " + args + " >" +
-                      Quote(capture / "out") + " 2>" + Quote(capture / "err");
-    int st = std::system(cmd.c_str());
-    Outcome o;
-    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    o.out = fx::ReadText(capture / "out");
-    o.err = fx::ReadText(capture / "err");
-    return o;
-}
+Outcome Cli(const std::string& args, const std::string& cwd = "") { return fx::RunCliShell(args, cwd); }
 
 Bytes Filled(std::size_t n, std::uint8_t seed) {
     Bytes b(n);
@@ -73,7 +54,7 @@ TEST(SlfCliList, PrintsTheTable) {
     fx::TempDir dir;
     const std::string sixty(60, 'Q');
     fx::WriteFile(dir / "lib.slf", fx::Slf("maps\\", {{"a.dat", Filled(77, 1)}, {sixty, {}}, {"sub\\b.sti", {1}}}));
-    Outcome o = Cli("list " + Quote(dir / "lib.slf"));
+    Outcome o = Cli("list " + ShellQuote(dir / "lib.slf"));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     const std::string rule = std::string(79, '-') + "\n";
@@ -83,7 +64,7 @@ TEST(SlfCliList, PrintsTheTable) {
 
 TEST(SlfCliList, MissingLibrary) {
     fx::TempDir dir;
-    Outcome o = Cli("list " + Quote(dir / "gone.slf"));
+    Outcome o = Cli("list " + ShellQuote(dir / "gone.slf"));
     EXPECT_EQ(o.status, 30);
     EXPECT_NE(o.err.find("gone.slf"), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
@@ -94,7 +75,7 @@ TEST(SlfCliList, RealLibrary) {
     if (real.empty()) GTEST_SKIP() << "no real data";
     TSlf slf;
     ASSERT_EQ(slf.Open(real + "/custom.slf", 0), 0);
-    Outcome o = Cli("list " + Quote(real + "/custom.slf"));
+    Outcome o = Cli("list " + ShellQuote(real + "/custom.slf"));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, slf.ListText());
 }
@@ -109,7 +90,7 @@ TEST(SlfCliExtract, ReproducesEveryEntryInNestedFolders) {
                                                      {"tiles\\deep/c.bin", third},
                                                      {"empty.dat", {}}}));
     for (int round = 0; round < 2; ++round) {  // the second round replaces the files
-        Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out/sub"));
+        Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out/sub"));
         ASSERT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(fx::ReadFile(dir / "out/sub/gfx/tiles/grass.sti"), big);
@@ -136,7 +117,7 @@ TEST(SlfCliExtract, RealLibrary) {
     const std::string real = fx::RealDataDir();
     if (real.empty()) GTEST_SKIP() << "no real data";
     fx::TempDir dir;
-    Outcome o = Cli("extract " + Quote(real + "/custom.slf") + " -C " + Quote(dir.path()));
+    Outcome o = Cli("extract " + ShellQuote(real + "/custom.slf") + " -C " + ShellQuote(dir.path()));
     ASSERT_EQ(o.status, 0) << o.err;
     TSlf slf;
     ASSERT_EQ(slf.Open(real + "/custom.slf", 0), 0);
@@ -165,7 +146,7 @@ TEST_P(SlfCliHostile, IsRefusedAndNothingIsWritten) {
     fx::WriteFile(dir / "a/lib.slf", fx::Slf(c.libraryPath, {{"ok.txt", {1}}, {c.entryName, {6, 6, 6}}}));
     const std::set<std::string> before = Tree(dir.path());
 
-    Outcome o = Cli("extract " + Quote(dir / "a/lib.slf") + " -C " + Quote(dir / "a/out"), dir / "a");
+    Outcome o = Cli("extract " + ShellQuote(dir / "a/lib.slf") + " -C " + ShellQuote(dir / "a/out"), dir / "a");
     EXPECT_EQ(o.status, 6);
     EXPECT_NE(o.err.find("entry 1"), std::string::npos) << o.err;
     if (!(c.libraryPath + c.entryName).empty()) {
@@ -193,7 +174,7 @@ TEST(SlfCliExtract, DoesNotFollowALinkedFolder) {
     fs::create_directories(dir / "out");
     fs::create_directory_symlink(outside.path(), dir / "out/link");
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"link\\x.txt", {1}}}));
-    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
     EXPECT_EQ(o.status, 6);
     EXPECT_NE(o.err.find("link\\x.txt"), std::string::npos) << o.err;
     EXPECT_TRUE(Tree(outside.path()).empty());
@@ -206,7 +187,7 @@ TEST(SlfCliExtract, ReplacesALinkInsteadOfWritingThroughIt) {
     fs::create_symlink(outside / "victim", dir / "out/name");
     fs::create_hard_link(outside / "victim", dir / "out/hard");
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"name", {1, 2}}, {"hard", {3}}}));
-    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(fx::ReadText(outside / "victim"), "keep");
     EXPECT_FALSE(fs::is_symlink(dir / "out/name"));
@@ -230,7 +211,7 @@ TEST(SlfCliExtract, NeverReplacesTheLibraryItself) {
     // A link of that name is only a name: it is replaced, the library stays.
     fx::TempDir out;
     fs::create_symlink(dir / "lib.slf", out / "lib.slf");
-    o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(out.path()));
+    o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(out.path()));
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "lib.slf"), lib);
     EXPECT_FALSE(fs::is_symlink(out / "lib.slf"));
@@ -240,7 +221,7 @@ TEST(SlfCliExtract, NeverReplacesTheLibraryItself) {
 TEST(SlfCliExtract, FileInThePlaceOfAFolderStops) {
     fx::TempDir dir;
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"first", {1}}, {"first\\second", {2}}, {"third", {3}}}));
-    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
     EXPECT_EQ(o.status, 6);
     EXPECT_NE(o.err.find("first\\second"), std::string::npos) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "out/first"), Bytes{1});
@@ -250,7 +231,7 @@ TEST(SlfCliExtract, FileInThePlaceOfAFolderStops) {
 TEST(SlfCliExtract, LaterDuplicateReplacesTheEarlierWithAWarning) {
     fx::TempDir dir;
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"same", {1}}, {"same", {2, 2}}}));
-    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.err.find("entry 1"), std::string::npos) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "out/same"), (Bytes{2, 2}));
@@ -263,7 +244,7 @@ TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsWrittenAndReported) {
     fx::Put32(lib, cutEntry + 256, static_cast<std::uint32_t>(lib.size() - 4));
     fx::Put32(lib, cutEntry + 260, 100);
     fx::WriteFile(dir / "lib.slf", lib);
-    Outcome o = Cli("extract " + Quote(dir / "lib.slf") + " -C " + Quote(dir / "out"));
+    Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("'cut'"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("4 of its 100"), std::string::npos) << o.err;
@@ -273,7 +254,7 @@ TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsWrittenAndReported) {
 
 TEST(SlfCliExtract, MissingLibrary) {
     fx::TempDir dir;
-    Outcome o = Cli("extract " + Quote(dir / "gone.slf") + " -C " + Quote(dir / "out"));
+    Outcome o = Cli("extract " + ShellQuote(dir / "gone.slf") + " -C " + ShellQuote(dir / "out"));
     EXPECT_EQ(o.status, 30);
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
@@ -297,33 +278,33 @@ protected:
 };
 
 TEST_F(SlfCliSti, ListFindsTheEntryByEitherName) {
-    Outcome plain = Cli("list " + Quote(dir_ / "plain/lib.sti"));
+    Outcome plain = Cli("list " + ShellQuote(dir_ / "plain/lib.sti"));
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_NE(plain.out.find("lib000.bmp"), std::string::npos) << plain.out;
     for (const char* entry : {"tiles\\grass.sti", "TILES/GRASS.STI", "grass.sti", "Grass.Sti"}) {
-        Outcome o = Cli("list " + Quote(dir_ / "lib.slf") + ":" + Quote(entry));
+        Outcome o = Cli("list " + ShellQuote(dir_ / "lib.slf") + ":" + ShellQuote(entry));
         EXPECT_EQ(o.status, 0) << entry << ": " << o.err;
         EXPECT_EQ(o.out, plain.out) << entry;
     }
 }
 
 TEST_F(SlfCliSti, MissingEntryIsNamed) {
-    Outcome o = Cli("list " + Quote(dir_ / "lib.slf:nope.sti"));
+    Outcome o = Cli("list " + ShellQuote(dir_ / "lib.slf:nope.sti"));
     EXPECT_EQ(o.status, 15);
     EXPECT_NE(o.err.find("nope.sti"), std::string::npos) << o.err;
-    o = Cli("list " + Quote(dir_ / "gone.slf:grass.sti"));
+    o = Cli("list " + ShellQuote(dir_ / "gone.slf:grass.sti"));
     EXPECT_EQ(o.status, 30);
 }
 
 TEST_F(SlfCliSti, SheetAndExtractOfAnEntry) {
-    Outcome o = Cli("sheet " + Quote(dir_ / "lib.slf:grass.sti") + " " + Quote(dir_ / "sheet.bmp"));
+    Outcome o = Cli("sheet " + ShellQuote(dir_ / "lib.slf:grass.sti") + " " + ShellQuote(dir_ / "sheet.bmp"));
     EXPECT_EQ(o.status, 0) << o.err;
     Bytes sheet = fx::ReadFile(dir_ / "sheet.bmp");
     ASSERT_GE(sheet.size(), 2u);
     EXPECT_EQ(sheet[0], 'B');
     EXPECT_EQ(sheet[1], 'M');
 
-    o = Cli("extract " + Quote(dir_ / "lib.slf:grass.sti") + " -C " + Quote(dir_ / "pages"));
+    o = Cli("extract " + ShellQuote(dir_ / "lib.slf:grass.sti") + " -C " + ShellQuote(dir_ / "pages"));
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(fs::exists(dir_ / "pages/lib000.bmp"));
     EXPECT_TRUE(fs::exists(dir_ / "pages/lib001.bmp"));
