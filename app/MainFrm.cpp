@@ -39,6 +39,7 @@
 #include "app/Ui.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
+#include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Text.h"
@@ -267,29 +268,6 @@ QPixmap HandCursorPixmap() {
 }
 
 // --- the picture --------------------------------------------------------------
-
-// The pixel format the BMP file claims: its header's bit count (the core
-// header of 12 bytes keeps it at byte 24, the longer ones at byte 28).
-TPixelFormat FormatOf(const QByteArray& file) {
-    if (file.size() < 30) return TPixelFormat::pf24bit;
-    const auto byte = [&](int at) { return static_cast<std::uint8_t>(file[at]); };
-    const std::uint32_t headerSize = byte(14) | (byte(15) << 8) | (byte(16) << 16) | (std::uint32_t(byte(17)) << 24);
-    const int at = headerSize == 12 ? 24 : 28;
-    switch (byte(at) | (byte(at + 1) << 8)) {
-    case 1:
-        return TPixelFormat::pf1bit;
-    case 4:
-        return TPixelFormat::pf4bit;
-    case 8:
-        return TPixelFormat::pf8bit;
-    case 16:
-        return TPixelFormat::pf16bit;
-    case 32:
-        return TPixelFormat::pf32bit;
-    default:
-        return TPixelFormat::pf24bit;
-    }
-}
 
 // The index of the path's own file in a folder listing. Names are matched
 // ignoring letter case, but this file system keeps "a.sti" and "A.sti" apart
@@ -802,7 +780,15 @@ void TMainForm::LoadPicture(const std::string& name) {
     TBitmap bitmap;
     bitmap.SetSize(picture.width(), picture.height());
     for (int y = 0; y < bitmap.Height(); ++y) std::memcpy(bitmap.ScanLine(y), picture.constScanLine(y), bitmap.RowBytes());
-    bitmap.SetPixelFormat(FormatOf(bytes));
+    // The format the file claims; Qt read the picture, so a header the
+    // platform's reader does not take counts as 24 bits.
+    TPixelFormat format = TPixelFormat::pf24bit;
+    try {
+        format = ReadBmpPixelFormat(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                              static_cast<std::size_t>(bytes.size())));
+    } catch (const EPlatformError&) {
+    }
+    bitmap.SetPixelFormat(format);
     Image->Bitmap() = std::move(bitmap);
 }
 

@@ -378,6 +378,11 @@ TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> bytes)
     return Parse(bytes).info;
 }
 
+TPixelFormat ReadBmpPixelFormat(std::span<const std::uint8_t> bytes)
+{
+    return FormatOf(Parse(bytes));
+}
+
 void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap)
 {
     const TBmpLayout l = Parse(bytes);

@@ -24,6 +24,8 @@ struct TBmpInfo {
 // Parses a BMP held in memory; raises EPlatformError ("Bitmap image is not
 // valid") when the bytes are not a BMP it can read.
 TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> bytes);
+// The pixel format the file claims (what DecodeBmp would give the bitmap).
+TPixelFormat ReadBmpPixelFormat(std::span<const std::uint8_t> bytes);
 void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap);
 // Loads a file; a file that cannot be read raises EPlatformError.
 void LoadBmpFile(const std::string& path, TBitmap& bitmap);
