@@ -298,10 +298,10 @@ int TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
     if (index < 0 || index >= Pages.Count()) return rc::kBadPageIndex;
     const TStiRecord& page = *Page(index);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    if (x == 0 && y == 0) {
-        bitmap.SetHeight(NotNegative(page.Height));
-        bitmap.SetWidth(NotNegative(page.Width));
-    }
+    // Both sides at once: a tall page after a wide one must not pass through
+    // a size of the old width and the new height, which may be beyond what a
+    // bitmap can hold although the page itself is not.
+    if (x == 0 && y == 0) bitmap.SetSize(NotNegative(page.Width), NotNegative(page.Height));
     DecodePage(page, bitmap, x, y, bitmap.Width());
     return rc::kOk;
 }
@@ -355,8 +355,7 @@ int TSti::RenderTrueColor(TBitmap& bitmap) {
     const int width = NotNegative(PictureWidth());
     const int height = NotNegative(PictureHeight());
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    bitmap.SetHeight(height);
-    bitmap.SetWidth(width);
+    bitmap.SetSize(width, height);  // at once, as for a page
 
     // Blue, green, red of every 16-bit word; each channel's five bits times 8.
     std::vector<std::uint8_t> table(kColourTableEntries * kBytesPerPixel);

@@ -1,8 +1,6 @@
 // velmora-cli on STI images: list, extract, sheet.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -11,36 +9,19 @@
 
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
+#include "support/Cli.h"
 #include "sti_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using Outcome = fx::CliOutcome;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+std::string Quote(const std::string& s) { return fx::ShellQuote(s); }
 
 // Runs velmora-cli with already quoted arguments, in `cwd` when given.
-Outcome Cli(const std::string& args, const std::string& cwd = "") {
-    fx::TempDir capture;
-    const std::string cmd = (cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + Quote(VELMORA_CLI) + " " + args +
-                            " >" + Quote(capture / "out") + " 2>" + Quote(capture / "err");
-    const int st = std::system(cmd.c_str());
-    Outcome o;
-    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    o.out = fx::ReadText(capture / "out");
-    o.err = fx::ReadText(capture / "err");
-    return o;
-}
+Outcome Cli(const std::string& args, const std::string& cwd = "") { return fx::RunCliShell(args, cwd); }
 
 std::vector<std::string> FilesIn(const std::string& dir) {
     std::vector<std::string> names;
@@ -113,6 +94,15 @@ TEST_F(StiCliTest, ExtractOfAMissingPageNamesIt) {
     o = Cli("extract " + Quote(path) + " -C " + Quote(dir / "out") + " nosuch.bmp anim001.bmp");
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.err.find("nosuch.bmp"), std::string::npos) << o.err;
+}
+
+TEST_F(StiCliTest, ExtractIntoAFileInsteadOfAFolderIs6) {
+    fx::WriteText(dir / "taken", "a file");
+    Outcome o = Cli("extract " + Quote(path) + " -C " + Quote(dir / "taken"));
+    EXPECT_EQ(o.status, 6);
+    EXPECT_TRUE(IsOneLine(o.err)) << o.err;
+    EXPECT_EQ(fx::ReadText(dir / "taken"), "a file");
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"anim.sti", "taken"}));
 }
 
 TEST_F(StiCliTest, SheetIsWrittenAsBmp) {

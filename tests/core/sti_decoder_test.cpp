@@ -46,6 +46,10 @@ const RunCase kRunCases[] = {
     // Consecutive transparent runs are not row-checked: the second 0x82 does
     // not start row 1, so 5, 6 land on row 1 and not on row 2.
     {"ConsecutiveTransparentRunsSkipRowCheck", 2, 2, {0x82, 0x82, 0x00, 0x02, 5, 6}, {0, 0, 5, 6}},
+    // A transparent run that fills the row does not end it: the literal run
+    // read straight after it still belongs to the row (and lies past its
+    // edge), and only its row check moves on, so 6, 7 start row 1.
+    {"TransparentRunFillingTheRowThenLiteral", 2, 2, {0x82, 0x01, 5, 0x02, 6, 7}, {0, 0, 6, 7}},
     // A zero byte after a literal run that filled the row changes nothing.
     {"ZeroAfterFullLiteralRowChangesNothing", 3, 2, {0x03, 1, 2, 3, 0x00, 0x83, 0x00}, {1, 2, 3, 0, 0, 0}},
     {"RowNeverFillsStaysOnRow", 4, 2, {0x01, 5, 0x00, 0x01, 6, 0x00},
@@ -100,6 +104,31 @@ TEST(StiDecoder, StopsAtDataLength) {
     EXPECT_EQ(bitmap.Pixel(0, 0), fx::DefaultPaletteColour(4));
     EXPECT_EQ(bitmap.Pixel(1, 0), fx::DefaultPaletteColour(5));
     EXPECT_EQ(bitmap.Pixel(2, 0), 0u);
+}
+
+// One bitmap serves page after page, as on screen: a tall page after a very
+// wide one takes its own size, although the old width times the new height
+// is more than a bitmap may hold.
+TEST(StiDecoder, TallPageAfterAWidePageInTheSameBitmap) {
+    fx::TempDir dir;
+    TSti sti;
+    fx::Sti file;
+    file.pages = {fx::Page{32767, 1, 0, 0, {}}, stitest::FilledPage(1, 10000, 5)};
+    stitest::OpenBytes(sti, dir, "tall.sti", file.Build());
+    TBitmap bitmap;
+    ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), 0);
+    ASSERT_EQ(bitmap.Width(), 32767);
+    ASSERT_EQ(sti.RenderPage(1, bitmap, 0, 0), 0);
+    EXPECT_EQ(bitmap.Width(), 1);
+    EXPECT_EQ(bitmap.Height(), 10000);
+    EXPECT_EQ(bitmap.Pixel(0, 9999), fx::DefaultPaletteColour(5));
+
+    stitest::OpenBytes(sti, dir, "tallpic.sti", fx::TrueColorSti(1, 10000, std::vector<std::uint16_t>(10000, 0xF800)));
+    bitmap.SetSize(32767, 1);
+    ASSERT_EQ(sti.RenderTrueColor(bitmap), 0);
+    EXPECT_EQ(bitmap.Width(), 1);
+    EXPECT_EQ(bitmap.Height(), 10000);
+    EXPECT_EQ(bitmap.Pixel(0, 9999), Colour(248, 0, 0));
 }
 
 // Fills a bitmap with one marker colour.

@@ -8,53 +8,61 @@
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
+#include "platform/PlatformError.h"
 #include "sti_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeading = "Name                                    Size     Width Height DispX DispY\n";
+// "Name", 36 spaces, "Size", 5 spaces, then the other four headings with one
+// space between them; the rules are 79 hyphens.
+const std::string kHeading = "Name" + std::string(36, ' ') + "Size" + std::string(5, ' ') + "Width Height DispX DispY\n";
 const std::string kRule = std::string(79, '-') + "\n";
 
-TEST(StiList, TableOfPagesByteForByte) {
+struct ListCase {
+    const char* name;
+    std::string file;  // the STI's file name, which names its pages
+    fx::Bytes bytes;
+    std::string rows;  // what stands between the two rules
+};
+
+std::ostream& operator<<(std::ostream& os, const ListCase& c) { return os << c.name; }
+
+const ListCase kListCases[] = {
+    {"IndexedPages", "anim.sti",
+     stitest::Build({fx::Page{10, 20, -3, 7, {}}, fx::Page{-3, 7, 32767, -32768, {}}, fx::Page{200, 300, 0, 0, {}}}),
+     "anim000.bmp                             654       10    20    -3    7     \n"
+     // -3 x 7 x 3 + 54 in unsigned 32-bit arithmetic
+     "anim001.bmp                             4294967287-3    7     32767 -32768\n"
+     "anim002.bmp                             180054    200   300   0     0     \n"},
+    {"NoPages", "empty.sti", stitest::Build({}), ""},
+    // The picture's size from the header, the displacement 0.
+    {"TrueColorPicture", "title.sti", fx::TrueColorSti(640, 480, {}),
+     "title.bmp                               921654    640   480   0     0     \n"},
+    {"TrueColorNegativeSize", "neg.sti", fx::TrueColorSti(-2, 300, {}),
+     "neg.bmp                                 4294965550-2    300   0     0     \n"},
+    // Fields are not cut: a long name shifts the rest of its line.
+    {"LongNamesAreNotCut", std::string(45, 'n') + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
+     std::string(45, 'n') + ".bmp" + "60        1     2     3     4     \n"},
+};
+
+class StiListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(StiListTest, TableOfPagesByteForByte) {
+    const ListCase& c = GetParam();
     fx::TempDir dir;
-    fx::Sti file;
-    file.pages = {fx::Page{10, 20, -3, 7, {}}, fx::Page{-3, 7, 32767, -32768, {}}, fx::Page{200, 300, 0, 0, {}}};
     TSti sti;
-    stitest::OpenBytes(sti, dir, "anim.sti", file.Build());
-    EXPECT_EQ(sti.ListText(), kHeading + kRule +
-                                  "anim000.bmp                             654       10    20    -3    7     \n"
-                                  // -3 x 7 x 3 + 54 in unsigned 32-bit arithmetic
-                                  "anim001.bmp                             4294967287-3    7     32767 -32768\n"
-                                  "anim002.bmp                             180054    200   300   0     0     \n" +
-                                  kRule);
+    stitest::OpenBytes(sti, dir, c.file, c.bytes);
+    EXPECT_EQ(sti.ListText(), kHeading + kRule + c.rows + kRule);
 }
 
-TEST(StiList, NoPagesGivesHeadingAndRules) {
-    fx::TempDir dir;
-    fx::Sti file;
-    TSti sti;
-    stitest::OpenBytes(sti, dir, "empty.sti", file.Build());
-    EXPECT_EQ(sti.ListText(), kHeading + kRule + kRule);
+INSTANTIATE_TEST_SUITE_P(Cases, StiListTest, ::testing::ValuesIn(kListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StiList, NeverOpenedGivesHeadingAndRules) {
     TSti never;
     EXPECT_EQ(never.ListText(), kHeading + kRule + kRule);
-}
-
-TEST(StiList, TrueColorPicture) {
-    fx::TempDir dir;
-    TSti sti;
-    stitest::OpenBytes(sti, dir, "title.sti", fx::TrueColorSti(640, 480, {}));
-    EXPECT_EQ(sti.ListText(),
-              kHeading + kRule + "title.bmp                               921654    640   480   0     0     \n" + kRule);
-}
-
-TEST(StiList, LongNamesAreNotCut) {
-    fx::TempDir dir;
-    const std::string base(45, 'n');
-    TSti sti;
-    stitest::OpenBytes(sti, dir, base + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}));
-    EXPECT_EQ(sti.ListText(), kHeading + kRule + base + ".bmp" + "60        1     2     3     4     \n" + kRule);
 }
 
 TEST(StiList, ListPrintsTheTable) {
@@ -126,6 +134,15 @@ TEST_F(StiExtractTest, NameMatchedIgnoringCaseAndWrittenAsGiven) {
     EXPECT_EQ(sti.Extract(TNameList{"ANIM000.BMP"}), 0);
     EXPECT_EQ(Written(), std::vector<std::string>{"ANIM000.BMP"});
     ExpectFileShowsPage("ANIM000.BMP", 0);
+}
+
+// A file that cannot be written ends the export with the platform's error;
+// the names after it are not processed.
+TEST_F(StiExtractTest, AFileThatCannotBeWrittenStopsTheExport) {
+    fs::create_directory(dir / "out/anim000.bmp");
+    EXPECT_THROW(sti.Extract(TNameList{"anim000.bmp", "anim001.bmp"}), EPlatformError);
+    EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
+    EXPECT_TRUE(fs::is_directory(dir / "out/anim000.bmp"));
 }
 
 TEST_F(StiExtractTest, EmptyListWritesNothing) {

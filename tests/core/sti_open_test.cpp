@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -143,8 +145,57 @@ TEST(StiOpen, AtAnOffsetInsideAnotherFile) {
     ASSERT_EQ(image.Pages.Count(), 2);
     EXPECT_EQ(image.Pages[0], "maps000.bmp");
     EXPECT_EQ(image.Page(1)->Data, file.pages[1].data);
+    EXPECT_TRUE(std::equal(image.Palette.begin(), image.Palette.end(), sti.begin() + 64));
+    EXPECT_EQ(image.TransparentColor, fx::DefaultPaletteColour(0));
     EXPECT_EQ(image.Open(dir / "maps.slf", 999), 7);
+    EXPECT_EQ(image.BaseOffset, 999);
+    EXPECT_EQ(image.Pages.Count(), 0);
     EXPECT_EQ(image.Open(dir / "maps.slf", -1), 7);
+}
+
+// File positions past 2 GiB: an image that begins just below the largest
+// offset and whose page data lie beyond 2^31 bytes into the file.
+TEST(StiOpen, AtAnOffsetNearTheTopOfTheOffsetRange) {
+    fx::TempDir dir;
+    fx::Sti file;
+    file.pages = {stitest::PatternPage(40, 30), fx::SolidPage(3, 1, 6)};
+    const Bytes sti = file.Build();
+    constexpr std::int32_t kAt = std::numeric_limits<std::int32_t>::max() - 700;
+    {
+        std::ofstream out(dir / "big.slf", std::ios::binary);
+        out.seekp(kAt);
+        out.write(reinterpret_cast<const char*>(sti.data()), static_cast<std::streamsize>(sti.size()));
+        if (!out) GTEST_SKIP() << "no room for a sparse file of 2 GiB";
+    }
+    ASSERT_GT(std::filesystem::file_size(dir / "big.slf"), std::uint64_t(1) << 31);
+    TSti image;
+    ASSERT_EQ(image.Open(dir / "big.slf", kAt), 0);
+    ASSERT_EQ(image.Pages.Count(), 2);
+    EXPECT_EQ(image.Page(0)->Data, file.pages[0].data);
+    EXPECT_EQ(image.Page(1)->Data, file.pages[1].data);
+    // Neither the largest nor the smallest offset is an image here.
+    EXPECT_EQ(image.Open(dir / "big.slf", std::numeric_limits<std::int32_t>::max()), 7);
+    EXPECT_EQ(image.Open(dir / "big.slf", std::numeric_limits<std::int32_t>::min()), 7);
+    EXPECT_EQ(image.Pages.Count(), 0);
+}
+
+// Only the byte 4 marks a 16-bit picture; any other value, also one with
+// bit 2 set, is an indexed image with a palette and pages.
+TEST(StiOpen, OnlyFormatFlagsOfExactly4MeanTrueColor) {
+    for (std::uint8_t flags : {0x00, 0x05, 0x0C, 0x24, 0x28, 0x84, 0xFC}) {
+        fx::TempDir dir;
+        fx::Sti file;
+        file.pages = {fx::SolidPage(2, 2, 5)};
+        file.formatFlags = flags;
+        TSti sti;
+        stitest::OpenBytes(sti, dir, "flags.sti", file.Build());
+        EXPECT_FALSE(sti.IsTrueColor()) << int(flags);
+        EXPECT_EQ(sti.TransparentColor, fx::DefaultPaletteColour(0)) << int(flags);
+        ASSERT_EQ(sti.Pages.Count(), 1) << int(flags);
+        TBitmap bitmap;
+        ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), 0);
+        EXPECT_EQ(bitmap.Pixel(1, 1), fx::DefaultPaletteColour(5)) << int(flags);
+    }
 }
 
 // --- result codes ----------------------------------------------------------------
@@ -154,8 +205,14 @@ TEST(StiOpen, NotAnStiIs7) {
     Bytes bytes = stitest::Build({fx::SolidPage(2, 2, 5)});
     bytes[3] = 'X';
     TSti sti;
+    sti.Palette.fill(0xAB);
+    sti.TransparentColor = 77;
     stitest::OpenBytes(sti, dir, "stcx.sti", bytes, 7);
     EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_EQ(sti.PaletteUsed, 256);
+    EXPECT_EQ(sti.FileName, dir / "stcx.sti");
+    EXPECT_EQ(sti.Palette[0], 0xAB);  // nothing read past the header
+    EXPECT_EQ(sti.TransparentColor, 77u);
     EXPECT_TRUE(std::equal(sti.Header.begin(), sti.Header.end(), bytes.begin()));  // the 64 bytes read
     fx::WriteText(dir / "text.sti", "This is a text file, not a picture at all.\n");
     EXPECT_EQ(sti.Open(dir / "text.sti", 0), 7);
@@ -172,6 +229,11 @@ TEST(StiOpen, MissingFileOrFolderIs14AndKeepsTheHeader) {
     EXPECT_EQ(sti.BaseOffset, 40);
     EXPECT_EQ(sti.Header, header);
     EXPECT_EQ(sti.Open(dir.path(), 0), 14);
+
+    TSti fresh;
+    EXPECT_EQ(fresh.PaletteUsed, 0);
+    EXPECT_EQ(fresh.Open(dir / "missing.sti", 0), 14);
+    EXPECT_EQ(fresh.PaletteUsed, 256);
 }
 
 // Open returns 11 when LoadPages cannot find the file; LoadPages says so
