@@ -44,10 +44,10 @@ inline std::string PageName(const std::string& base, int i, int count) {
     return base + n + ".bmp";
 }
 
-// Puts the image that `spec` describes into `sti` the way opening the file
+// Puts the image `image` describes into `sti` the way opening the file
 // `fileName` (base name `base`) leaves it, without touching the disk.
-inline void Hold(TSti& sti, const fx::Sti& spec, const std::string& fileName, const std::string& base = "img") {
-    const fx::Bytes b = spec.Build();
+inline void Hold(TSti& sti, const fx::Sti& image, const std::string& fileName, const std::string& base = "img") {
+    const fx::Bytes b = image.Build();
     std::copy_n(b.begin(), kStiHeaderSize, sti.Header.begin());
     std::copy_n(b.begin() + kStiPaletteOffset, kStiPaletteSize, sti.Palette.begin());
     sti.PaletteUsed = 256;
@@ -56,9 +56,9 @@ inline void Hold(TSti& sti, const fx::Sti& spec, const std::string& fileName, co
     sti.TransparentColor = Entry(sti, 0);
     sti.ClearPages();
     std::uint32_t offset = 0;
-    const int count = static_cast<int>(spec.pages.size());
+    const int count = static_cast<int>(image.pages.size());
     for (int i = 0; i < count; ++i) {
-        const fx::Page& p = spec.pages[i];
+        const fx::Page& p = image.pages[i];
         auto* r = new TStiRecord;
         r->DataOffset = offset;
         r->DataLength = static_cast<std::uint32_t>(p.data.size());

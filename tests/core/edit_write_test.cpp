@@ -55,9 +55,9 @@ void MarkCarriedBytes(TSti& sti) {
     sti.Header[23] = 0x12;
 }
 
-// The file Save writes for `spec`, with the carried header bytes of `header`.
-Bytes Expected(const fx::Sti& spec, const Header& header) {
-    Bytes b = spec.Build();
+// The file Save writes for `image`, with the carried header bytes of `header`.
+Bytes Expected(const fx::Sti& image, const Header& header) {
+    Bytes b = image.Build();
     for (int i = 0; i < 64; ++i) {
         const bool updated = (i >= 4 && i < 12) || i == 28 || i == 29;
         if (!updated) b[i] = header[i];
@@ -159,9 +159,9 @@ TEST(DeletePage, RefusesTrueColour) {
 
 TEST(AddPage, NameOfAPageReplacesItInPlace) {
     TSti sti;
-    fx::Sti spec = ThreePages();
-    spec.pages.push_back(fx::SolidPage(4, 1, 8));
-    Hold(sti, spec, "");
+    fx::Sti image = ThreePages();
+    image.pages.push_back(fx::SolidPage(4, 1, 8));
+    Hold(sti, image, "");
     const auto palette = sti.Palette;
     ASSERT_EQ(sti.AddPage(EntriesPicture(3, 2, {0, 9, 9, 9, 0, 0}), "IMG002.bmp", 0, -4, 6, -1, -1, -1), 0);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img000.bmp", "img001.bmp", "img002.bmp", "img003.bmp"}));
@@ -279,21 +279,21 @@ TEST(Save, WritesHeaderPaletteTableAndData) {
     fx::TempDir dir;
     const std::string path = dir / "img.sti";
     fx::WriteFile(path, Bytes(5000, 0x77));  // longer than what is written
-    fx::Sti spec = ThreePages();
+    fx::Sti image = ThreePages();
     TSti sti;
-    Hold(sti, spec, path);
+    Hold(sti, image, path);
     MarkCarriedBytes(sti);
     sti.Palette[3 * 200 + 1] = 0x42;
-    spec.palette.assign(sti.Palette.begin(), sti.Palette.end());
+    image.palette.assign(sti.Palette.begin(), sti.Palette.end());
     const Header header = sti.Header;
 
     ASSERT_EQ(sti.DeletePage("img000.bmp"), 0);
     ASSERT_EQ(sti.AddPage(EntriesPicture(2, 1, {0, 12}), "", 0, 5, -5, -1, -1, -1), 0);
     ASSERT_EQ(sti.Save(""), 0);
 
-    spec.pages.erase(spec.pages.begin());
-    spec.pages.push_back(PageOf(2, 1, 5, -5, {0x81, 0x01, 12, 0x00}));
-    const Bytes want = Expected(spec, header);
+    image.pages.erase(image.pages.begin());
+    image.pages.push_back(PageOf(2, 1, 5, -5, {0x81, 0x01, 12, 0x00}));
+    const Bytes want = Expected(image, header);
     EXPECT_EQ(fx::ReadFile(path), want);
     EXPECT_EQ(want.size(), 832u + 16 * 3 + (5 + 9 + 4));
     EXPECT_EQ(sti.Page(2)->DataOffset, 14u);
@@ -405,13 +405,13 @@ TEST(Delete, DeletesAndWrites) {
     const std::string path = dir / "img.sti";
     fx::WriteFile(path, {0});
     TSti sti;
-    fx::Sti spec = ThreePages();
-    spec.dataSizeMirror = 1234;  // differs from the data size: kept
-    Hold(sti, spec, path);
+    fx::Sti image = ThreePages();
+    image.dataSizeMirror = 1234;  // differs from the data size: kept
+    Hold(sti, image, path);
     const Header header = sti.Header;
     EXPECT_EQ(sti.Delete(TNameList{"IMG002.BMP", "img000.bmp"}), 0);
     fx::Sti want;
-    want.pages = {spec.pages[1]};
+    want.pages = {image.pages[1]};
     want.dataSizeMirror = 1234;
     EXPECT_EQ(fx::ReadFile(path), Expected(want, header));
 }
@@ -436,9 +436,9 @@ class AddTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path = dir / "img.sti";
-        original = spec.Build();
+        original = image.Build();
         fx::WriteFile(path, original);
-        Hold(sti, spec, path);
+        Hold(sti, image, path);
         header = sti.Header;
     }
     // A BMP file of entries of the default palette.
@@ -453,7 +453,7 @@ protected:
     }
 
     fx::TempDir dir;
-    fx::Sti spec = ThreePages();
+    fx::Sti image = ThreePages();
     std::string path;
     Bytes original;
     TSti sti;
@@ -463,9 +463,9 @@ protected:
 TEST_F(AddTest, LetterMReplacesThePageOfTheFileName) {
     const std::string bmp = Bmp("IMG001.BMP", 2, 1, {9, 0});
     for (const char* letters : {"m", "M-", "Mx"}) {
-        Hold(sti, spec, path);
+        Hold(sti, image, path);
         ASSERT_EQ(Add(TNameList{bmp}, {letters}), 0) << letters;
-        fx::Sti want = spec;
+        fx::Sti want = image;
         want.pages[1] = PageOf(2, 1, 0, 0, {0x01, 9, 0x81, 0x00});
         EXPECT_EQ(fx::ReadFile(path), Expected(want, header)) << letters;
         EXPECT_EQ(sti.Pages[1], "img001.bmp");
@@ -475,9 +475,9 @@ TEST_F(AddTest, LetterMReplacesThePageOfTheFileName) {
 TEST_F(AddTest, WithoutMPagesAreAppended) {
     const std::string bmp = Bmp("img001.bmp", 1, 1, {9});
     for (std::vector<const char*> args : {std::vector<const char*>{}, {""}, {"-"}, {"am"}}) {
-        Hold(sti, spec, path);
+        Hold(sti, image, path);
         ASSERT_EQ(Add(TNameList{bmp, bmp}, args), 0);
-        fx::Sti want = spec;
+        fx::Sti want = image;
         want.pages.push_back(PageOf(1, 1, 0, 0, {0x01, 9, 0x00}));
         want.pages.push_back(want.pages.back());
         EXPECT_EQ(fx::ReadFile(path), Expected(want, header)) << args.size();
@@ -594,7 +594,7 @@ TEST_F(AddTest, AddPageAndSaveCodesPassThrough) {
 TEST_F(AddTest, EmptyListWritesTheImageBack) {
     fx::WriteFile(path, {1});
     EXPECT_EQ(Add(TNameList{}, {"m"}), 0);
-    EXPECT_EQ(fx::ReadFile(path), Expected(spec, header));
+    EXPECT_EQ(fx::ReadFile(path), Expected(image, header));
 }
 
 // --- with the reader: export, add back, open again ---------------------------------
@@ -612,13 +612,13 @@ std::vector<TBitmap> RenderAll(TSti& sti) {
 TEST(EditRoundTrip, ExportedPagesAddedBackWithMGiveTheSameImage) {
     fx::TempDir dir;
     fs::current_path(dir.path());  // pages are exported under their names
-    fx::Sti spec;
-    spec.pages = {PageOf(5, 2, 3, -2, {0x82, 0x02, 5, 6, 0x81, 0x00, 0x03, 7, 7, 7, 0x82, 0x00}),
+    fx::Sti image;
+    image.pages = {PageOf(5, 2, 3, -2, {0x82, 0x02, 5, 6, 0x81, 0x00, 0x03, 7, 7, 7, 0x82, 0x00}),
                   fx::SolidPage(4, 3, 9, -1, 1), PageOf(130, 1, 0, 0, {})};
-    spec.pages[2].data = {0x81, 0x7F};
-    spec.pages[2].data.insert(spec.pages[2].data.end(), 127, 11);
-    spec.pages[2].data.insert(spec.pages[2].data.end(), {0x02, 12, 12, 0x00});
-    const Bytes original = spec.Build();
+    image.pages[2].data = {0x81, 0x7F};
+    image.pages[2].data.insert(image.pages[2].data.end(), 127, 11);
+    image.pages[2].data.insert(image.pages[2].data.end(), {0x02, 12, 12, 0x00});
+    const Bytes original = image.Build();
     fx::WriteFile(dir / "anim.sti", original);
 
     TSti sti;
@@ -638,7 +638,7 @@ TEST(EditRoundTrip, ExportedPagesAddedBackWithMGiveTheSameImage) {
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(after[i] == before[i]) << i;
     // Added back without offsets the pages lose theirs; the rest is the file as it was.
-    fx::Sti moved = spec;
+    fx::Sti moved = image;
     for (fx::Page& p : moved.pages) p.offsetX = p.offsetY = 0;
     EXPECT_EQ(fx::ReadFile(dir / "anim.sti"), moved.Build());
 }
