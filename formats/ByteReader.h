@@ -66,6 +66,22 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
+// A field of a fixed-size record held in memory; 0 when the record is too
+// short to hold it.
+inline std::uint32_t FieldU32(std::span<const std::uint8_t> record, std::size_t at) {
+    std::uint32_t v = 0;
+    TByteReader(record).U32(at, v);
+    return v;
+}
+inline std::int32_t FieldS32(std::span<const std::uint8_t> record, std::size_t at) {
+    return static_cast<std::int32_t>(FieldU32(record, at));
+}
+inline std::int16_t FieldS16(std::span<const std::uint8_t> record, std::size_t at) {
+    std::int16_t v = 0;
+    TByteReader(record).S16(at, v);
+    return v;
+}
+
 // Little-endian stores into a caller's buffer, for the writers.
 inline void PutU16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);

@@ -87,27 +87,15 @@ void AppendPadded(std::string& out, const std::string& text, int width) {
 
 std::string TSlfRecord::EntryName() const { return FieldText(Raw.data(), kTextFieldSize); }
 
-std::uint32_t TSlfRecord::EntryOffset() const {
-    std::uint32_t v = 0;
-    TByteReader(Raw).U32(kEntryOffsetField, v);
-    return v;
-}
+std::uint32_t TSlfRecord::EntryOffset() const { return FieldU32(Raw, kEntryOffsetField); }
 
-std::uint32_t TSlfRecord::EntryLength() const {
-    std::uint32_t v = 0;
-    TByteReader(Raw).U32(kEntryLengthField, v);
-    return v;
-}
+std::uint32_t TSlfRecord::EntryLength() const { return FieldU32(Raw, kEntryLengthField); }
 
 TSlf::~TSlf() { ClearEntries(); }
 
 std::string TSlf::LibraryPath() const { return FieldText(LibraryHeader.data() + kLibraryPathOffset, kTextFieldSize); }
 
-std::int32_t TSlf::EntryCount() const {
-    std::int32_t v = 0;
-    TByteReader(LibraryHeader).S32(kEntryCountOffset, v);
-    return v;
-}
+std::int32_t TSlf::EntryCount() const { return FieldS32(LibraryHeader, kEntryCountOffset); }
 
 void TSlf::ClearEntries() {
     for (int i = 0; i < Entries.Count(); ++i) delete Entries.Objects(i);

@@ -88,10 +88,6 @@ constexpr std::uint64_t kMaxSharedPageData = std::uint64_t(256) << 20;
 // The widest page that fits a band of the sheet: 1 + width + 1 < kSheetWidth.
 constexpr int kWidestBandPage = kSheetWidth - 3;
 
-TByteReader HeaderReader(const std::array<std::uint8_t, kStiHeaderSize>& header) {
-    return TByteReader(std::span<const std::uint8_t>(header.data(), header.size()));
-}
-
 // Colour value (red + green*256 + blue*65536) of palette entry i.
 std::uint32_t EntryColour(const std::array<std::uint8_t, kStiPaletteSize>& palette, int i) {
     const std::uint8_t* e = palette.data() + 3 * i;
@@ -457,32 +453,12 @@ int TSti::RenderSheet(TBitmap& bitmap) {
     return rc::kOk;
 }
 
-std::uint32_t TSti::DataSizeMirror() const {
-    std::uint32_t v = 0;
-    HeaderReader(Header).U32(kDataSizeMirrorAt, v);
-    return v;
-}
+std::uint32_t TSti::DataSizeMirror() const { return FieldU32(Header, kDataSizeMirrorAt); }
 
-std::uint32_t TSti::DataSize() const {
-    std::uint32_t v = 0;
-    HeaderReader(Header).U32(kDataSizeAt, v);
-    return v;
-}
+std::uint32_t TSti::DataSize() const { return FieldU32(Header, kDataSizeAt); }
 
-std::int16_t TSti::PictureHeight() const {
-    std::int16_t v = 0;
-    HeaderReader(Header).S16(kPictureHeightAt, v);
-    return v;
-}
+std::int16_t TSti::PictureHeight() const { return FieldS16(Header, kPictureHeightAt); }
 
-std::int16_t TSti::PictureWidth() const {
-    std::int16_t v = 0;
-    HeaderReader(Header).S16(kPictureWidthAt, v);
-    return v;
-}
+std::int16_t TSti::PictureWidth() const { return FieldS16(Header, kPictureWidthAt); }
 
-std::int16_t TSti::PageCount() const {
-    std::int16_t v = 0;
-    HeaderReader(Header).S16(kPageCountAt, v);
-    return v;
-}
+std::int16_t TSti::PageCount() const { return FieldS16(Header, kPageCountAt); }
