@@ -416,9 +416,15 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap)
         struct stat st {};
         if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
             bytes.reserve(static_cast<std::size_t>(st.st_size));
+        // No BMP the bitmap can hold is larger than its pixels at 32 bits
+        // plus headers and palette: reading stops there, so an endless
+        // device or pipe cannot take all memory.
+        constexpr std::size_t kLargestFile = 4 * static_cast<std::size_t>(TBitmap::kMaxPixels) + 65536;
         std::uint8_t chunk[65536];
         for (;;) {
             const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
+            if (bytes.size() + n > kLargestFile)
+                throw EPlatformError("Bitmap image is not valid");
             bytes.insert(bytes.end(), chunk, chunk + n);
             if (n < sizeof chunk) {
                 failed = std::ferror(f.get()) != 0;
