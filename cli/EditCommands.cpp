@@ -81,7 +81,7 @@ int AddCommand(const std::vector<std::string>& args) {
             pictures.push_back(a);
         }
     }
-    if (file.empty()) return UsageError("add needs an STI file");
+    if (file.empty()) return UsageError("needs an STI file");
 
     std::vector<std::string> words = {"velmora-cli", std::string(1, byName ? 'm' : '-') + (nearest ? 'a' : '-'), file,
                                       "-"};
@@ -109,7 +109,7 @@ int AddCommand(const std::vector<std::string>& args) {
 // delete FILE.sti PAGE ...
 int DeleteCommand(const std::vector<std::string>& args) {
     if (args.empty()) {
-        Complain("delete", "delete needs an STI file");
+        Complain("delete", "needs an STI file");
         return kUsage;
     }
     const std::string& file = args[0];
