@@ -40,6 +40,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "platform/PlatformError.h"
@@ -424,7 +426,7 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap)
         for (;;) {
             const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
             if (bytes.size() + n > kLargestFile)
-                throw EPlatformError("Bitmap image is not valid");
+                throw EPlatformError("Bitmap image is not valid: " + path);
             bytes.insert(bytes.end(), chunk, chunk + n);
             if (n < sizeof chunk) {
                 failed = std::ferror(f.get()) != 0;
@@ -437,7 +439,14 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap)
     f.reset();
     if (failed)
         throw EPlatformError("Cannot read file " + path);
-    DecodeBmp(bytes, bitmap);
+    try {
+        DecodeBmp(bytes, bitmap);
+    } catch (const EPlatformError& e) {
+        // Say which file: the caller may be loading many.
+        if (std::string_view(e.what()) == "Bitmap image is not valid")
+            throw EPlatformError("Bitmap image is not valid: " + path);
+        throw;
+    }
 }
 
 std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap)

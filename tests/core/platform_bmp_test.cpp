@@ -415,3 +415,18 @@ TEST(BmpReadTest, RealBitmapsIfPresent)
 }
 
 }  // namespace
+
+// A file that is no BMP is named in the error, so that a caller loading many
+// pictures (the editor's Add) tells the user which one it was.
+TEST(BmpReadTest, LoadingAFileThatIsNoBmpNamesIt) {
+    fx::TempDir dir;
+    const std::string path = dir / "notes.bmp";
+    fx::WriteText(path, "just some text, long enough to look like a header......");
+    TBitmap bitmap;
+    try {
+        LoadBmpFile(path, bitmap);
+        FAIL() << "loaded text as a picture";
+    } catch (const EPlatformError& e) {
+        EXPECT_EQ(std::string(e.what()), "Bitmap image is not valid: " + path);
+    }
+}
