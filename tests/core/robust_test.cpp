@@ -34,6 +34,7 @@
 #include "platform/Bmp.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
+#include "support/BmpFile.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -679,39 +680,18 @@ std::vector<std::size_t> LibraryFields(const Bytes& b) {
 Bytes MakeBmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression,
               std::uint32_t paletteEntries, const Bytes& pixels, const std::vector<std::uint32_t>& masks = {},
               std::uint32_t headerSize = 40) {
-    const bool core = headerSize == 12;
-    const std::size_t paletteAt = 14 + headerSize + (headerSize == 40 ? 4 * masks.size() : 0);
-    const std::size_t entry = core ? 3 : 4;
-    const std::size_t dataAt = paletteAt + entry * paletteEntries;
-    Bytes b(dataAt, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    fx::Put32(b, 2, static_cast<std::uint32_t>(dataAt + pixels.size()));
-    fx::Put32(b, 10, static_cast<std::uint32_t>(dataAt));
-    fx::Put32(b, 14, headerSize);
-    if (core) {
-        fx::Put16(b, 18, static_cast<std::uint16_t>(width));
-        fx::Put16(b, 20, static_cast<std::uint16_t>(height));
-        fx::Put16(b, 22, 1);
-        fx::Put16(b, 24, bits);
-    } else {
-        fx::Put32(b, 18, static_cast<std::uint32_t>(width));
-        fx::Put32(b, 22, static_cast<std::uint32_t>(height));
-        fx::Put16(b, 26, 1);
-        fx::Put16(b, 28, bits);
-        fx::Put32(b, 30, compression);
-        fx::Put32(b, 34, static_cast<std::uint32_t>(pixels.size()));
-        fx::Put32(b, 46, paletteEntries);
-        for (std::size_t i = 0; i < masks.size(); ++i) fx::Put32(b, 54 + 4 * i, masks[i]);
-    }
-    for (std::uint32_t i = 0; i < paletteEntries; ++i) {
-        const std::size_t at = paletteAt + entry * i;
-        b[at] = static_cast<std::uint8_t>(i * 16);
-        b[at + 1] = static_cast<std::uint8_t>(255 - i * 16);
-        b[at + 2] = static_cast<std::uint8_t>(i * 7);
-    }
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+    fx::BmpFile f;
+    f.headerSize = headerSize;
+    f.width = width;
+    f.height = height;
+    f.bits = bits;
+    f.compression = compression;
+    f.coloursUsed = paletteEntries;
+    for (std::uint32_t i = 0; i < paletteEntries; ++i)
+        f.palette.push_back((i * 7 & 0xFF) | ((255 - i * 16) & 0xFF) << 8 | (i * 16 & 0xFF) << 16);
+    f.masks = masks;
+    f.data = pixels;
+    return f.Build();
 }
 
 Bytes Bmp24Seed() {
