@@ -164,17 +164,25 @@ TEST(IniTest, LineBreakInAValueCannotAddKeys)
     EXPECT_EQ(ini.ReadString("Main", "JA2Path", ""), "a Transparent=0");
 }
 
+// Runs a write that the file system must refuse and checks the platform's
+// message names the settings file by its full path.
+template <typename Write>
+void ExpectRefused(Write&& write, const std::string& fullPath, const char* why = "the write went through")
+{
+    try {
+        write();
+        ADD_FAILURE() << why;
+    } catch (const EPlatformError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + fullPath);
+    }
+}
+
 TEST(IniTest, FailedWriteRaisesWithTheFullPath)
 {
     fx::TempDir dir;
     SetCurrentDir(dir.path());
     TIniFile ini("no/such/folder/v.ini");
-    try {
-        ini.WriteBool("Main", "Transparent", true);
-        ADD_FAILURE();
-    } catch (const EPlatformError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + GetCurrentDir() + "/no/such/folder/v.ini");
-    }
+    ExpectRefused([&] { ini.WriteBool("Main", "Transparent", true); }, GetCurrentDir() + "/no/such/folder/v.ini");
 }
 
 TEST(IniTest, ReadOnlyFolderRaisesAndLeavesTheFile)
@@ -189,12 +197,7 @@ TEST(IniTest, ReadOnlyFolderRaisesAndLeavesTheFile)
     ini.WriteString("Main", "A", "1");
     ::chmod(path.c_str(), 0444);
     ::chmod(folder.c_str(), 0555);
-    try {
-        ini.WriteString("Main", "B", "2");
-        ADD_FAILURE();
-    } catch (const EPlatformError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-    }
+    ExpectRefused([&] { ini.WriteString("Main", "B", "2"); }, path);
     EXPECT_EQ(Slurp(path), "[Main]\nA=1\n");
     ::chmod(folder.c_str(), 0755);
 }
@@ -208,12 +211,7 @@ TEST(IniTest, ReadOnlyFileRaisesAndStaysAsItWas)
     TIniFile ini(path);
     ini.WriteString("Main", "A", "1");
     ::chmod(path.c_str(), 0444);
-    try {
-        ini.WriteString("Main", "A", "2");
-        ADD_FAILURE() << "a read-only file was replaced";
-    } catch (const EPlatformError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-    }
+    ExpectRefused([&] { ini.WriteString("Main", "A", "2"); }, path, "a read-only file was replaced");
     EXPECT_EQ(Slurp(path), "[Main]\nA=1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
 }

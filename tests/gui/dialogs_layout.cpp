@@ -66,8 +66,11 @@ void ExpectFixedDialog(QDialog& dialog, const char* caption, int width, int heig
 
 // Escape and the window manager's close request leave the dialog open; its
 // OK button closes it.
+// Shows the dialog: OK has the focus, and only OK closes it.
 void ExpectOnlyOkCloses(QDialog& dialog, QPushButton* ok) {
     dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.focusWidget(), ok);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&dialog, &escape);
     EXPECT_TRUE(dialog.isVisible()) << "Escape closed the dialog";
@@ -132,9 +135,6 @@ TEST_F(DialogLayoutTest, PropertiesDialog) {
                                         "CheckBox1", "JA2Path"};
     ASSERT_GE(order.size(), panel.size());
     EXPECT_EQ(std::vector<QString>(order.begin(), order.begin() + static_cast<long>(panel.size())), panel);
-    form.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form.focusWidget(), form.OkBut);
     ExpectOnlyOkCloses(form, form.OkBut);
 }
 
@@ -167,9 +167,6 @@ TEST_F(DialogLayoutTest, InformationDialog) {
 
     EXPECT_EQ(TabOrder(form.Button1),
               (std::vector<QString>{"Button1", "Name", "Size", "WH", "Edit3", "NumPages", "DispX", "DispY", "Button2"}));
-    form.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form.focusWidget(), form.Button1);
     ExpectOnlyOkCloses(form, form.Button1);
 }
 
