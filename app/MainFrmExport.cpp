@@ -8,14 +8,11 @@
 // without pages gets no disp file at all. The file is written under a
 // temporary name beside it and takes its own name only once complete, so a
 // failed write never leaves a half-written disp file behind.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QLineEdit>
 #include <QString>
-#include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +26,7 @@
 #include "app/Ui.h"
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Text.h"
@@ -71,49 +69,6 @@ std::string DispFileText(const TSti& sti) {
         text += "\r\n";
     }
     return text;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces the file at `path` with `text`. The text goes to a new file beside
-// it, which is renamed over `path` only when every byte has been written; on
-// any failure the temporary file is removed and the old file (or none) stays.
-// A name already taken by a link is replaced, not written through. A file
-// that cannot be made under that name raises "Cannot create file <path>", a
-// write that does not complete "Cannot write file <path>".
-void ReplaceTextFile(const std::string& path, const std::string& text) {
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw EPlatformError("Cannot create file " + path);
-    // A file replaced keeps its permissions.
-    struct stat old {};
-    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
-    bool written = WriteAll(fd, text);
-    written = (::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP) && written;
-    written = ::close(fd) == 0 && written;
-    if (!written) {
-        ::unlink(temp.c_str());
-        throw EPlatformError("Cannot write file " + path);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        // A folder of that name, for one.
-        ::unlink(temp.c_str());
-        throw EPlatformError("Cannot create file " + path);
-    }
 }
 
 // True when the two paths name one directory entry: the same text, or, on a
@@ -171,7 +126,7 @@ void TMainForm::SaveAsBtnClick(QObject*) {
                                                     " is that of the picture just saved"));
                 return;
             }
-            ReplaceTextFile(dispPath, text);
+            ReplaceFileContents(dispPath, text);
         }
     });
 }

@@ -1,11 +1,12 @@
 #include "formats/FileIo.h"
 
+#include "platform/Files.h"
+#include "platform/PlatformError.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 
 bool TInFile::Open(const std::string& path) {
     Close();
@@ -52,30 +53,10 @@ std::vector<std::uint8_t> TInFile::ReadAt(std::uint64_t offset, std::uint64_t le
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    std::string tempPath(name.data());
-    // Keep the target's permissions where it exists.
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    bool ok = true;
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (ok && left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+    try {
+        ReplaceFileContents(path, std::span(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return true;
+    } catch (const EPlatformError&) {
+        return false;
     }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && std::rename(tempPath.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) unlink(tempPath.c_str());
-    return ok;
 }
