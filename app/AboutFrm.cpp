@@ -58,17 +58,17 @@ QImage AboutPicture() {
 
     // A brilliant cut seen from the side: table and crown on top, the
     // pavilion narrowing to the point below.
-    const QPointF tl(24, 14), tr(52, 14);      // table corners
-    const QPointF gl(8, 30), gr(68, 30);       // girdle ends
-    const QPointF cl(30, 30), cr(46, 30);      // crown facets meet the girdle
-    const QPointF tip(38, 68);                 // the pavilion's point
+    const QPointF tl(24, 14), tr(52, 14);  // table corners
+    const QPointF gl(8, 30), gr(68, 30);   // girdle ends
+    const QPointF cl(30, 30), cr(46, 30);  // crown facets meet the girdle
+    const QPointF tip(38, 68);             // the pavilion's point
     p.setPen(QPen(QColor(20, 10, 40), 1));
-    Facet(p, QPolygonF({tl, tr, cr, cl}), QColor(170, 240, 255), QColor(90, 190, 230));       // table
-    Facet(p, QPolygonF({tl, cl, gl}), QColor(120, 210, 250), QColor(40, 120, 200));           // left crown
-    Facet(p, QPolygonF({tr, gr, cr}), QColor(200, 250, 255), QColor(70, 160, 220));           // right crown
-    Facet(p, QPolygonF({gl, cl, tip}), QColor(40, 110, 190), QColor(20, 40, 110));            // left pavilion
-    Facet(p, QPolygonF({cl, cr, tip}), QColor(90, 170, 235), QColor(30, 70, 150));            // middle pavilion
-    Facet(p, QPolygonF({cr, gr, tip}), QColor(60, 140, 215), QColor(15, 30, 90));             // right pavilion
+    Facet(p, QPolygonF({tl, tr, cr, cl}), QColor(170, 240, 255), QColor(90, 190, 230));  // table
+    Facet(p, QPolygonF({tl, cl, gl}), QColor(120, 210, 250), QColor(40, 120, 200));      // left crown
+    Facet(p, QPolygonF({tr, gr, cr}), QColor(200, 250, 255), QColor(70, 160, 220));      // right crown
+    Facet(p, QPolygonF({gl, cl, tip}), QColor(40, 110, 190), QColor(20, 40, 110));       // left pavilion
+    Facet(p, QPolygonF({cl, cr, tip}), QColor(90, 170, 235), QColor(30, 70, 150));       // middle pavilion
+    Facet(p, QPolygonF({cr, gr, tip}), QColor(60, 140, 215), QColor(15, 30, 90));        // right pavilion
 
     Glint(p, 30, 18, 6);
     Glint(p, 58, 52, 4);

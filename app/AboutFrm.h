@@ -17,11 +17,11 @@ public:
     void ButtonClick(QObject* sender);
 
     // The controls (objectName = member name).
-    QFrame* Panel1 = nullptr;   // black, holds Image
-    QLabel* Image = nullptr;    // the picture
-    QFrame* Bevel1 = nullptr;   // frames the two labels
-    QLabel* Label4 = nullptr;   // the program's name
-    QLabel* Label5 = nullptr;   // its version
+    QFrame* Panel1 = nullptr;       // black, holds Image
+    QLabel* Image = nullptr;        // the picture
+    QFrame* Bevel1 = nullptr;       // frames the two labels
+    QLabel* Label4 = nullptr;       // the program's name
+    QLabel* Label5 = nullptr;       // its version
     QPushButton* Button = nullptr;  // "OK"
 };
 

@@ -19,10 +19,10 @@
 // the texts fit the controls laid out for it.
 inline QFont DialogFont(int pixelSize = 11, bool bold = false) {
     static const bool substitutesInstalled = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("Arimo"), QStringLiteral("Arial"), QStringLiteral("Helvetica"),
-                                    QStringLiteral("DejaVu Sans Condensed")});
+        QFont::insertSubstitutions(
+            QStringLiteral("MS Sans Serif"),
+            {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+             QStringLiteral("Arial"), QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed")});
         return true;
     }();
     (void)substitutesInstalled;
@@ -36,8 +36,8 @@ inline QFont DialogFont(int pixelSize = 11, bool bold = false) {
 class TFixedDialog : public QDialog {
 public:
     TFixedDialog(QWidget* parent, const QString& caption, int clientWidth, int clientHeight)
-        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::MSWindowsFixedSizeDialogHint) {
+        : QDialog(parent,
+                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
         setWindowTitle(caption);
         setFont(DialogFont());
         setFixedSize(clientWidth, clientHeight);

@@ -20,12 +20,9 @@ struct TFieldRow {
 
 // Top to bottom; each label sits 4 pixels below the top of its edit.
 constexpr TFieldRow kRows[] = {
-    {"Name :", "Name", "", false},
-    {"Size :", "Size", "?", false},
-    {"Width/Height :", "WH", "", false},
-    {"Max/Used Colors :", "Edit3", "?/?", false},
-    {"Pages :", "NumPages", "", false},
-    {"Page Disp X :", "DispX", "", true},
+    {"Name :", "Name", "", false},        {"Size :", "Size", "?", false},
+    {"Width/Height :", "WH", "", false},  {"Max/Used Colors :", "Edit3", "?/?", false},
+    {"Pages :", "NumPages", "", false},   {"Page Disp X :", "DispX", "", true},
     {"Page Disp Y :", "DispY", "", true},
 };
 

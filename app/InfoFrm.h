@@ -26,7 +26,7 @@ public:
     QLineEdit* DispY = nullptr;
 
     QFrame* Panel1 = nullptr;
-    QLabel* Label[7] = {};  // Label1 .. Label7
+    QLabel* Label[7] = {};           // Label1 .. Label7
     QPushButton* Button1 = nullptr;  // "OK"
     QPushButton* Button2 = nullptr;  // "Change", disabled
 };

@@ -119,107 +119,107 @@ void DrawGlyph(QPainter& p, int index) {
     const QColor green(40, 150, 40);
     const QColor blue(40, 90, 190);
     switch (index) {
-    case 0: {  // Open: a folder
-        p.setPen(QPen(QColor(140, 100, 20), 1));
-        p.setBrush(QColor(240, 200, 80));
-        QPainterPath back;
-        back.moveTo(1.5, 3.5);
-        back.lineTo(6.5, 3.5);
-        back.lineTo(7.5, 5.5);
-        back.lineTo(13.5, 5.5);
-        back.lineTo(13.5, 13.5);
-        back.lineTo(1.5, 13.5);
-        back.closeSubpath();
-        p.drawPath(back);
-        p.setBrush(QColor(250, 225, 120));
-        QPolygonF flap;
-        flap << QPointF(3.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5) << QPointF(1.5, 13.5);
-        p.drawPolygon(flap);
-        break;
-    }
-    case 1: {  // Save as: a floppy disk
-        p.setPen(QPen(QColor(20, 40, 100), 1));
-        p.setBrush(blue);
-        p.drawRect(QRectF(1.5, 1.5, 13, 13));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));
-        p.setBrush(QColor(200, 200, 200));
-        p.drawRect(QRectF(4.5, 9.5, 7, 5));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(20, 40, 100));
-        p.drawRect(QRectF(9, 2.5, 1.5, 3));
-        break;
-    }
-    case 2:  // Previous file: an arrow to the left
-    case 3:  // Next file: an arrow to the right
-    {
-        const bool right = index == 3;
-        p.setPen(QPen(green.darker(160), 1));
-        p.setBrush(green);
-        QPolygonF arrow;
-        if (right)
-            arrow << QPointF(1.5, 5.5) << QPointF(8.5, 5.5) << QPointF(8.5, 1.5) << QPointF(14.5, 8)
-                  << QPointF(8.5, 14.5) << QPointF(8.5, 10.5) << QPointF(1.5, 10.5);
-        else
-            arrow << QPointF(14.5, 5.5) << QPointF(7.5, 5.5) << QPointF(7.5, 1.5) << QPointF(1.5, 8)
-                  << QPointF(7.5, 14.5) << QPointF(7.5, 10.5) << QPointF(14.5, 10.5);
-        p.drawPolygon(arrow);
-        break;
-    }
-    case 4:  // Previous page: a sheet with an arrow to the left
-    case 5:  // Next page: a sheet with an arrow to the right
-    {
-        Sheet(p, QRectF(3.5, 0.5, 10, 14));
-        p.setPen(QPen(QColor(150, 150, 150), 1));
-        for (qreal y = 4.5; y < 13; y += 2.5) p.drawLine(QPointF(5.5, y), QPointF(11.5, y));
-        if (index == 5)
-            Arrow(p, QPointF(15.5, 10.5), 4.5, true, blue);
-        else
-            Arrow(p, QPointF(0.5, 10.5), 4.5, false, blue);
-        break;
-    }
-    case 6: {  // Add into STI: a sheet with a plus
-        Sheet(p, QRectF(1.5, 0.5, 10, 14));
-        p.setPen(Qt::NoPen);
-        p.setBrush(green);
-        p.drawRect(QRectF(10, 6, 2.5, 9));
-        p.drawRect(QRectF(6.75, 9.25, 9, 2.5));
-        break;
-    }
-    case 7: {  // Image information: an "i" in a circle
-        p.setPen(QPen(blue.darker(150), 1));
-        p.setBrush(blue);
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(6.75, 3.5, 2.5, 2.5));
-        p.drawRect(QRectF(6.9, 7, 2.2, 5.5));
-        break;
-    }
-    case 8:  // Copy: two sheets
-        Sheet(p, QRectF(1.5, 0.5, 8, 10));
-        Sheet(p, QRectF(6.5, 5.5, 8, 10));
-        break;
-    case 9: {  // Paste: a clipboard with a sheet
-        p.setPen(QPen(QColor(100, 60, 20), 1));
-        p.setBrush(QColor(190, 130, 60));
-        p.drawRoundedRect(QRectF(1.5, 2.5, 11, 13), 1.5, 1.5);
-        p.setPen(QPen(QColor(80, 80, 80), 1));
-        p.setBrush(QColor(190, 190, 190));
-        p.drawRect(QRectF(4.5, 1.5, 5, 3));
-        Sheet(p, QRectF(7.5, 6.5, 8, 9));
-        break;
-    }
-    case 10: {  // Delete from STI: a red cross
-        QPen pen(QColor(200, 30, 30), 3);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-        p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-        break;
-    }
-    default:
-        break;
+        case 0: {  // Open: a folder
+            p.setPen(QPen(QColor(140, 100, 20), 1));
+            p.setBrush(QColor(240, 200, 80));
+            QPainterPath back;
+            back.moveTo(1.5, 3.5);
+            back.lineTo(6.5, 3.5);
+            back.lineTo(7.5, 5.5);
+            back.lineTo(13.5, 5.5);
+            back.lineTo(13.5, 13.5);
+            back.lineTo(1.5, 13.5);
+            back.closeSubpath();
+            p.drawPath(back);
+            p.setBrush(QColor(250, 225, 120));
+            QPolygonF flap;
+            flap << QPointF(3.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5) << QPointF(1.5, 13.5);
+            p.drawPolygon(flap);
+            break;
+        }
+        case 1: {  // Save as: a floppy disk
+            p.setPen(QPen(QColor(20, 40, 100), 1));
+            p.setBrush(blue);
+            p.drawRect(QRectF(1.5, 1.5, 13, 13));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(4.5, 1.5, 7, 5));
+            p.setBrush(QColor(200, 200, 200));
+            p.drawRect(QRectF(4.5, 9.5, 7, 5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(20, 40, 100));
+            p.drawRect(QRectF(9, 2.5, 1.5, 3));
+            break;
+        }
+        case 2:  // Previous file: an arrow to the left
+        case 3:  // Next file: an arrow to the right
+        {
+            const bool right = index == 3;
+            p.setPen(QPen(green.darker(160), 1));
+            p.setBrush(green);
+            QPolygonF arrow;
+            if (right)
+                arrow << QPointF(1.5, 5.5) << QPointF(8.5, 5.5) << QPointF(8.5, 1.5) << QPointF(14.5, 8)
+                      << QPointF(8.5, 14.5) << QPointF(8.5, 10.5) << QPointF(1.5, 10.5);
+            else
+                arrow << QPointF(14.5, 5.5) << QPointF(7.5, 5.5) << QPointF(7.5, 1.5) << QPointF(1.5, 8)
+                      << QPointF(7.5, 14.5) << QPointF(7.5, 10.5) << QPointF(14.5, 10.5);
+            p.drawPolygon(arrow);
+            break;
+        }
+        case 4:  // Previous page: a sheet with an arrow to the left
+        case 5:  // Next page: a sheet with an arrow to the right
+        {
+            Sheet(p, QRectF(3.5, 0.5, 10, 14));
+            p.setPen(QPen(QColor(150, 150, 150), 1));
+            for (qreal y = 4.5; y < 13; y += 2.5) p.drawLine(QPointF(5.5, y), QPointF(11.5, y));
+            if (index == 5)
+                Arrow(p, QPointF(15.5, 10.5), 4.5, true, blue);
+            else
+                Arrow(p, QPointF(0.5, 10.5), 4.5, false, blue);
+            break;
+        }
+        case 6: {  // Add into STI: a sheet with a plus
+            Sheet(p, QRectF(1.5, 0.5, 10, 14));
+            p.setPen(Qt::NoPen);
+            p.setBrush(green);
+            p.drawRect(QRectF(10, 6, 2.5, 9));
+            p.drawRect(QRectF(6.75, 9.25, 9, 2.5));
+            break;
+        }
+        case 7: {  // Image information: an "i" in a circle
+            p.setPen(QPen(blue.darker(150), 1));
+            p.setBrush(blue);
+            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QRectF(6.75, 3.5, 2.5, 2.5));
+            p.drawRect(QRectF(6.9, 7, 2.2, 5.5));
+            break;
+        }
+        case 8:  // Copy: two sheets
+            Sheet(p, QRectF(1.5, 0.5, 8, 10));
+            Sheet(p, QRectF(6.5, 5.5, 8, 10));
+            break;
+        case 9: {  // Paste: a clipboard with a sheet
+            p.setPen(QPen(QColor(100, 60, 20), 1));
+            p.setBrush(QColor(190, 130, 60));
+            p.drawRoundedRect(QRectF(1.5, 2.5, 11, 13), 1.5, 1.5);
+            p.setPen(QPen(QColor(80, 80, 80), 1));
+            p.setBrush(QColor(190, 190, 190));
+            p.drawRect(QRectF(4.5, 1.5, 5, 3));
+            Sheet(p, QRectF(7.5, 6.5, 8, 9));
+            break;
+        }
+        case 10: {  // Delete from STI: a red cross
+            QPen pen(QColor(200, 30, 30), 3);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+            p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -246,7 +246,7 @@ QPixmap HandCursorPixmap() {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath hand;
-    hand.addRoundedRect(QRectF(3.5, 8.5, 13, 11), 3, 3);    // palm
+    hand.addRoundedRect(QRectF(3.5, 8.5, 13, 11), 3, 3);     // palm
     hand.addRoundedRect(QRectF(3.5, 2.5, 3, 10), 1.5, 1.5);  // fingers
     hand.addRoundedRect(QRectF(6.5, 0.5, 3, 11), 1.5, 1.5);
     hand.addRoundedRect(QRectF(9.5, 1.0, 3, 10.5), 1.5, 1.5);
@@ -355,8 +355,8 @@ void TImage::Rebuild() {
     }
     if (image.isNull()) return;  // too big for memory: show nothing rather than fail painting
     // The colour value is red + green*256 + blue*65536; as a 0xRRGGBB key:
-    const std::uint32_t key = ((transparentColor_ & 0xFFu) << 16) | (transparentColor_ & 0xFF00u) |
-                              ((transparentColor_ >> 16) & 0xFFu);
+    const std::uint32_t key =
+        ((transparentColor_ & 0xFFu) << 16) | (transparentColor_ & 0xFF00u) | ((transparentColor_ >> 16) & 0xFFu);
     const bool transparent = transparent_;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* src = bitmap_.ScanLine(y);
@@ -669,7 +669,8 @@ void TMainForm::showEvent(QShowEvent* event) {
     shown_ = true;
     // The first show opens the command line's path once the window is on
     // screen, so that a message about it stands over the window.
-    QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::FormShow() {
@@ -779,15 +780,15 @@ void TMainForm::LoadPicture(const std::string& name) {
 
     TBitmap bitmap;
     bitmap.SetSize(picture.width(), picture.height());
-    for (int y = 0; y < bitmap.Height(); ++y) std::memcpy(bitmap.ScanLine(y), picture.constScanLine(y), bitmap.RowBytes());
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::memcpy(bitmap.ScanLine(y), picture.constScanLine(y), bitmap.RowBytes());
     // The format the file claims; Qt read the picture, so a header the
     // platform's reader does not take counts as 24 bits.
     TPixelFormat format = TPixelFormat::pf24bit;
     try {
         format = ReadBmpPixelFormat(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                               static_cast<std::size_t>(bytes.size())));
-    } catch (const EPlatformError&) {
-    }
+    } catch (const EPlatformError&) {}
     bitmap.SetPixelFormat(format);
     Image->Bitmap() = std::move(bitmap);
 }
@@ -899,31 +900,31 @@ void TMainForm::CountShowerKeyDown(int key, Qt::KeyboardModifiers shift) {
     Guarded(this, [&] {
         const bool modified = (shift & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
         switch (key) {
-        case vk::kReturn:
-            if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
-                showMaximized();
-            else
-                showNormal();
-            break;
-        case vk::kEscape:
-            close();
-            break;
-        case vk::kBack:
-        case vk::kLeft:
-            if (modified)
-                NextPageBtnClick(PrevPageBtn);
-            else
-                NextBtnClick(PrevBtn);
-            break;
-        case vk::kSpace:
-        case vk::kRight:
-            if (modified)
-                NextPageBtnClick(NextPageBtn);
-            else
-                NextBtnClick(NextBtn);
-            break;
-        default:
-            break;
+            case vk::kReturn:
+                if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
+                    showMaximized();
+                else
+                    showNormal();
+                break;
+            case vk::kEscape:
+                close();
+                break;
+            case vk::kBack:
+            case vk::kLeft:
+                if (modified)
+                    NextPageBtnClick(PrevPageBtn);
+                else
+                    NextBtnClick(PrevBtn);
+                break;
+            case vk::kSpace:
+            case vk::kRight:
+                if (modified)
+                    NextPageBtnClick(NextPageBtn);
+                else
+                    NextBtnClick(NextBtn);
+                break;
+            default:
+                break;
         }
     });
 }
@@ -931,27 +932,27 @@ void TMainForm::CountShowerKeyDown(int key, Qt::KeyboardModifiers shift) {
 void TMainForm::keyPressEvent(QKeyEvent* event) {
     int key = 0;
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        key = vk::kReturn;
-        break;
-    case Qt::Key_Escape:
-        key = vk::kEscape;
-        break;
-    case Qt::Key_Backspace:
-        key = vk::kBack;
-        break;
-    case Qt::Key_Left:
-        key = vk::kLeft;
-        break;
-    case Qt::Key_Space:
-        key = vk::kSpace;
-        break;
-    case Qt::Key_Right:
-        key = vk::kRight;
-        break;
-    default:
-        break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            key = vk::kReturn;
+            break;
+        case Qt::Key_Escape:
+            key = vk::kEscape;
+            break;
+        case Qt::Key_Backspace:
+            key = vk::kBack;
+            break;
+        case Qt::Key_Left:
+            key = vk::kLeft;
+            break;
+        case Qt::Key_Space:
+            key = vk::kSpace;
+            break;
+        case Qt::Key_Right:
+            key = vk::kRight;
+            break;
+        default:
+            break;
     }
     if (key != 0) CountShowerKeyDown(key, event->modifiers());
     // The key is not marked as consumed.
@@ -979,7 +980,8 @@ void TMainForm::dropEvent(QDropEvent* event) {
     // The drop is answered first and the files are opened afterwards, from
     // the event loop: the file manager that started the drag waits for the
     // answer, and opening a file may show a message box and wait for the user.
-    QMetaObject::invokeMethod(this, [this, paths] { DropFiles(paths); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, paths] { DropFiles(paths); }, Qt::QueuedConnection);
 }
 
 void TMainForm::DropFiles(const QStringList& paths) {

@@ -137,7 +137,7 @@ public:
     TSti* StiImage = nullptr;
     TSlf* SlfLibrary = nullptr;
     TNameList* Items = nullptr;
-    int Mode = 0;       // 0 picture folder, 1 STI folder, 2 library
+    int Mode = 0;  // 0 picture folder, 1 STI folder, 2 library
     int ItemIndex = 0;
     int PageIndex = 0;
     bool Panning = false;

@@ -75,7 +75,8 @@ std::string DispFileText(const TSti& sti) {
 // file system that ignores letter case, the same file ("a.TXT", "a.txt").
 bool SameEntry(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }

@@ -18,7 +18,8 @@ const std::string& LargeLibrary() {
         std::vector<fx::SlfEntry> entries;
         entries.reserve(kEntries);
         for (int i = 0; i < kEntries; ++i)
-            entries.push_back({"tiles\\tile" + std::to_string(i) + ".sti", fx::Bytes(static_cast<std::size_t>(i % 64), 1)});
+            entries.push_back(
+                {"tiles\\tile" + std::to_string(i) + ".sti", fx::Bytes(static_cast<std::size_t>(i % 64), 1)});
         std::string p = dir / "large.slf";
         fx::WriteFile(p, fx::Slf("data\\", entries));
         return p;

@@ -85,8 +85,7 @@ void WithRealFont(benchmark::State& state, void (*run)(benchmark::State&, const 
     const std::string path = RealFont();
     if (path.empty()) {
         state.SkipWithError("no real data");
-        for (auto _ : state) {
-        }
+        for (auto _ : state) {}
         return;
     }
     run(state, path);

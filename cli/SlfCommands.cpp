@@ -297,8 +297,8 @@ int ExtractSlf(const std::string& path, const std::string& dir) {
         }
         const std::uint32_t length = slf.Entry(i)->EntryLength();
         if (copied < length) {
-            Complain(EntrySubject(path, i, name), "the library ends inside this entry: " + IntToStr(copied) + " of its " +
-                                                      IntToStr(length) + " bytes were written");
+            Complain(EntrySubject(path, i, name), "the library ends inside this entry: " + IntToStr(copied) +
+                                                      " of its " + IntToStr(length) + " bytes were written");
             result = kCutShort;
         }
     }

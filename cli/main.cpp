@@ -42,9 +42,7 @@ int Usage(const std::string& problem) {
     return kUsage;
 }
 
-bool IsLibraryFile(const std::string& path) {
-    return !IsLibrarySource(path) && SameText(ExtractFileExt(path), ".slf");
-}
+bool IsLibraryFile(const std::string& path) { return !IsLibrarySource(path) && SameText(ExtractFileExt(path), ".slf"); }
 
 // list FILE
 int List(const std::vector<std::string>& args) {
@@ -66,8 +64,10 @@ int Extract(const std::vector<std::string>& args) {
             haveDir = true;
         } else if (a == "--") {
             for (++i; i < args.size(); ++i) {
-                if (file.empty()) file = args[i];
-                else pages.push_back(args[i]);
+                if (file.empty())
+                    file = args[i];
+                else
+                    pages.push_back(args[i]);
             }
         } else if (file.empty()) {
             file = a;
@@ -111,12 +111,18 @@ int main(int argc, char** argv) {
         }
     int status = kUsage;
     try {
-        if (command == "list") status = List(args);
-        else if (command == "extract") status = Extract(args);
-        else if (command == "sheet") status = Sheet(args);
-        else if (command == "add") status = AddCommand(args);
-        else if (command == "delete") status = DeleteCommand(args);
-        else return Usage("unknown command '" + command + "'");
+        if (command == "list")
+            status = List(args);
+        else if (command == "extract")
+            status = Extract(args);
+        else if (command == "sheet")
+            status = Sheet(args);
+        else if (command == "add")
+            status = AddCommand(args);
+        else if (command == "delete")
+            status = DeleteCommand(args);
+        else
+            return Usage("unknown command '" + command + "'");
     } catch (const std::exception& e) {
         // A platform error (a BMP that cannot be read or written, ...).
         std::fprintf(stderr, "velmora-cli: %s\n", e.what());

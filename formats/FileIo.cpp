@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 bool TInFile::Open(const std::string& path) {
     Close();
     // Non-blocking, so that a named pipe is refused instead of waiting for

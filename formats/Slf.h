@@ -17,9 +17,9 @@ class TSlfRecord : public TObject {
 public:
     // The 280 bytes of the index entry as read.
     std::array<std::uint8_t, kSlfEntrySize> Raw{};
-    std::string EntryName() const;     // bytes 0..255 up to the first zero
-    std::uint32_t EntryOffset() const; // bytes 256..259
-    std::uint32_t EntryLength() const; // bytes 260..263
+    std::string EntryName() const;      // bytes 0..255 up to the first zero
+    std::uint32_t EntryOffset() const;  // bytes 256..259
+    std::uint32_t EntryLength() const;  // bytes 260..263
 };
 
 class TSlf : public TJa {
@@ -38,8 +38,8 @@ public:
     std::string ListText() const;  // what List prints
     void ClearEntries();
 
-    std::string LibraryPath() const;   // header bytes 256..511 up to the first zero
-    std::int32_t EntryCount() const;   // header bytes 512..515
+    std::string LibraryPath() const;  // header bytes 256..511 up to the first zero
+    std::int32_t EntryCount() const;  // header bytes 512..515
     // Copies the data of entry `index` to the open descriptor `fd`, as far as
     // the library file reaches, through a bounded buffer. `library` is
     // FileName, opened. 0, or 6 when a write fails; `copied` counts the bytes

@@ -215,8 +215,8 @@ int TSti::LoadPages() {
     struct stat st {};
     if (stat(FileName.c_str(), &st) != 0) return -1;
     const std::string found = ExtractFileName(FileName);
-    const std::string base = found.size() >= kExtensionLength ? found.substr(0, found.size() - kExtensionLength)
-                                                              : std::string();
+    const std::string base =
+        found.size() >= kExtensionLength ? found.substr(0, found.size() - kExtensionLength) : std::string();
 
     // Called on its own, LoadPages reads the file named by FileName.
     TInFile own;
@@ -228,8 +228,8 @@ int TSti::LoadPages() {
     const std::uint64_t start = BaseOffset < 0 ? file->Size() : static_cast<std::uint64_t>(BaseOffset);
 
     if (IsTrueColor()) {
-        const std::uint64_t words =
-            static_cast<std::uint64_t>(NotNegative(PictureWidth())) * static_cast<std::uint64_t>(NotNegative(PictureHeight()));
+        const std::uint64_t words = static_cast<std::uint64_t>(NotNegative(PictureWidth())) *
+                                    static_cast<std::uint64_t>(NotNegative(PictureHeight()));
         auto record = std::make_unique<TStiRecord>();
         record->Data = file->ReadAt(start + kStiHeaderSize, words * kTrueColorBytesPerPixel);
         Pages.Add(base + ".bmp", record.get());
@@ -241,10 +241,12 @@ int TSti::LoadPages() {
     if (count <= 0) return 0;
     const std::uint64_t tableStart = start + kStiPageTableOffset;
     const std::uint64_t dataStart = tableStart + kStiPageEntrySize * static_cast<std::uint64_t>(count);
-    const std::vector<std::uint8_t> tableBytes = file->ReadAt(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(count));
+    const std::vector<std::uint8_t> tableBytes =
+        file->ReadAt(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(count));
     const TByteReader table(tableBytes);
     // Only entries the file holds completely are loaded.
-    const int loaded = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), table.Size() / kStiPageEntrySize));
+    const int loaded =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), table.Size() / kStiPageEntrySize));
 
     std::vector<std::unique_ptr<TStiRecord>> records;
     records.reserve(static_cast<std::size_t>(loaded));

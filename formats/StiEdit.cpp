@@ -27,8 +27,8 @@
 namespace {
 
 constexpr int kPaletteEntries = 256;
-constexpr int kMaxRun = 127;                  // longest run either kind of run byte can count
-constexpr std::uint8_t kTransparentRun = 0x80; // + run length
+constexpr int kMaxRun = 127;                    // longest run either kind of run byte can count
+constexpr std::uint8_t kTransparentRun = 0x80;  // + run length
 constexpr std::uint8_t kEndOfRow = 0x00;
 // Larger than any squared distance between two colours (3 x 255^2).
 constexpr int kNoDistance = 1 << 24;
@@ -138,7 +138,8 @@ private:
     static constexpr int kCubes = kCubesPerAxis * kCubesPerAxis * kCubesPerAxis;
 
     std::uint8_t Search(int red, int green, int blue) {
-        const int cube = ((red >> kCubeBits) * kCubesPerAxis + (green >> kCubeBits)) * kCubesPerAxis + (blue >> kCubeBits);
+        const int cube =
+            ((red >> kCubeBits) * kCubesPerAxis + (green >> kCubeBits)) * kCubesPerAxis + (blue >> kCubeBits);
         if (cubeStart_[cube] < 0) FillCube(cube, red >> kCubeBits, green >> kCubeBits, blue >> kCubeBits);
         int best = kNoDistance;
         std::uint8_t result = 0;
@@ -195,7 +196,8 @@ public:
         if (nearest) {
             nearest_ = std::make_unique<TNearestIndex>(palette, pixels);
         } else {
-            for (int i = 0; i < kPaletteEntries; ++i) exact_.Insert(EntryColour(palette, i), static_cast<std::uint8_t>(i));
+            for (int i = 0; i < kPaletteEntries; ++i)
+                exact_.Insert(EntryColour(palette, i), static_cast<std::uint8_t>(i));
         }
     }
 
@@ -224,7 +226,8 @@ private:
 };
 
 std::size_t PixelCount(const TBitmap& bitmap) {
-    return static_cast<std::size_t>(std::max(bitmap.Width(), 0)) * static_cast<std::size_t>(std::max(bitmap.Height(), 0));
+    return static_cast<std::size_t>(std::max(bitmap.Width(), 0)) *
+           static_cast<std::size_t>(std::max(bitmap.Height(), 0));
 }
 
 // The worst case of a row is width + ceil(width / 2) + 1 bytes (single

@@ -8,8 +8,7 @@
 
 namespace {
 
-void PutColour(std::uint8_t* p, std::uint32_t colour)
-{
+void PutColour(std::uint8_t* p, std::uint32_t colour) {
     // Colour values are red + green*256 + blue*65536; pixels are stored blue, green, red.
     p[0] = static_cast<std::uint8_t>(colour >> 16);
     p[1] = static_cast<std::uint8_t>(colour >> 8);
@@ -22,15 +21,12 @@ void TBitmap::SetWidth(int width) { Resize(width, height_); }
 void TBitmap::SetHeight(int height) { Resize(width_, height); }
 void TBitmap::SetSize(int width, int height) { Resize(width, height); }
 
-void TBitmap::Resize(int width, int height)
-{
+void TBitmap::Resize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width == width_ && height == height_)
-        return;
+    if (width == width_ && height == height_) return;
     const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
-    if (pixels > kMaxPixels)
-        throw EPlatformError("Out of system resources");
+    if (pixels > kMaxPixels) throw EPlatformError("Out of system resources");
     const std::size_t newBytes = static_cast<std::size_t>(pixels) * 3;
 
     try {
@@ -59,45 +55,35 @@ void TBitmap::Resize(int width, int height)
     height_ = height;
 }
 
-std::uint8_t* TBitmap::ScanLine(int row)
-{
-    if (row < 0 || row >= height_)
-        throw EPlatformError("Scan line index out of range");
+std::uint8_t* TBitmap::ScanLine(int row) {
+    if (row < 0 || row >= height_) throw EPlatformError("Scan line index out of range");
     return pixels_.data() + RowBytes() * static_cast<std::size_t>(row);
 }
 
-const std::uint8_t* TBitmap::ScanLine(int row) const
-{
-    if (row < 0 || row >= height_)
-        throw EPlatformError("Scan line index out of range");
+const std::uint8_t* TBitmap::ScanLine(int row) const {
+    if (row < 0 || row >= height_) throw EPlatformError("Scan line index out of range");
     return pixels_.data() + RowBytes() * static_cast<std::size_t>(row);
 }
 
-std::uint32_t TBitmap::Pixel(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= width_ || y >= height_)
-        return 0;
+std::uint32_t TBitmap::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     const std::uint8_t* p = pixels_.data() + RowBytes() * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3;
     return static_cast<std::uint32_t>(p[2]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[0]) << 16);
 }
 
-void TBitmap::SetPixel(int x, int y, std::uint32_t colour)
-{
-    if (x < 0 || y < 0 || x >= width_ || y >= height_)
-        return;
+void TBitmap::SetPixel(int x, int y, std::uint32_t colour) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3, colour);
 }
 
-void TBitmap::LineTo(int x, int y)
-{
+void TBitmap::LineTo(int x, int y) {
     // Bresenham from the pen to (x, y); the end point itself is not drawn.
     const int x0 = penX_;
     const int y0 = penY_;
     penX_ = x;
     penY_ = y;
-    if (width_ == 0 || height_ == 0)
-        return;
+    if (width_ == 0 || height_ == 0) return;
 
     const std::int64_t dx = std::llabs(static_cast<std::int64_t>(x) - x0);
     const std::int64_t dy = -std::llabs(static_cast<std::int64_t>(y) - y0);
@@ -106,30 +92,26 @@ void TBitmap::LineTo(int x, int y)
 
     if (dy == 0) {
         // Horizontal: fill the clipped run directly.
-        if (y0 < 0 || y0 >= height_ || dx == 0)
-            return;
+        if (y0 < 0 || y0 >= height_ || dx == 0) return;
         std::int64_t a = x0;
         std::int64_t b = static_cast<std::int64_t>(x) - sx;  // last drawn point
-        if (a > b)
-            std::swap(a, b);
+        if (a > b) std::swap(a, b);
         a = std::max<std::int64_t>(a, 0);
         b = std::min<std::int64_t>(b, width_ - 1);
         std::uint8_t* row = pixels_.data() + RowBytes() * static_cast<std::size_t>(y0);
-        for (std::int64_t i = a; i <= b; ++i)
-            PutColour(row + i * 3, pen_);
+        for (std::int64_t i = a; i <= b; ++i) PutColour(row + i * 3, pen_);
         return;
     }
     if (dx == 0) {
-        if (x0 < 0 || x0 >= width_)
-            return;
+        if (x0 < 0 || x0 >= width_) return;
         std::int64_t a = y0;
         std::int64_t b = static_cast<std::int64_t>(y) - sy;
-        if (a > b)
-            std::swap(a, b);
+        if (a > b) std::swap(a, b);
         a = std::max<std::int64_t>(a, 0);
         b = std::min<std::int64_t>(b, height_ - 1);
         for (std::int64_t i = a; i <= b; ++i)
-            PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(i) + static_cast<std::size_t>(x0) * 3, pen_);
+            PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(i) + static_cast<std::size_t>(x0) * 3,
+                      pen_);
         return;
     }
 
@@ -137,10 +119,10 @@ void TBitmap::LineTo(int x, int y)
     std::int64_t cx = x0;
     std::int64_t cy = y0;
     for (;;) {
-        if (cx == x && cy == y)
-            break;
+        if (cx == x && cy == y) break;
         if (cx >= 0 && cy >= 0 && cx < width_ && cy < height_)
-            PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(cy) + static_cast<std::size_t>(cx) * 3, pen_);
+            PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(cy) + static_cast<std::size_t>(cx) * 3,
+                      pen_);
         const std::int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -153,18 +135,14 @@ void TBitmap::LineTo(int x, int y)
     }
 }
 
-void TBitmap::FillRect(int left, int top, int right, int bottom)
-{
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
+void TBitmap::FillRect(int left, int top, int right, int bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, width_);
     bottom = std::min(bottom, height_);
-    if (left >= right || top >= bottom)
-        return;
+    if (left >= right || top >= bottom) return;
     std::uint8_t colour[3];
     PutColour(colour, brush_);
     const std::size_t rowBytes = RowBytes();
@@ -178,8 +156,6 @@ void TBitmap::FillRect(int left, int top, int right, int bottom)
     }
 }
 
-bool TBitmap::operator==(const TBitmap& other) const
-{
-    return width_ == other.width_ && height_ == other.height_ && format_ == other.format_ &&
-           pixels_ == other.pixels_;
+bool TBitmap::operator==(const TBitmap& other) const {
+    return width_ == other.width_ && height_ == other.height_ && format_ == other.format_ && pixels_ == other.pixels_;
 }

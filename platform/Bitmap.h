@@ -44,7 +44,10 @@ public:
     // The drawing surface: a one-pixel pen and a brush.
     void SetPenColor(std::uint32_t colour) { pen_ = colour; }
     void SetBrushColor(std::uint32_t colour) { brush_ = colour; }
-    void MoveTo(int x, int y) { penX_ = x; penY_ = y; }
+    void MoveTo(int x, int y) {
+        penX_ = x;
+        penY_ = y;
+    }
     // Colours every pixel of the line from the pen position to (x, y) except
     // the end point, clipped to the bitmap; the pen ends at (x, y).
     void LineTo(int x, int y);

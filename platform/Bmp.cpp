@@ -63,22 +63,15 @@ constexpr std::int64_t kRlePixelsPerByte = 256;
 constexpr std::int64_t kRleMinPixels = 65536;
 constexpr std::size_t kWrittenHeaderSize = kFileHeaderSize + kInfoHeaderSize;
 
-[[noreturn]] void Invalid()
-{
-    throw EPlatformError("Bitmap image is not valid");
-}
+[[noreturn]] void Invalid() { throw EPlatformError("Bitmap image is not valid"); }
 
-std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at)
-{
-    if (at > b.size() || b.size() - at < 2)
-        Invalid();
+std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
+    if (at > b.size() || b.size() - at < 2) Invalid();
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at)
-{
-    if (at > b.size() || b.size() - at < 4)
-        Invalid();
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+    if (at > b.size() || b.size() - at < 4) Invalid();
     return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
            (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
@@ -90,12 +83,10 @@ struct TBmpLayout {
     std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
 };
 
-TBmpLayout Parse(std::span<const std::uint8_t> bytes)
-{
+TBmpLayout Parse(std::span<const std::uint8_t> bytes) {
     TBmpLayout l;
     TBmpInfo& info = l.info;
-    if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M')
-        Invalid();
+    if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') Invalid();
     const std::uint32_t offBits = U32(bytes, 10);
     info.headerSize = U32(bytes, kFileHeaderSize);
     const std::size_t h = kFileHeaderSize;
@@ -110,15 +101,13 @@ TBmpLayout Parse(std::span<const std::uint8_t> bytes)
         paletteEntrySize = 3;
     } else if (info.headerSize == 40 || info.headerSize == 52 || info.headerSize == 56 || info.headerSize == 108 ||
                info.headerSize == 124) {
-        if (bytes.size() - h < info.headerSize)
-            Invalid();
+        if (bytes.size() - h < info.headerSize) Invalid();
         info.width = static_cast<std::int32_t>(U32(bytes, h + 4));
         const std::int32_t height = static_cast<std::int32_t>(U32(bytes, h + 8));
         info.bitCount = U16(bytes, h + 14);
         info.compression = U32(bytes, h + 16);
         coloursUsed = U32(bytes, h + 32);
-        if (height == std::numeric_limits<std::int32_t>::min() || info.width < 0)
-            Invalid();
+        if (height == std::numeric_limits<std::int32_t>::min() || info.width < 0) Invalid();
         info.topDown = height < 0;
         info.height = height < 0 ? -height : height;
     } else {
@@ -127,24 +116,20 @@ TBmpLayout Parse(std::span<const std::uint8_t> bytes)
 
     const std::uint16_t bits = info.bitCount;
     switch (info.compression) {
-    case kBiRgb:
-        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        case kBiRgb:
+            if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) Invalid();
+            break;
+        case kBiRle8:
+            if (bits != 8 || info.topDown) Invalid();
+            break;
+        case kBiRle4:
+            if (bits != 4 || info.topDown) Invalid();
+            break;
+        case kBiBitfields:
+            if (bits != 16 && bits != 32) Invalid();
+            break;
+        default:
             Invalid();
-        break;
-    case kBiRle8:
-        if (bits != 8 || info.topDown)
-            Invalid();
-        break;
-    case kBiRle4:
-        if (bits != 4 || info.topDown)
-            Invalid();
-        break;
-    case kBiBitfields:
-        if (bits != 16 && bits != 32)
-            Invalid();
-        break;
-    default:
-        Invalid();
     }
 
     std::size_t paletteAt = h + info.headerSize;
@@ -159,25 +144,20 @@ TBmpLayout Parse(std::span<const std::uint8_t> bytes)
     }
     if (info.compression == kBiBitfields) {
         const std::size_t at = info.headerSize == kInfoHeaderSize ? paletteAt : h + kInfoHeaderSize;
-        for (int i = 0; i < 3; ++i)
-            l.masks[i] = U32(bytes, at + 4 * static_cast<std::size_t>(i));
-        if (info.headerSize == kInfoHeaderSize)
-            paletteAt += kMasksSize;
+        for (int i = 0; i < 3; ++i) l.masks[i] = U32(bytes, at + 4 * static_cast<std::size_t>(i));
+        if (info.headerSize == kInfoHeaderSize) paletteAt += kMasksSize;
     }
 
-    if (offBits < paletteAt || offBits > bytes.size())
-        Invalid();
+    if (offBits < paletteAt || offBits > bytes.size()) Invalid();
     l.dataOffset = offBits;
 
     if (bits <= 8) {
         std::size_t count = std::size_t(1) << bits;
-        if (coloursUsed != 0 && coloursUsed < count)
-            count = coloursUsed;
+        if (coloursUsed != 0 && coloursUsed < count) count = coloursUsed;
         // The palette lies between the header and the pixels; a short one
         // leaves the missing colours black.
         const std::size_t room = (offBits - paletteAt) / paletteEntrySize;
-        if (count > room)
-            count = room;
+        if (count > room) count = room;
         l.palette.resize(std::size_t(1) << bits, 0);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t at = paletteAt + i * paletteEntrySize;
@@ -195,8 +175,7 @@ TBmpLayout Parse(std::span<const std::uint8_t> bytes)
             Invalid();
     } else {
         const std::uint64_t stride = (static_cast<std::uint64_t>(info.width) * bits + 31) / 32 * 4;
-        if (info.height != 0 && stride > available / static_cast<std::uint64_t>(info.height))
-            Invalid();
+        if (info.height != 0 && stride > available / static_cast<std::uint64_t>(info.height)) Invalid();
     }
     return l;
 }
@@ -207,8 +186,7 @@ struct TChannel {
     std::uint64_t max = 0;
 };
 
-TChannel Channel(std::uint32_t mask)
-{
+TChannel Channel(std::uint32_t mask) {
     TChannel c;
     c.mask = mask;
     if (mask != 0) {
@@ -218,24 +196,20 @@ TChannel Channel(std::uint32_t mask)
     return c;
 }
 
-std::uint8_t Scale(const TChannel& c, std::uint32_t pixel)
-{
-    if (c.max == 0)
-        return 0;
+std::uint8_t Scale(const TChannel& c, std::uint32_t pixel) {
+    if (c.max == 0) return 0;
     const std::uint64_t v = (pixel & c.mask) >> c.shift;
     return static_cast<std::uint8_t>((v * 255 + c.max / 2) / c.max);
 }
 
-void PutPaletted(std::uint8_t* p, const std::vector<std::uint32_t>& palette, unsigned index)
-{
+void PutPaletted(std::uint8_t* p, const std::vector<std::uint32_t>& palette, unsigned index) {
     const std::uint32_t c = index < palette.size() ? palette[index] : 0;
     p[0] = static_cast<std::uint8_t>(c);
     p[1] = static_cast<std::uint8_t>(c >> 8);
     p[2] = static_cast<std::uint8_t>(c >> 16);
 }
 
-void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap)
-{
+void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap) {
     const TBmpInfo& info = l.info;
     const std::size_t stride = (static_cast<std::size_t>(info.width) * info.bitCount + 31) / 32 * 4;
     const TChannel red = Channel(l.masks[0]);
@@ -247,46 +221,44 @@ void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l
         std::uint8_t* dst = bitmap.ScanLine(info.topDown ? r : info.height - 1 - r);
         const int w = info.width;
         switch (info.bitCount) {
-        case 1:
-            for (int x = 0; x < w; ++x)
-                PutPaletted(dst + 3 * x, l.palette, (src[x >> 3] >> (7 - (x & 7))) & 1);
-            break;
-        case 4:
-            for (int x = 0; x < w; ++x)
-                PutPaletted(dst + 3 * x, l.palette, (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4));
-            break;
-        case 8:
-            for (int x = 0; x < w; ++x)
-                PutPaletted(dst + 3 * x, l.palette, src[x]);
-            break;
-        case 16:
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t px = static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
-                dst[3 * x] = Scale(blue, px);
-                dst[3 * x + 1] = Scale(green, px);
-                dst[3 * x + 2] = Scale(red, px);
-            }
-            break;
-        case 24:
-            std::memcpy(dst, src, static_cast<std::size_t>(w) * 3);
-            break;
-        case 32:
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* s = src + 4 * x;
-                if (plain32) {
-                    dst[3 * x] = s[0];
-                    dst[3 * x + 1] = s[1];
-                    dst[3 * x + 2] = s[2];
-                } else {
-                    const std::uint32_t px = static_cast<std::uint32_t>(s[0]) | (static_cast<std::uint32_t>(s[1]) << 8) |
-                                             (static_cast<std::uint32_t>(s[2]) << 16) |
-                                             (static_cast<std::uint32_t>(s[3]) << 24);
+            case 1:
+                for (int x = 0; x < w; ++x) PutPaletted(dst + 3 * x, l.palette, (src[x >> 3] >> (7 - (x & 7))) & 1);
+                break;
+            case 4:
+                for (int x = 0; x < w; ++x)
+                    PutPaletted(dst + 3 * x, l.palette, (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4));
+                break;
+            case 8:
+                for (int x = 0; x < w; ++x) PutPaletted(dst + 3 * x, l.palette, src[x]);
+                break;
+            case 16:
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t px = static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
                     dst[3 * x] = Scale(blue, px);
                     dst[3 * x + 1] = Scale(green, px);
                     dst[3 * x + 2] = Scale(red, px);
                 }
-            }
-            break;
+                break;
+            case 24:
+                std::memcpy(dst, src, static_cast<std::size_t>(w) * 3);
+                break;
+            case 32:
+                for (int x = 0; x < w; ++x) {
+                    const std::uint8_t* s = src + 4 * x;
+                    if (plain32) {
+                        dst[3 * x] = s[0];
+                        dst[3 * x + 1] = s[1];
+                        dst[3 * x + 2] = s[2];
+                    } else {
+                        const std::uint32_t px =
+                            static_cast<std::uint32_t>(s[0]) | (static_cast<std::uint32_t>(s[1]) << 8) |
+                            (static_cast<std::uint32_t>(s[2]) << 16) | (static_cast<std::uint32_t>(s[3]) << 24);
+                        dst[3 * x] = Scale(blue, px);
+                        dst[3 * x + 1] = Scale(green, px);
+                        dst[3 * x + 2] = Scale(red, px);
+                    }
+                }
+                break;
         }
     }
 }
@@ -294,8 +266,7 @@ void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l
 // RLE data runs until the end-of-bitmap escape; data that ends early leaves
 // the remaining pixels black, and pixels beyond the right edge or the top are
 // dropped.
-void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap)
-{
+void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap) {
     const TBmpInfo& info = l.info;
     const bool four = info.compression == kBiRle4;
     const std::size_t end = bytes.size();
@@ -323,15 +294,13 @@ void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap
         } else if (value == 1) {
             break;
         } else if (value == 2) {
-            if (end - pos < 2)
-                break;
+            if (end - pos < 2) break;
             x += bytes[pos];
             y += bytes[pos + 1];
             pos += 2;
         } else {
             const std::size_t dataBytes = four ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
-            if (end - pos < dataBytes)
-                break;
+            if (end - pos < dataBytes) break;
             for (unsigned i = 0; i < value; ++i) {
                 const unsigned index =
                     four ? ((i & 1) ? (bytes[pos + i / 2] & 0x0F) : (bytes[pos + i / 2] >> 4)) : bytes[pos + i];
@@ -342,51 +311,40 @@ void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap
     }
 }
 
-TPixelFormat FormatOf(const TBmpLayout& l)
-{
+TPixelFormat FormatOf(const TBmpLayout& l) {
     switch (l.info.bitCount) {
-    case 1:
-        return TPixelFormat::pf1bit;
-    case 4:
-        return TPixelFormat::pf4bit;
-    case 8:
-        return TPixelFormat::pf8bit;
-    case 16:
-        return (l.masks[0] == 0x7C00 && l.masks[1] == 0x03E0 && l.masks[2] == 0x001F) ? TPixelFormat::pf15bit
-                                                                                    : TPixelFormat::pf16bit;
-    case 32:
-        return TPixelFormat::pf32bit;
-    default:
-        return TPixelFormat::pf24bit;
+        case 1:
+            return TPixelFormat::pf1bit;
+        case 4:
+            return TPixelFormat::pf4bit;
+        case 8:
+            return TPixelFormat::pf8bit;
+        case 16:
+            return (l.masks[0] == 0x7C00 && l.masks[1] == 0x03E0 && l.masks[2] == 0x001F) ? TPixelFormat::pf15bit
+                                                                                          : TPixelFormat::pf16bit;
+        case 32:
+            return TPixelFormat::pf32bit;
+        default:
+            return TPixelFormat::pf24bit;
     }
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v)
-{
+void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
     out[at] = static_cast<std::uint8_t>(v);
     out[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 }  // namespace
 
-TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> bytes)
-{
-    return Parse(bytes).info;
-}
+TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> bytes) { return Parse(bytes).info; }
 
-TPixelFormat ReadBmpPixelFormat(std::span<const std::uint8_t> bytes)
-{
-    return FormatOf(Parse(bytes));
-}
+TPixelFormat ReadBmpPixelFormat(std::span<const std::uint8_t> bytes) { return FormatOf(Parse(bytes)); }
 
-void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap)
-{
+void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
     const TBmpLayout l = Parse(bytes);
     // Decode into a fresh bitmap so that a failure leaves the caller's intact.
     TBitmap result;
@@ -402,14 +360,12 @@ void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap)
     bitmap = std::move(result);
 }
 
-void LoadBmpFile(const std::string& path, TBitmap& bitmap)
-{
+void LoadBmpFile(const std::string& path, TBitmap& bitmap) {
     struct TCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, TCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f)
-        throw EPlatformError("Cannot open file " + path);
+    if (!f) throw EPlatformError("Cannot open file " + path);
     std::vector<std::uint8_t> bytes;
     bool failed = false;
     try {
@@ -425,8 +381,7 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap)
         std::uint8_t chunk[65536];
         for (;;) {
             const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-            if (bytes.size() + n > kLargestFile)
-                throw EPlatformError("Bitmap image is not valid: " + path);
+            if (bytes.size() + n > kLargestFile) throw EPlatformError("Bitmap image is not valid: " + path);
             bytes.insert(bytes.end(), chunk, chunk + n);
             if (n < sizeof chunk) {
                 failed = std::ferror(f.get()) != 0;
@@ -437,8 +392,7 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap)
         throw EPlatformError("Out of system resources");
     }
     f.reset();
-    if (failed)
-        throw EPlatformError("Cannot read file " + path);
+    if (failed) throw EPlatformError("Cannot read file " + path);
     try {
         DecodeBmp(bytes, bitmap);
     } catch (const EPlatformError& e) {
@@ -449,8 +403,7 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap)
     }
 }
 
-std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap)
-{
+std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap) {
     const int width = bitmap.Width();
     const int height = bitmap.Height();
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
@@ -474,12 +427,10 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap)
     return out;
 }
 
-void SaveBmpFile(const std::string& path, const TBitmap& bitmap)
-{
+void SaveBmpFile(const std::string& path, const TBitmap& bitmap) {
     const std::vector<std::uint8_t> bytes = EncodeBmp24(bitmap);
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        throw EPlatformError("Cannot create file " + path);
+    if (f == nullptr) throw EPlatformError("Cannot create file " + path);
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
@@ -487,8 +438,7 @@ void SaveBmpFile(const std::string& path, const TBitmap& bitmap)
         // A half-written picture is of no use to anyone (devices and the
         // like are left alone).
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            std::remove(path.c_str());
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
         throw EPlatformError("Cannot write file " + path);
     }
 }

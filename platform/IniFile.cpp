@@ -45,21 +45,16 @@ struct TParsed {
     std::string_view value;  // for keys
 };
 
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
-TParsed ParseLine(std::string_view text)
-{
+TParsed ParseLine(std::string_view text) {
     TParsed p;
     const std::string_view t = TrimBlanks(text);
-    if (t.empty() || t.front() == ';' || t.front() == '#')
-        return p;
+    if (t.empty() || t.front() == ';' || t.front() == '#') return p;
     if (t.front() == '[') {
         const std::size_t close = t.find(']');
         p.kind = TKind::Section;
@@ -67,8 +62,7 @@ TParsed ParseLine(std::string_view text)
         return p;
     }
     const std::size_t eq = t.find('=');
-    if (eq == std::string_view::npos)
-        return p;
+    if (eq == std::string_view::npos) return p;
     p.kind = TKind::Key;
     p.name = TrimBlanks(t.substr(0, eq));
     p.value = TrimBlanks(t.substr(eq + 1));
@@ -77,35 +71,30 @@ TParsed ParseLine(std::string_view text)
 
 // Reads the whole file; false when it does not exist. An existing file that
 // cannot be read raises when `forWrite` (writing would lose its content).
-bool ReadWholeFile(const std::string& path, std::string& bytes, bool forWrite, const std::string& fullPath)
-{
+bool ReadWholeFile(const std::string& path, std::string& bytes, bool forWrite, const std::string& fullPath) {
     bytes.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        if (forWrite && errno != ENOENT)
-            throw EPlatformError("Unable to write to " + fullPath);
+        if (forWrite && errno != ENOENT) throw EPlatformError("Unable to write to " + fullPath);
         return false;
     }
     char chunk[16384];
     for (;;) {
         const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
         bytes.append(chunk, n);
-        if (n < sizeof chunk)
-            break;
+        if (n < sizeof chunk) break;
     }
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        if (forWrite)
-            throw EPlatformError("Unable to write to " + fullPath);
+        if (forWrite) throw EPlatformError("Unable to write to " + fullPath);
         bytes.clear();
         return false;
     }
     return true;
 }
 
-std::vector<TLine> SplitLines(const std::string& bytes)
-{
+std::vector<TLine> SplitLines(const std::string& bytes) {
     std::vector<TLine> lines;
     std::size_t pos = 0;
     // A byte-order mark in front of the first line is not part of it.
@@ -120,8 +109,7 @@ std::vector<TLine> SplitLines(const std::string& bytes)
             break;
         }
         std::size_t textEnd = nl;
-        if (textEnd > pos && bytes[textEnd - 1] == '\r')
-            --textEnd;
+        if (textEnd > pos && bytes[textEnd - 1] == '\r') --textEnd;
         lines.push_back({bytes.substr(pos, textEnd - pos), bytes.substr(textEnd, nl + 1 - textEnd)});
         pos = nl + 1;
     }
@@ -129,8 +117,7 @@ std::vector<TLine> SplitLines(const std::string& bytes)
 }
 
 // Index of the line holding the key, or -1.
-long FindKey(const std::vector<TLine>& lines, std::string_view section, std::string_view key)
-{
+long FindKey(const std::vector<TLine>& lines, std::string_view section, std::string_view key) {
     bool inSection = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TParsed p = ParseLine(lines[i].text);
@@ -142,30 +129,22 @@ long FindKey(const std::vector<TLine>& lines, std::string_view section, std::str
     return -1;
 }
 
-std::string FullPath(const std::string& path)
-{
-    if (!path.empty() && path.front() == '/')
-        return path;
+std::string FullPath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
     const std::string cwd = GetCurrentDir();
-    if (cwd.empty())
-        return path;
+    if (cwd.empty()) return path;
     return cwd.back() == '/' ? cwd + path : cwd + "/" + path;
 }
 
 // fsync, where the file system supports it.
-bool Sync(int fd)
-{
-    return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-}
+bool Sync(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
+bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -175,8 +154,7 @@ bool WriteAll(int fd, const std::string& bytes)
 
 // Replaces the file's content. A link is followed, so that the file it
 // points at is the one replaced.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
-{
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
     std::string target = path;
     if (char* real = ::realpath(path.c_str(), nullptr)) {
         target = real;
@@ -186,36 +164,30 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     const bool exists = ::stat(target.c_str(), &st) == 0;
     // A file that may not be written is not replaced either: renaming a new
     // file over it would get round its read-only mode.
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-        return false;
+    if (exists && ::access(target.c_str(), W_OK) != 0) return false;
 
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+        if (fd < 0 && errno != EEXIST) break;
     }
     if (fd >= 0) {
-        if (exists)
-            (void)::fchmod(fd, st.st_mode & 07777);  // keep the old file's mode where allowed
+        if (exists) (void)::fchmod(fd, st.st_mode & 07777);  // keep the old file's mode where allowed
         bool ok = WriteAll(fd, bytes);
         ok = Sync(fd) && ok;
         ok = ::close(fd) == 0 && ok;
-        if (ok && ::rename(temp.c_str(), target.c_str()) == 0)
-            return true;
+        if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
         // The old file is still whole; a second try in place could lose it.
         ::unlink(temp.c_str());
         return false;
     }
-    if (!exists)
-        return false;
+    if (!exists) return false;
     // No temporary file could be made beside an existing file (a folder that
     // may not be written while the file may): rewrite the file in place.
     const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0)
-        return false;
+    if (out < 0) return false;
     bool ok = WriteAll(out, bytes);
     ok = Sync(out) && ok;
     ok = ::close(out) == 0 && ok;
@@ -226,33 +198,28 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const
-{
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& fallback) const {
     std::string bytes;
-    if (!ReadWholeFile(path_, bytes, false, std::string()))
-        return fallback;
+    if (!ReadWholeFile(path_, bytes, false, std::string())) return fallback;
     const std::vector<TLine> lines = SplitLines(bytes);
     const long at = FindKey(lines, section, key);
-    if (at < 0)
-        return fallback;
+    if (at < 0) return fallback;
     const std::string_view value = ParseLine(lines[static_cast<std::size_t>(at)].text).value;
     return std::string(value.substr(0, kMaxValueLength));
 }
 
-std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t fallback) const
-{
+std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t fallback) const {
     const std::string text = ReadString(section, key, std::string());
     std::int32_t value = 0;
     return TryStrToInt(text, value) ? value : fallback;
 }
 
-bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const
-{
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
     return ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
-{
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     const std::string fullPath = FullPath(path_);
     std::string bytes;
     ReadWholeFile(path_, bytes, true, fullPath);
@@ -261,8 +228,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     // A line break inside the value would split it into lines of its own.
     std::string flat = value;
     for (char& c : flat)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+        if (c == '\r' || c == '\n') c = ' ';
 
     // New lines end as their neighbour does (LF in a new file).
     std::string newEnd = "\n";
@@ -283,22 +249,17 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const TParsed p = ParseLine(lines[i].text);
             if (p.kind == TKind::Section) {
-                if (insertAfter >= 0 && inSection)
-                    break;  // the first section of that name takes the key
+                if (insertAfter >= 0 && inSection) break;  // the first section of that name takes the key
                 inSection = SameText(p.name, section);
-                if (inSection)
-                    insertAfter = static_cast<long>(i);
+                if (inSection) insertAfter = static_cast<long>(i);
             } else if (inSection && p.kind == TKind::Key) {
                 insertAfter = static_cast<long>(i);
             }
         }
         if (insertAfter < 0) {
-            if (!lines.empty() && (lines.back().end == "\n" || lines.back().end == "\r\n"))
-                newEnd = lines.back().end;
-            if (!lines.empty() && lines.back().end.empty() && !lines.back().text.empty())
-                lines.back().end = newEnd;
-            if (!lines.empty() && !TrimBlanks(lines.back().text).empty())
-                lines.push_back({std::string(), newEnd});
+            if (!lines.empty() && (lines.back().end == "\n" || lines.back().end == "\r\n")) newEnd = lines.back().end;
+            if (!lines.empty() && lines.back().end.empty() && !lines.back().text.empty()) lines.back().end = newEnd;
+            if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back({std::string(), newEnd});
             lines.push_back({"[" + section + "]", newEnd});
             lines.push_back({key + "=" + flat, newEnd});
         } else {
@@ -317,16 +278,13 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         out += line.text;
         out += line.end;
     }
-    if (!ReplaceFile(path_, out))
-        throw EPlatformError("Unable to write to " + fullPath);
+    if (!ReplaceFile(path_, out)) throw EPlatformError("Unable to write to " + fullPath);
 }
 
-void TIniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value)
-{
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
     WriteString(section, key, IntToStr(value));
 }
 
-void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value)
-{
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
     WriteString(section, key, value ? "1" : "0");
 }

@@ -4,56 +4,39 @@
 
 namespace {
 
-unsigned char Lower(unsigned char c)
-{
+unsigned char Lower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 }  // namespace
 
-int AnsiCompareText(std::string_view a, std::string_view b)
-{
+int AnsiCompareText(std::string_view a, std::string_view b) {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char ca = Lower(static_cast<unsigned char>(a[i]));
         const unsigned char cb = Lower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+        if (ca != cb) return ca < cb ? -1 : 1;
     }
-    if (a.size() == b.size())
-        return 0;
+    if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && AnsiCompareText(a, b) == 0;
-}
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && AnsiCompareText(a, b) == 0; }
 
-bool TryStrToInt(std::string_view text, int32_t& value)
-{
+bool TryStrToInt(std::string_view text, int32_t& value) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
     std::string_view s = text.substr(begin, end - begin);
 
     bool negative = false;
@@ -70,23 +53,19 @@ bool TryStrToInt(std::string_view text, int32_t& value)
         hex = true;
         s.remove_prefix(2);
     }
-    if (s.empty())
-        return false;
+    if (s.empty()) return false;
 
     if (hex) {
         // Hexadecimal is read as 32 bits: "$FFFFFFFF" is -1.
         std::uint64_t v = 0;
         for (char c : s) {
             const int d = HexDigit(c);
-            if (d < 0)
-                return false;
+            if (d < 0) return false;
             v = v * 16 + static_cast<std::uint64_t>(d);
-            if (v > 0xFFFFFFFFull)
-                return false;
+            if (v > 0xFFFFFFFFull) return false;
         }
         std::uint32_t bits = static_cast<std::uint32_t>(v);
-        if (negative)
-            bits = 0u - bits;
+        if (negative) bits = 0u - bits;
         value = static_cast<int32_t>(bits);
         return true;
     }
@@ -95,23 +74,17 @@ bool TryStrToInt(std::string_view text, int32_t& value)
     const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<int32_t>::min())
                                         : std::numeric_limits<int32_t>::max();
     for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
-        if (v > limit)
-            return false;
+        if (v > limit) return false;
     }
     value = static_cast<int32_t>(negative ? -v : v);
     return true;
 }
 
-int32_t StrToIntDef(std::string_view text, int32_t fallback)
-{
+int32_t StrToIntDef(std::string_view text, int32_t fallback) {
     int32_t value = 0;
     return TryStrToInt(text, value) ? value : fallback;
 }
 
-std::string IntToStr(long long value)
-{
-    return std::to_string(value);
-}
+std::string IntToStr(long long value) { return std::to_string(value); }

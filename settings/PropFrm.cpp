@@ -35,7 +35,8 @@ Widget* Place(Widget* widget, const char* name, int left, int top, int width, in
 
 }  // namespace
 
-TPropertiesForm::TPropertiesForm(QWidget* parent) : TFixedDialog(parent, QStringLiteral("Velmora properties"), 362, 281) {
+TPropertiesForm::TPropertiesForm(QWidget* parent)
+    : TFixedDialog(parent, QStringLiteral("Velmora properties"), 362, 281) {
     setObjectName(QStringLiteral("PropertiesForm"));
     CreateControls();
     FormCreate();
@@ -66,16 +67,19 @@ void TPropertiesForm::CreateControls() {
     }
 
     GroupBox2 = Place(new QGroupBox(QStringLiteral("Export"), Panel1), "GroupBox2", 128, 16, 201, 97);
-    WriteDisp = Place(new QCheckBox(QStringLiteral("Generate txt file with disp"), GroupBox2), "WriteDisp", 16, 24, 177, 17);
-    AllPagesinOne = Place(new QCheckBox(QStringLiteral("All pages in one"), GroupBox2), "AllPagesinOne", 16, 48, 177, 17);
-    CheckBox1 = Place(new QCheckBox(QStringLiteral("Change transparent color"), GroupBox2), "CheckBox1", 16, 72, 177, 17);
+    WriteDisp =
+        Place(new QCheckBox(QStringLiteral("Generate txt file with disp"), GroupBox2), "WriteDisp", 16, 24, 177, 17);
+    AllPagesinOne =
+        Place(new QCheckBox(QStringLiteral("All pages in one"), GroupBox2), "AllPagesinOne", 16, 48, 177, 17);
+    CheckBox1 =
+        Place(new QCheckBox(QStringLiteral("Change transparent color"), GroupBox2), "CheckBox1", 16, 72, 177, 17);
     CheckBox1->setEnabled(false);
 
     Label1 = Place(new QLabel(QStringLiteral("JA2 path"), Panel1), "Label1", 24, 200, 42, 13);
     JA2Path = Place(new QLineEdit(Panel1), "JA2Path", 88, 192, 241, 21);
 
-    GroupBox1 = Place(new QGroupBox(QStringLiteral("Associate file extention with Velmora"), this), "GroupBox1", 136, 136,
-                      201, 49);
+    GroupBox1 = Place(new QGroupBox(QStringLiteral("Associate file extention with Velmora"), this), "GroupBox1", 136,
+                      136, 201, 49);
     CheckBox2 = Place(new QCheckBox(QStringLiteral("STI"), GroupBox1), "CheckBox2", 16, 24, 49, 17);
     CheckBox3 = Place(new QCheckBox(QStringLiteral("SLF"), GroupBox1), "CheckBox3", 80, 24, 49, 17);
     CheckBox4 = Place(new QCheckBox(QStringLiteral("EDT"), GroupBox1), "CheckBox4", 144, 24, 49, 17);
@@ -89,10 +93,22 @@ void TPropertiesForm::CreateControls() {
     CanselBut->setAutoDefault(false);
 
     // Tab order: OK first, then the panel's controls in their order.
-    QWidget* order[] = {OkBut,     Transparent,        WorkspaceColorItem[0], WorkspaceColorItem[1],
-                        WorkspaceColorItem[2], WorkspaceColorItem[3], WorkspaceColorItem[4], WorkspaceColorItem[5],
-                        WriteDisp, AllPagesinOne,      CheckBox1,             JA2Path,
-                        CheckBox2, CheckBox3,          CheckBox4,             CanselBut};
+    QWidget* order[] = {OkBut,
+                        Transparent,
+                        WorkspaceColorItem[0],
+                        WorkspaceColorItem[1],
+                        WorkspaceColorItem[2],
+                        WorkspaceColorItem[3],
+                        WorkspaceColorItem[4],
+                        WorkspaceColorItem[5],
+                        WriteDisp,
+                        AllPagesinOne,
+                        CheckBox1,
+                        JA2Path,
+                        CheckBox2,
+                        CheckBox3,
+                        CheckBox4,
+                        CanselBut};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     SetInitialFocus(OkBut);
 
@@ -104,7 +120,8 @@ void TPropertiesForm::CreateControls() {
     connect(Transparent, &QCheckBox::toggled, this, [](bool on) { Settings().Transparent = on; });
     connect(AllPagesinOne, &QCheckBox::toggled, this, [](bool on) { Settings().AllPagesinOne = on; });
     connect(WriteDisp, &QCheckBox::toggled, this, [](bool on) { Settings().WriteDisp = on; });
-    connect(JA2Path, &QLineEdit::textChanged, this, [](const QString& text) { Settings().JA2Path = text.toStdString(); });
+    connect(JA2Path, &QLineEdit::textChanged, this,
+            [](const QString& text) { Settings().JA2Path = text.toStdString(); });
     connect(WorkspaceColorItems, &QButtonGroup::idToggled, this, [](int id, bool on) {
         if (on) Settings().WorkspaceColor = id;
     });

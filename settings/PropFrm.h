@@ -21,7 +21,7 @@ public:
     explicit TPropertiesForm(QWidget* parent = nullptr);  // lays out the dialog, then FormCreate
     ~TPropertiesForm() override;                          // FormDestroy
 
-    void FormCreate();   // reads the settings file into Settings() and the controls
+    void FormCreate();  // reads the settings file into Settings() and the controls
     void OkButClick(QObject* sender);
     void FormDestroy();  // writes the remembered folder
 

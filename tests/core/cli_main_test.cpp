@@ -38,18 +38,17 @@ TEST_P(CliCommandLine, ExitsAsDocumented) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliCommandLine,
-    ::testing::Values(UsageCase{"Help", {"--help"}, 0, "usage: velmora-cli"},
-                      UsageCase{"HelpAfterCommand", {"list", "--help"}, 0, "usage: velmora-cli"},
-                      UsageCase{"Version", {"--version"}, 0, "velmora-cli 0.3"},
-                      UsageCase{"NoCommand", {}, 64, ""},
-                      UsageCase{"UnknownCommand", {"frobnicate", "x.sti"}, 64, ""},
-                      UsageCase{"ListWithoutFile", {"list"}, 64, ""},
-                      UsageCase{"ListTwoFiles", {"list", "a.sti", "b.sti"}, 64, ""},
-                      UsageCase{"SheetWithoutOutput", {"sheet", "a.sti"}, 64, ""},
-                      UsageCase{"ExtractDirWithoutValue", {"extract", "a.sti", "-C"}, 64, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CliCommandLine,
+                         ::testing::Values(UsageCase{"Help", {"--help"}, 0, "usage: velmora-cli"},
+                                           UsageCase{"HelpAfterCommand", {"list", "--help"}, 0, "usage: velmora-cli"},
+                                           UsageCase{"Version", {"--version"}, 0, "velmora-cli 0.3"},
+                                           UsageCase{"NoCommand", {}, 64, ""},
+                                           UsageCase{"UnknownCommand", {"frobnicate", "x.sti"}, 64, ""},
+                                           UsageCase{"ListWithoutFile", {"list"}, 64, ""},
+                                           UsageCase{"ListTwoFiles", {"list", "a.sti", "b.sti"}, 64, ""},
+                                           UsageCase{"SheetWithoutOutput", {"sheet", "a.sti"}, 64, ""},
+                                           UsageCase{"ExtractDirWithoutValue", {"extract", "a.sti", "-C"}, 64, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A listing that cannot reach its reader is reported, not taken for success.
 TEST(CliOutput, ListingIntoAFullDeviceFails) {
@@ -58,8 +57,8 @@ TEST(CliOutput, ListingIntoAFullDeviceFails) {
     fx::Sti sti;
     sti.pages = {fx::SolidPage(4, 4, 3)};
     fx::WriteFile(dir / "a.sti", sti.Build());
-    const std::string cmd = fx::ShellQuote(VELMORA_CLI) + " list " + fx::ShellQuote(dir / "a.sti") +
-                            " >/dev/full 2>" + fx::ShellQuote(dir / "err");
+    const std::string cmd = fx::ShellQuote(VELMORA_CLI) + " list " + fx::ShellQuote(dir / "a.sti") + " >/dev/full 2>" +
+                            fx::ShellQuote(dir / "err");
     const int st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), rc::kCannotWrite);

@@ -68,8 +68,9 @@ protected:
 };
 
 TEST_F(EditCli, AddWithMReplacesPagesLikeAdd) {
-    const std::string page1 = Bmp("ANIM001.BMP", 2, 2, {fx::DefaultPaletteColour(0), fx::DefaultPaletteColour(17),
-                                                            fx::DefaultPaletteColour(18), fx::DefaultPaletteColour(0)});
+    const std::string page1 = Bmp("ANIM001.BMP", 2, 2,
+                                  {fx::DefaultPaletteColour(0), fx::DefaultPaletteColour(17),
+                                   fx::DefaultPaletteColour(18), fx::DefaultPaletteColour(0)});
     const std::string extra = Bmp("new.bmp", 1, 1, {fx::DefaultPaletteColour(3)});
     const Outcome o = Cli({"add", byCli, "-m", page1, extra});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -96,9 +97,9 @@ class EditCliOptions : public EditCli, public ::testing::WithParamInterface<Opti
 TEST_P(EditCliOptions, WriteWhatAddWrites) {
     const OptionCase& c = GetParam();
     // Colours near palette entries, magenta for the transparent colour.
-    const std::string pic = Bmp("pic.bmp", 3, 2,
-                                    {Rgb(255, 0, 255), Rgb(10, 246, 5), Rgb(11, 244, 6), Rgb(101, 150, 50),
-                                     Rgb(255, 0, 255), Rgb(0, 255, 0)});
+    const std::string pic =
+        Bmp("pic.bmp", 3, 2,
+            {Rgb(255, 0, 255), Rgb(10, 246, 5), Rgb(11, 244, 6), Rgb(101, 150, 50), Rgb(255, 0, 255), Rgb(0, 255, 0)});
     std::vector<std::string> args = {"add", byCli};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(pic);
@@ -113,9 +114,9 @@ const OptionCase kOptions[] = {
     {"Nearest", {"-a"}, {"velmora-cli", "-a", "x", "x"}},
     {"NameAndNearest", {"-a", "-m"}, {"velmora-cli", "ma", "x", "x"}},
     {"Offset", {"--offset", "-4", "7"}, {"velmora-cli", "--", "x", "x", "-4", "7"}},
-    {"Transparent", {"--transparent", "255", "0", "255"},
-     {"velmora-cli", "--", "x", "x", "0", "0", "255", "0", "255"}},
-    {"Everything", {"--offset", "2", "3", "-a", "--transparent", "1", "2", "3"},
+    {"Transparent", {"--transparent", "255", "0", "255"}, {"velmora-cli", "--", "x", "x", "0", "0", "255", "0", "255"}},
+    {"Everything",
+     {"--offset", "2", "3", "-a", "--transparent", "1", "2", "3"},
      {"velmora-cli", "-a", "x", "x", "2", "3", "1", "2", "3"}},
     {"NotANumber", {"--offset", "two", "3"}, {"velmora-cli", "--", "x", "x", "two", "3"}},
 };
@@ -165,7 +166,10 @@ TEST_P(EditCliFailure, ExitsWithTheCodeAndWritesNothing) {
     fx::WriteFile(dir / "eight.bmp", edit::EightBitBmp(2, 2));
     std::vector<std::string> args;
     for (const std::string& a : c.args)
-        args.push_back(a == "$STI" ? byCli : a == "$EIGHT" ? dir / "eight.bmp" : a == "$MISSING" ? dir / "none.sti" : a);
+        args.push_back(a == "$STI"       ? byCli
+                       : a == "$EIGHT"   ? dir / "eight.bmp"
+                       : a == "$MISSING" ? dir / "none.sti"
+                                         : a);
     const Outcome o = Cli(args);
     EXPECT_EQ(o.status, c.status);
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;

@@ -357,10 +357,14 @@ TEST(Matching, NearestOverTheWholeColourCube) {
         TSti sti;
         auto ch = [&]() -> int {
             switch (round) {
-                case 0: return static_cast<int>(rng() % 5) * 60;
-                case 1: return static_cast<int>(rng() % 256);
-                case 2: return static_cast<int>(rng() % 2) * 255;
-                default: return 16 + 15 * static_cast<int>(rng() % 16);
+                case 0:
+                    return static_cast<int>(rng() % 5) * 60;
+                case 1:
+                    return static_cast<int>(rng() % 256);
+                case 2:
+                    return static_cast<int>(rng() % 2) * 255;
+                default:
+                    return 16 + 15 * static_cast<int>(rng() % 16);
             }
         };
         for (int i = 0; i < 256; ++i) {

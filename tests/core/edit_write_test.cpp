@@ -519,7 +519,7 @@ TEST_F(AddTest, TransparentColourRebuildsTheEmptiedImage) {
 TEST_F(AddTest, SecondLetterASelectsNearestAndStays) {
     const std::string bmp = dir / "near.bmp";
     SaveBmpFile(bmp, Picture(1, 1, {Rgb(40, 215, 21)}));  // nearest to entry 40
-    ASSERT_EQ(Add(TNameList{bmp}, {"-A"}), 0);  // only a lower-case a counts
+    ASSERT_EQ(Add(TNameList{bmp}, {"-A"}), 0);            // only a lower-case a counts
     EXPECT_EQ(sti.NearestMatch, 0);
     EXPECT_EQ(sti.Page(3)->Data[0], 0x81);
     ASSERT_EQ(Add(TNameList{bmp}, {"a"}), 0);  // the first letter is not the second
@@ -614,7 +614,7 @@ TEST(EditRoundTrip, ExportedPagesAddedBackWithMGiveTheSameImage) {
     fs::current_path(dir.path());  // pages are exported under their names
     fx::Sti image;
     image.pages = {PageOf(5, 2, 3, -2, {0x82, 0x02, 5, 6, 0x81, 0x00, 0x03, 7, 7, 7, 0x82, 0x00}),
-                  fx::SolidPage(4, 3, 9, -1, 1), PageOf(130, 1, 0, 0, {})};
+                   fx::SolidPage(4, 3, 9, -1, 1), PageOf(130, 1, 0, 0, {})};
     image.pages[2].data = {0x81, 0x7F};
     image.pages[2].data.insert(image.pages[2].data.end(), 127, 11);
     image.pages[2].data.insert(image.pages[2].data.end(), {0x02, 12, 12, 0x00});

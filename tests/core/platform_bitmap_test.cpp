@@ -14,18 +14,15 @@ using Points = std::set<std::pair<int, int>>;
 constexpr std::uint32_t kBack = 0x000000;
 constexpr std::uint32_t kInk = 0x123456;  // red 0x56, green 0x34, blue 0x12
 
-Points Coloured(const TBitmap& b, std::uint32_t colour)
-{
+Points Coloured(const TBitmap& b, std::uint32_t colour) {
     Points p;
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x)
-            if (b.Pixel(x, y) == colour)
-                p.insert({x, y});
+            if (b.Pixel(x, y) == colour) p.insert({x, y});
     return p;
 }
 
-TEST(BitmapTest, StoresBlueGreenRedTopRowFirst)
-{
+TEST(BitmapTest, StoresBlueGreenRedTopRowFirst) {
     TBitmap b;
     b.SetSize(3, 2);
     b.SetPixel(1, 1, kInk);
@@ -41,8 +38,7 @@ TEST(BitmapTest, StoresBlueGreenRedTopRowFirst)
     EXPECT_EQ(Coloured(b, kInk), (Points{{1, 1}}));
 }
 
-TEST(BitmapTest, ScanLineOutsideRaises)
-{
+TEST(BitmapTest, ScanLineOutsideRaises) {
     TBitmap b;
     EXPECT_THROW(b.ScanLine(0), EPlatformError);
     b.SetSize(2, 2);
@@ -58,13 +54,11 @@ TEST(BitmapTest, ScanLineOutsideRaises)
     EXPECT_THROW(c.ScanLine(2), EPlatformError);
 }
 
-TEST(BitmapTest, ResizingKeepsThePixelsThatStayInside)
-{
+TEST(BitmapTest, ResizingKeepsThePixelsThatStayInside) {
     TBitmap b;
     b.SetSize(4, 3);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x)
-            b.SetPixel(x, y, static_cast<std::uint32_t>(1 + x + 10 * y));
+        for (int x = 0; x < 4; ++x) b.SetPixel(x, y, static_cast<std::uint32_t>(1 + x + 10 * y));
 
     b.SetHeight(5);  // the sheet grows downwards
     ASSERT_EQ(b.Height(), 5);
@@ -93,8 +87,7 @@ TEST(BitmapTest, ResizingKeepsThePixelsThatStayInside)
     EXPECT_EQ(b.Pixel(0, 0), 0u);
 }
 
-TEST(BitmapTest, GrowingRowByRowStaysFast)
-{
+TEST(BitmapTest, GrowingRowByRowStaysFast) {
     // The sheet of all pages grows its height once per row of pages; each
     // step must not copy the whole bitmap again and again.
     TBitmap b;
@@ -107,8 +100,7 @@ TEST(BitmapTest, GrowingRowByRowStaysFast)
     EXPECT_EQ(b.ScanLine(19999)[0], static_cast<std::uint8_t>(20000));
 }
 
-TEST(BitmapTest, TooLargeRaisesOutOfResources)
-{
+TEST(BitmapTest, TooLargeRaisesOutOfResources) {
     TBitmap b;
     b.SetSize(10, 10);
     try {
@@ -118,7 +110,7 @@ TEST(BitmapTest, TooLargeRaisesOutOfResources)
         EXPECT_STREQ(e.what(), "Out of system resources");
     }
     EXPECT_THROW(b.SetSize(0x7FFFFFFF, 0x7FFFFFFF), EPlatformError);  // no overflow on the way
-    EXPECT_EQ(b.Width(), 10);  // unchanged
+    EXPECT_EQ(b.Width(), 10);                                         // unchanged
     EXPECT_EQ(b.Height(), 10);
 }
 
@@ -130,8 +122,7 @@ struct LineCase {
 
 class LineToTest : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(LineToTest, ColoursTheLineWithoutItsEndPoint)
-{
+TEST_P(LineToTest, ColoursTheLineWithoutItsEndPoint) {
     const LineCase& c = GetParam();
     TBitmap b;
     b.SetSize(6, 5);
@@ -146,26 +137,23 @@ TEST_P(LineToTest, ColoursTheLineWithoutItsEndPoint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineToTest,
-    ::testing::Values(
-        LineCase{"right", 1, 1, 4, 1, {{1, 1}, {2, 1}, {3, 1}}},
-        LineCase{"left", 4, 1, 1, 1, {{4, 1}, {3, 1}, {2, 1}}},
-        LineCase{"down", 2, 0, 2, 3, {{2, 0}, {2, 1}, {2, 2}}},
-        LineCase{"up", 2, 4, 2, 1, {{2, 4}, {2, 3}, {2, 2}}},
-        LineCase{"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
-        LineCase{"antidiagonal", 3, 0, 0, 3, {{3, 0}, {2, 1}, {1, 2}}},
-        LineCase{"shallow", 0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}}},
-        LineCase{"steep", 1, 0, 2, 3, {{1, 0}, {1, 1}, {2, 2}}},
-        LineCase{"single", 2, 2, 3, 2, {{2, 2}}},
-        LineCase{"none", 2, 2, 2, 2, {}},
-        LineCase{"clippedLeft", -3, 2, 2, 2, {{0, 2}, {1, 2}}},
-        LineCase{"clippedRight", 3, 0, 100, 0, {{3, 0}, {4, 0}, {5, 0}}},
-        LineCase{"clippedBottom", 1, 3, 1, 40, {{1, 3}, {1, 4}}},
-        LineCase{"outside", -5, -1, 10, -1, {}},
-        LineCase{"diagonalIn", -2, -2, 2, 2, {{0, 0}, {1, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(LineCase{"right", 1, 1, 4, 1, {{1, 1}, {2, 1}, {3, 1}}},
+                                           LineCase{"left", 4, 1, 1, 1, {{4, 1}, {3, 1}, {2, 1}}},
+                                           LineCase{"down", 2, 0, 2, 3, {{2, 0}, {2, 1}, {2, 2}}},
+                                           LineCase{"up", 2, 4, 2, 1, {{2, 4}, {2, 3}, {2, 2}}},
+                                           LineCase{"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
+                                           LineCase{"antidiagonal", 3, 0, 0, 3, {{3, 0}, {2, 1}, {1, 2}}},
+                                           LineCase{"shallow", 0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}}},
+                                           LineCase{"steep", 1, 0, 2, 3, {{1, 0}, {1, 1}, {2, 2}}},
+                                           LineCase{"single", 2, 2, 3, 2, {{2, 2}}}, LineCase{"none", 2, 2, 2, 2, {}},
+                                           LineCase{"clippedLeft", -3, 2, 2, 2, {{0, 2}, {1, 2}}},
+                                           LineCase{"clippedRight", 3, 0, 100, 0, {{3, 0}, {4, 0}, {5, 0}}},
+                                           LineCase{"clippedBottom", 1, 3, 1, 40, {{1, 3}, {1, 4}}},
+                                           LineCase{"outside", -5, -1, 10, -1, {}},
+                                           LineCase{"diagonalIn", -2, -2, 2, 2, {{0, 0}, {1, 1}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BitmapTest, FillRectLeavesRightColumnAndBottomRow)
-{
+TEST(BitmapTest, FillRectLeavesRightColumnAndBottomRow) {
     TBitmap b;
     b.SetSize(5, 4);
     b.SetBrushColor(kInk);
@@ -187,8 +175,7 @@ TEST(BitmapTest, FillRectLeavesRightColumnAndBottomRow)
     EXPECT_EQ(Coloured(d, kBack).size(), 9u);
 }
 
-TEST(BitmapTest, EqualityComparesSizeFormatAndPixels)
-{
+TEST(BitmapTest, EqualityComparesSizeFormatAndPixels) {
     TBitmap a, b;
     a.SetSize(2, 2);
     b.SetSize(2, 2);

@@ -17,17 +17,14 @@ using fx::BmpFile;
 // Colour values as the bitmap reports them: red + green*256 + blue*65536.
 constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | (g << 8) | (b << 16); }
 
-std::vector<std::uint32_t> Pixels(const TBitmap& bmp)
-{
+std::vector<std::uint32_t> Pixels(const TBitmap& bmp) {
     std::vector<std::uint32_t> p;
     for (int y = 0; y < bmp.Height(); ++y)
-        for (int x = 0; x < bmp.Width(); ++x)
-            p.push_back(bmp.Pixel(x, y));
+        for (int x = 0; x < bmp.Width(); ++x) p.push_back(bmp.Pixel(x, y));
     return p;
 }
 
-void ExpectInvalid(const Bytes& bytes, const char* what)
-{
+void ExpectInvalid(const Bytes& bytes, const char* what) {
     TBitmap keep;
     keep.SetSize(2, 1);
     keep.SetPixel(0, 0, 0x010203);
@@ -42,34 +39,30 @@ void ExpectInvalid(const Bytes& bytes, const char* what)
     EXPECT_EQ(keep.Pixel(0, 0), 0x010203u) << what;
 }
 
-TEST(BmpWriteTest, HeaderBytesOfThreeByTwo)
-{
+TEST(BmpWriteTest, HeaderBytesOfThreeByTwo) {
     TBitmap b;
     b.SetSize(3, 2);
     b.SetPixel(0, 0, Rgb(0xA1, 0xA2, 0xA3));  // top left
     b.SetPixel(2, 1, Rgb(0xB1, 0xB2, 0xB3));  // bottom right
     const Bytes out = EncodeBmp24(b);
     const Bytes header = {
-        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                     // file header
-        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,       // size, w, h, planes, bits, BI_RGB
-        24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};      // image size 2 * 12, rest 0
+        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                      // file header
+        40,  0,   0,  0, 3, 0, 0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,   // size, w, h, planes, bits, BI_RGB
+        24,  0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0};  // image size 2 * 12, rest 0
     ASSERT_EQ(out.size(), 78u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 54), header);
     // Bottom row first, blue green red, each row padded from 9 to 12 bytes.
-    const Bytes rows = {0, 0, 0, 0, 0, 0, 0xB3, 0xB2, 0xB1, 0, 0, 0,
-                        0xA3, 0xA2, 0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes rows = {0, 0, 0, 0, 0, 0, 0xB3, 0xB2, 0xB1, 0, 0, 0, 0xA3, 0xA2, 0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Bytes(out.begin() + 54, out.end()), rows);
 }
 
-TEST(BmpWriteTest, RoundTripOfOddWidths)
-{
+TEST(BmpWriteTest, RoundTripOfOddWidths) {
     for (int w : {1, 2, 3, 4, 5, 7}) {
         for (int h : {1, 3}) {
             TBitmap b;
             b.SetSize(w, h);
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    b.SetPixel(x, y, Rgb(x * 30, y * 70, (x * 7 + y * 13) & 255));
+                for (int x = 0; x < w; ++x) b.SetPixel(x, y, Rgb(x * 30, y * 70, (x * 7 + y * 13) & 255));
             const Bytes bytes = EncodeBmp24(b);
             const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
             EXPECT_EQ(bytes.size(), 54 + stride * h);
@@ -82,8 +75,7 @@ TEST(BmpWriteTest, RoundTripOfOddWidths)
     }
 }
 
-TEST(BmpWriteTest, SaveAndLoadFile)
-{
+TEST(BmpWriteTest, SaveAndLoadFile) {
     fx::TempDir dir;
     TBitmap b;
     b.SetSize(5, 3);
@@ -99,8 +91,7 @@ TEST(BmpWriteTest, SaveAndLoadFile)
     EXPECT_EQ(back.Width(), 1);
 }
 
-TEST(BmpWriteTest, FileThatCannotBeCreatedRaises)
-{
+TEST(BmpWriteTest, FileThatCannotBeCreatedRaises) {
     fx::TempDir dir;
     TBitmap b;
     b.SetSize(1, 1);
@@ -113,11 +104,9 @@ TEST(BmpWriteTest, FileThatCannotBeCreatedRaises)
     }
 }
 
-TEST(BmpWriteTest, IncompleteWriteIsAnError)
-{
+TEST(BmpWriteTest, IncompleteWriteIsAnError) {
     // The full device takes the open but refuses the bytes, as a full disk does.
-    if (!std::ifstream("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TBitmap b;
     b.SetSize(64, 64);
     try {
@@ -128,8 +117,7 @@ TEST(BmpWriteTest, IncompleteWriteIsAnError)
     }
 }
 
-TEST(BmpReadTest, MissingFileRaisesNamingIt)
-{
+TEST(BmpReadTest, MissingFileRaisesNamingIt) {
     fx::TempDir dir;
     TBitmap b;
     try {
@@ -151,8 +139,7 @@ TEST(BmpReadTest, MissingFileRaisesNamingIt)
 
 const std::vector<std::uint32_t> kPalette = {Rgb(0, 0, 0), Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)};
 
-TEST(BmpReadTest, EightBitBottomUpAndTopDown)
-{
+TEST(BmpReadTest, EightBitBottomUpAndTopDown) {
     BmpFile f;
     f.width = 3;
     f.height = 2;
@@ -174,8 +161,7 @@ TEST(BmpReadTest, EightBitBottomUpAndTopDown)
     EXPECT_EQ(Pixels(b), (std::vector<std::uint32_t>{kPalette[1], kPalette[2], kPalette[3], kPalette[3], 0, 0}));
 }
 
-TEST(BmpReadTest, ShortPaletteByColoursUsed)
-{
+TEST(BmpReadTest, ShortPaletteByColoursUsed) {
     BmpFile f;
     f.width = 2;
     f.height = 1;
@@ -188,8 +174,7 @@ TEST(BmpReadTest, ShortPaletteByColoursUsed)
     EXPECT_EQ(Pixels(b), (std::vector<std::uint32_t>{Rgb(1, 2, 3), Rgb(9, 8, 7)}));
 }
 
-TEST(BmpReadTest, PaletteEndsWhereThePixelsBegin)
-{
+TEST(BmpReadTest, PaletteEndsWhereThePixelsBegin) {
     // Colours used 0 means 256 entries, but only two fit before the pixel
     // data: the others are black, and nothing past the file is read.
     BmpFile f;
@@ -212,8 +197,7 @@ struct DepthCase {
 
 class BmpDepthTest : public ::testing::TestWithParam<DepthCase> {};
 
-TEST_P(BmpDepthTest, Decodes)
-{
+TEST_P(BmpDepthTest, Decodes) {
     const DepthCase& c = GetParam();
     const Bytes bytes = c.file.Build();
     const TBmpInfo info = ReadBmpInfo(bytes);
@@ -227,8 +211,7 @@ TEST_P(BmpDepthTest, Decodes)
 }
 
 BmpFile Make(std::uint32_t header, int w, int h, std::uint16_t bits, Bytes data, std::uint32_t compression = 0,
-             std::vector<std::uint32_t> palette = {}, std::vector<std::uint32_t> masks = {})
-{
+             std::vector<std::uint32_t> palette = {}, std::vector<std::uint32_t> masks = {}) {
     BmpFile f;
     f.headerSize = header;
     f.width = w;
@@ -241,46 +224,64 @@ BmpFile Make(std::uint32_t header, int w, int h, std::uint16_t bits, Bytes data,
     return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BmpDepthTest,
+INSTANTIATE_TEST_SUITE_P(
+    Table, BmpDepthTest,
     ::testing::Values(
-        DepthCase{"oneBit", Make(40, 10, 1, 1, {0b10100000, 0b01000000, 0, 0}, 0, {Rgb(1, 1, 1), Rgb(9, 9, 9)}),
+        DepthCase{"oneBit",
+                  Make(40, 10, 1, 1, {0b10100000, 0b01000000, 0, 0}, 0, {Rgb(1, 1, 1), Rgb(9, 9, 9)}),
                   TPixelFormat::pf1bit,
                   {Rgb(9, 9, 9), Rgb(1, 1, 1), Rgb(9, 9, 9), Rgb(1, 1, 1), Rgb(1, 1, 1), Rgb(1, 1, 1), Rgb(1, 1, 1),
                    Rgb(1, 1, 1), Rgb(1, 1, 1), Rgb(9, 9, 9)}},
-        DepthCase{"fourBit", Make(40, 3, 1, 4, {0x12, 0x30, 0, 0}, 0, kPalette), TPixelFormat::pf4bit,
+        DepthCase{"fourBit",
+                  Make(40, 3, 1, 4, {0x12, 0x30, 0, 0}, 0, kPalette),
+                  TPixelFormat::pf4bit,
                   {kPalette[1], kPalette[2], kPalette[3]}},
-        DepthCase{"core8", Make(12, 2, 1, 8, {2, 1, 0, 0}, 0, kPalette), TPixelFormat::pf8bit,
-                  {kPalette[2], kPalette[1]}},
-        DepthCase{"rgb555", Make(40, 2, 1, 16, {0x00, 0x7C, 0xFF, 0x7F}), TPixelFormat::pf15bit,
+        DepthCase{
+            "core8", Make(12, 2, 1, 8, {2, 1, 0, 0}, 0, kPalette), TPixelFormat::pf8bit, {kPalette[2], kPalette[1]}},
+        DepthCase{"rgb555",
+                  Make(40, 2, 1, 16, {0x00, 0x7C, 0xFF, 0x7F}),
+                  TPixelFormat::pf15bit,
                   {Rgb(255, 0, 0), Rgb(255, 255, 255)}},
-        DepthCase{"bitfields565", Make(40, 2, 1, 16, {0xE0, 0x07, 0x1F, 0x00}, 3, {}, {0xF800, 0x07E0, 0x001F}),
-                  TPixelFormat::pf16bit, {Rgb(0, 255, 0), Rgb(0, 0, 255)}},
-        DepthCase{"v3bitfields565", Make(56, 1, 1, 16, {0x00, 0xF8, 0, 0}, 3, {}, {0xF800, 0x07E0, 0x001F}),
-                  TPixelFormat::pf16bit, {Rgb(255, 0, 0)}},
-        DepthCase{"rgb24", Make(40, 1, 2, 24, {1, 2, 3, 0, 4, 5, 6, 0}), TPixelFormat::pf24bit,
-                  {Rgb(6, 5, 4), Rgb(3, 2, 1)}},
+        DepthCase{"bitfields565",
+                  Make(40, 2, 1, 16, {0xE0, 0x07, 0x1F, 0x00}, 3, {}, {0xF800, 0x07E0, 0x001F}),
+                  TPixelFormat::pf16bit,
+                  {Rgb(0, 255, 0), Rgb(0, 0, 255)}},
+        DepthCase{"v3bitfields565",
+                  Make(56, 1, 1, 16, {0x00, 0xF8, 0, 0}, 3, {}, {0xF800, 0x07E0, 0x001F}),
+                  TPixelFormat::pf16bit,
+                  {Rgb(255, 0, 0)}},
+        DepthCase{
+            "rgb24", Make(40, 1, 2, 24, {1, 2, 3, 0, 4, 5, 6, 0}), TPixelFormat::pf24bit, {Rgb(6, 5, 4), Rgb(3, 2, 1)}},
         DepthCase{"v4rgb24", Make(108, 1, 1, 24, {1, 2, 3, 0}), TPixelFormat::pf24bit, {Rgb(3, 2, 1)}},
-        DepthCase{"v5rgb32", Make(124, 2, 1, 32, {1, 2, 3, 0xFF, 4, 5, 6, 0}), TPixelFormat::pf32bit,
+        DepthCase{"v5rgb32",
+                  Make(124, 2, 1, 32, {1, 2, 3, 0xFF, 4, 5, 6, 0}),
+                  TPixelFormat::pf32bit,
                   {Rgb(3, 2, 1), Rgb(6, 5, 4)}},
-        DepthCase{"bitfields32", Make(40, 1, 1, 32, {0x11, 0x22, 0x33, 0x44}, 3, {}, {0xFF, 0xFF00, 0xFF0000}),
-                  TPixelFormat::pf32bit, {Rgb(0x11, 0x22, 0x33)}},
+        DepthCase{"bitfields32",
+                  Make(40, 1, 1, 32, {0x11, 0x22, 0x33, 0x44}, 3, {}, {0xFF, 0xFF00, 0xFF0000}),
+                  TPixelFormat::pf32bit,
+                  {Rgb(0x11, 0x22, 0x33)}},
         // RLE8: a run of 3 x entry 1, end of line; an absolute run 2,3,1 (padded),
         // end of line; a delta of one column, one pixel of entry 2, end of bitmap.
-        DepthCase{"rle8", Make(40, 4, 3, 8, {3, 1, 0, 0, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 1, 0, 1, 2, 0, 1}, 1, kPalette),
+        DepthCase{"rle8",
+                  Make(40, 4, 3, 8, {3, 1, 0, 0, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 1, 0, 1, 2, 0, 1}, 1, kPalette),
                   TPixelFormat::pf8bit,
-                  {0, kPalette[2], 0, 0,                          // top row: the rest stays black
-                   kPalette[2], kPalette[3], kPalette[1], 0,      // middle row
-                   kPalette[1], kPalette[1], kPalette[1], 0}},    // bottom row
+                  {0, kPalette[2], 0, 0,                        // top row: the rest stays black
+                   kPalette[2], kPalette[3], kPalette[1], 0,    // middle row
+                   kPalette[1], kPalette[1], kPalette[1], 0}},  // bottom row
         // RLE4: a run of 3 alternating 1,2; then an absolute run of 3 nibbles 3,1,2.
-        DepthCase{"rle4", Make(40, 6, 1, 4, {3, 0x12, 0, 3, 0x31, 0x20, 0, 1}, 2, kPalette), TPixelFormat::pf4bit,
+        DepthCase{"rle4",
+                  Make(40, 6, 1, 4, {3, 0x12, 0, 3, 0x31, 0x20, 0, 1}, 2, kPalette),
+                  TPixelFormat::pf4bit,
                   {kPalette[1], kPalette[2], kPalette[1], kPalette[3], kPalette[1], kPalette[2]}},
         // A run longer than the row is cut at the right edge.
-        DepthCase{"rle8overlong", Make(40, 2, 2, 8, {200, 3, 0, 0, 1, 1, 0, 1}, 1, kPalette), TPixelFormat::pf8bit,
+        DepthCase{"rle8overlong",
+                  Make(40, 2, 2, 8, {200, 3, 0, 0, 1, 1, 0, 1}, 1, kPalette),
+                  TPixelFormat::pf8bit,
                   {kPalette[1], 0, kPalette[3], kPalette[3]}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BmpReadTest, HostileHeadersRaise)
-{
+TEST(BmpReadTest, HostileHeadersRaise) {
     BmpFile good = Make(40, 2, 2, 24, Bytes(16, 0));
     ASSERT_NO_THROW(ReadBmpInfo(good.Build()));
 
@@ -334,8 +335,7 @@ TEST(BmpReadTest, HostileHeadersRaise)
     ExpectInvalid(rleTopDown.Build(), "top-down RLE");
 }
 
-TEST(BmpReadTest, TruncatedRleLeavesTheRestBlack)
-{
+TEST(BmpReadTest, TruncatedRleLeavesTheRestBlack) {
     // A run, then an absolute run whose bytes are missing.
     BmpFile f = Make(40, 4, 1, 8, {2, 1, 0, 4, 2}, 1, kPalette);
     TBitmap b;
@@ -343,26 +343,20 @@ TEST(BmpReadTest, TruncatedRleLeavesTheRestBlack)
     EXPECT_EQ(Pixels(b), (std::vector<std::uint32_t>{kPalette[1], kPalette[1], 0, 0}));
 }
 
-TEST(BmpReadTest, RealBitmapsIfPresent)
-{
+TEST(BmpReadTest, RealBitmapsIfPresent) {
     const std::string dir = fx::RealDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "no real data";
+    if (dir.empty()) GTEST_SKIP() << "no real data";
     int seen = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
         std::string ext = entry.path().extension().string();
-        for (char& c : ext)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!entry.is_regular_file() || ext != ".bmp")
-            continue;
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!entry.is_regular_file() || ext != ".bmp") continue;
         TBitmap b;
         EXPECT_NO_THROW(LoadBmpFile(entry.path().string(), b)) << entry.path();
         EXPECT_FALSE(b.Empty()) << entry.path();
-        if (++seen == 50)
-            break;
+        if (++seen == 50) break;
     }
-    if (seen == 0)
-        GTEST_SKIP() << "no BMP files in the real data";
+    if (seen == 0) GTEST_SKIP() << "no BMP files in the real data";
 }
 
 }  // namespace

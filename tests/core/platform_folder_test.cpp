@@ -23,20 +23,21 @@ struct MaskCase {
 
 class MaskTest : public ::testing::TestWithParam<MaskCase> {};
 
-TEST_P(MaskTest, Matches)
-{
+TEST_P(MaskTest, Matches) {
     EXPECT_EQ(MatchesMask(GetParam().name, GetParam().mask), GetParam().match)
         << GetParam().name << " ~ " << GetParam().mask;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MaskTest,
-    ::testing::Values(
-        MaskCase{"tiles.sti", "*.sti", true}, MaskCase{"TILES.STI", "*.sti", true}, MaskCase{"a.Sti", "*.STI", true},
-        MaskCase{"a.sti.bak", "*.sti", false}, MaskCase{"a.stix", "*.sti", false}, MaskCase{"sti", "*.sti", false},
-        MaskCase{".sti", "*.sti", true}, MaskCase{"readme", "*.*", true}, MaskCase{"a.b.c", "*.*", true},
-        MaskCase{"x", "*", true}, MaskCase{"ab.bmp", "a?.bmp", true}, MaskCase{"a.bmp", "a?.bmp", false},
-        MaskCase{"abc.bmp", "a*c*.bmp", true}, MaskCase{"abcbmp", "a*c*.bmp", false},
-        MaskCase{"a.bmp", "*.sti;*.bmp", true}, MaskCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false}));
+                         ::testing::Values(MaskCase{"tiles.sti", "*.sti", true}, MaskCase{"TILES.STI", "*.sti", true},
+                                           MaskCase{"a.Sti", "*.STI", true}, MaskCase{"a.sti.bak", "*.sti", false},
+                                           MaskCase{"a.stix", "*.sti", false}, MaskCase{"sti", "*.sti", false},
+                                           MaskCase{".sti", "*.sti", true}, MaskCase{"readme", "*.*", true},
+                                           MaskCase{"a.b.c", "*.*", true}, MaskCase{"x", "*", true},
+                                           MaskCase{"ab.bmp", "a?.bmp", true}, MaskCase{"a.bmp", "a?.bmp", false},
+                                           MaskCase{"abc.bmp", "a*c*.bmp", true}, MaskCase{"abcbmp", "a*c*.bmp", false},
+                                           MaskCase{"a.bmp", "*.sti;*.bmp", true},
+                                           MaskCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false}));
 
 class FolderTest : public ::testing::Test {
 protected:
@@ -57,8 +58,7 @@ protected:
     fx::TempDir dir;
 };
 
-TEST_F(FolderTest, ListsMatchingPlainFilesSortedIgnoringCase)
-{
+TEST_F(FolderTest, ListsMatchingPlainFilesSortedIgnoringCase) {
     TFolderListing list;
     list.SetMask("*.sti");
     list.SetDirectory(dir.path());
@@ -69,8 +69,7 @@ TEST_F(FolderTest, ListsMatchingPlainFilesSortedIgnoringCase)
     EXPECT_EQ(list.Items().size(), 7u);  // every plain file, without the hidden one
 }
 
-TEST_F(FolderTest, EnteringAFolderMakesItCurrent)
-{
+TEST_F(FolderTest, EnteringAFolderMakesItCurrent) {
     TFolderListing list;
     EXPECT_TRUE(fs::equivalent(list.Directory(), fs::current_path()));
     EXPECT_EQ(list.Mask(), "*.*");
@@ -100,8 +99,7 @@ TEST_F(FolderTest, EnteringAFolderMakesItCurrent)
     EXPECT_TRUE(fs::equivalent(list.Directory(), dir / "sub"));
 }
 
-TEST_F(FolderTest, FoldersDifferingInCaseAreTwoFolders)
-{
+TEST_F(FolderTest, FoldersDifferingInCaseAreTwoFolders) {
     fs::create_directory(dir / "Art");
     fs::create_directory(dir / "art");
     Touch(dir / "Art/upper.sti");
@@ -114,8 +112,7 @@ TEST_F(FolderTest, FoldersDifferingInCaseAreTwoFolders)
     EXPECT_EQ(list.Items(), (std::vector<std::string>{"lower.sti"}));
 }
 
-TEST_F(FolderTest, MissingFolderRaisesAndKeepsTheListing)
-{
+TEST_F(FolderTest, MissingFolderRaisesAndKeepsTheListing) {
     TFolderListing list;
     list.SetMask("*.sti");
     list.SetDirectory(dir.path());
@@ -134,8 +131,7 @@ TEST_F(FolderTest, MissingFolderRaisesAndKeepsTheListing)
     EXPECT_THROW(list.SetDirectory(dir / "a.sti"), EPlatformError);  // a file is no folder
 }
 
-TEST_F(FolderTest, RefreshOfAFolderThatWentAwayRaises)
-{
+TEST_F(FolderTest, RefreshOfAFolderThatWentAwayRaises) {
     TFolderListing list;
     list.SetDirectory(dir / "sub");
     SetCurrentDir(dir.path());

@@ -16,8 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const std::string& path)
-{
+std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -26,8 +25,7 @@ std::string Slurp(const std::string& path)
 
 void Spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-TEST(IniTest, MissingFileReadsDefaultsAndFirstWriteCreatesIt)
-{
+TEST(IniTest, MissingFileReadsDefaultsAndFirstWriteCreatesIt) {
     fx::TempDir dir;
     const std::string path = dir / "velmora.ini";
     TIniFile ini(path);
@@ -45,8 +43,7 @@ TEST(IniTest, MissingFileReadsDefaultsAndFirstWriteCreatesIt)
     EXPECT_EQ(ini.ReadInteger("Main", "WorkspaceColor", 0), -4);
 }
 
-TEST(IniTest, NamesMatchIgnoringCaseAndValuesAreTrimmed)
-{
+TEST(IniTest, NamesMatchIgnoringCaseAndValuesAreTrimmed) {
     fx::TempDir dir;
     const std::string path = dir / "v.ini";
     Spit(path, "[mAIN]\n  jA2pATH  =  C:\\Games\\JA2 = x  \r\nempty=\n");
@@ -68,8 +65,7 @@ struct IntCase {
 
 class IniIntegerTest : public ::testing::TestWithParam<IntCase> {};
 
-TEST_P(IniIntegerTest, ReadsIntegersAndBooleans)
-{
+TEST_P(IniIntegerTest, ReadsIntegersAndBooleans) {
     fx::TempDir dir;
     const std::string path = dir / "v.ini";
     Spit(path, std::string("[Main]\nKey=") + GetParam().text + "\n");
@@ -79,20 +75,19 @@ TEST_P(IniIntegerTest, ReadsIntegersAndBooleans)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniIntegerTest,
-    ::testing::Values(IntCase{"0", 0, false}, IntCase{"1", 1, true}, IntCase{"2", 2, true}, IntCase{"-1", -1, true},
-                      IntCase{"$10", 16, true}, IntCase{"0x1F", 31, true}, IntCase{"0XfF", 255, true},
-                      IntCase{"$0", 0, false}, IntCase{"yes", 7, true}, IntCase{"false", 7, true},
-                      IntCase{"", 7, true}, IntCase{"5x", 7, true}, IntCase{"99999999999", 7, true}));
+                         ::testing::Values(IntCase{"0", 0, false}, IntCase{"1", 1, true}, IntCase{"2", 2, true},
+                                           IntCase{"-1", -1, true}, IntCase{"$10", 16, true}, IntCase{"0x1F", 31, true},
+                                           IntCase{"0XfF", 255, true}, IntCase{"$0", 0, false}, IntCase{"yes", 7, true},
+                                           IntCase{"false", 7, true}, IntCase{"", 7, true}, IntCase{"5x", 7, true},
+                                           IntCase{"99999999999", 7, true}));
 
-TEST(IniTest, BooleanWordKeepsAFalseDefault)
-{
+TEST(IniTest, BooleanWordKeepsAFalseDefault) {
     fx::TempDir dir;
     Spit(dir / "v.ini", "[Main]\nAllPagesinOne=on\n");
     EXPECT_FALSE(TIniFile(dir / "v.ini").ReadBool("Main", "AllPagesinOne", false));
 }
 
-TEST(IniTest, WritesKeepEverythingElseByteForByte)
-{
+TEST(IniTest, WritesKeepEverythingElseByteForByte) {
     fx::TempDir dir;
     const std::string path = dir / "v.ini";
     const std::string before =
@@ -133,8 +128,7 @@ TEST(IniTest, WritesKeepEverythingElseByteForByte)
     EXPECT_EQ(ini.ReadString("Main", "# a comment", "d"), "d");
 }
 
-TEST(IniTest, MissingSectionIsAddedAtTheEnd)
-{
+TEST(IniTest, MissingSectionIsAddedAtTheEnd) {
     fx::TempDir dir;
     const std::string path = dir / "v.ini";
     Spit(path, "[Other]\na=1");
@@ -142,8 +136,7 @@ TEST(IniTest, MissingSectionIsAddedAtTheEnd)
     EXPECT_EQ(Slurp(path), "[Other]\na=1\n\n[Main]\nPath=/x\n");
 }
 
-TEST(IniTest, LongValuesReadBackTo2047Characters)
-{
+TEST(IniTest, LongValuesReadBackTo2047Characters) {
     fx::TempDir dir;
     const std::string path = dir / "v.ini";
     TIniFile ini(path);
@@ -154,8 +147,7 @@ TEST(IniTest, LongValuesReadBackTo2047Characters)
     EXPECT_EQ(ini.ReadString("Main", "JA2Path", ""), std::string(2047, 'r'));
 }
 
-TEST(IniTest, LineBreakInAValueCannotAddKeys)
-{
+TEST(IniTest, LineBreakInAValueCannotAddKeys) {
     fx::TempDir dir;
     const std::string path = dir / "v.ini";
     TIniFile ini(path);
@@ -167,8 +159,7 @@ TEST(IniTest, LineBreakInAValueCannotAddKeys)
 // Runs a write that the file system must refuse and checks the platform's
 // message names the settings file by its full path.
 template <typename Write>
-void ExpectRefused(Write&& write, const std::string& fullPath, const char* why = "the write went through")
-{
+void ExpectRefused(Write&& write, const std::string& fullPath, const char* why = "the write went through") {
     try {
         write();
         ADD_FAILURE() << why;
@@ -177,18 +168,15 @@ void ExpectRefused(Write&& write, const std::string& fullPath, const char* why =
     }
 }
 
-TEST(IniTest, FailedWriteRaisesWithTheFullPath)
-{
+TEST(IniTest, FailedWriteRaisesWithTheFullPath) {
     fx::TempDir dir;
     SetCurrentDir(dir.path());
     TIniFile ini("no/such/folder/v.ini");
     ExpectRefused([&] { ini.WriteBool("Main", "Transparent", true); }, GetCurrentDir() + "/no/such/folder/v.ini");
 }
 
-TEST(IniTest, ReadOnlyFolderRaisesAndLeavesTheFile)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+TEST(IniTest, ReadOnlyFolderRaisesAndLeavesTheFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     fx::TempDir dir;
     const std::string folder = dir / "ro";
     fs::create_directory(folder);
@@ -202,10 +190,8 @@ TEST(IniTest, ReadOnlyFolderRaisesAndLeavesTheFile)
     ::chmod(folder.c_str(), 0755);
 }
 
-TEST(IniTest, ReadOnlyFileRaisesAndStaysAsItWas)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+TEST(IniTest, ReadOnlyFileRaisesAndStaysAsItWas) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     fx::TempDir dir;
     const std::string path = dir / "v.ini";
     TIniFile ini(path);
@@ -216,10 +202,8 @@ TEST(IniTest, ReadOnlyFileRaisesAndStaysAsItWas)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
 }
 
-TEST(IniTest, WritableFileInReadOnlyFolderIsStillWritten)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+TEST(IniTest, WritableFileInReadOnlyFolderIsStillWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     fx::TempDir dir;
     const std::string folder = dir / "ro";
     fs::create_directory(folder);

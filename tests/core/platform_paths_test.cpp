@@ -20,8 +20,7 @@ struct PathCase {
 
 class PathPartsTest : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PathPartsTest, Parts)
-{
+TEST_P(PathPartsTest, Parts) {
     const PathCase& c = GetParam();
     const std::string_view delims = c.library ? kNameDelims : kHostDelims;
     EXPECT_EQ(ExtractFileName(c.path, delims), c.name);
@@ -30,26 +29,24 @@ TEST_P(PathPartsTest, Parts)
     EXPECT_EQ(ExtractFileExt(c.path, delims), c.ext);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PathPartsTest,
-    ::testing::Values(
-        PathCase{"/a/b.sti", false, "b.sti", "/a/", "/a", ".sti"},
-        PathCase{"/b.sti", false, "b.sti", "/", "/", ".sti"},
-        PathCase{"b.sti", false, "b.sti", "", "", ".sti"},
-        PathCase{"/", false, "", "/", "/", ""},
-        PathCase{"a//b", false, "b", "a//", "a//", ""},  // a separator after a separator stays
-        PathCase{"", false, "", "", "", ""},
-        PathCase{"/a.d/file", false, "file", "/a.d/", "/a.d", ""},        // dot in a folder only
-        PathCase{"/x/x.sti.sti", false, "x.sti.sti", "/x/", "/x", ".sti"},  // the last dot
-        PathCase{"/x/.hidden", false, ".hidden", "/x/", "/x", ".hidden"},
-        PathCase{"/x/name.", false, "name.", "/x/", "/x", "."},
-        PathCase{"a\\b.sti", false, "a\\b.sti", "", "", ".sti"},          // "\" is a plain character here
-        PathCase{"TILES\\ground.sti", true, "ground.sti", "TILES\\", "TILES", ".sti"},
-        PathCase{"a.b\\c", true, "c", "a.b\\", "a.b", ""},
-        PathCase{"a/b\\c.STI", true, "c.STI", "a/b\\", "a/b", ".STI"},
-        PathCase{"\\top.sti", true, "top.sti", "\\", "\\", ".sti"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathPartsTest,
+    ::testing::Values(PathCase{"/a/b.sti", false, "b.sti", "/a/", "/a", ".sti"},
+                      PathCase{"/b.sti", false, "b.sti", "/", "/", ".sti"},
+                      PathCase{"b.sti", false, "b.sti", "", "", ".sti"}, PathCase{"/", false, "", "/", "/", ""},
+                      PathCase{"a//b", false, "b", "a//", "a//", ""},  // a separator after a separator stays
+                      PathCase{"", false, "", "", "", ""},
+                      PathCase{"/a.d/file", false, "file", "/a.d/", "/a.d", ""},          // dot in a folder only
+                      PathCase{"/x/x.sti.sti", false, "x.sti.sti", "/x/", "/x", ".sti"},  // the last dot
+                      PathCase{"/x/.hidden", false, ".hidden", "/x/", "/x", ".hidden"},
+                      PathCase{"/x/name.", false, "name.", "/x/", "/x", "."},
+                      PathCase{"a\\b.sti", false, "a\\b.sti", "", "", ".sti"},  // "\" is a plain character here
+                      PathCase{"TILES\\ground.sti", true, "ground.sti", "TILES\\", "TILES", ".sti"},
+                      PathCase{"a.b\\c", true, "c", "a.b\\", "a.b", ""},
+                      PathCase{"a/b\\c.STI", true, "c.STI", "a/b\\", "a/b", ".STI"},
+                      PathCase{"\\top.sti", true, "top.sti", "\\", "\\", ".sti"}));
 
-TEST(PathsTest, ChangeFileExt)
-{
+TEST(PathsTest, ChangeFileExt) {
     EXPECT_EQ(ChangeFileExt("/out/tiles.bmp", ".txt"), "/out/tiles.txt");
     EXPECT_EQ(ChangeFileExt("/out/tiles", ".txt"), "/out/tiles.txt");
     EXPECT_EQ(ChangeFileExt("/out.d/tiles", ".txt"), "/out.d/tiles.txt");
@@ -58,8 +55,7 @@ TEST(PathsTest, ChangeFileExt)
     EXPECT_EQ(ChangeFileExt("A.B\\c", ".bmp", kNameDelims), "A.B\\c.bmp");
 }
 
-TEST(PathsTest, CurrentFolderAndFiles)
-{
+TEST(PathsTest, CurrentFolderAndFiles) {
     fx::TempDir dir;
     const std::string before = GetCurrentDir();
     ASSERT_FALSE(before.empty());
@@ -77,8 +73,7 @@ TEST(PathsTest, CurrentFolderAndFiles)
     SetCurrentDir(before);
 }
 
-TEST(PathsTest, ExecutablePathIsThisProgram)
-{
+TEST(PathsTest, ExecutablePathIsThisProgram) {
     const std::string exe = ExecutablePath();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(exe.front(), '/');

@@ -17,8 +17,7 @@ struct IntCase {
 
 class TryStrToIntTest : public ::testing::TestWithParam<IntCase> {};
 
-TEST_P(TryStrToIntTest, ReadsAsThePlatformDoes)
-{
+TEST_P(TryStrToIntTest, ReadsAsThePlatformDoes) {
     const IntCase& c = GetParam();
     std::int32_t value = 12345;
     EXPECT_EQ(TryStrToInt(c.text, value), c.ok) << '"' << c.text << '"';
@@ -29,20 +28,22 @@ TEST_P(TryStrToIntTest, ReadsAsThePlatformDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TryStrToIntTest,
-    ::testing::Values(
-        IntCase{"0", true, 0}, IntCase{"42", true, 42}, IntCase{"-42", true, -42}, IntCase{"+7", true, 7},
-        IntCase{"  5  ", true, 5}, IntCase{"\t-3", true, -3}, IntCase{"007", true, 7},
-        IntCase{"2147483647", true, 2147483647}, IntCase{"-2147483648", true, INT32_MIN},
-        IntCase{"2147483648", false, 0}, IntCase{"-2147483649", false, 0}, IntCase{"99999999999999999999", false, 0},
-        IntCase{"$1F", true, 31}, IntCase{"$ff", true, 255}, IntCase{"0x10", true, 16}, IntCase{"0X1a", true, 26},
-        IntCase{"-$10", true, -16}, IntCase{"$FFFFFFFF", true, -1}, IntCase{"$80000000", true, INT32_MIN},
-        IntCase{"$100000000", false, 0}, IntCase{"0x", false, 0}, IntCase{"$", false, 0},
-        IntCase{"", false, 0}, IntCase{"   ", false, 0}, IntCase{"-", false, 0}, IntCase{"+", false, 0},
-        IntCase{"12a", false, 0}, IntCase{"1 2", false, 0}, IntCase{"abc", false, 0}, IntCase{"--1", false, 0},
-        IntCase{"$G1", false, 0}, IntCase{"1.5", false, 0}, IntCase{"0b101", false, 0}, IntCase{"true", false, 0}));
+                         ::testing::Values(IntCase{"0", true, 0}, IntCase{"42", true, 42}, IntCase{"-42", true, -42},
+                                           IntCase{"+7", true, 7}, IntCase{"  5  ", true, 5}, IntCase{"\t-3", true, -3},
+                                           IntCase{"007", true, 7}, IntCase{"2147483647", true, 2147483647},
+                                           IntCase{"-2147483648", true, INT32_MIN}, IntCase{"2147483648", false, 0},
+                                           IntCase{"-2147483649", false, 0}, IntCase{"99999999999999999999", false, 0},
+                                           IntCase{"$1F", true, 31}, IntCase{"$ff", true, 255},
+                                           IntCase{"0x10", true, 16}, IntCase{"0X1a", true, 26},
+                                           IntCase{"-$10", true, -16}, IntCase{"$FFFFFFFF", true, -1},
+                                           IntCase{"$80000000", true, INT32_MIN}, IntCase{"$100000000", false, 0},
+                                           IntCase{"0x", false, 0}, IntCase{"$", false, 0}, IntCase{"", false, 0},
+                                           IntCase{"   ", false, 0}, IntCase{"-", false, 0}, IntCase{"+", false, 0},
+                                           IntCase{"12a", false, 0}, IntCase{"1 2", false, 0}, IntCase{"abc", false, 0},
+                                           IntCase{"--1", false, 0}, IntCase{"$G1", false, 0}, IntCase{"1.5", false, 0},
+                                           IntCase{"0b101", false, 0}, IntCase{"true", false, 0}));
 
-TEST(TextTest, CompareIgnoresAsciiCaseOnly)
-{
+TEST(TextTest, CompareIgnoresAsciiCaseOnly) {
     EXPECT_EQ(AnsiCompareText("Tiles.STI", "tiles.sti"), 0);
     EXPECT_TRUE(SameText("ABC", "abc"));
     EXPECT_FALSE(SameText("abc", "abcd"));
@@ -55,15 +56,13 @@ TEST(TextTest, CompareIgnoresAsciiCaseOnly)
     EXPECT_LT(AnsiCompareText("A", "\xC0"), 0);  // other bytes compare by value, unsigned
 }
 
-TEST(TextTest, IntToStr)
-{
+TEST(TextTest, IntToStr) {
     EXPECT_EQ(IntToStr(0), "0");
     EXPECT_EQ(IntToStr(-12), "-12");
     EXPECT_EQ(IntToStr(4294967295LL), "4294967295");
 }
 
-TEST(NameListTest, KeepsOrderDuplicatesAndObjects)
-{
+TEST(NameListTest, KeepsOrderDuplicatesAndObjects) {
     TObject a, b;
     TNameList list{"b.sti", "A.sti"};
     EXPECT_EQ(list.Add("b.sti", &a), 2);
@@ -82,8 +81,7 @@ TEST(NameListTest, KeepsOrderDuplicatesAndObjects)
     EXPECT_EQ(list[list.Count() - 1], "last");
 }
 
-TEST(NameListTest, IndexOutsideRaisesWithTheIndex)
-{
+TEST(NameListTest, IndexOutsideRaisesWithTheIndex) {
     TNameList list{"one"};
     for (int bad : {-1, 1, 100}) {
         try {

@@ -115,43 +115,43 @@ public:
         const int steps = 1 + static_cast<int>(Below(4));
         for (int s = 0; s < steps; ++s) {
             switch (Below(10)) {
-            case 0:
-                if (!b.empty()) b[Below(b.size())] ^= static_cast<std::uint8_t>(1u << Below(8));
-                break;
-            case 1:
-                if (!b.empty()) b[Below(b.size())] = static_cast<std::uint8_t>(rng_());
-                break;
-            case 2:
-            case 3:
-                Store(b, Position(b, fields), Extreme16(), 2);
-                break;
-            case 4:
-            case 5:
-                Store(b, Position(b, fields), Extreme32(b.size()), 4);
-                break;
-            case 6:  // cut
-                b.resize(Below(b.size() + 1));
-                break;
-            case 7: {  // random bytes appended
-                const std::size_t n = 1 + Below(300);
-                for (std::size_t i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(rng_()));
-                break;
-            }
-            case 8: {  // random bytes inserted: everything behind moves
-                const std::size_t at = Below(b.size() + 1);
-                Bytes extra(1 + Below(40));
-                for (auto& v : extra) v = static_cast<std::uint8_t>(rng_());
-                b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(), extra.end());
-                break;
-            }
-            case 9: {  // a stretch of the file copied over another place
-                if (b.size() < 2) break;
-                const std::size_t from = Below(b.size());
-                const std::size_t to = Below(b.size());
-                const std::size_t n = std::min({1 + Below(64), b.size() - from, b.size() - to});
-                std::memmove(b.data() + to, b.data() + from, n);
-                break;
-            }
+                case 0:
+                    if (!b.empty()) b[Below(b.size())] ^= static_cast<std::uint8_t>(1u << Below(8));
+                    break;
+                case 1:
+                    if (!b.empty()) b[Below(b.size())] = static_cast<std::uint8_t>(rng_());
+                    break;
+                case 2:
+                case 3:
+                    Store(b, Position(b, fields), Extreme16(), 2);
+                    break;
+                case 4:
+                case 5:
+                    Store(b, Position(b, fields), Extreme32(b.size()), 4);
+                    break;
+                case 6:  // cut
+                    b.resize(Below(b.size() + 1));
+                    break;
+                case 7: {  // random bytes appended
+                    const std::size_t n = 1 + Below(300);
+                    for (std::size_t i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(rng_()));
+                    break;
+                }
+                case 8: {  // random bytes inserted: everything behind moves
+                    const std::size_t at = Below(b.size() + 1);
+                    Bytes extra(1 + Below(40));
+                    for (auto& v : extra) v = static_cast<std::uint8_t>(rng_());
+                    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(), extra.end());
+                    break;
+                }
+                case 9: {  // a stretch of the file copied over another place
+                    if (b.size() < 2) break;
+                    const std::size_t from = Below(b.size());
+                    const std::size_t to = Below(b.size());
+                    const std::size_t n = std::min({1 + Below(64), b.size() - from, b.size() - to});
+                    std::memmove(b.data() + to, b.data() + from, n);
+                    break;
+                }
             }
         }
         return b;
@@ -168,8 +168,14 @@ private:
         return Below(5) == 0 ? static_cast<std::uint16_t>(rng_()) : kValues[Below(std::size(kValues))];
     }
     std::uint32_t Extreme32(std::size_t size) {
-        const std::uint32_t kValues[] = {0,          1,          0xFFFFFFFF, 0x7FFFFFFF, 0x80000000,
-                                         0xFFFFFFF0, 0x00010000, static_cast<std::uint32_t>(size),
+        const std::uint32_t kValues[] = {0,
+                                         1,
+                                         0xFFFFFFFF,
+                                         0x7FFFFFFF,
+                                         0x80000000,
+                                         0xFFFFFFF0,
+                                         0x00010000,
+                                         static_cast<std::uint32_t>(size),
                                          static_cast<std::uint32_t>(size / 2)};
         return Below(5) == 0 ? static_cast<std::uint32_t>(rng_()) : kValues[Below(std::size(kValues))];
     }
@@ -508,7 +514,8 @@ TSlfOutcome RunSlf(const Bytes& file, const std::string& path, const std::string
     }
 
     for (int i = 0; i < std::min(entries, kOpenedEntries) && !::testing::Test::HasFatalFailure(); ++i) {
-        const int r = RunSti(file, path, static_cast<std::int32_t>(slf.Entry(i)->EntryOffset()), std::string(), false).open;
+        const int r =
+            RunSti(file, path, static_cast<std::int32_t>(slf.Entry(i)->EntryOffset()), std::string(), false).open;
         if (i == 0) out.stiOpen = r;
     }
     return out;
@@ -524,17 +531,16 @@ void RunCliExtract(const Bytes& file, const std::string& root) {
     const std::string library = root + "/lib.slf";
     fx::WriteFile(library, file);
     std::vector<std::string> complaints;
-    SetComplaintSink([&](const std::string& subject, const std::string& text) {
-        complaints.push_back(subject + ": " + text);
-    });
+    SetComplaintSink(
+        [&](const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); });
     const int r = ExtractSlf(library, root + "/x/y");
     SetComplaintSink(nullptr);
     EXPECT_TRUE(r == 0 || r == 1 || r == 6) << r;
     if (r != 0) {
         EXPECT_FALSE(complaints.empty()) << r;
     }
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
-         ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         const std::string rel = it->path().string().substr(root.size() + 1);
         EXPECT_TRUE(rel == "lib.slf" || rel == "x" || rel == "x/y" || rel.rfind("x/y/", 0) == 0) << "wrote " << rel;
     }
@@ -552,12 +558,18 @@ struct TBmpOutcome {
 
 TPixelFormat FormatOfDepth(std::uint16_t bits, bool fiveFiveFive) {
     switch (bits) {
-    case 1: return TPixelFormat::pf1bit;
-    case 4: return TPixelFormat::pf4bit;
-    case 8: return TPixelFormat::pf8bit;
-    case 16: return fiveFiveFive ? TPixelFormat::pf15bit : TPixelFormat::pf16bit;
-    case 32: return TPixelFormat::pf32bit;
-    default: return TPixelFormat::pf24bit;
+        case 1:
+            return TPixelFormat::pf1bit;
+        case 4:
+            return TPixelFormat::pf4bit;
+        case 8:
+            return TPixelFormat::pf8bit;
+        case 16:
+            return fiveFiveFive ? TPixelFormat::pf15bit : TPixelFormat::pf16bit;
+        case 32:
+            return TPixelFormat::pf32bit;
+        default:
+            return TPixelFormat::pf24bit;
     }
 }
 
@@ -598,8 +610,10 @@ TBmpOutcome RunBmp(const Bytes& bytes, const std::string& path) {
         const std::uint64_t stride = (std::uint64_t(NotNegative(out.width)) * info.bitCount + 31) / 32 * 4;
         EXPECT_LE(stride * std::uint64_t(NotNegative(out.height)), bytes.size());
     }
-    if (info.bitCount != 16) EXPECT_EQ(bitmap.PixelFormat(), FormatOfDepth(info.bitCount, false));
-    else EXPECT_TRUE(bitmap.PixelFormat() == TPixelFormat::pf15bit || bitmap.PixelFormat() == TPixelFormat::pf16bit);
+    if (info.bitCount != 16)
+        EXPECT_EQ(bitmap.PixelFormat(), FormatOfDepth(info.bitCount, false));
+    else
+        EXPECT_TRUE(bitmap.PixelFormat() == TPixelFormat::pf15bit || bitmap.PixelFormat() == TPixelFormat::pf16bit);
 
     WriteNew(path, bytes);
     TBitmap loaded;
@@ -698,7 +712,8 @@ Bytes Bmp24Seed() {
     TBitmap b;
     b.SetSize(5, 3);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) b.SetPixel(x, y, static_cast<std::uint32_t>(x * 40 | y * 80 << 8 | (x + y) * 30 << 16));
+        for (int x = 0; x < 5; ++x)
+            b.SetPixel(x, y, static_cast<std::uint32_t>(x * 40 | y * 80 << 8 | (x + y) * 30 << 16));
     return EncodeBmp24(b);
 }
 Bytes Bmp8Seed() {
@@ -711,9 +726,7 @@ Bytes Bmp8Seed() {
 }
 // RLE8: a run, an end of line, an absolute run, a delta, a run cut at the
 // right edge, the end of the bitmap.
-Bytes Rle8Seed() {
-    return MakeBmp(6, 4, 8, 1, 16, {3, 1, 0, 0, 0, 4, 2, 3, 4, 5, 0, 0, 0, 2, 2, 1, 1, 7, 9, 8, 0, 1});
-}
+Bytes Rle8Seed() { return MakeBmp(6, 4, 8, 1, 16, {3, 1, 0, 0, 0, 4, 2, 3, 4, 5, 0, 0, 0, 2, 2, 1, 1, 7, 9, 8, 0, 1}); }
 Bytes Rle4Seed() { return MakeBmp(6, 2, 4, 2, 16, {3, 0x12, 0, 3, 0x31, 0x20, 0, 0, 6, 0x45, 0, 1}); }
 Bytes Bitfields16Seed() {
     Bytes px;
@@ -737,9 +750,7 @@ Bytes Plain32Seed() {
     for (int i = 0; i < 2 * 2 * 4; ++i) px.push_back(static_cast<std::uint8_t>(i * 53));
     return MakeBmp(2, -2, 32, 0, 0, px, {}, 108);
 }
-std::vector<std::size_t> BmpFields() {
-    return {2, 10, 14, 18, 20, 22, 24, 26, 28, 30, 34, 46, 50, 54, 58, 62};
-}
+std::vector<std::size_t> BmpFields() { return {2, 10, 14, 18, 20, 22, 24, 26, 28, 30, 34, 46, 50, 54, 58, 62}; }
 
 Bytes IniSeed() {
     const std::string text =
@@ -776,10 +787,17 @@ void RunMutations(const Bytes& seedBytes, TKind kind, int cases, std::uint32_t s
     std::filesystem::create_directory(out);
     std::vector<std::size_t> fields;
     switch (kind) {
-    case TKind::Sti: fields = StiFields(seedBytes, 0); break;
-    case TKind::Slf: fields = LibraryFields(seedBytes); break;
-    case TKind::Bmp: fields = BmpFields(); break;
-    case TKind::Ini: break;
+        case TKind::Sti:
+            fields = StiFields(seedBytes, 0);
+            break;
+        case TKind::Slf:
+            fields = LibraryFields(seedBytes);
+            break;
+        case TKind::Bmp:
+            fields = BmpFields();
+            break;
+        case TKind::Ini:
+            break;
     }
     // Case 0 is the seed itself: the checks hold for the sound file too.
     for (int n = 0; n < cases && !::testing::Test::HasFailure(); ++n) {
@@ -787,17 +805,21 @@ void RunMutations(const Bytes& seedBytes, TKind kind, int cases, std::uint32_t s
         TMutator mutator(seed * 100003u + static_cast<std::uint32_t>(n));
         const Bytes bytes = n == 0 ? seedBytes : mutator.Mutate(seedBytes, fields);
         switch (kind) {
-        case TKind::Sti:
-            WriteNew(dir / "case.sti", bytes);
-            RunSti(bytes, dir / "case.sti", 0, n % kSaveEvery == 0 ? dir / "saved.sti" : std::string(), true);
-            break;
-        case TKind::Slf:
-            WriteNew(dir / "case.slf", bytes);
-            RunSlf(bytes, dir / "case.slf", out);
-            if (n % kCliExtractEvery == 0) RunCliExtract(bytes, dir / "cli");
-            break;
-        case TKind::Bmp: RunBmp(bytes, dir / "case.bmp"); break;
-        case TKind::Ini: RunIni(bytes, dir / "case.ini", n); break;
+            case TKind::Sti:
+                WriteNew(dir / "case.sti", bytes);
+                RunSti(bytes, dir / "case.sti", 0, n % kSaveEvery == 0 ? dir / "saved.sti" : std::string(), true);
+                break;
+            case TKind::Slf:
+                WriteNew(dir / "case.slf", bytes);
+                RunSlf(bytes, dir / "case.slf", out);
+                if (n % kCliExtractEvery == 0) RunCliExtract(bytes, dir / "cli");
+                break;
+            case TKind::Bmp:
+                RunBmp(bytes, dir / "case.bmp");
+                break;
+            case TKind::Ini:
+                RunIni(bytes, dir / "case.ini", n);
+                break;
         }
     }
 }
@@ -811,20 +833,16 @@ TEST_P(RobustMutation, DamagedFilesFailOrWorkSafely) {
 
 INSTANTIATE_TEST_SUITE_P(
     Seeds, RobustMutation,
-    ::testing::Values(TSeed{"IndexedSti", TKind::Sti, IndexedSeed, 500, 1},
-                      TSeed{"TilesSample", TKind::Sti, [] { return ReadSample("tiles.sti"); }, 400, 2},
-                      TSeed{"Picture16Sample", TKind::Sti, [] { return ReadSample("picture16.sti"); }, 200, 3},
-                      TSeed{"TrueColourSti", TKind::Sti, TrueColourSeed, 200, 4},
-                      TSeed{"Library", TKind::Slf, LibrarySeed, 400, 5},
-                      TSeed{"Bmp24", TKind::Bmp, Bmp24Seed, 250, 6},
-                      TSeed{"Bmp8", TKind::Bmp, Bmp8Seed, 250, 7},
-                      TSeed{"Rle8", TKind::Bmp, Rle8Seed, 300, 8},
-                      TSeed{"Rle4", TKind::Bmp, Rle4Seed, 200, 9},
-                      TSeed{"Bitfields16", TKind::Bmp, Bitfields16Seed, 150, 10},
-                      TSeed{"Core4", TKind::Bmp, Core4Seed, 150, 12},
-                      TSeed{"Bitfields32", TKind::Bmp, Bitfields32Seed, 150, 13},
-                      TSeed{"Plain32", TKind::Bmp, Plain32Seed, 100, 14},
-                      TSeed{"Settings", TKind::Ini, IniSeed, 60, 11}),
+    ::testing::Values(
+        TSeed{"IndexedSti", TKind::Sti, IndexedSeed, 500, 1},
+        TSeed{"TilesSample", TKind::Sti, [] { return ReadSample("tiles.sti"); }, 400, 2},
+        TSeed{"Picture16Sample", TKind::Sti, [] { return ReadSample("picture16.sti"); }, 200, 3},
+        TSeed{"TrueColourSti", TKind::Sti, TrueColourSeed, 200, 4}, TSeed{"Library", TKind::Slf, LibrarySeed, 400, 5},
+        TSeed{"Bmp24", TKind::Bmp, Bmp24Seed, 250, 6}, TSeed{"Bmp8", TKind::Bmp, Bmp8Seed, 250, 7},
+        TSeed{"Rle8", TKind::Bmp, Rle8Seed, 300, 8}, TSeed{"Rle4", TKind::Bmp, Rle4Seed, 200, 9},
+        TSeed{"Bitfields16", TKind::Bmp, Bitfields16Seed, 150, 10}, TSeed{"Core4", TKind::Bmp, Core4Seed, 150, 12},
+        TSeed{"Bitfields32", TKind::Bmp, Bitfields32Seed, 150, 13}, TSeed{"Plain32", TKind::Bmp, Plain32Seed, 100, 14},
+        TSeed{"Settings", TKind::Ini, IniSeed, 60, 11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same mutations of the real game files, when they are there.
@@ -842,8 +860,10 @@ Bytes TwoPages() { return stitest::Build({fx::SolidPage(3, 2, 5), fx::SolidPage(
 Bytes TwoPagesWith(int page, int field, std::uint32_t value, int width) {
     Bytes b = TwoPages();
     const std::size_t at = 832 + 16 * static_cast<std::size_t>(page) + static_cast<std::size_t>(field);
-    if (width == 2) fx::Put16(b, at, static_cast<std::uint16_t>(value));
-    else fx::Put32(b, at, value);
+    if (width == 2)
+        fx::Put16(b, at, static_cast<std::uint16_t>(value));
+    else
+        fx::Put32(b, at, value);
     return b;
 }
 
@@ -923,18 +943,22 @@ const StiEdge kStiEdges[] = {
      },
      0, 2, kRaised, 0, 0, nullptr},
     // 64 header bytes and 18 words of a picture that claims a thousand million.
-    {"TrueColour32767x32767In100Bytes", [] { return fx::TrueColorSti(32767, 32767, std::vector<std::uint16_t>(18, 0xFFFF)); },
-     0, 1, kRaised, 0, 0, [](const TSti& sti, const TBitmap&) { EXPECT_EQ(sti.Page(0)->Data.size(), 36u); }},
+    {"TrueColour32767x32767In100Bytes",
+     [] { return fx::TrueColorSti(32767, 32767, std::vector<std::uint16_t>(18, 0xFFFF)); }, 0, 1, kRaised, 0, 0,
+     [](const TSti& sti, const TBitmap&) { EXPECT_EQ(sti.Page(0)->Data.size(), 36u); }},
     // The picture is drawn at its size; what the file does not hold is black.
-    {"TrueColourLargerThanItsData",
-     [] { return fx::TrueColorSti(300, 200, std::vector<std::uint16_t>(18, 0xFFFF)); }, 0, 1, 0, 300, 200,
+    {"TrueColourLargerThanItsData", [] { return fx::TrueColorSti(300, 200, std::vector<std::uint16_t>(18, 0xFFFF)); },
+     0, 1, 0, 300, 200,
      [](const TSti&, const TBitmap& picture) {
          EXPECT_EQ(picture.Pixel(17, 0), 0xF8F8F8u);
          EXPECT_EQ(picture.Pixel(18, 0), 0u);
          EXPECT_EQ(picture.Pixel(299, 199), 0u);
      }},
-    {"TrueColourMinus1", [] { return fx::TrueColorSti(-1, -1, {1, 2}); }, 0, 1, 0, 0, 0,
-     [](const TSti& sti, const TBitmap&) { EXPECT_TRUE(sti.Page(0)->Data.empty()); }},
+    {"TrueColourMinus1",
+     [] {
+         return fx::TrueColorSti(-1, -1, {1, 2});
+     },
+     0, 1, 0, 0, 0, [](const TSti& sti, const TBitmap&) { EXPECT_TRUE(sti.Page(0)->Data.empty()); }},
     {"TableEndsInsideTheFirstEntry",
      [] {
          Bytes b = TwoPages();
@@ -1010,23 +1034,41 @@ std::ostream& operator<<(std::ostream& os, const SlfEdge& c) { return os << c.na
 
 const SlfEdge kSlfEdges[] = {
     {"Sound", [] { return TwoEntries(); }, 2,
-     [](const Bytes&) { return std::vector<Bytes>{kTinySti, {'t', 'e', 'x', 't'}}; }, 0},
+     [](const Bytes&) {
+         return std::vector<Bytes>{kTinySti, {'t', 'e', 'x', 't'}};
+     },
+     0},
     // Only the entries that fit between the header and the end are read.
     // Only the entries that fit between the header and the end are read:
     // here the two real ones (their data are shorter than an index entry).
     {"Claims2pow31minus1Entries",
-     [] { return fx::Slf("", {{"a.bin", Bytes(10, 7)}, {"b.txt", {'t', 'e', 'x', 't'}}}, INT32_MAX); }, 2,
-     [](const Bytes&) { return std::vector<Bytes>{Bytes(10, 7), {'t', 'e', 'x', 't'}}; }, 7},
+     [] {
+         return fx::Slf("", {{"a.bin", Bytes(10, 7)}, {"b.txt", {'t', 'e', 'x', 't'}}}, INT32_MAX);
+     },
+     2,
+     [](const Bytes&) {
+         return std::vector<Bytes>{Bytes(10, 7), {'t', 'e', 'x', 't'}};
+     },
+     7},
     {"EntryOffsetPastTheEnd",
      [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, 0x7FFFFFF0); }); }, 2,
-     [](const Bytes&) { return std::vector<Bytes>{{}, {'t', 'e', 'x', 't'}}; }, 7},
+     [](const Bytes&) {
+         return std::vector<Bytes>{{}, {'t', 'e', 'x', 't'}};
+     },
+     7},
     // The viewer hands the offset on as a signed number: -1 lies before the file.
     {"EntryOffset0xFFFFFFFF",
      [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, 0xFFFFFFFF); }); }, 2,
-     [](const Bytes&) { return std::vector<Bytes>{{}, {'t', 'e', 'x', 't'}}; }, 7},
+     [](const Bytes&) {
+         return std::vector<Bytes>{{}, {'t', 'e', 'x', 't'}};
+     },
+     7},
     {"EntryLength0xFFFFFFFF",
      [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 260, 0xFFFFFFFF); }); }, 2,
-     [](const Bytes& b) { return std::vector<Bytes>{Slice(b, 532, b.size()), {'t', 'e', 'x', 't'}}; }, 0},
+     [](const Bytes& b) {
+         return std::vector<Bytes>{Slice(b, 532, b.size()), {'t', 'e', 'x', 't'}};
+     },
+     0},
     {"OffsetPlusLengthPast4GB",
      [] {
          return TwoEntries([](Bytes& b) {
@@ -1034,10 +1076,17 @@ const SlfEdge kSlfEdges[] = {
              fx::Put32(b, IndexEntry(b, 1) + 260, 0x20);
          });
      },
-     2, [](const Bytes&) { return std::vector<Bytes>{kTinySti, {}}; }, 0},
+     2,
+     [](const Bytes&) {
+         return std::vector<Bytes>{kTinySti, {}};
+     },
+     0},
     // An entry pointing at the index: its STI open fails as not an image.
     {"EntryInsideTheIndex",
-     [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, static_cast<std::uint32_t>(IndexEntry(b, 1))); }); },
+     [] {
+         return TwoEntries(
+             [](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, static_cast<std::uint32_t>(IndexEntry(b, 1))); });
+     },
      2,
      [](const Bytes& b) {
          return std::vector<Bytes>{Slice(b, IndexEntry(b, 1), kTinySti.size()), {'t', 'e', 'x', 't'}};
@@ -1086,7 +1135,11 @@ Bytes WithField32(Bytes b, std::size_t at, std::uint32_t v) {
 const BmpEdge kBmpEdges[] = {
     {"Rgb24_100000x100000", [] { return MakeBmp(100000, 100000, 24, 0, 0, Bytes(64, 1)); }, kInvalid, 0},
     {"Rgb1_100000x100000", [] { return MakeBmp(100000, 100000, 1, 0, 2, Bytes(64, 1)); }, kInvalid, 0},
-    {"Rle8_100000x100000", [] { return MakeBmp(100000, 100000, 8, 1, 2, {0, 0, 0, 1}); }, kInvalid, 0},
+    {"Rle8_100000x100000",
+     [] {
+         return MakeBmp(100000, 100000, 8, 1, 2, {0, 0, 0, 1});
+     },
+     kInvalid, 0},
     {"TopDown100000x100000", [] { return MakeBmp(100000, -100000, 24, 0, 0, Bytes(64, 1)); }, kInvalid, 0},
     {"Width100000HeightZero", [] { return MakeBmp(100000, 0, 24, 0, 0, {}); }, 100000, 0},
     {"Width2pow31minus1", [] { return MakeBmp(INT32_MAX, 1, 1, 0, 2, Bytes(64, 1)); }, kInvalid, 0},

@@ -85,10 +85,10 @@ TEST(SlfCliList, RealLibrary) {
 TEST(SlfCliExtract, ReproducesEveryEntryInNestedFolders) {
     fx::TempDir dir;
     const Bytes big = Filled(2 * 1024 * 1024 + 3, 7), small = Filled(5, 100), third = Filled(300, 9);
-    fx::WriteFile(dir / "lib.slf", fx::Slf("gfx\\", {{"tiles\\grass.sti", big},
-                                                     {"readme.txt", small},
-                                                     {"tiles\\deep/c.bin", third},
-                                                     {"empty.dat", {}}}));
+    fx::WriteFile(
+        dir / "lib.slf",
+        fx::Slf("gfx\\",
+                {{"tiles\\grass.sti", big}, {"readme.txt", small}, {"tiles\\deep/c.bin", third}, {"empty.dat", {}}}));
     for (int round = 0; round < 2; ++round) {  // the second round replaces the files
         Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out/sub"));
         ASSERT_EQ(o.status, 0) << o.err;

@@ -35,9 +35,8 @@ std::vector<std::string> complaints;
 struct RecordComplaints {
     RecordComplaints() {
         complaints.clear();
-        SetComplaintSink([](const std::string& subject, const std::string& text) {
-            complaints.push_back(subject + ": " + text);
-        });
+        SetComplaintSink(
+            [](const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); });
     }
     ~RecordComplaints() { SetComplaintSink(nullptr); }
 };
@@ -70,11 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlfSourceSplit,
                                            SplitCase{"/x/LIB.SLF:tiles\\a.sti", true, "/x/LIB.SLF", "tiles\\a.sti"},
                                            SplitCase{"a:b.slf:c:d", true, "a:b.slf", "c:d"},
                                            SplitCase{"lib.slf:", true, "lib.slf", ""},
-                                           SplitCase{"lib.slf", false, "", ""},
-                                           SplitCase{"a.sti", false, "", ""},
+                                           SplitCase{"lib.slf", false, "", ""}, SplitCase{"a.sti", false, "", ""},
                                            SplitCase{"lib.slfx:a.sti", false, "", ""},
-                                           SplitCase{"c:\\lib.slf", false, "", ""},
-                                           SplitCase{"sl:f", false, "", ""}));
+                                           SplitCase{"c:\\lib.slf", false, "", ""}, SplitCase{"sl:f", false, "", ""}));
 
 struct NameCase {
     const char* name;
@@ -94,14 +91,16 @@ TEST_P(SlfEntryPath, SplitsSafeNamesAndRefusesTheRest) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SlfEntryPath,
-    ::testing::Values(NameCase{"a.sti", {"a.sti"}}, NameCase{"tiles\\grass.sti", {"tiles", "grass.sti"}},
-                      NameCase{"a/b\\c", {"a", "b", "c"}}, NameCase{"a..b\\..c", {"a..b", "..c"}},
-                      NameCase{"xy:z", {"xy:z"}}, NameCase{"x:y", {}}, NameCase{"ab:\\c", {"ab:", "c"}}, NameCase{"", {}},
-                      NameCase{"..", {}}, NameCase{"a\\..", {}}, NameCase{"..\\a", {}}, NameCase{"a/../b", {}},
-                      NameCase{"\\a", {}}, NameCase{"/a", {}}, NameCase{"C:\\a", {}}, NameCase{"z:a", {}},
-                      NameCase{"a\\\\b", {}}, NameCase{"a\\", {}}, NameCase{".", {}}, NameCase{"a\\.\\b", {}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SlfEntryPath,
+                         ::testing::Values(NameCase{"a.sti", {"a.sti"}},
+                                           NameCase{"tiles\\grass.sti", {"tiles", "grass.sti"}},
+                                           NameCase{"a/b\\c", {"a", "b", "c"}}, NameCase{"a..b\\..c", {"a..b", "..c"}},
+                                           NameCase{"xy:z", {"xy:z"}}, NameCase{"x:y", {}},
+                                           NameCase{"ab:\\c", {"ab:", "c"}}, NameCase{"", {}}, NameCase{"..", {}},
+                                           NameCase{"a\\..", {}}, NameCase{"..\\a", {}}, NameCase{"a/../b", {}},
+                                           NameCase{"\\a", {}}, NameCase{"/a", {}}, NameCase{"C:\\a", {}},
+                                           NameCase{"z:a", {}}, NameCase{"a\\\\b", {}}, NameCase{"a\\", {}},
+                                           NameCase{".", {}}, NameCase{"a\\.\\b", {}}));
 
 class SlfStiSource : public ::testing::Test {
 protected:

@@ -79,7 +79,8 @@ std::vector<OpenCase> OpenCases() {
         {"HeaderOnlyWithCount", fx::Slf("", {}, 4), {}},
         {"ShorterThanHeader", headerOnlyCount, {}},
         {"EmptyFile", {}, {}},
-        {"FieldsWithoutZeroEndAtTheirField", fx::Slf(longPath, {{longName, {1}}}),
+        {"FieldsWithoutZeroEndAtTheirField",
+         fx::Slf(longPath, {{longName, {1}}}),
          {std::string(256, 'p') + std::string(256, 'n')}},
     };
 }
@@ -284,7 +285,8 @@ TEST_P(SlfExtract, DataIsReadOnlyAsFarAsTheFileReaches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SlfExtract,
-                         ::testing::Values(ExtractWay{"Extract", &TJa::Extract}, ExtractWay{"Extract2", &TJa::Extract2}),
+                         ::testing::Values(ExtractWay{"Extract", &TJa::Extract},
+                                           ExtractWay{"Extract2", &TJa::Extract2}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // --- List ----------------------------------------------------------------------
@@ -299,8 +301,8 @@ TEST(SlfList, PrintsTheTableByteForByte) {
     ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
 
     const std::string expected = "Name                                              Size\n" + kRule +
-                                 "t\\grass.sti                                       123       \n" +
-                                 "t\\" + sixty.substr(2) + "0         \n" +  // 60 characters, then the number
+                                 "t\\grass.sti                                       123       \n" + "t\\" +
+                                 sixty.substr(2) + "0         \n" +  // 60 characters, then the number
                                  "t\\max                                             4294967295\n" + kRule;
     EXPECT_EQ(slf.ListText(), expected);
 

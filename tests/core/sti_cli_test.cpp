@@ -137,8 +137,8 @@ TEST(StiCli, FailuresExitWithTheResultCodeAndOneLine) {
     fx::TempDir dir;
     fx::WriteText(dir / "notes.sti", "just some text, long enough to fill a header of sixty-four bytes...\n");
     const FailureCase cases[] = {
-        {"notes.sti", "list", 7},      {"notes.sti", "extract", 7}, {"notes.sti", "sheet", 7},
-        {"missing.sti", "list", 14},   {"missing.sti", "extract", 14}, {"missing.sti", "sheet", 14},
+        {"notes.sti", "list", 7},    {"notes.sti", "extract", 7},    {"notes.sti", "sheet", 7},
+        {"missing.sti", "list", 14}, {"missing.sti", "extract", 14}, {"missing.sti", "sheet", 14},
     };
     for (const FailureCase& c : cases) {
         const std::string file = dir / c.name;
@@ -157,7 +157,7 @@ TEST(StiCli, UsageErrorsExit64) {
     fx::TempDir dir;
     fx::WriteFile(dir / "a.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
     for (const std::string& args : {std::string("sheet ") + Quote(dir / "a.sti"), std::string("extract"),
-                                   "extract " + Quote(dir / "a.sti") + " -C", std::string("list")}) {
+                                    "extract " + Quote(dir / "a.sti") + " -C", std::string("list")}) {
         Outcome o = Cli(args);
         EXPECT_EQ(o.status, 64) << args;
         EXPECT_NE(o.err, "") << args;

@@ -34,15 +34,20 @@ std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
 }
 
 const RunCase kRunCases[] = {
-    {"TransparentRowThenZeroEndsRow", 5, 2, {0x85, 0x00, 0x02, 7, 9, 0x83, 0x00},
+    {"TransparentRowThenZeroEndsRow",
+     5,
+     2,
+     {0x85, 0x00, 0x02, 7, 9, 0x83, 0x00},
      Join({Repeat(0, 5), {7, 9, 0, 0, 0}})},
-    {"TwoTransparentRunsStayOnOneRow", 200, 2, {0xFF, 0xC9, 0x00, 0x01, 5},
+    {"TwoTransparentRunsStayOnOneRow",
+     200,
+     2,
+     {0xFF, 0xC9, 0x00, 0x01, 5},
      Join({Repeat(0, 200), {5}, Repeat(kUntouched, 199)})},
     {"LiteralThenTransparent", 4, 1, {0x02, 7, 9, 0x82, 0x00}, {7, 9, 0, 0}},
     // After a transparent run a byte below 128 is the next literal run's
     // count, and that literal run's row check moves on without a zero byte.
-    {"ByteAfterTransparentRunIsLiteralCount", 4, 2, {0x81, 0x03, 1, 2, 3, 0x04, 4, 4, 4, 4},
-     {0, 1, 2, 3, 4, 4, 4, 4}},
+    {"ByteAfterTransparentRunIsLiteralCount", 4, 2, {0x81, 0x03, 1, 2, 3, 0x04, 4, 4, 4, 4}, {0, 1, 2, 3, 4, 4, 4, 4}},
     // Consecutive transparent runs are not row-checked: the second 0x82 does
     // not start row 1, so 5, 6 land on row 1 and not on row 2.
     {"ConsecutiveTransparentRunsSkipRowCheck", 2, 2, {0x82, 0x82, 0x00, 0x02, 5, 6}, {0, 0, 5, 6}},
@@ -52,8 +57,7 @@ const RunCase kRunCases[] = {
     {"TransparentRunFillingTheRowThenLiteral", 2, 2, {0x82, 0x01, 5, 0x02, 6, 7}, {0, 0, 6, 7}},
     // A zero byte after a literal run that filled the row changes nothing.
     {"ZeroAfterFullLiteralRowChangesNothing", 3, 2, {0x03, 1, 2, 3, 0x00, 0x83, 0x00}, {1, 2, 3, 0, 0, 0}},
-    {"RowNeverFillsStaysOnRow", 4, 2, {0x01, 5, 0x00, 0x01, 6, 0x00},
-     Join({{5, 6}, Repeat(kUntouched, 6)})},
+    {"RowNeverFillsStaysOnRow", 4, 2, {0x01, 5, 0x00, 0x01, 6, 0x00}, Join({{5, 6}, Repeat(kUntouched, 6)})},
     {"EmptyLiteralRunsDrawNothing", 2, 1, {0x00, 0x00, 0x02, 8, 9}, {8, 9}},
     {"TransparentRunOfZero", 2, 1, {0x80, 0x02, 3, 4}, {3, 4}},
     // Broken data: nothing outside the page and nothing past the data.
@@ -239,7 +243,8 @@ TEST(StiDecoder, RenderPageByNameIgnoresCase) {
     fx::TempDir dir;
     TSti sti;
     fx::Sti file;
-    for (int i = 0; i < 5; ++i) file.pages.push_back(fx::SolidPage(static_cast<std::int16_t>(i + 1), 2, static_cast<std::uint8_t>(10 + i)));
+    for (int i = 0; i < 5; ++i)
+        file.pages.push_back(fx::SolidPage(static_cast<std::int16_t>(i + 1), 2, static_cast<std::uint8_t>(10 + i)));
     stitest::OpenBytes(sti, dir, "anim.sti", file.Build());
     TBitmap bitmap;
     ASSERT_EQ(sti.RenderPageByName("ANIM003.BMP", bitmap, 0, 0), 0);
@@ -261,16 +266,14 @@ struct WordCase {
 
 TEST(StiTrueColor, ColourTable) {
     const WordCase cases[] = {
-        {0xFFFF, 248, 248, 248}, {0xF800, 248, 0, 0}, {0x07E0, 0, 248, 0}, {0x07C0, 0, 248, 0},
-        {0x0020, 0, 0, 0},       {0x001F, 0, 0, 248}, {0x0841, 8, 8, 8},   {0x0000, 0, 0, 0},
-        {0x8410, 128, 128, 128},
+        {0xFFFF, 248, 248, 248}, {0xF800, 248, 0, 0}, {0x07E0, 0, 248, 0}, {0x07C0, 0, 248, 0},     {0x0020, 0, 0, 0},
+        {0x001F, 0, 0, 248},     {0x0841, 8, 8, 8},   {0x0000, 0, 0, 0},   {0x8410, 128, 128, 128},
     };
     std::vector<std::uint16_t> words;
     for (const WordCase& c : cases) words.push_back(c.word);
     fx::TempDir dir;
     TSti sti;
-    stitest::OpenBytes(sti, dir, "words.sti",
-                       fx::TrueColorSti(static_cast<std::int16_t>(words.size()), 1, words));
+    stitest::OpenBytes(sti, dir, "words.sti", fx::TrueColorSti(static_cast<std::int16_t>(words.size()), 1, words));
     TBitmap bitmap;
     ASSERT_EQ(sti.RenderTrueColor(bitmap), 0);
     ASSERT_EQ(bitmap.Width(), static_cast<int>(words.size()));

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 // "Name", 36 spaces, "Size", 5 spaces, then the other four headings with one
 // space between them; the rules are 79 hyphens.
-const std::string kHeading = "Name" + std::string(36, ' ') + "Size" + std::string(5, ' ') + "Width Height DispX DispY\n";
+const std::string kHeading =
+    "Name" + std::string(36, ' ') + "Size" + std::string(5, ' ') + "Width Height DispX DispY\n";
 const std::string kRule = std::string(79, '-') + "\n";
 
 struct ListCase {

@@ -97,9 +97,7 @@ std::vector<std::string> NamesOf(int pages, const std::string& fileName) {
     return names;
 }
 
-TEST(StiNames, OnePageIsTheBaseName) {
-    EXPECT_EQ(NamesOf(1, "cursor.sti"), std::vector<std::string>{"cursor.bmp"});
-}
+TEST(StiNames, OnePageIsTheBaseName) { EXPECT_EQ(NamesOf(1, "cursor.sti"), std::vector<std::string>{"cursor.bmp"}); }
 
 TEST(StiNames, ThreeDigitsFromZero) {
     const std::vector<std::string> names = NamesOf(150, "anim.sti");
@@ -255,7 +253,8 @@ TEST(StiOpen, LoadPagesOfAMissingFileIsMinusOne) {
 TEST(StiOpen, EveryOpenDiscardsThePreviousPages) {
     fx::TempDir dir;
     TSti sti;
-    stitest::OpenBytes(sti, dir, "three.sti", stitest::Build({fx::SolidPage(1, 1, 1), fx::SolidPage(1, 1, 2), fx::SolidPage(1, 1, 3)}));
+    stitest::OpenBytes(sti, dir, "three.sti",
+                       stitest::Build({fx::SolidPage(1, 1, 1), fx::SolidPage(1, 1, 2), fx::SolidPage(1, 1, 3)}));
     stitest::OpenBytes(sti, dir, "one.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
     ASSERT_EQ(sti.Pages.Count(), 1);
     EXPECT_EQ(sti.Pages[0], "one.bmp");
@@ -316,7 +315,11 @@ void NoDataBeyondTheFile(TSti& sti, std::size_t fileSize) {
 
 const HostileCase kHostile[] = {
     {"EmptyFile", [] { return Bytes{}; }, 7, 0, nullptr},
-    {"MagicOnly", [] { return Bytes{'S', 'T', 'C', 'I'}; }, 7, 0, nullptr},
+    {"MagicOnly",
+     [] {
+         return Bytes{'S', 'T', 'C', 'I'};
+     },
+     7, 0, nullptr},
     {"HeaderCutShort",
      [] {
          Bytes b = TwoPages();
@@ -333,8 +336,8 @@ const HostileCase kHostile[] = {
      0, 0,
      [](TSti& sti, std::size_t) {
          EXPECT_EQ(sti.TransparentColor, fx::DefaultPaletteColour(0));
-         EXPECT_EQ(sti.Palette[99], 33);    // entry 33's red, still in the file
-         EXPECT_EQ(sti.Palette[767], 0);    // past the end of the file
+         EXPECT_EQ(sti.Palette[99], 33);  // entry 33's red, still in the file
+         EXPECT_EQ(sti.Palette[767], 0);  // past the end of the file
      }},
     {"PageTableCutInsideSecondEntry",
      [] {
@@ -395,9 +398,16 @@ const HostileCase kHostile[] = {
          return b;
      },
      0, 2, RendersEveryPage},
-    {"HugeTrueColorPicture", [] { return fx::TrueColorSti(32767, 32767, {1, 2, 3}); }, 0, 1,
-     [](TSti& sti, std::size_t) { EXPECT_EQ(sti.Page(0)->Data.size(), 6u); }},
-    {"NegativeTrueColorSize", [] { return fx::TrueColorSti(-5, 3, {1, 2, 3}); }, 0, 1,
+    {"HugeTrueColorPicture",
+     [] {
+         return fx::TrueColorSti(32767, 32767, {1, 2, 3});
+     },
+     0, 1, [](TSti& sti, std::size_t) { EXPECT_EQ(sti.Page(0)->Data.size(), 6u); }},
+    {"NegativeTrueColorSize",
+     [] {
+         return fx::TrueColorSti(-5, 3, {1, 2, 3});
+     },
+     0, 1,
      [](TSti& sti, std::size_t) {
          EXPECT_TRUE(sti.Page(0)->Data.empty());
          TBitmap b;

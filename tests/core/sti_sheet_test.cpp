@@ -50,8 +50,8 @@ TEST(StiSheet, NoPagesIsTheTopLineAlone) {
 }
 
 TEST(StiSheet, ThreePagesInOneBand) {
-    TBitmap sheet = SheetOf({stitest::FilledPage(100, 50, 10), stitest::FilledPage(200, 80, 20),
-                             stitest::FilledPage(300, 20, 30)});
+    TBitmap sheet =
+        SheetOf({stitest::FilledPage(100, 50, 10), stitest::FilledPage(200, 80, 20), stitest::FilledPage(300, 20, 30)});
     ASSERT_EQ(sheet.Width(), 643);
     ASSERT_EQ(sheet.Height(), 82);
     ExpectPixels(sheet, [](int x, int y) {
@@ -202,7 +202,8 @@ TEST(StiSheet, SameAsGrowingItBandByBand) {
             int w = wide(random);
             if (i % 17 == 5) w = 640;
             if (i % 23 == 7) w = 0;
-            file.pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(w), static_cast<std::int16_t>(high(random))));
+            file.pages.push_back(
+                stitest::PatternPage(static_cast<std::int16_t>(w), static_cast<std::int16_t>(high(random))));
         }
         fx::TempDir dir;
         TSti sti;
@@ -222,7 +223,8 @@ TEST(StiSheet, SameAsGrowingItBandByBand) {
 TEST(StiSheet, SevenThousandPagesTakeWellUnderASecond) {
     fx::Sti file;
     for (int i = 0; i < 7000; ++i)
-        file.pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(3 + i % 12), static_cast<std::int16_t>(8 + i % 5)));
+        file.pages.push_back(
+            stitest::PatternPage(static_cast<std::int16_t>(3 + i % 12), static_cast<std::int16_t>(8 + i % 5)));
     fx::TempDir dir;
     TSti sti;
     stitest::OpenBytes(sti, dir, "font.sti", file.Build());

@@ -27,7 +27,8 @@ inline fx::Bytes EncodeRows(const std::vector<std::vector<std::uint8_t>>& rows) 
                 out.push_back(static_cast<std::uint8_t>(0x80 + (j - i)));
             } else {
                 out.push_back(static_cast<std::uint8_t>(j - i));
-                out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(i), row.begin() + static_cast<std::ptrdiff_t>(j));
+                out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(i),
+                           row.begin() + static_cast<std::ptrdiff_t>(j));
             }
             i = j;
         }

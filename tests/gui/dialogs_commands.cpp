@@ -21,7 +21,7 @@ protected:
         Forms().InfoForm = &info;
     }
     std::vector<QString> Fields() const {
-        return {info.Name->text(), info.Size->text(), info.WH->text(),   info.Edit3->text(),
+        return {info.Name->text(),     info.Size->text(),  info.WH->text(),   info.Edit3->text(),
                 info.NumPages->text(), info.DispX->text(), info.DispY->text()};
     }
 };

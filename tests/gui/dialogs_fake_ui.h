@@ -30,7 +30,7 @@ public:
 
     // --- the save dialog
     bool saveAccepts = true;
-    QString saveChoice;            // the full path the user "chooses"
+    QString saveChoice;                         // the full path the user "chooses"
     std::function<void()> whileSaveDialogOpen;  // e.g. the dialog moving the current folder
     int saveCalls = 0;
     QString proposedName, saveFilter, saveDefaultExt, saveInitialDir;
@@ -101,7 +101,8 @@ inline std::vector<std::string> KeysInOrder(const std::string& text) {
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t eq = line.find('=');
-        if (eq != std::string::npos && !line.empty() && line[0] != ';' && line[0] != '[') keys.push_back(line.substr(0, eq));
+        if (eq != std::string::npos && !line.empty() && line[0] != ';' && line[0] != '[')
+            keys.push_back(line.substr(0, eq));
         start = end + 1;
     }
     return keys;

@@ -61,7 +61,8 @@ void ExpectFixedDialog(QDialog& dialog, const char* caption, int width, int heig
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
-    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_FALSE(flags &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
 }
 
 // Escape and the window manager's close request leave the dialog open; its
@@ -101,23 +102,24 @@ protected:
 TEST_F(DialogLayoutTest, PropertiesDialog) {
     TPropertiesForm form;
     ExpectFixedDialog(form, "Velmora properties", 362, 281);
-    ExpectControls(form, {
-        {"Panel1", "PropertiesForm", 8, 8, 345, 225, nullptr, true},
-        {"Transparent", "Panel1", 24, 16, 89, 17, "Transparent", true},
-        {"WorkspaceColor", "Panel1", 16, 40, 97, 137, "Workspace color", true},
-        {"GroupBox2", "Panel1", 128, 16, 201, 97, "Export", true},
-        {"WriteDisp", "GroupBox2", 16, 24, 177, 17, "Generate txt file with disp", true},
-        {"AllPagesinOne", "GroupBox2", 16, 48, 177, 17, "All pages in one", true},
-        {"CheckBox1", "GroupBox2", 16, 72, 177, 17, "Change transparent color", false},
-        {"Label1", "Panel1", 24, 200, 42, 13, "JA2 path", true},
-        {"JA2Path", "Panel1", 88, 192, 241, 21, "", true},
-        {"GroupBox1", "PropertiesForm", 136, 136, 201, 49, "Associate file extention with Velmora", false},
-        {"CheckBox2", "GroupBox1", 16, 24, 49, 17, "STI", false},
-        {"CheckBox3", "GroupBox1", 80, 24, 49, 17, "SLF", false},
-        {"CheckBox4", "GroupBox1", 144, 24, 49, 17, "EDT", false},
-        {"OkBut", "PropertiesForm", 280, 248, 75, 25, "OK", true},
-        {"CanselBut", "PropertiesForm", 192, 248, 75, 25, "Cancel", false},
-    });
+    ExpectControls(
+        form, {
+                  {"Panel1", "PropertiesForm", 8, 8, 345, 225, nullptr, true},
+                  {"Transparent", "Panel1", 24, 16, 89, 17, "Transparent", true},
+                  {"WorkspaceColor", "Panel1", 16, 40, 97, 137, "Workspace color", true},
+                  {"GroupBox2", "Panel1", 128, 16, 201, 97, "Export", true},
+                  {"WriteDisp", "GroupBox2", 16, 24, 177, 17, "Generate txt file with disp", true},
+                  {"AllPagesinOne", "GroupBox2", 16, 48, 177, 17, "All pages in one", true},
+                  {"CheckBox1", "GroupBox2", 16, 72, 177, 17, "Change transparent color", false},
+                  {"Label1", "Panel1", 24, 200, 42, 13, "JA2 path", true},
+                  {"JA2Path", "Panel1", 88, 192, 241, 21, "", true},
+                  {"GroupBox1", "PropertiesForm", 136, 136, 201, 49, "Associate file extention with Velmora", false},
+                  {"CheckBox2", "GroupBox1", 16, 24, 49, 17, "STI", false},
+                  {"CheckBox3", "GroupBox1", 80, 24, 49, 17, "SLF", false},
+                  {"CheckBox4", "GroupBox1", 144, 24, 49, 17, "EDT", false},
+                  {"OkBut", "PropertiesForm", 280, 248, 75, 25, "OK", true},
+                  {"CanselBut", "PropertiesForm", 192, 248, 75, 25, "Cancel", false},
+              });
     const char* items[] = {"Gray", "Black", "White", "Red", "Green", "Blue"};
     auto buttons = form.WorkspaceColor->findChildren<QRadioButton*>();
     ASSERT_EQ(buttons.size(), 6);
@@ -130,9 +132,8 @@ TEST_F(DialogLayoutTest, PropertiesDialog) {
     // OK first, then the panel's controls: Transparent, the radio group's
     // items, the "Export" group's boxes, the JA2 path.
     const std::vector<QString> order = TabOrder(form.OkBut);
-    const std::vector<QString> panel = {"OkBut", "Transparent", "Gray",      "Black",         "White",
-                                        "Red",   "Green",       "Blue",      "WriteDisp",     "AllPagesinOne",
-                                        "CheckBox1", "JA2Path"};
+    const std::vector<QString> panel = {"OkBut", "Transparent", "Gray",      "Black",         "White",     "Red",
+                                        "Green", "Blue",        "WriteDisp", "AllPagesinOne", "CheckBox1", "JA2Path"};
     ASSERT_GE(order.size(), panel.size());
     EXPECT_EQ(std::vector<QString>(order.begin(), order.begin() + static_cast<long>(panel.size())), panel);
     ExpectOnlyOkCloses(form, form.OkBut);
@@ -142,19 +143,19 @@ TEST_F(DialogLayoutTest, InformationDialog) {
     TInfoForm form;
     ExpectFixedDialog(form, "Velmora - Image information", 296, 311);
     ExpectControls(form, {
-        {"Panel1", "InfoForm", 8, 8, 281, 249, nullptr, true},
-        {"Name", "Panel1", 120, 16, 145, 21, "", false},
-        {"Size", "Panel1", 120, 48, 145, 21, "?", false},
-        {"WH", "Panel1", 120, 80, 145, 21, "", false},
-        {"Edit3", "Panel1", 120, 112, 145, 21, "?/?", false},
-        {"NumPages", "Panel1", 120, 144, 145, 21, "", false},
-        {"DispX", "Panel1", 120, 176, 145, 21, "", true},
-        {"DispY", "Panel1", 120, 208, 145, 21, "", true},
-        {"Button1", "InfoForm", 216, 272, 75, 25, "OK", true},
-        {"Button2", "InfoForm", 128, 272, 75, 25, "Change", false},
-    });
-    const char* labels[] = {"Name :", "Size :", "Width/Height :", "Max/Used Colors :", "Pages :", "Page Disp X :",
-                            "Page Disp Y :"};
+                             {"Panel1", "InfoForm", 8, 8, 281, 249, nullptr, true},
+                             {"Name", "Panel1", 120, 16, 145, 21, "", false},
+                             {"Size", "Panel1", 120, 48, 145, 21, "?", false},
+                             {"WH", "Panel1", 120, 80, 145, 21, "", false},
+                             {"Edit3", "Panel1", 120, 112, 145, 21, "?/?", false},
+                             {"NumPages", "Panel1", 120, 144, 145, 21, "", false},
+                             {"DispX", "Panel1", 120, 176, 145, 21, "", true},
+                             {"DispY", "Panel1", 120, 208, 145, 21, "", true},
+                             {"Button1", "InfoForm", 216, 272, 75, 25, "OK", true},
+                             {"Button2", "InfoForm", 128, 272, 75, 25, "Change", false},
+                         });
+    const char* labels[] = {
+        "Name :", "Size :", "Width/Height :", "Max/Used Colors :", "Pages :", "Page Disp X :", "Page Disp Y :"};
     for (int i = 0; i < 7; ++i) {
         auto* label = form.findChild<QLabel*>(QStringLiteral("Label%1").arg(i + 1));
         ASSERT_NE(label, nullptr) << i;
@@ -165,8 +166,8 @@ TEST_F(DialogLayoutTest, InformationDialog) {
     EXPECT_FALSE(form.DispX->isReadOnly());
     EXPECT_FALSE(form.DispY->isReadOnly());
 
-    EXPECT_EQ(TabOrder(form.Button1),
-              (std::vector<QString>{"Button1", "Name", "Size", "WH", "Edit3", "NumPages", "DispX", "DispY", "Button2"}));
+    EXPECT_EQ(TabOrder(form.Button1), (std::vector<QString>{"Button1", "Name", "Size", "WH", "Edit3", "NumPages",
+                                                            "DispX", "DispY", "Button2"}));
     ExpectOnlyOkCloses(form, form.Button1);
 }
 
@@ -174,13 +175,13 @@ TEST_F(DialogLayoutTest, AboutDialog) {
     TAboutForm form;
     ExpectFixedDialog(form, "About Velmora", 249, 218);
     ExpectControls(form, {
-        {"Panel1", "AboutForm", 8, 16, 97, 97, nullptr, true},
-        {"Image", "Panel1", 9, 9, 76, 76, nullptr, true},
-        {"Bevel1", "AboutForm", 112, 16, 129, 97, nullptr, true},
-        {"Label4", "AboutForm", 130, 32, 89, 20, "Velmora", true},
-        {"Label5", "AboutForm", 136, 56, 78, 16, "Version 0.3", true},
-        {"Button", "AboutForm", 88, 184, 75, 25, "OK", true},
-    });
+                             {"Panel1", "AboutForm", 8, 16, 97, 97, nullptr, true},
+                             {"Image", "Panel1", 9, 9, 76, 76, nullptr, true},
+                             {"Bevel1", "AboutForm", 112, 16, 129, 97, nullptr, true},
+                             {"Label4", "AboutForm", 130, 32, 89, 20, "Velmora", true},
+                             {"Label5", "AboutForm", 136, 56, 78, 16, "Version 0.3", true},
+                             {"Button", "AboutForm", 88, 184, 75, 25, "OK", true},
+                         });
     EXPECT_TRUE(form.Label4->font().bold());
     EXPECT_EQ(form.Label4->font().pixelSize(), 16);
     EXPECT_TRUE(form.Label5->font().bold());

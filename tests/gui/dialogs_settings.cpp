@@ -116,7 +116,7 @@ TEST_F(SettingsFileTest, OkWritesTheFiveKeysInOrderThenExitAddsPath) {
     form.reset();  // program exit
     const std::string atExit = IniText();
     EXPECT_EQ(dlg::KeysInOrder(atExit), (std::vector<std::string>{"Transparent", "AllPagesinOne", "WriteDisp",
-                                                                   "JA2Path", "WorkspaceColor", "Path"}));
+                                                                  "JA2Path", "WorkspaceColor", "Path"}));
     EXPECT_EQ(dlg::ValueOf(atExit, "Path"), cwd);
 
     // The next run starts with what was stored.
@@ -238,10 +238,16 @@ class TEnvScope {
 public:
     TEnvScope(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) setenv(name, value, 1); else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~TEnvScope() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1); else unsetenv(name_.c_str());
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
     TEnvScope(const TEnvScope&) = delete;
     TEnvScope& operator=(const TEnvScope&) = delete;

@@ -78,17 +78,16 @@ TEST_P(DispFileTest, WrittenBesideTheBmpWhenBothSwitchesAreOn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Disp, DispFileTest,
-    ::testing::Values(DispCase{"BothOn", true, true, "tiles.bmp", "tiles.txt"},
-                      DispCase{"WriteDispOnly", false, true, "tiles.bmp", ""},
-                      DispCase{"AllPagesOnly", true, false, "tiles.bmp", ""},
-                      DispCase{"BothOff", false, false, "tiles.bmp", ""},
-                      DispCase{"NameWithoutExtension", true, true, "name", "name.txt"},
-                      DispCase{"OtherExtension", true, true, "picture.dat", "picture.txt"},
-                      DispCase{"TwoDots", true, true, "a.b.bmp", "a.b.txt"},
-                      DispCase{"DotInFolderOnly", true, true, "v1.2/shot", "v1.2/shot.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Disp, DispFileTest,
+                         ::testing::Values(DispCase{"BothOn", true, true, "tiles.bmp", "tiles.txt"},
+                                           DispCase{"WriteDispOnly", false, true, "tiles.bmp", ""},
+                                           DispCase{"AllPagesOnly", true, false, "tiles.bmp", ""},
+                                           DispCase{"BothOff", false, false, "tiles.bmp", ""},
+                                           DispCase{"NameWithoutExtension", true, true, "name", "name.txt"},
+                                           DispCase{"OtherExtension", true, true, "picture.dat", "picture.txt"},
+                                           DispCase{"TwoDots", true, true, "a.b.bmp", "a.b.txt"},
+                                           DispCase{"DotInFolderOnly", true, true, "v1.2/shot", "v1.2/shot.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportTest, SaveAsWritesThePictureOnScreen) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
@@ -223,11 +222,11 @@ TEST_P(SaveFailureTest, IsReportedAndTheFolderRestored) {
 
 INSTANTIATE_TEST_SUITE_P(
     SaveFailures, SaveFailureTest,
-    ::testing::Values(
-        FailureCase{"BmpInMissingFolder", "missing/x.bmp", "", "Cannot create file", "missing/x.bmp", false},
-        FailureCase{"BmpPathIsAFolder", "x.bmp", "dir:x.bmp", "Cannot create file", "x.bmp", false},
-        FailureCase{"BmpOnFullDevice", "x.bmp", "full:x.bmp", "Cannot write file", "x.bmp", false},
-        FailureCase{"DispPathIsAFolder", "x.bmp", "dir:x.txt", "Cannot create file", "x.txt", true}),
+    ::testing::Values(FailureCase{"BmpInMissingFolder", "missing/x.bmp", "", "Cannot create file", "missing/x.bmp",
+                                  false},
+                      FailureCase{"BmpPathIsAFolder", "x.bmp", "dir:x.bmp", "Cannot create file", "x.bmp", false},
+                      FailureCase{"BmpOnFullDevice", "x.bmp", "full:x.bmp", "Cannot write file", "x.bmp", false},
+                      FailureCase{"DispPathIsAFolder", "x.bmp", "dir:x.txt", "Cannot create file", "x.txt", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Limits the size of the files this process writes, for the scope; a write

@@ -77,11 +77,11 @@ TEST_F(MainFormTest, ToolBarOrderAndVisibility) {
         }
     }
     EXPECT_EQ(order, (std::vector<std::string>{"OpenBtn", "SaveAsBtn", "ToolButton3", "CopyBtn", "PasteBtn", "AddBtn",
-                                               "DelBut", "ToolButton10", "InfoBtn", "PrevBtn", "NextBtn",
-                                               "PrevPageBtn", "NextPageBtn", "CountShower", "SpeedButton1"}));
-    EXPECT_EQ(visible, (std::vector<std::string>{"OpenBtn", "SaveAsBtn", "ToolButton3", "CopyBtn", "PasteBtn",
-                                                 "ToolButton10", "InfoBtn", "PrevBtn", "NextBtn", "PrevPageBtn",
-                                                 "NextPageBtn", "CountShower"}));
+                                               "DelBut", "ToolButton10", "InfoBtn", "PrevBtn", "NextBtn", "PrevPageBtn",
+                                               "NextPageBtn", "CountShower", "SpeedButton1"}));
+    EXPECT_EQ(visible,
+              (std::vector<std::string>{"OpenBtn", "SaveAsBtn", "ToolButton3", "CopyBtn", "PasteBtn", "ToolButton10",
+                                        "InfoBtn", "PrevBtn", "NextBtn", "PrevPageBtn", "NextPageBtn", "CountShower"}));
     EXPECT_TRUE(form->SpeedButton1->isHidden());
     EXPECT_EQ(form->SpeedButton1->size(), QSize(23, 22));
     EXPECT_EQ(form->ToolBar->height(), 29);
@@ -89,9 +89,9 @@ TEST_F(MainFormTest, ToolBarOrderAndVisibility) {
     // Buttons 23 wide, separators 8, the hidden buttons taking no room.
     const int left = form->OpenBtn->x();
     const std::pair<QWidget*, int> places[] = {
-        {form->SaveAsBtn, 23}, {form->CopyBtn, 54},     {form->PasteBtn, 77},     {form->InfoBtn, 108},
-        {form->PrevBtn, 131},  {form->NextBtn, 154},    {form->PrevPageBtn, 177}, {form->NextPageBtn, 200},
-        {form->CountShower, 223}};
+        {form->SaveAsBtn, 23},    {form->CopyBtn, 54},      {form->PasteBtn, 77},
+        {form->InfoBtn, 108},     {form->PrevBtn, 131},     {form->NextBtn, 154},
+        {form->PrevPageBtn, 177}, {form->NextPageBtn, 200}, {form->CountShower, 223}};
     for (const auto& [widget, x] : places) {
         EXPECT_EQ(widget->x() - left, x) << widget->objectName().toStdString();
         EXPECT_EQ(widget->y(), form->OpenBtn->y());
@@ -146,8 +146,8 @@ TEST_F(MainFormTest, WindowSizeAndPlace) {
 TEST_F(MainFormTest, NoControlTakesTheKeys) {
     for (QWidget* child : form->findChildren<QWidget*>()) {
         if (qobject_cast<QMenu*>(child)) continue;  // pop-up menus are windows of their own
-        EXPECT_EQ(child->focusPolicy(), Qt::NoFocus) << child->metaObject()->className() << " "
-                                                     << child->objectName().toStdString();
+        EXPECT_EQ(child->focusPolicy(), Qt::NoFocus)
+            << child->metaObject()->className() << " " << child->objectName().toStdString();
     }
     EXPECT_NE(form->focusPolicy(), Qt::NoFocus);
 }

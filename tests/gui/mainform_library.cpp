@@ -123,8 +123,7 @@ TEST_F(LibraryTest, NoNamePointsAtARecordOfTheLibraryOpenedBefore) {
     auto* library = new TFailingSlf();
     delete static_cast<TJa*>(form->SlfLibrary);
     form->SlfLibrary = library;
-    const std::string lib =
-        Library("lib.slf", "", {{"one.sti", PagesSti({{4, 4}})}, {"two.sti", PagesSti({{5, 5}})}});
+    const std::string lib = Library("lib.slf", "", {{"one.sti", PagesSti({{4, 4}})}, {"two.sti", PagesSti({{5, 5}})}});
     ASSERT_EQ(form->OpenPath(lib), 0);
     ASSERT_EQ(form->Items->Count(), 2);
 
@@ -142,13 +141,16 @@ TEST_F(LibraryTest, NoNamePointsAtARecordOfTheLibraryOpenedBefore) {
 }
 
 TEST_F(LibraryTest, ReopeningALibraryReplacesItsNames) {
-    const std::string first = Library("a/first.slf", "", {{"x.sti", PagesSti({{4, 4}})}, {"y.sti", PagesSti({{5, 5}})}});
-    const std::string second = Library("b/second.slf", "", {{"z.sti", PagesSti({{6, 6}})}, {"w.sti", PagesSti({{7, 7}})}});
+    const std::string first =
+        Library("a/first.slf", "", {{"x.sti", PagesSti({{4, 4}})}, {"y.sti", PagesSti({{5, 5}})}});
+    const std::string second =
+        Library("b/second.slf", "", {{"z.sti", PagesSti({{6, 6}})}, {"w.sti", PagesSti({{7, 7}})}});
     ASSERT_EQ(form->OpenPath(first), 0);
     form->NextBtnClick(form->NextBtn);
     ASSERT_EQ(form->OpenPath(second), 0);
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"z.sti", "w.sti"}));
-    for (int i = 0; i < form->Items->Count(); ++i) EXPECT_EQ(form->Items->Objects(i), form->SlfLibrary->Entries.Objects(i));
+    for (int i = 0; i < form->Items->Count(); ++i)
+        EXPECT_EQ(form->Items->Objects(i), form->SlfLibrary->Entries.Objects(i));
     form->NextBtnClick(form->NextBtn);
     EXPECT_EQ(Caption(), "Velmora - w.sti (7,7)");
     form->NextBtnClick(form->NextBtn);
@@ -192,8 +194,8 @@ TEST_P(NoFilesTest, WarnsAndKeepsTheScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoFilesTest,
     ::testing::Values(NoFilesCase{"NoEntries", true, {}, INT32_MIN},
-                      NoFilesCase{"NoStiEntries", true, {{"a.wav", fx::Bytes(4, 1)}, {"b.txt", fx::Bytes(4, 2)}},
-                                  INT32_MIN},
+                      NoFilesCase{
+                          "NoStiEntries", true, {{"a.wav", fx::Bytes(4, 1)}, {"b.txt", fx::Bytes(4, 2)}}, INT32_MIN},
                       NoFilesCase{"CountZero", true, {{"a.sti", PagesSti({{2, 2}})}}, 0},
                       NoFilesCase{"CountNegative", true, {{"a.sti", PagesSti({{2, 2}})}}, -5},
                       NoFilesCase{"CannotBeOpened", false, {}, INT32_MIN}),

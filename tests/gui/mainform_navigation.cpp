@@ -207,8 +207,7 @@ const Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyTest,
     ::testing::Values(KeyCase{"Space", Qt::Key_Space, kNone, 1, 0}, KeyCase{"Right", Qt::Key_Right, kNone, 1, 0},
-                      KeyCase{"Backspace", Qt::Key_Backspace, kNone, 2, 0},
-                      KeyCase{"Left", Qt::Key_Left, kNone, 2, 0},
+                      KeyCase{"Backspace", Qt::Key_Backspace, kNone, 2, 0}, KeyCase{"Left", Qt::Key_Left, kNone, 2, 0},
                       KeyCase{"CtrlSpace", Qt::Key_Space, kCtrl, 0, 1},
                       KeyCase{"ShiftSpace", Qt::Key_Space, kShift, 0, 1},
                       KeyCase{"CtrlRight", Qt::Key_Right, kCtrl, 0, 1},
@@ -216,11 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CtrlShiftSpace", Qt::Key_Space, kCtrl | kShift, 0, 1},
                       KeyCase{"CtrlBackspace", Qt::Key_Backspace, kCtrl, 0, 2},
                       KeyCase{"ShiftBackspace", Qt::Key_Backspace, kShift, 0, 2},
-                      KeyCase{"CtrlLeft", Qt::Key_Left, kCtrl, 0, 2},
-                      KeyCase{"ShiftLeft", Qt::Key_Left, kShift, 0, 2},
+                      KeyCase{"CtrlLeft", Qt::Key_Left, kCtrl, 0, 2}, KeyCase{"ShiftLeft", Qt::Key_Left, kShift, 0, 2},
                       KeyCase{"AltIsNotLookedAt", Qt::Key_Space, Qt::AltModifier, 1, 0},
-                      KeyCase{"OtherKey", Qt::Key_Down, kNone, 0, 0},
-                      KeyCase{"Letter", Qt::Key_N, kNone, 0, 0}),
+                      KeyCase{"OtherKey", Qt::Key_Down, kNone, 0, 0}, KeyCase{"Letter", Qt::Key_N, kNone, 0, 0}),
     [](const auto& info) { return std::string(info.param.test); });
 
 // The tool buttons and menu items reach their handlers with themselves as the
@@ -356,19 +353,30 @@ const char* const kNoFiles = "There are no files for show !";
 INSTANTIATE_TEST_SUITE_P(
     Table, DropTableTest,
     ::testing::Values(
-        DropCase{"UnsupportedThenStiShowsTheSti", {"t/one.txt", "s/first.sti"}, {}, "", "Velmora - first.sti (8,2)",
-                 "s"},
-        DropCase{"StopsAtTheFirstThatOpens", {"s/first.sti", "u/second.sti"}, {}, "", "Velmora - first.sti (8,2)",
-                 "s"},
-        DropCase{"OnlyUnsupportedShowsOneErrorBox", {"t/one.txt", "t/two.doc"}, TMessageKind::Error, kNotSupported,
-                 "Velmora", "t"},
-        DropCase{"LibraryWithoutStiShowsTheWarning", {"l/sounds.slf"}, TMessageKind::Warning, kNoFiles, "Velmora",
-                 nullptr},
-        DropCase{"OnlyTheLastFailureIsReported", {"t/one.txt", "l/empty.slf"}, TMessageKind::Warning, kNoFiles,
-                 "Velmora", "t"},
+        DropCase{
+            "UnsupportedThenStiShowsTheSti", {"t/one.txt", "s/first.sti"}, {}, "", "Velmora - first.sti (8,2)", "s"},
+        DropCase{"StopsAtTheFirstThatOpens", {"s/first.sti", "u/second.sti"}, {}, "", "Velmora - first.sti (8,2)", "s"},
+        DropCase{"OnlyUnsupportedShowsOneErrorBox",
+                 {"t/one.txt", "t/two.doc"},
+                 TMessageKind::Error,
+                 kNotSupported,
+                 "Velmora",
+                 "t"},
+        DropCase{
+            "LibraryWithoutStiShowsTheWarning", {"l/sounds.slf"}, TMessageKind::Warning, kNoFiles, "Velmora", nullptr},
+        DropCase{"OnlyTheLastFailureIsReported",
+                 {"t/one.txt", "l/empty.slf"},
+                 TMessageKind::Warning,
+                 kNoFiles,
+                 "Velmora",
+                 "t"},
         // The missing folder's error ends the handler: the later path is not tried.
-        DropCase{"AnExceptionEndsTheHandler", {"missing/x.sti", "s/first.sti"}, TMessageKind::Error, "missing",
-                 "Velmora", nullptr}),
+        DropCase{"AnExceptionEndsTheHandler",
+                 {"missing/x.sti", "s/first.sti"},
+                 TMessageKind::Error,
+                 "missing",
+                 "Velmora",
+                 nullptr}),
     [](const auto& info) { return std::string(info.param.test); });
 
 TEST_F(DropTest, AStiAfterAFailureKeepsTheStisFolderListing) {

@@ -100,12 +100,12 @@ TEST_P(CaptionTest, CaptionCounterAndSaveName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CaptionTest,
-    ::testing::Values(
-        CaptionCase{"OnePageHasNoPagePart", "one.sti", OnePage, "Velmora - one.sti (12,5)", "1/1", "one"},
-        CaptionCase{"ThreePages", "x.sti.sti", ThreePages, "Velmora - x.sti.sti (7,2)", "1/1/3/1", "x.sti"},
-        CaptionCase{"TrueColorGivesPictureSizeNoPagePart", "true.sti", TrueColor, "Velmora - true.sti (6,4)", "1/1",
-                    "true"},
-        CaptionCase{"BmpHasNoPagePart", "a.bmp", nullptr, "Velmora - a.bmp (9,3)", "1/1", "a"}),
+    ::testing::Values(CaptionCase{"OnePageHasNoPagePart", "one.sti", OnePage, "Velmora - one.sti (12,5)", "1/1", "one"},
+                      CaptionCase{"ThreePages", "x.sti.sti", ThreePages, "Velmora - x.sti.sti (7,2)", "1/1/3/1",
+                                  "x.sti"},
+                      CaptionCase{"TrueColorGivesPictureSizeNoPagePart", "true.sti", TrueColor,
+                                  "Velmora - true.sti (6,4)", "1/1", "true"},
+                      CaptionCase{"BmpHasNoPagePart", "a.bmp", nullptr, "Velmora - a.bmp (9,3)", "1/1", "a"}),
     [](const auto& info) { return std::string(info.param.test); });
 
 TEST_F(MainFormTest, UpdateCaptionRules) {
@@ -318,13 +318,11 @@ TEST_P(NameMatchTest, TheFileOfThatNameIsShown) {
     EXPECT_EQ(Caption(), c.caption);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NameMatchTest,
-                         ::testing::Values(MatchCase{"A.sti", 0, "Velmora - A.sti (3,3)"},
-                                           MatchCase{"a.sti", 1, "Velmora - a.sti (5,5)"},
-                                           MatchCase{"a.STI", 0, "Velmora - A.sti (3,3)"},
-                                           MatchCase{"P.bmp", 0, "Velmora - P.bmp (6,1)"},
-                                           MatchCase{"p.bmp", 1, "Velmora - p.bmp (7,1)"},
-                                           MatchCase{"p.BMP", 0, "Velmora - P.bmp (6,1)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameMatchTest,
+    ::testing::Values(MatchCase{"A.sti", 0, "Velmora - A.sti (3,3)"}, MatchCase{"a.sti", 1, "Velmora - a.sti (5,5)"},
+                      MatchCase{"a.STI", 0, "Velmora - A.sti (3,3)"}, MatchCase{"P.bmp", 0, "Velmora - P.bmp (6,1)"},
+                      MatchCase{"p.bmp", 1, "Velmora - p.bmp (7,1)"}, MatchCase{"p.BMP", 0, "Velmora - P.bmp (6,1)"}));
 
 TEST_F(MainFormTest, SheetCaptionGivesPageSize) {
     Settings().AllPagesinOne = true;

@@ -46,8 +46,7 @@ struct BmpFile {
             fx::Put32(b, 30, compression);
             fx::Put32(b, 34, static_cast<std::uint32_t>(data.size()));
             fx::Put32(b, 46, coloursUsed);
-            for (std::size_t i = 0; i < masks.size(); ++i)
-                fx::Put32(b, 54 + 4 * i, masks[i]);
+            for (std::size_t i = 0; i < masks.size(); ++i) fx::Put32(b, 54 + 4 * i, masks[i]);
         }
         for (std::size_t i = 0; i < palette.size(); ++i) {
             const std::size_t at = 14 + headerSize + masksSize + entry * i;

@@ -36,7 +36,7 @@ struct Page {
 // given), page table and the pages' data back to back.
 struct Sti {
     std::vector<Page> pages;
-    Bytes palette;                 // 768 bytes, or empty for the default
+    Bytes palette;                              // 768 bytes, or empty for the default
     std::uint32_t dataSizeMirror = 0xFFFFFFFF;  // 0xFFFFFFFF: the data size
     std::int16_t pageCount = -32768;            // -32768: the number of pages
     std::uint8_t formatFlags = 0x28;
@@ -49,7 +49,8 @@ struct Sti {
         Put32(b, 4, dataSizeMirror == 0xFFFFFFFF ? total : dataSizeMirror);
         Put32(b, 8, total);
         b[16] = formatFlags;
-        Put16(b, 28, static_cast<std::uint16_t>(pageCount == -32768 ? static_cast<std::int16_t>(pages.size()) : pageCount));
+        Put16(b, 28,
+              static_cast<std::uint16_t>(pageCount == -32768 ? static_cast<std::int16_t>(pages.size()) : pageCount));
         for (int i = 0; i < 256; ++i) {
             if (palette.size() == 768) {
                 b[64 + 3 * i] = palette[3 * i];
@@ -123,7 +124,8 @@ inline Bytes Slf(const std::string& libraryPath, const std::vector<SlfEntry>& en
                  std::int32_t entryCount = INT32_MIN) {
     Bytes b(532);
     std::memcpy(b.data() + 256, libraryPath.data(), std::min<std::size_t>(libraryPath.size(), 256));
-    Put32(b, 512, static_cast<std::uint32_t>(entryCount == INT32_MIN ? static_cast<std::int32_t>(entries.size()) : entryCount));
+    Put32(b, 512,
+          static_cast<std::uint32_t>(entryCount == INT32_MIN ? static_cast<std::int32_t>(entries.size()) : entryCount));
     std::vector<std::uint32_t> offsets;
     for (const SlfEntry& e : entries) {
         offsets.push_back(static_cast<std::uint32_t>(b.size()));
