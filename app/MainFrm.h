@@ -1,5 +1,9 @@
 // The main window: browse list, opening and showing items, navigation,
 // panning, library browsing, export, clipboard and the dialogs' commands.
+// Its parts live in files by role: MainFrm.cpp the layout, start-up and
+// shut-down; MainFrmShow.cpp opening and showing; MainFrmNavigate.cpp steps,
+// keys and drops; MainFrmView.cpp the picture area and panning;
+// MainFrmExport.cpp Save as, Copy, Paste and the dialogs.
 #pragma once
 
 #include <QMainWindow>
@@ -9,67 +13,21 @@
 #include <memory>
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "app/Glyphs.h"
+#include "app/Picture.h"
 #include "platform/Folder.h"
 #include "platform/NameList.h"
 
 class QAction;
-class QCursor;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPixmap;
 class QScrollArea;
 class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class TSlf;
 class TSti;
-
-// The picture control: shows one picture (its bitmap) at its own size, with
-// the pixels of the transparent colour see-through while Transparent is on.
-class TImage : public QWidget {
-    Q_OBJECT
-public:
-    explicit TImage(QWidget* parent = nullptr);
-
-    // The picture's bitmap; ShowPage draws into it.
-    TBitmap& Bitmap() { return bitmap_; }
-    const TBitmap& Bitmap() const { return bitmap_; }
-    // True once the picture holds something (a page, a BMP, a pasted image).
-    bool HasPicture() const { return hasPicture_; }
-    void SetHasPicture(bool has) { hasPicture_ = has; }
-    bool Transparent() const { return transparent_; }
-    void SetTransparent(bool on);
-    std::uint32_t TransparentColor() const { return transparentColor_; }
-    void SetTransparentColor(std::uint32_t colour);
-    // The bitmap changed: rebuild what is painted and take the bitmap's size.
-    void Modified();
-    // What the control paints (the bitmap with transparency applied).
-    const QImage& Shown() const { return shown_; }
-
-signals:
-    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
-    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    // Converts the bitmap into what is painted.
-    void Rebuild();
-
-    TBitmap bitmap_;
-    QImage shown_;
-    bool stale_ = false;  // the transparency changed since the last Rebuild
-    bool hasPicture_ = false;
-    bool transparent_ = false;
-    std::uint32_t transparentColor_ = 0;
-};
 
 // Key codes of CountShowerKeyDown (the window system's virtual-key codes).
 namespace vk {
@@ -81,16 +39,15 @@ inline constexpr int kLeft = 37;
 inline constexpr int kRight = 39;
 }  // namespace vk
 
-// The two custom cursors: 1 the arrow, 2 the hand while panning.
-int ScreenCursor();
-// Makes cursor 1 or 2 the cursor of every window of the program.
-void SetScreenCursor(int number);
-// The custom cursor of that number (32 x 32, hot spot at the top-left pixel).
-QCursor CustomCursor(int number);
+// Browse modes: what the names of Items are.
+namespace mode {
+inline constexpr int kPictureFolder = 0;  // the BMP files of a folder
+inline constexpr int kStiFolder = 1;      // the STI files of a folder
+inline constexpr int kLibrary = 2;        // the STI images inside a library
+}  // namespace mode
 
-// The tool bar's image list: kGlyphCount glyphs of 16 x 16.
-inline constexpr int kGlyphCount = 11;
-QPixmap ToolGlyph(int index);
+// The caption before anything is shown, and its first word afterwards.
+inline constexpr char kProgramTitle[] = "Velmora";
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -137,7 +94,7 @@ public:
     TSti* StiImage = nullptr;
     TSlf* SlfLibrary = nullptr;
     TNameList* Items = nullptr;
-    int Mode = 0;  // 0 picture folder, 1 STI folder, 2 library
+    int Mode = mode::kPictureFolder;
     int ItemIndex = 0;
     int PageIndex = 0;
     bool Panning = false;

@@ -166,7 +166,7 @@ void TMainForm::InfoBtnClick(QObject*) {
         info->DispY->setText(Number(page->OffsetY));
         info->WH->setText(Number(page->Width) + QLatin1Char('/') + Number(page->Height));
         info->Name->setText(QString::fromStdString(StiImage->FileName));
-        if (Mode != 0 && StiImage->FormatFlags() != kStiTrueColorFlag) Ui().ShowModal(info);
+        if (Mode != mode::kPictureFolder && !StiImage->IsTrueColor()) Ui().ShowModal(info);
     });
 }
 
@@ -182,6 +182,6 @@ void TMainForm::PropertiesClick(QObject*) {
         Image->SetTransparent(Settings().Transparent);
         const int colour = Settings().WorkspaceColor;
         if (colour >= 0 && colour < kWorkspaceColorCount) SetWorkspaceColor(WorkspaceColorValue(colour));
-        if (Mode != 0) ShowPage();
+        if (Mode != mode::kPictureFolder) ShowPage();
     });
 }
