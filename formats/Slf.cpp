@@ -42,7 +42,7 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/ByteReader.h"
+#include "platform/Bytes.h"
 #include "formats/FileIo.h"
 
 namespace {

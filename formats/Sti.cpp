@@ -1,45 +1,6 @@
 // STI images: reading, the two page decoders and the sheet of all pages.
 //
-// File layout. All numbers are little-endian; every position counts from the
-// start of the STI data, which lies at BaseOffset in the file opened (0 for a
-// standalone file, the entry's position for an image inside a library).
-//
-//   Header, 64 bytes:
-//     0   4  "STCI"
-//     4   4  DataSizeMirror (unsigned): first line of the disp file; kept in
-//            step with DataSize by the writer when the two were equal
-//     8   4  DataSize (unsigned): sum of every page's DataLength
-//     12  4  carried unchanged
-//     16  1  FormatFlags: 4 = one 16-bit picture, anything else = indexed
-//     17  3  carried unchanged
-//     20  2  PictureHeight (signed): height of the 16-bit picture
-//     22  2  PictureWidth (signed): width of the 16-bit picture
-//     24  4  carried unchanged
-//     28  2  PageCount (signed): entries in the page table (indexed only)
-//     30 34  carried unchanged
-//
-//   Indexed image (FormatFlags != 4):
-//     64                   768  palette: 256 x (red, green, blue)
-//     832         16 x PageCount  page table, one entry per page:
-//                              0  4  DataOffset (unsigned), from the data area
-//                              4  4  DataLength (unsigned)
-//                              8  2  OffsetX (signed), shown as DispX
-//                              10 2  OffsetY (signed), shown as DispY
-//                              12 2  Height (signed)
-//                              14 2  Width (signed)
-//     832 + 16 x PageCount      page data area
-//
-//   16-bit image (FormatFlags == 4): at 64, PictureWidth x PictureHeight
-//   unsigned words, rows top first, no padding. Bits 11-15 red, 6-10 green,
-//   0-4 blue; bit 5 is not read. No palette, no page table.
-//
-//   Page data, the transparent-run encoding, row after row from the top:
-//     128-255  a run of (byte - 128) transparent pixels (palette entry 0)
-//     0-127    a literal run: that many palette indices follow
-//   The encoder ends every row with a 0 byte (an empty literal run). A row
-//   ends only when a literal run leaves it full: after a transparent run the
-//   next byte, when below 128, is taken at once as a literal count, and
-//   transparent runs in a row never end the row.
+// The file layout and its field offsets are in StiLayout.h.
 //
 // Damaged files. Reads are cut to the file: a header shorter than 64 bytes
 // is not an STI image (7); a page-table entry that the file does not hold
@@ -60,22 +21,13 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/ByteReader.h"
+#include "platform/Bytes.h"
 #include "formats/FileIo.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 
 namespace {
 
-constexpr char kMagic[] = "STCI";
-constexpr std::size_t kMagicSize = 4;
-constexpr std::size_t kDataSizeMirrorAt = 4;
-constexpr std::size_t kDataSizeAt = 8;
-constexpr std::size_t kPictureHeightAt = 20;
-constexpr std::size_t kPictureWidthAt = 22;
-constexpr std::size_t kPageCountAt = 28;
-
-constexpr std::uint8_t kTransparentRunFlag = 0x80;
 constexpr int kBytesPerPixel = 3;
 constexpr int kTrueColorBytesPerPixel = 2;
 constexpr std::size_t kColourTableEntries = 65536;
@@ -87,12 +39,6 @@ constexpr int kBackgroundEntry = 0;
 constexpr std::uint64_t kMaxSharedPageData = std::uint64_t(256) << 20;
 // The widest page that fits a band of the sheet: 1 + width + 1 < kSheetWidth.
 constexpr int kWidestBandPage = kSheetWidth - 3;
-
-// Colour value (red + green*256 + blue*65536) of palette entry i.
-std::uint32_t EntryColour(const std::array<std::uint8_t, kStiPaletteSize>& palette, int i) {
-    const std::uint8_t* e = palette.data() + 3 * i;
-    return std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8 | std::uint32_t(e[2]) << 16;
-}
 
 int NotNegative(int v) { return v < 0 ? 0 : v; }
 
@@ -187,7 +133,8 @@ int TSti::Open(std::string path, std::int32_t offset) {
     const std::vector<std::uint8_t> header = file.ReadAt(base, kStiHeaderSize);
     Header.fill(0);
     std::copy(header.begin(), header.end(), Header.begin());
-    if (header.size() < kStiHeaderSize || std::memcmp(Header.data(), kMagic, kMagicSize) != 0) return rc::kNotSti;
+    if (header.size() < kStiHeaderSize || std::memcmp(Header.data(), sti::kMagic, sti::kMagicSize) != 0)
+        return rc::kNotSti;
 
     if (!IsTrueColor()) {
         const std::vector<std::uint8_t> palette = file.ReadAt(base + kStiPaletteOffset, kStiPaletteSize);
@@ -231,7 +178,7 @@ int TSti::LoadPages() {
         const std::uint64_t words = static_cast<std::uint64_t>(NotNegative(PictureWidth())) *
                                     static_cast<std::uint64_t>(NotNegative(PictureHeight()));
         auto record = std::make_unique<TStiRecord>();
-        record->Data = file->ReadAt(start + kStiHeaderSize, words * kTrueColorBytesPerPixel);
+        record->Data = file->ReadAt(start + sti::kPictureWords, words * kTrueColorBytesPerPixel);
         Pages.Add(base + ".bmp", record.get());
         record.release();
         return 0;
@@ -254,12 +201,12 @@ int TSti::LoadPages() {
     for (int i = 0; i < loaded; ++i) {
         auto record = std::make_unique<TStiRecord>();
         const std::uint64_t at = kStiPageEntrySize * static_cast<std::uint64_t>(i);
-        table.U32(at, record->DataOffset);
-        table.U32(at + 4, record->DataLength);
-        table.S16(at + 8, record->OffsetX);
-        table.S16(at + 10, record->OffsetY);
-        table.S16(at + 12, record->Height);
-        table.S16(at + 14, record->Width);
+        table.U32(at + sti::kEntryDataOffset, record->DataOffset);
+        table.U32(at + sti::kEntryDataLength, record->DataLength);
+        table.S16(at + sti::kEntryOffsetX, record->OffsetX);
+        table.S16(at + sti::kEntryOffsetY, record->OffsetY);
+        table.S16(at + sti::kEntryHeight, record->Height);
+        table.S16(at + sti::kEntryWidth, record->Width);
         dataEnd = std::max<std::uint64_t>(dataEnd, std::uint64_t(record->DataOffset) + record->DataLength);
         records.push_back(std::move(record));
     }
@@ -322,14 +269,14 @@ void TSti::DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int
     while (p < length) {
         const std::uint8_t b = data[p];
         std::size_t n;
-        if (b & kTransparentRunFlag) {
-            const int run = b - kTransparentRunFlag;
+        if (b & sti::kTransparentRun) {
+            const int run = b - sti::kTransparentRun;
             paint.Transparent(r, c, run);
             c += run;
             ++p;
             if (p >= length) break;
             // Consecutive transparent runs stay on one row.
-            if (data[p] & kTransparentRunFlag) continue;
+            if (data[p] & sti::kTransparentRun) continue;
             n = data[p];
             ++p;
         } else {
@@ -374,7 +321,7 @@ int TSti::RenderTrueColor(TBitmap& bitmap) {
                 std::memset(p, 0, static_cast<std::size_t>(width - k) * kBytesPerPixel);
                 break;
             }
-            const std::size_t v = words[2 * w] | std::size_t(words[2 * w + 1]) << 8;
+            const std::size_t v = LoadU16(words.data() + 2 * w);
             std::memcpy(p, table.data() + v * kBytesPerPixel, kBytesPerPixel);
         }
     }
@@ -455,12 +402,12 @@ int TSti::RenderSheet(TBitmap& bitmap) {
     return rc::kOk;
 }
 
-std::uint32_t TSti::DataSizeMirror() const { return FieldU32(Header, kDataSizeMirrorAt); }
+std::uint32_t TSti::DataSizeMirror() const { return FieldU32(Header, sti::kDataSizeMirror); }
 
-std::uint32_t TSti::DataSize() const { return FieldU32(Header, kDataSizeAt); }
+std::uint32_t TSti::DataSize() const { return FieldU32(Header, sti::kDataSize); }
 
-std::int16_t TSti::PictureHeight() const { return FieldS16(Header, kPictureHeightAt); }
+std::int16_t TSti::PictureHeight() const { return FieldS16(Header, sti::kPictureHeight); }
 
-std::int16_t TSti::PictureWidth() const { return FieldS16(Header, kPictureWidthAt); }
+std::int16_t TSti::PictureWidth() const { return FieldS16(Header, sti::kPictureWidth); }
 
-std::int16_t TSti::PageCount() const { return FieldS16(Header, kPageCountAt); }
+std::int16_t TSti::PageCount() const { return FieldS16(Header, sti::kPageCount); }

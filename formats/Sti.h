@@ -1,4 +1,4 @@
-// STI images: see Sti.cpp for the file layout.
+// STI images: see StiLayout.h for the file layout.
 #pragma once
 
 #include <array>
@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "formats/Ja.h"
+#include "formats/StiLayout.h"
 #include "platform/Bitmap.h"
 #include "platform/NameList.h"
 
-inline constexpr std::size_t kStiHeaderSize = 64;
-inline constexpr std::size_t kStiPaletteSize = 768;
-inline constexpr std::size_t kStiPaletteOffset = 64;
-inline constexpr std::size_t kStiPageTableOffset = 832;
-inline constexpr std::size_t kStiPageEntrySize = 16;
-inline constexpr std::uint8_t kStiTrueColorFlag = 4;
 inline constexpr int kSheetWidth = 643;
 inline constexpr int kMaxStiPages = 32767;
 inline constexpr int kMaxStiPageSide = 32767;
@@ -77,7 +72,7 @@ public:
     // --- header fields
     std::uint32_t DataSizeMirror() const;
     std::uint32_t DataSize() const;
-    std::uint8_t FormatFlags() const { return Header[16]; }
+    std::uint8_t FormatFlags() const { return Header[sti::kFormatFlags]; }
     std::int16_t PictureHeight() const;
     std::int16_t PictureWidth() const;
     std::int16_t PageCount() const;

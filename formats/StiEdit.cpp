@@ -1,7 +1,7 @@
 // Editing of indexed STI images: building a palette from true-colour
 // pictures, mapping pixels to palette indices, encoding pages in the
 // transparent-run encoding, adding, replacing and deleting pages, and writing
-// the file back (the layout is documented in Sti.cpp).
+// the file back (the layout and its field offsets are in StiLayout.h).
 //
 // Colour matching keeps the results of a plain scan of all 256 entries:
 // exact matching gives the first entry of the pixel's colour and 0 when there
@@ -20,6 +20,7 @@
 
 #include "formats/FileIo.h"
 #include "formats/Sti.h"
+#include "platform/Bytes.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -27,35 +28,14 @@
 namespace {
 
 constexpr int kPaletteEntries = 256;
-constexpr int kMaxRun = 127;                    // longest run either kind of run byte can count
-constexpr std::uint8_t kTransparentRun = 0x80;  // + run length
+constexpr int kMaxRun = 127;  // longest run either kind of run byte can count
 constexpr std::uint8_t kEndOfRow = 0x00;
 // Larger than any squared distance between two colours (3 x 255^2).
 constexpr int kNoDistance = 1 << 24;
 
-// Header fields that writing updates (see Sti.cpp).
-constexpr std::size_t kDataSizeMirrorAt = 4;
-constexpr std::size_t kDataSizeAt = 8;
-constexpr std::size_t kPageCountAt = 28;
-
-std::uint32_t Get32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 // The colour value (red + green*256 + blue*65536) of a pixel stored blue, green, red.
 std::uint32_t PixelColour(const std::uint8_t* bgr) {
     return std::uint32_t(bgr[2]) | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[0]) << 16;
-}
-std::uint32_t EntryColour(const std::array<std::uint8_t, kStiPaletteSize>& palette, int i) {
-    const std::uint8_t* e = palette.data() + 3 * i;
-    return std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8 | std::uint32_t(e[2]) << 16;
 }
 std::uint32_t Scramble(std::uint32_t colour) { return colour * 2654435761u; }
 
@@ -345,7 +325,7 @@ std::vector<std::uint8_t> TSti::EncodePage(const TBitmap& bitmap, std::uint32_t&
                 int t = 0;
                 while (x < width && row[x] == 0 && t < kMaxRun) ++x, ++t;
                 if (t == 0) break;
-                out[n++] = static_cast<std::uint8_t>(kTransparentRun + t);
+                out[n++] = static_cast<std::uint8_t>(sti::kTransparentRun + t);
             }
             // One literal run; its count is 0 only at the end of the row,
             // where that 0 is the end byte.
@@ -373,10 +353,9 @@ void TSti::UpdateOffsets() {
         page->DataOffset = sum;
         sum += page->DataLength;
     }
-    Put16(Header.data() + kPageCountAt, static_cast<std::uint16_t>(Pages.Count()));
-    if (Get32(Header.data() + kDataSizeMirrorAt) == Get32(Header.data() + kDataSizeAt))
-        Put32(Header.data() + kDataSizeMirrorAt, sum);
-    Put32(Header.data() + kDataSizeAt, sum);
+    PutU16(Header.data() + sti::kPageCount, static_cast<std::uint16_t>(Pages.Count()));
+    if (DataSizeMirror() == DataSize()) PutU32(Header.data() + sti::kDataSizeMirror, sum);
+    PutU32(Header.data() + sti::kDataSize, sum);
 }
 
 int TSti::DeletePage(const std::string& name) {
@@ -447,12 +426,12 @@ int TSti::Save(std::string target) {
         const TStiRecord* page = Page(i);
         if (!page) continue;
         std::uint8_t* e = file.data() + kStiPageTableOffset + kStiPageEntrySize * static_cast<std::size_t>(i);
-        Put32(e, page->DataOffset);
-        Put32(e + 4, page->DataLength);
-        Put16(e + 8, static_cast<std::uint16_t>(page->OffsetX));
-        Put16(e + 10, static_cast<std::uint16_t>(page->OffsetY));
-        Put16(e + 12, static_cast<std::uint16_t>(page->Height));
-        Put16(e + 14, static_cast<std::uint16_t>(page->Width));
+        PutU32(e + sti::kEntryDataOffset, page->DataOffset);
+        PutU32(e + sti::kEntryDataLength, page->DataLength);
+        PutU16(e + sti::kEntryOffsetX, static_cast<std::uint16_t>(page->OffsetX));
+        PutU16(e + sti::kEntryOffsetY, static_cast<std::uint16_t>(page->OffsetY));
+        PutU16(e + sti::kEntryHeight, static_cast<std::uint16_t>(page->Height));
+        PutU16(e + sti::kEntryWidth, static_cast<std::uint16_t>(page->Width));
         // Data holds at least DataLength bytes when the page came from a
         // complete file or from EncodePage; anything shorter is padded with 0.
         const std::size_t have = std::min<std::size_t>(page->DataLength, page->Data.size());

@@ -44,11 +44,28 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "platform/Bytes.h"
 #include "platform/PlatformError.h"
 
 namespace {
 
+// The fields of the layout above, for the reader and the writer.
 constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kFileSizeAt = 2;
+constexpr std::size_t kPixelDataAt = 10;
+// Info header fields, from the start of the info header.
+constexpr std::size_t kHeaderSizeAt = 0;
+constexpr std::size_t kCoreWidthAt = 4;  // OS/2 core header
+constexpr std::size_t kCoreHeightAt = 6;
+constexpr std::size_t kCoreBitCountAt = 10;
+constexpr std::size_t kWidthAt = 4;  // 40-byte and larger headers
+constexpr std::size_t kHeightAt = 8;
+constexpr std::size_t kPlanesAt = 12;
+constexpr std::size_t kBitCountAt = 14;
+constexpr std::size_t kCompressionAt = 16;
+constexpr std::size_t kImageSizeAt = 20;
+constexpr std::size_t kColoursUsedAt = 32;
+constexpr std::size_t kMasksAt = 40;  // 52 and larger
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kMasksSize = 12;  // red, green, blue masks after a 40-byte header
@@ -65,15 +82,17 @@ constexpr std::size_t kWrittenHeaderSize = kFileHeaderSize + kInfoHeaderSize;
 
 [[noreturn]] void Invalid() { throw EPlatformError("Bitmap image is not valid"); }
 
+// A header field; a file too short to hold it is not valid.
 std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 2) Invalid();
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+    std::uint16_t v;
+    if (!TByteReader(b).U16(at, v)) Invalid();
+    return v;
 }
 
 std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 4) Invalid();
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    std::uint32_t v;
+    if (!TByteReader(b).U32(at, v)) Invalid();
+    return v;
 }
 
 struct TBmpLayout {
@@ -87,26 +106,26 @@ TBmpLayout Parse(std::span<const std::uint8_t> bytes) {
     TBmpLayout l;
     TBmpInfo& info = l.info;
     if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') Invalid();
-    const std::uint32_t offBits = U32(bytes, 10);
-    info.headerSize = U32(bytes, kFileHeaderSize);
+    const std::uint32_t offBits = U32(bytes, kPixelDataAt);
     const std::size_t h = kFileHeaderSize;
+    info.headerSize = U32(bytes, h + kHeaderSizeAt);
     std::uint32_t coloursUsed = 0;
     std::size_t paletteEntrySize = 4;
 
     if (info.headerSize == kCoreHeaderSize) {
-        info.width = U16(bytes, h + 4);
-        info.height = U16(bytes, h + 6);
-        info.bitCount = U16(bytes, h + 10);
+        info.width = U16(bytes, h + kCoreWidthAt);
+        info.height = U16(bytes, h + kCoreHeightAt);
+        info.bitCount = U16(bytes, h + kCoreBitCountAt);
         info.compression = kBiRgb;
         paletteEntrySize = 3;
     } else if (info.headerSize == 40 || info.headerSize == 52 || info.headerSize == 56 || info.headerSize == 108 ||
                info.headerSize == 124) {
         if (bytes.size() - h < info.headerSize) Invalid();
-        info.width = static_cast<std::int32_t>(U32(bytes, h + 4));
-        const std::int32_t height = static_cast<std::int32_t>(U32(bytes, h + 8));
-        info.bitCount = U16(bytes, h + 14);
-        info.compression = U32(bytes, h + 16);
-        coloursUsed = U32(bytes, h + 32);
+        info.width = static_cast<std::int32_t>(U32(bytes, h + kWidthAt));
+        const std::int32_t height = static_cast<std::int32_t>(U32(bytes, h + kHeightAt));
+        info.bitCount = U16(bytes, h + kBitCountAt);
+        info.compression = U32(bytes, h + kCompressionAt);
+        coloursUsed = U32(bytes, h + kColoursUsedAt);
         if (height == std::numeric_limits<std::int32_t>::min() || info.width < 0) Invalid();
         info.topDown = height < 0;
         info.height = height < 0 ? -height : height;
@@ -143,7 +162,7 @@ TBmpLayout Parse(std::span<const std::uint8_t> bytes) {
         l.masks[2] = 0x000000FF;
     }
     if (info.compression == kBiBitfields) {
-        const std::size_t at = info.headerSize == kInfoHeaderSize ? paletteAt : h + kInfoHeaderSize;
+        const std::size_t at = info.headerSize == kInfoHeaderSize ? paletteAt : h + kMasksAt;
         for (int i = 0; i < 3; ++i) l.masks[i] = U32(bytes, at + 4 * static_cast<std::size_t>(i));
         if (info.headerSize == kInfoHeaderSize) paletteAt += kMasksSize;
     }
@@ -233,7 +252,7 @@ void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l
                 break;
             case 16:
                 for (int x = 0; x < w; ++x) {
-                    const std::uint32_t px = static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
+                    const std::uint32_t px = LoadU16(src + 2 * x);
                     dst[3 * x] = Scale(blue, px);
                     dst[3 * x + 1] = Scale(green, px);
                     dst[3 * x + 2] = Scale(red, px);
@@ -250,9 +269,7 @@ void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l
                         dst[3 * x + 1] = s[1];
                         dst[3 * x + 2] = s[2];
                     } else {
-                        const std::uint32_t px =
-                            static_cast<std::uint32_t>(s[0]) | (static_cast<std::uint32_t>(s[1]) << 8) |
-                            (static_cast<std::uint32_t>(s[2]) << 16) | (static_cast<std::uint32_t>(s[3]) << 24);
+                        const std::uint32_t px = LoadU32(s);
                         dst[3 * x] = Scale(blue, px);
                         dst[3 * x + 1] = Scale(green, px);
                         dst[3 * x + 2] = Scale(red, px);
@@ -329,15 +346,6 @@ TPixelFormat FormatOf(const TBmpLayout& l) {
     }
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> bytes) { return Parse(bytes).info; }
@@ -411,15 +419,16 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap) {
     std::vector<std::uint8_t> out(kWrittenHeaderSize + imageSize, 0);
     out[0] = 'B';
     out[1] = 'M';
-    Put32(out, 2, static_cast<std::uint32_t>(out.size()));
-    Put32(out, 10, static_cast<std::uint32_t>(kWrittenHeaderSize));
-    Put32(out, 14, kInfoHeaderSize);
-    Put32(out, 18, static_cast<std::uint32_t>(width));
-    Put32(out, 22, static_cast<std::uint32_t>(height));
-    Put16(out, 26, 1);   // planes
-    Put16(out, 28, 24);  // bits per pixel
-    Put32(out, 30, kBiRgb);
-    Put32(out, 34, static_cast<std::uint32_t>(imageSize));
+    PutU32(out.data() + kFileSizeAt, static_cast<std::uint32_t>(out.size()));
+    PutU32(out.data() + kPixelDataAt, static_cast<std::uint32_t>(kWrittenHeaderSize));
+    std::uint8_t* info = out.data() + kFileHeaderSize;
+    PutU32(info + kHeaderSizeAt, kInfoHeaderSize);
+    PutU32(info + kWidthAt, static_cast<std::uint32_t>(width));
+    PutU32(info + kHeightAt, static_cast<std::uint32_t>(height));
+    PutU16(info + kPlanesAt, 1);
+    PutU16(info + kBitCountAt, 24);
+    PutU32(info + kCompressionAt, kBiRgb);
+    PutU32(info + kImageSizeAt, static_cast<std::uint32_t>(imageSize));
     // Resolution, colours used and important colours stay 0.
     for (int y = 0; y < height && width > 0; ++y)
         std::memcpy(out.data() + kWrittenHeaderSize + stride * static_cast<std::size_t>(height - 1 - y),
