@@ -5,7 +5,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE  ?= samples/tiles.sti
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench bench-compare clean
 
 all: build
 
@@ -28,6 +28,11 @@ test: build
 
 bench: build
 	$(BUILD)/bin/velmora_bench
+
+# This build's velmora-cli against an older commit's (BASELINE) on the real files.
+BASELINE ?= eb98201
+bench-compare: build
+	scripts/bench-compare $(BASELINE) $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

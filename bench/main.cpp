@@ -1,0 +1,132 @@
+// The benchmark program: Google Benchmark's run, then a summary of every
+// ratio measured with its goal. Also counts the heap for the memory rows:
+// operator new and delete are replaced by counting wrappers of malloc.
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "Ratio.h"
+
+namespace {
+
+std::atomic<std::int64_t> g_heap{0};
+
+void* Allocate(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    g_heap.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p) + sizeof(void*)), std::memory_order_relaxed);
+    return p;
+}
+void Free(void* p) {
+    if (!p) return;
+    g_heap.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p) + sizeof(void*)), std::memory_order_relaxed);
+    std::free(p);
+}
+
+std::vector<bench::TRow>& RowStore() {
+    static std::vector<bench::TRow> rows;
+    return rows;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+
+namespace bench {
+
+std::string TGoal::Text() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s %.2f", kind == TGoalKind::AtMost ? "<=" : ">=", value);
+    return buf;
+}
+
+void Report(benchmark::State& state, TRow row) {
+    state.counters["ratio"] = row.ratio;
+    state.counters["goal"] = row.goal.value;
+    state.counters["holds"] = row.goal.Holds(row.ratio) ? 1 : 0;
+    for (TRow& r : RowStore()) {
+        if (r.what == row.what && r.input == row.input) {
+            r = std::move(row);
+            return;
+        }
+    }
+    RowStore().push_back(std::move(row));
+}
+
+const std::vector<TRow>& Rows() { return RowStore(); }
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TPair TimePair(benchmark::State& state, const std::function<void()>& subject, const std::function<void()>& yardstick) {
+    std::vector<double> a, b;
+    bool subjectFirst = true;
+    for (auto _ : state) {
+        double ta, tb;
+        if (subjectFirst) {
+            ta = Seconds(subject);
+            tb = Seconds(yardstick);
+        } else {
+            tb = Seconds(yardstick);
+            ta = Seconds(subject);
+        }
+        subjectFirst = !subjectFirst;
+        a.push_back(ta);
+        b.push_back(tb);
+        state.SetIterationTime(ta + tb);
+    }
+    return {Median(a), Median(b)};
+}
+
+std::int64_t HeapInUse() { return g_heap.load(std::memory_order_relaxed); }
+
+std::string RealFile(const std::string& name) {
+    const char* env = std::getenv("VELMORA_REALDATA");
+    const std::string dir = env && *env ? std::string(env) : std::string(VELMORA_SOURCE_DIR) + "/../shared/realdata";
+    const std::string path = dir + "/" + name;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
+}
+
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const auto& rows = bench::Rows();
+    if (rows.empty()) return 0;
+    std::printf("\nRatios (medians of paired runs in this process)\n");
+    std::printf("%-52s %-30s %10s %9s %6s  %s\n", "what", "on", "ratio", "goal", "holds", "detail");
+    int failed = 0;
+    for (const bench::TRow& r : rows) {
+        const bool holds = r.goal.Holds(r.ratio);
+        failed += holds ? 0 : 1;
+        std::printf("%-52s %-30s %10.3f %9s %6s  %s\n", r.what.c_str(), r.input.c_str(), r.ratio, r.goal.Text().c_str(),
+                    holds ? "yes" : "NO", r.detail.c_str());
+    }
+    std::printf("%d of %zu ratios hold their goal\n", static_cast<int>(rows.size()) - failed, rows.size());
+    return 0;
+}
