@@ -1,0 +1,101 @@
+// PNG files, read and written through libpng.
+//
+// Reading keeps a palette image as it is stored: a palette PNG (any bit
+// depth) gives one 8-bit index per pixel, the palette entries as stored and
+// the tRNS alpha of the first entries. Every other colour type (grey, grey +
+// alpha, RGB, RGBA, 16-bit channels, interlaced) is converted to the 24-bit
+// bitmap plus one alpha byte per pixel. The grAb chunk (x then y, signed
+// 32-bit big-endian) gives a picture's offsets.
+//
+// Writing makes two kinds of file: an 8-bit palette PNG with all 256 entries,
+// a tRNS chunk that makes entry 0 see-through and an optional grAb chunk;
+// and a 24-bit RGB PNG (also with an optional grAb).
+//
+// A file that is not a PNG or is damaged (bad CRC in any chunk, bad zlib
+// data, truncated, sides larger than kMaxPngSide, more pixels than a bitmap
+// holds or than the file's compressed data could possibly unpack to) raises
+// EPlatformError "Cannot read PNG file <name>: <reason>". Nothing is
+// allocated for the pixels before the header has passed those checks.
+//
+// Example:
+//   TPngImage png = LoadPngFile("page.png");
+//   if (png.Indexed) { ... png.Indices[y * png.Width + x] indexes png.Palette ... }
+//   TBitmap rgb; std::vector<std::uint8_t> alpha;
+//   PngToBitmap(png, rgb, alpha);   // any PNG as 24 bits + alpha
+//   SavePngFile("copy.png", EncodePalettePng(w, h, indices, palette768, &offset));
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+// The largest width or height a PNG may claim to be read.
+inline constexpr std::int32_t kMaxPngSide = 1 << 20;
+
+// A picture's offsets as the grAb chunk holds them.
+struct TPngOffset {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    bool operator==(const TPngOffset&) const = default;
+};
+
+struct TPngImage {
+    int Width = 0;
+    int Height = 0;
+
+    // A palette PNG: Indices holds Width x Height indices, rows top first;
+    // Palette holds 3 bytes (red, green, blue) for each of the file's 1 to
+    // 256 entries; PaletteAlpha the tRNS alpha of the first entries (entries
+    // past its end are opaque). An index may point past the palette's end
+    // when the file says so; PngToBitmap shows such a pixel black.
+    bool Indexed = false;
+    std::vector<std::uint8_t> Indices;
+    std::vector<std::uint8_t> Palette;
+    std::vector<std::uint8_t> PaletteAlpha;
+
+    // Any other PNG: the pixels (PixelFormat pf24bit) and Width x Height
+    // alpha bytes (255 where the file has no alpha).
+    TBitmap Bitmap;
+    std::vector<std::uint8_t> Alpha;
+
+    // The grAb chunk, when the file has one.
+    bool HasOffset = false;
+    TPngOffset Offset;
+
+    // The number of palette entries.
+    int PaletteCount() const { return static_cast<int>(Palette.size() / 3); }
+    // The alpha of palette entry i (255 when tRNS does not reach it).
+    std::uint8_t EntryAlpha(int i) const { return i < static_cast<int>(PaletteAlpha.size()) ? PaletteAlpha[i] : 255; }
+};
+
+// True when the bytes begin with the PNG signature.
+bool IsPngSignature(std::span<const std::uint8_t> bytes);
+// Parses a PNG held in memory; `name` is the file named in errors. Raises
+// EPlatformError as described above.
+TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name);
+// Reads a whole file; raises EPlatformError "Cannot open file <path>" when it
+// cannot be opened, else as DecodePng.
+TPngImage LoadPngFile(const std::string& path);
+
+// Any decoded PNG as a 24-bit bitmap (PixelFormat pf8bit for a palette
+// image, pf24bit otherwise) and one alpha byte per pixel.
+void PngToBitmap(const TPngImage& png, TBitmap& bitmap, std::vector<std::uint8_t>& alpha);
+
+// An 8-bit palette PNG: `indices` holds width x height bytes, rows top
+// first; `palette` all 256 entries as red, green, blue; entry 0 is written
+// see-through (tRNS), every other entry opaque. A grAb chunk is written when
+// `offset` is given. Raises EPlatformError when the sizes do not fit.
+std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
+                                           const std::array<std::uint8_t, 768>& palette,
+                                           const TPngOffset* offset = nullptr);
+// A 24-bit RGB PNG of the bitmap, with grAb when `offset` is given.
+std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* offset = nullptr);
+
+// Writes encoded bytes to a file. Raises EPlatformError "Cannot create file
+// <path>" when the file cannot be created and "Cannot write file <path>" when
+// the write does not complete (a partly written file is removed).
+void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes);
