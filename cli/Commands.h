@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/Results.h"
 #include "formats/Sti.h"
 
 inline constexpr int kUsage = 64;
 
-// The text of a result code, for messages.
-std::string ResultMessage(int code);
 // One line for stderr: "velmora-cli: <subject>: <text>".
 void Complain(const std::string& subject, const std::string& text);
 // Sends complaints to `sink` instead of stderr (tests); an empty sink goes

@@ -1,0 +1,40 @@
+// The texts of the result codes, one row a code.
+#include "formats/Results.h"
+
+namespace {
+
+struct TResultText {
+    int code;
+    const char* text;
+};
+
+constexpr TResultText kResultTexts[] = {
+    {rc::kOk, "success"},
+    {rc::kNoItem, "no item is selected"},
+    {rc::kPaletteFull, "the palette holds 256 colours already"},
+    {rc::kCannotCreateOutput, "an output file cannot be created"},
+    {rc::kNotSti, "not an STI image (it does not begin with STCI)"},
+    {rc::kFileNotFound, "the file is not found"},
+    {rc::kCannotOpenSti, "cannot open the file for reading"},
+    {rc::kNoSuchPage, "no page has that name"},
+    {rc::kCannotWrite, "a file cannot be opened or written"},
+    {rc::kTrueColor, "not possible for a 16-bit picture"},
+    {rc::kTargetMissing, "no file exists at the target"},
+    {rc::kInsideLibrary, "an image inside a library cannot be written back"},
+    {rc::kBadPageIndex, "the index lies outside the pages or entries"},
+    {rc::kTooManyPages, "the image holds 32767 pages already"},
+    {rc::kPictureTooLarge, "a picture is wider or higher than 32767 pixels"},
+    {rc::kCannotOpenLibrary, "cannot open the library for reading"},
+    {rc::kBadNumber, "an option that must be a number is not one"},
+    {rc::kNot24Bit, "a picture is not a 24-bit bitmap"},
+    {rc::kUnsupported, "this kind of file cannot be shown"},
+    {rc::kNoFilesToShow, "the library holds no STI image"},
+};
+
+}  // namespace
+
+std::string ResultMessage(int code) {
+    for (const TResultText& row : kResultTexts)
+        if (row.code == code) return row.text;
+    return "failed with result code " + std::to_string(code);
+}

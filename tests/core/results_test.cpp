@@ -1,0 +1,60 @@
+// The result codes: their numbers (they are velmora-cli's exit statuses and
+// stored in no other place a test can check) and their texts.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "formats/Results.h"
+
+namespace {
+
+struct ResultCase {
+    const char* name;
+    int code;
+    int status;  // the number the code must keep
+};
+
+// Every rc:: code. The other tests name the codes; this table pins them.
+const ResultCase kResults[] = {
+    {"kOk", rc::kOk, 0},
+    {"kNoItem", rc::kNoItem, 1},
+    {"kPaletteFull", rc::kPaletteFull, 2},
+    {"kCannotCreateOutput", rc::kCannotCreateOutput, 6},
+    {"kNotSti", rc::kNotSti, 7},
+    {"kFileNotFound", rc::kFileNotFound, 11},
+    {"kCannotOpenSti", rc::kCannotOpenSti, 14},
+    {"kNoSuchPage", rc::kNoSuchPage, 15},
+    {"kCannotWrite", rc::kCannotWrite, 16},
+    {"kTrueColor", rc::kTrueColor, 17},
+    {"kTargetMissing", rc::kTargetMissing, 18},
+    {"kInsideLibrary", rc::kInsideLibrary, 19},
+    {"kBadPageIndex", rc::kBadPageIndex, 20},
+    {"kTooManyPages", rc::kTooManyPages, 21},
+    {"kPictureTooLarge", rc::kPictureTooLarge, 22},
+    {"kCannotOpenLibrary", rc::kCannotOpenLibrary, 30},
+    {"kBadNumber", rc::kBadNumber, 100},
+    {"kNot24Bit", rc::kNot24Bit, 101},
+    {"kUnsupported", rc::kUnsupported, 102},
+    {"kNoFilesToShow", rc::kNoFilesToShow, 200},
+};
+
+TEST(ResultCodes, KeepTheirNumbers) {
+    for (const ResultCase& c : kResults) EXPECT_EQ(c.code, c.status) << c.name;
+}
+
+TEST(ResultCodes, EveryCodeHasATextOfItsOwn) {
+    std::set<std::string> seen;
+    for (const ResultCase& c : kResults) {
+        const std::string text = ResultMessage(c.code);
+        EXPECT_EQ(text.find("result code"), std::string::npos) << c.name << " has no text: " << text;
+        EXPECT_TRUE(seen.insert(text).second) << c.name << " shares its text: " << text;
+    }
+}
+
+TEST(ResultCodes, AnUnknownCodeIsNamedByNumber) {
+    EXPECT_EQ(ResultMessage(3), "failed with result code 3");
+    EXPECT_EQ(ResultMessage(-1), "failed with result code -1");
+}
+
+}  // namespace
