@@ -4,8 +4,9 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE  ?= samples/tiles.sti
+PREFIX  ?= /usr/local
 
-.PHONY: all deps configure build run test bench bench-compare clean
+.PHONY: all deps configure build run test bench bench-compare install clean
 
 all: build
 
@@ -33,6 +34,11 @@ bench: build
 BASELINE ?= eb98201
 bench-compare: build
 	scripts/bench-compare $(BASELINE) $(BUILD)
+
+# Installs the programs and their desktop files under PREFIX (DESTDIR is
+# honoured for staging).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

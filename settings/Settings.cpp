@@ -1,7 +1,14 @@
 // The settings record, the workspace colours and where the settings file lives.
+//
+// An installed copy is told apart from one run where it was built by the
+// marker file that installing puts at <datadir>/velmora/installed; the build
+// passes the path from the program's folder to <datadir> as
+// VELMORA_DATA_FROM_BIN ("../share" for the usual layout), so the rule holds
+// for any prefix the tree is installed under.
 #include "settings/Settings.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -45,16 +52,32 @@ std::string UserConfigDir() {
 
 }  // namespace
 
+bool IsInstalledExecutable(const std::string& executable) {
+#ifdef VELMORA_DATA_FROM_BIN
+    if (executable.empty()) return false;
+    const std::string dir = ExtractFileDir(executable);
+    const std::string marker =
+        (dir.empty() ? std::string(".") : dir) + "/" + VELMORA_DATA_FROM_BIN + "/" + kInstalledMarker;
+    struct stat st {};
+    return stat(marker.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#else
+    (void)executable;
+    return false;
+#endif
+}
+
 std::string SettingsFilePathFor(const std::string& executable, bool createFolder) {
     std::string besideExe;
-    if (!executable.empty()) {
+    const bool installed = IsInstalledExecutable(executable);
+    if (!executable.empty() && !installed) {
         besideExe = ChangeFileExt(executable, ".ini");
         const std::string dir = ExtractFileDir(executable);
         if (access(dir.empty() ? "." : dir.c_str(), W_OK) == 0) return besideExe;
     }
     const std::string config = UserConfigDir();
     if (config.empty()) {
-        // Nowhere better: the file beside the executable, or one in the current folder.
+        // Nowhere better: the file beside the executable (never for an
+        // installed copy), or one in the current folder.
         return besideExe.empty() ? std::string("velmora.ini") : besideExe;
     }
     const std::string folder = config + "/velmora";

@@ -290,6 +290,41 @@ TEST(SettingsPath, UserConfigFolderWhenTheExecutablesFolderCannotBeWritten) {
     }
 }
 
+// An installed tree: PREFIX/bin/velmora with the marker below PREFIX's data
+// folder. Such a copy keeps its settings in the user's folder even where it
+// may write beside itself (a prefix in the user's home); a copy without the
+// marker (the build folder, a program copied elsewhere) keeps them beside it.
+TEST(SettingsPath, InstalledCopyUsesTheUserConfigFolderEvenWhenItsFolderIsWritable) {
+    fx::TempDir dir;
+    const std::filesystem::path bin = dir / "prefix/bin";
+    std::filesystem::create_directories(bin);
+    const std::string exe = bin / "velmora";
+    const std::filesystem::path marker = bin / VELMORA_DATA_FROM_BIN / kInstalledMarker;
+    TEnvScope xdg("XDG_CONFIG_HOME", (dir / "cfg").c_str());
+
+    struct TCase {
+        const char* name;
+        bool file = false;    // the marker is there as a file
+        bool folder = false;  // something else stands at its path
+        std::string expected;
+    };
+    const TCase cases[] = {
+        {.name = "NoMarker", .expected = bin / "velmora.ini"},
+        {.name = "MarkerIsAFolder", .folder = true, .expected = bin / "velmora.ini"},
+        {.name = "Marker", .file = true, .expected = dir / "cfg/velmora/velmora.ini"},
+    };
+    for (const TCase& c : cases) {
+        std::filesystem::remove_all(dir / "prefix/share");
+        std::filesystem::create_directories(marker.parent_path());
+        if (c.file) fx::WriteText(marker, "installed\n");
+        if (c.folder) std::filesystem::create_directory(marker);
+        EXPECT_EQ(IsInstalledExecutable(exe), c.file) << c.name;
+        EXPECT_EQ(SettingsFilePathFor(exe), c.expected) << c.name;
+        EXPECT_EQ(SettingsFilePathFor(exe, true), c.expected) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(bin / "velmora.ini")) << c.name << ": nothing is written by asking";
+    }
+}
+
 TEST(WorkspaceColors, TableOfNamedColours) {
     const std::uint32_t expected[] = {0x808080, 0x000000, 0xFFFFFF, 0x0000FF, 0x008000, 0xFF0000};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(WorkspaceColorValue(i), expected[i]) << i;
