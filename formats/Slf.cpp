@@ -44,6 +44,8 @@
 
 #include "platform/Bytes.h"
 #include "formats/FileIo.h"
+#include "platform/Files.h"
+#include "platform/PlatformError.h"
 
 namespace {
 
@@ -64,17 +66,6 @@ const std::string kListRule(79, '-');
 std::string FieldText(const std::uint8_t* field, std::size_t size) {
     const std::uint8_t* end = std::find(field, field + size, std::uint8_t{0});
     return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
-}
-
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, p, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // "%-<width>s" for a text or a number, as printf pads it: never cut.
@@ -146,7 +137,7 @@ int TSlf::CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) 
     for (std::uint64_t at = start; at < end;) {
         std::vector<std::uint8_t> chunk = library.ReadAt(at, std::min(kCopyChunk, end - at));
         if (chunk.empty()) break;  // the file ended early: what was there is copied
-        if (!WriteAll(fd, chunk.data(), chunk.size())) return rc::kCannotCreateOutput;
+        if (!WriteAll(fd, std::span<const std::uint8_t>(chunk))) return rc::kCannotCreateOutput;
         at += chunk.size();
         copied += chunk.size();
     }
@@ -156,23 +147,28 @@ int TSlf::CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) 
 int TSlf::Extract(const TNameList& names) {
     TInFile library;
     if (!library.Open(FileName)) return rc::kCannotWrite;
+    struct stat libraryFile {};
+    if (::stat(FileName.c_str(), &libraryFile) != 0) return rc::kCannotWrite;
 
     for (int i = 0; i < names.Count(); ++i) {
         // Names are matched to entries by position; there is nothing to write
         // for a name past the last entry.
         if (i >= Entries.Count()) return rc::kBadPageIndex;
 
+        // The library itself (under any name) is never written over while it
+        // is being read.
         const std::string& target = names.Strings(i);
-        int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) return rc::kCannotCreateOutput;
-        std::uint64_t copied = 0;
-        bool ok = CopyEntry(library, i, fd, copied) == rc::kOk;
-        struct stat st {};
-        bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (close(fd) != 0) ok = false;
-        if (!ok) {
-            // A half-written file is not left behind as if it were the entry.
-            if (regular) unlink(target.c_str());
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && existing.st_dev == libraryFile.st_dev &&
+            existing.st_ino == libraryFile.st_ino)
+            return rc::kCannotCreateOutput;
+        try {
+            ReplaceFile(target, [&](int fd) {
+                std::uint64_t copied = 0;
+                return CopyEntry(library, i, fd, copied) == rc::kOk;
+            });
+        } catch (const EPlatformError&) {
+            // Nothing is left for that name but what was there before.
             return rc::kCannotCreateOutput;
         }
     }

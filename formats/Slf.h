@@ -28,9 +28,10 @@ public:
     ~TSlf() override;
 
     int Open(std::string path, std::int32_t offset) override;
-    // Writes entry i to the file of the i-th name. 0; 16 when the library
-    // cannot be opened; 6 when an output file cannot be created or written
-    // (earlier files stay, nothing is left for that name); 20 when there are
+    // Writes entry i to the file of the i-th name, each through ReplaceFile
+    // (platform/Files.h). 0; 16 when the library cannot be opened; 6 when an
+    // output file cannot be created or written, or is the library itself
+    // (earlier files stay; that name keeps its old file, or none); 20 when there are
     // more names than entries (the entries before are written).
     int Extract(const TNameList& names) override;
     int Extract2(const TNameList& names) override;

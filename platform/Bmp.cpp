@@ -45,6 +45,7 @@
 #include <sys/stat.h>
 
 #include "platform/Bytes.h"
+#include "platform/Files.h"
 #include "platform/PlatformError.h"
 
 namespace {
@@ -437,17 +438,5 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap) {
 }
 
 void SaveBmpFile(const std::string& path, const TBitmap& bitmap) {
-    const std::vector<std::uint8_t> bytes = EncodeBmp24(bitmap);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) throw EPlatformError("Cannot create file " + path);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        // A half-written picture is of no use to anyone (devices and the
-        // like are left alone).
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
-        throw EPlatformError("Cannot write file " + path);
-    }
+    ReplaceFileContents(path, std::span<const std::uint8_t>(EncodeBmp24(bitmap)));
 }

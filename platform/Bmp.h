@@ -31,6 +31,7 @@ void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap);
 void LoadBmpFile(const std::string& path, TBitmap& bitmap);
 
 std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap);
-// Raises EPlatformError "Cannot create file <path>" when the file cannot be
-// created, and "Cannot write file <path>" when the write does not complete.
+// Writes through ReplaceFile (platform/Files.h). Raises EPlatformError
+// "Cannot create file <path>" when the file cannot be created or may not be
+// written, and "Cannot write file <path>" when the write does not complete.
 void SaveBmpFile(const std::string& path, const TBitmap& bitmap);

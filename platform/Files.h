@@ -1,14 +1,49 @@
-// Replacing a file's whole content safely.
+// Writing files: the one routine by which every writer of the program
+// replaces a file's content, and the one loop that writes bytes to a
+// descriptor.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
-// Writes `bytes` to a new file beside `path` and renames it over `path` only
-// when every byte has been written, so a failure never leaves a truncated or
-// half-written file: the old file (or none) stays. A file replaced keeps its
-// permissions; a new one gets the usual ones. A name taken by a link is
-// replaced, not written through. Raises EPlatformError "Cannot create file
-// <path>" when no file can be made under that name, and "Cannot write file
-// <path>" when the write does not complete.
+// Writes every byte to the descriptor, going on after interrupted and short
+// writes. False when a write fails (errno says why); never raises.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
+bool WriteAll(int fd, std::span<const char> bytes);
+
+// Writes a file's new content to the descriptor it is given, from its start;
+// false when a write failed. It may be called a second time, and must then
+// write the same content again from the start.
+using TContentWriter = std::function<bool(int fd)>;
+
+// Replaces the content of the file that `path` names, so that a failure never
+// leaves a truncated or half-written file:
+// - A symbolic link is followed: the link stays, the file it points at gets
+//   the content (a link to no file creates that file).
+// - A file the user may not write is refused, as opening it for writing is.
+// - The new content goes to a temporary file with a short hidden name in the
+//   same folder, which is renamed over the file only when every byte has been
+//   written and synced. The file keeps its mode, owner and group.
+// - Where a temporary file cannot stand in for the file without changing what
+//   it is (a file with other hard links, a folder that takes no new file, an
+//   owner or group that cannot be given to a new file), the file is written
+//   in place: its old bytes are held first and put back if the write fails.
+// - What is not a plain file (a device, a pipe with a reader) is written
+//   straight; a pipe without a reader is refused instead of waited for.
+// - A file-size limit (SIGXFSZ) fails the write like a full disk does; the
+//   signal is ignored while the routine writes, so the process is not killed.
+// Raises EPlatformError "Cannot create file <path>" when the file may not be
+// written or no file can be made under that name, and "Cannot write file
+// <path>" when the write does not complete (the old content, or no file,
+// stays).
+void ReplaceFile(const std::string& path, const TContentWriter& write);
 void ReplaceFileContents(const std::string& path, std::span<const char> bytes);
+void ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The file a chain of symbolic links starting at `path` ends at (the path
+// itself when it is no link); a link to nothing gives the name it points at.
+// Raises EPlatformError "Cannot create file <path>" for a chain that does not
+// end (more than 40 links).
+std::string FollowLinks(const std::string& path);

@@ -8,22 +8,16 @@
 //
 // A write reads the whole file, changes the one line of the key (or adds it
 // at the end of its section, or adds the section at the end of the file), and
-// replaces the file with the result in one go: the new text goes to a
-// temporary file beside it, which is then renamed over the old one, so a
-// failed write leaves the old file as it was. Only where the folder takes no
-// new file but the file itself may be written is the file rewritten in place.
-// A file that may not be written (read-only) is refused, as a write to it is.
+// replaces the file with the result in one go through ReplaceFile
+// (platform/Files.h): a link is written through, a read-only file is refused,
+// and a failed write leaves the old file as it was.
 #include "platform/IniFile.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Text.h"
@@ -129,69 +123,18 @@ long FindKey(const std::vector<TLine>& lines, std::string_view section, std::str
     return -1;
 }
 
+// The line end given to a last line that had none. A text that ends in CR
+// gets CR LF, so that its CR stays part of the value instead of joining the
+// new LF as a line end.
+std::string EndAdded(const std::string& text, const std::string& newEnd) {
+    return !text.empty() && text.back() == '\r' ? std::string("\r\n") : newEnd;
+}
+
 std::string FullPath(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     const std::string cwd = GetCurrentDir();
     if (cwd.empty()) return path;
     return cwd.back() == '/' ? cwd + path : cwd + "/" + path;
-}
-
-// fsync, where the file system supports it.
-bool Sync(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces the file's content. A link is followed, so that the file it
-// points at is the one replaced.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    // A file that may not be written is not replaced either: renaming a new
-    // file over it would get round its read-only mode.
-    if (exists && ::access(target.c_str(), W_OK) != 0) return false;
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd >= 0) {
-        if (exists) (void)::fchmod(fd, st.st_mode & 07777);  // keep the old file's mode where allowed
-        bool ok = WriteAll(fd, bytes);
-        ok = Sync(fd) && ok;
-        ok = ::close(fd) == 0 && ok;
-        if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
-        // The old file is still whole; a second try in place could lose it.
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (!exists) return false;
-    // No temporary file could be made beside an existing file (a folder that
-    // may not be written while the file may): rewrite the file in place.
-    const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0) return false;
-    bool ok = WriteAll(out, bytes);
-    ok = Sync(out) && ok;
-    ok = ::close(out) == 0 && ok;
-    return ok;
 }
 
 }  // namespace
@@ -258,7 +201,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         }
         if (insertAfter < 0) {
             if (!lines.empty() && (lines.back().end == "\n" || lines.back().end == "\r\n")) newEnd = lines.back().end;
-            if (!lines.empty() && lines.back().end.empty() && !lines.back().text.empty()) lines.back().end = newEnd;
+            if (!lines.empty() && lines.back().end.empty() && !lines.back().text.empty())
+                lines.back().end = EndAdded(lines.back().text, newEnd);
             if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back({std::string(), newEnd});
             lines.push_back({"[" + section + "]", newEnd});
             lines.push_back({key + "=" + flat, newEnd});
@@ -267,7 +211,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
             if (before.end == "\n" || before.end == "\r\n")
                 newEnd = before.end;
             else
-                before.end = newEnd;
+                before.end = EndAdded(before.text, newEnd);
             lines.insert(lines.begin() + insertAfter + 1, TLine{key + "=" + flat, newEnd});
         }
     }
@@ -278,7 +222,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         out += line.text;
         out += line.end;
     }
-    if (!ReplaceFile(path_, out)) throw EPlatformError("Unable to write to " + fullPath);
+    try {
+        ReplaceFileContents(path_, std::span(out.data(), out.size()));
+    } catch (const EPlatformError&) {
+        throw EPlatformError("Unable to write to " + fullPath);
+    }
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {

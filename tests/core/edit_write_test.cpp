@@ -15,6 +15,7 @@
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
 #include "platform/PlatformError.h"
+#include "support/Child.h"
 
 namespace {
 
@@ -370,20 +371,27 @@ TEST(Save, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(files, 1) << "a partial file was left beside the target";
 }
 
-TEST(Save, UnwritableFolderGives16) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    fx::TempDir dir;
-    const std::string sub = dir / "ro";
-    fs::create_directory(sub);
-    const std::string path = sub + "/img.sti";
-    fx::WriteFile(path, {4, 5});
-    chmod(sub.c_str(), 0555);
-    TSti sti;
-    Hold(sti, ThreePages(), path);
-    const int result = sti.Save("");
-    chmod(sub.c_str(), 0755);
-    EXPECT_EQ(result, rc::kCannotWrite);
-    EXPECT_EQ(fx::ReadFile(path), (Bytes{4, 5}));
+// A folder that takes no temporary file does not stop a save to a file the
+// user may write: the file is written in place.
+TEST(Save, WritableFileInUnwritableFolderIsWrittenInPlace) {
+    const std::string why = fx::WhyNoUnprivilegedChild();
+    if (!why.empty()) GTEST_SKIP() << why;
+    fx::ExpectInUnprivilegedChild([] {
+        fx::TempDir dir;
+        const std::string sub = dir / "ro";
+        fs::create_directory(sub);
+        const std::string path = sub + "/img.sti";
+        fx::WriteFile(path, {4, 5});
+        chmod(sub.c_str(), 0555);
+        TSti sti;
+        Hold(sti, ThreePages(), path);
+        const int result = sti.Save("");
+        chmod(sub.c_str(), 0755);
+        EXPECT_EQ(result, rc::kOk);
+        TSti back;
+        EXPECT_EQ(back.Open(path, 0), rc::kOk);
+        EXPECT_EQ(back.Pages.Count(), 3);
+    });
 }
 
 // --- Delete ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "support/Child.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -156,6 +157,38 @@ TEST(IniTest, LineBreakInAValueCannotAddKeys) {
     EXPECT_EQ(ini.ReadString("Main", "JA2Path", ""), "a Transparent=0");
 }
 
+// A write changes its own key only: every other key reads as before, also
+// on a last line without a line end.
+struct OtherKeyCase {
+    const char* name;
+    const char* text;     // the file before the write
+    const char* section;  // of the key read back, "A"
+    const char* value;    // what it reads before and after
+};
+
+class IniOtherKeyTest : public ::testing::TestWithParam<OtherKeyCase> {};
+
+TEST_P(IniOtherKeyTest, WriteKeepsIt) {
+    const OtherKeyCase& c = GetParam();
+    fx::TempDir dir;
+    const std::string path = dir / "v.ini";
+    Spit(path, c.text);
+    TIniFile ini(path);
+    ASSERT_EQ(ini.ReadString(c.section, "A", "?"), c.value);
+    ini.WriteString("Main", "B", "2");
+    EXPECT_EQ(ini.ReadString(c.section, "A", "?"), c.value);
+    EXPECT_EQ(ini.ReadString("Main", "B", "?"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniOtherKeyTest,
+                         ::testing::Values(OtherKeyCase{"StrayCrOnTheLastLine", "[Main]\nA=x\r", "Main", "x\r"},
+                                           OtherKeyCase{"StrayCrOnTheLastLineOfAnotherSection", "[Other]\nA=x\r",
+                                                        "Other", "x\r"},
+                                           OtherKeyCase{"StrayCrInACrLfFile", "[Main]\r\nA=x\r", "Main", "x\r"},
+                                           OtherKeyCase{"LastLineWithoutLineEnd", "[Main]\nA=x", "Main", "x"},
+                                           OtherKeyCase{"CrLfLastLineWithoutLineEnd", "[Main]\r\nA=x", "Main", "x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Runs a write that the file system must refuse and checks the platform's
 // message names the settings file by its full path.
 template <typename Write>
@@ -176,44 +209,53 @@ TEST(IniTest, FailedWriteRaisesWithTheFullPath) {
 }
 
 TEST(IniTest, ReadOnlyFolderRaisesAndLeavesTheFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    fx::TempDir dir;
-    const std::string folder = dir / "ro";
-    fs::create_directory(folder);
-    const std::string path = folder + "/v.ini";
-    TIniFile ini(path);
-    ini.WriteString("Main", "A", "1");
-    ::chmod(path.c_str(), 0444);
-    ::chmod(folder.c_str(), 0555);
-    ExpectRefused([&] { ini.WriteString("Main", "B", "2"); }, path);
-    EXPECT_EQ(Slurp(path), "[Main]\nA=1\n");
-    ::chmod(folder.c_str(), 0755);
+    const std::string why = fx::WhyNoUnprivilegedChild();
+    if (!why.empty()) GTEST_SKIP() << why;
+    fx::ExpectInUnprivilegedChild([] {
+        fx::TempDir dir;
+        const std::string folder = dir / "ro";
+        fs::create_directory(folder);
+        const std::string path = folder + "/v.ini";
+        TIniFile ini(path);
+        ini.WriteString("Main", "A", "1");
+        ::chmod(path.c_str(), 0444);
+        ::chmod(folder.c_str(), 0555);
+        ExpectRefused([&] { ini.WriteString("Main", "B", "2"); }, path);
+        EXPECT_EQ(Slurp(path), "[Main]\nA=1\n");
+        ::chmod(folder.c_str(), 0755);
+    });
 }
 
 TEST(IniTest, ReadOnlyFileRaisesAndStaysAsItWas) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    fx::TempDir dir;
-    const std::string path = dir / "v.ini";
-    TIniFile ini(path);
-    ini.WriteString("Main", "A", "1");
-    ::chmod(path.c_str(), 0444);
-    ExpectRefused([&] { ini.WriteString("Main", "A", "2"); }, path, "a read-only file was replaced");
-    EXPECT_EQ(Slurp(path), "[Main]\nA=1\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
+    const std::string why = fx::WhyNoUnprivilegedChild();
+    if (!why.empty()) GTEST_SKIP() << why;
+    fx::ExpectInUnprivilegedChild([] {
+        fx::TempDir dir;
+        const std::string path = dir / "v.ini";
+        TIniFile ini(path);
+        ini.WriteString("Main", "A", "1");
+        ::chmod(path.c_str(), 0444);
+        ExpectRefused([&] { ini.WriteString("Main", "A", "2"); }, path, "a read-only file was replaced");
+        EXPECT_EQ(Slurp(path), "[Main]\nA=1\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
+    });
 }
 
 TEST(IniTest, WritableFileInReadOnlyFolderIsStillWritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    fx::TempDir dir;
-    const std::string folder = dir / "ro";
-    fs::create_directory(folder);
-    const std::string path = folder + "/v.ini";
-    TIniFile ini(path);
-    ini.WriteString("Main", "A", "1");
-    ::chmod(folder.c_str(), 0555);
-    ini.WriteString("Main", "B", "2");
-    ::chmod(folder.c_str(), 0755);
-    EXPECT_EQ(Slurp(path), "[Main]\nA=1\nB=2\n");
+    const std::string why = fx::WhyNoUnprivilegedChild();
+    if (!why.empty()) GTEST_SKIP() << why;
+    fx::ExpectInUnprivilegedChild([] {
+        fx::TempDir dir;
+        const std::string folder = dir / "ro";
+        fs::create_directory(folder);
+        const std::string path = folder + "/v.ini";
+        TIniFile ini(path);
+        ini.WriteString("Main", "A", "1");
+        ::chmod(folder.c_str(), 0555);
+        ini.WriteString("Main", "B", "2");
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(Slurp(path), "[Main]\nA=1\nB=2\n");
+    });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/Paths.h"
+#include "support/Child.h"
 #include "tests/gui/dialogs_main_window.h"
 
 namespace {
@@ -325,17 +326,36 @@ TEST_F(ExportTest, UpperCaseTxtNameIsAFileOfItsOwn) {
     EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
 }
 
-TEST_F(ExportTest, LinkInTheDispFilesPlaceIsReplacedNotWrittenThrough) {
+TEST_F(ExportTest, LinkInTheDispFilesPlaceIsWrittenThrough) {
+    // A save changes the file the name stands for: the link stays a link.
     Open(WriteSti("tiles.sti", OffsetSti()));
     Settings().AllPagesinOne = Settings().WriteDisp = true;
-    fx::WriteText(dir / "elsewhere.txt", "not to be touched");
+    fx::WriteText(dir / "elsewhere.txt", "to be replaced");
     fs::create_symlink(dir / "elsewhere.txt", dir / "x.txt");
     ui.saveChoice = QString::fromStdString(dir / "x.bmp");
     main->SaveAsBtnClick(main->SaveAsBtn);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(fs::is_symlink(dir / "x.txt"));
-    EXPECT_EQ(fx::ReadText(dir / "x.txt"), kOffsetDisp);
-    EXPECT_EQ(fx::ReadText(dir / "elsewhere.txt"), "not to be touched");
+    EXPECT_TRUE(fs::is_symlink(dir / "x.txt"));
+    EXPECT_EQ(fx::ReadText(dir / "elsewhere.txt"), kOffsetDisp);
+}
+
+TEST_F(ExportTest, ReadOnlyDispFileIsRefusedAsTheBmpIs) {
+    const std::string why = fx::WhyNoUnprivilegedChild();
+    if (!why.empty()) GTEST_SKIP() << why;
+    Open(WriteSti("tiles.sti", OffsetSti()));
+    Settings().AllPagesinOne = Settings().WriteDisp = true;
+    const std::string disp = dir / "x.txt";
+    fx::WriteText(disp, "read-only");
+    for (const std::string& p : {dir.path(), dir / "tiles.sti", disp}) fx::GiveToChild(p);
+    ::chmod(disp.c_str(), 0444);
+    ui.saveChoice = QString::fromStdString(dir / "x.bmp");
+    fx::ExpectInUnprivilegedChild([&] {
+        main->SaveAsBtnClick(main->SaveAsBtn);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, QString::fromStdString("Cannot create file " + disp));
+    });
+    EXPECT_EQ(fx::ReadText(disp), "read-only");
+    EXPECT_TRUE(fs::exists(dir / "x.bmp"));
 }
 
 TEST_F(ExportTest, DispFilePermissionsAreThoseOfANewFileOrTheOldOne) {

@@ -184,9 +184,11 @@ private:
     std::string saved_;
 };
 
-// The folder of real game files beside the project, or "" when absent.
+// The folder of real game files beside the project (or named by
+// VELMORA_REALDATA), or "" when absent.
 inline std::string RealDataDir() {
-    std::string dir = std::string(VELMORA_SOURCE_DIR) + "/../shared/realdata";
+    const char* named = std::getenv("VELMORA_REALDATA");
+    std::string dir = named && *named ? std::string(named) : std::string(VELMORA_SOURCE_DIR) + "/../shared/realdata";
     return std::filesystem::is_directory(dir) ? dir : std::string();
 }
 
