@@ -167,9 +167,12 @@ void TPropertiesForm::OkButClick(QObject*) {
         ini.WriteString(kSection, "JA2Path", JA2Path->text().toStdString());
         const int colour = WorkspaceColorIndex();
         ini.WriteInteger(kSection, "WorkspaceColor", colour < 0 ? 0 : colour);
-        // Only a complete write ends the dialog; after a failure it stays open.
-        accept();
     });
+    // OK is the only way out of the dialog, so it closes after a failed write
+    // too (once the error has been shown): the settings chosen stay in
+    // effect for the run, and the user is not trapped by a file that cannot
+    // be written.
+    accept();
 }
 
 void TPropertiesForm::FormDestroy() {

@@ -191,25 +191,32 @@ TEST_F(SettingsFileTest, ControlsUpdateTheSettingsAsTheyChange) {
     EXPECT_FALSE(std::filesystem::exists(ini)) << "only OK writes";
 }
 
-TEST_F(SettingsFileTest, UnwritableFileKeepsTheDialogOpenWithTheError) {
+// OK is the dialog's only way out: after the error box it closes all the
+// same, and what the user chose stays in effect for the run.
+TEST_F(SettingsFileTest, UnwritableFileShowsTheErrorThenClosesTheDialog) {
     const std::string folder = dir / "not-yet";
     const std::string target = folder + "/velmora.ini";
     OverrideSettingsFilePath(target);
     auto form = std::make_unique<TPropertiesForm>();
     form->show();
+    form->WriteDisp->setChecked(true);
+    form->WorkspaceColorItem[3]->click();
     form->OkBut->click();
 
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
     EXPECT_EQ(ui.messages[0].title, ApplicationTitle());
     EXPECT_EQ(ui.messages[0].text, QString::fromStdString("Unable to write to " + target));
-    EXPECT_TRUE(form->isVisible()) << "the dialog must stay open after a failed write";
+    EXPECT_FALSE(form->isVisible()) << "the dialog must not trap the user after a failed write";
+    EXPECT_TRUE(Settings().WriteDisp);
+    EXPECT_EQ(Settings().WorkspaceColor, 3);
 
-    // Once the folder is there, OK goes through.
+    // Once the folder is there, OK writes the file.
     std::filesystem::create_directory(folder);
+    form->show();
     form->OkBut->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(dlg::ValueOf(fx::ReadText(target), "WorkspaceColor"), "0");
+    EXPECT_EQ(dlg::ValueOf(fx::ReadText(target), "WorkspaceColor"), "3");
     EXPECT_EQ(ui.messages.size(), 1u);
 }
 
