@@ -24,12 +24,13 @@
 //
 // An entry is listed under LibraryPath immediately followed by EntryName.
 //
-// Entry i is the 280 bytes at file size - (EntryCount - i) * 280. When the
-// header's count claims more entries than fit between the header and the end
-// of the file, only the entries that lie wholly after the 532-byte header are
-// real: Open keeps the last (file size - 532) / 280 of them, in index order,
-// and never reads or allocates more than the file holds. An entry's data is
-// read only as far as the file reaches.
+// Entry i is the 280 bytes at file size - (EntryCount - i) * 280. An index
+// that fits in the file gives exactly EntryCount entries at those positions,
+// even where it overlaps the header. When the header's count claims a larger
+// index than the file holds, only the entries that lie wholly after the
+// 532-byte header are real: Open keeps the last (file size - 532) / 280 of
+// them, in index order, and never reads or allocates more than the file
+// holds. An entry's data is read only as far as the file reaches.
 #include "formats/Slf.h"
 
 #include <fcntl.h>
@@ -106,11 +107,12 @@ int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read
 
     const std::int32_t count = EntryCount();
     const std::uint64_t size = file.Size();
-    if (count <= 0 || size <= kSlfHeaderSize) return rc::kOk;
+    if (count <= 0) return rc::kOk;
 
     // The whole index in one read, cut to the entries that fit after the header.
-    const std::uint64_t fitting = (size - kSlfHeaderSize) / kSlfEntrySize;
-    const std::uint64_t wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), fitting);
+    const std::uint64_t claimed = static_cast<std::uint64_t>(count);
+    const std::uint64_t afterHeader = size > kSlfHeaderSize ? (size - kSlfHeaderSize) / kSlfEntrySize : 0;
+    const std::uint64_t wanted = claimed <= size / kSlfEntrySize ? claimed : std::min(claimed, afterHeader);
     const std::uint64_t indexStart = size - wanted * kSlfEntrySize;
     std::vector<std::uint8_t> index = file.ReadAt(indexStart, wanted * kSlfEntrySize);
     file.Close();

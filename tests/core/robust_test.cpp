@@ -472,9 +472,14 @@ TSlfOutcome RunSlf(const Bytes& file, const std::string& path, const std::string
     header.resize(kSlfHeaderSize, 0);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), slf.LibraryHeader.begin()));
     const std::int32_t count = static_cast<std::int32_t>(Get32(header, 512));
-    const int entries = count <= 0 || size <= kSlfHeaderSize
-                            ? 0
-                            : static_cast<int>(std::min<std::uint64_t>(count, (size - kSlfHeaderSize) / kSlfEntrySize));
+    // An index that fits in the file is read whole; a larger one gives the
+    // entries wholly after the header.
+    const std::uint64_t claimed = count <= 0 ? 0 : static_cast<std::uint64_t>(count);
+    const int entries =
+        claimed * kSlfEntrySize <= size ? static_cast<int>(claimed)
+        : size <= kSlfHeaderSize
+            ? 0
+            : static_cast<int>(std::min<std::uint64_t>(claimed, (size - kSlfHeaderSize) / kSlfEntrySize));
     out.entries = slf.Entries.Count();
     EXPECT_EQ(out.entries, entries);
     if (out.entries != entries) return out;

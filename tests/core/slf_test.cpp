@@ -59,6 +59,13 @@ std::vector<OpenCase> OpenCases() {
     std::string longPath(300, 'p');
     Bytes headerOnlyCount(520, 0);
     fx::Put32(headerOnlyCount, 512, 3);
+    // 1,092 bytes holding a 3-entry index of 840 bytes: entry 0 starts at
+    // byte 252, inside the header (its EntryLength is the count field).
+    Bytes overlapping(1092, 0);
+    fx::Put32(overlapping, 512, 3);
+    overlapping[252] = 'a';
+    overlapping[532] = 'b';
+    overlapping[812] = 'c';
     return {
         {"LibraryPathPrefixesEveryName",
          fx::Slf("tiles\\", {{"grass.sti", {1}}, {"sub\\rock.STI", {2}}}),
@@ -77,6 +84,8 @@ std::vector<OpenCase> OpenCases() {
         {"CountBeyondFile", ShortEntries(5), {"a.sti", "b.sti", "c.txt"}},
         {"HugeCount", ShortEntries(INT32_MAX), {"a.sti", "b.sti", "c.txt"}},
         {"HeaderOnlyWithCount", fx::Slf("", {}, 4), {}},
+        // An index that fits in the file is read whole, header or not.
+        {"IndexOverlappingTheHeader", overlapping, {"a", "b", "c"}},
         {"ShorterThanHeader", headerOnlyCount, {}},
         {"EmptyFile", {}, {}},
         {"FieldsWithoutZeroEndAtTheirField",
