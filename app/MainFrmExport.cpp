@@ -149,6 +149,7 @@ void TMainForm::PasteBtnClick(QObject*) {
         TBitmap pasted;
         if (!FromQImage(image, pasted)) return;
         Image->Bitmap() = std::move(pasted);
+        Image->TakeBottomLeftTransparentColor();
         Image->SetHasPicture(true);
         Image->Modified();
     });

@@ -134,6 +134,7 @@ int TMainForm::ShowItem() {
     if (Mode == mode::kPictureFolder) {
         Image->SetTransparent(false);
         LoadPicture(name);
+        Image->TakeBottomLeftTransparentColor();
         UpdateCaption(ExtractFileName(name, kHostDelims), Image->Bitmap().Width(), Image->Bitmap().Height());
         Image->SetHasPicture(true);
         Image->Modified();

@@ -26,6 +26,10 @@ void TImage::SetTransparentColor(std::uint32_t colour) {
     update();
 }
 
+void TImage::TakeBottomLeftTransparentColor() {
+    SetTransparentColor(bitmap_.Empty() ? 0 : bitmap_.Pixel(0, bitmap_.Height() - 1));
+}
+
 void TImage::Rebuild() {
     stale_ = false;
     const int width = bitmap_.Width();

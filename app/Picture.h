@@ -24,6 +24,9 @@ public:
     void SetTransparent(bool on);
     std::uint32_t TransparentColor() const { return transparentColor_; }
     void SetTransparentColor(std::uint32_t colour);
+    // A picture without a transparent colour of its own (a BMP, a pasted
+    // picture) takes that of its bottom-left pixel.
+    void TakeBottomLeftTransparentColor();
     // The bitmap changed: rebuild what is painted and take the bitmap's size.
     void Modified();
     // What the control paints (the bitmap with transparency applied).

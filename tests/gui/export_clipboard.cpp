@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <filesystem>
+
+#include "platform/Bmp.h"
 
 #include "tests/gui/dialogs_main_window.h"
 
@@ -94,5 +97,52 @@ TEST_F(ClipboardTest, PasteIntoAFreshWindowShowsThePicture) {
     EXPECT_TRUE(main->Image->HasPicture());
     ExpectBitmapShows(main->Image->Bitmap(), ui.clipboard);
 }
+
+// A BMP or a pasted picture has no transparent colour of its own: with
+// transparency on, it uses the colour of its bottom-left pixel, never the key
+// colour of the STI shown before it.
+struct OwnKeyCase {
+    const char* name;
+    bool paste;  // else opened from a BMP file
+};
+
+class OwnTransparentColour : public dlg::WindowFixture, public ::testing::WithParamInterface<OwnKeyCase> {};
+
+TEST_P(OwnTransparentColour, IsTheBottomLeftPixel) {
+    Open(WriteSti("tiles.sti", dlg::ThreePages()));
+    const std::uint32_t stiKey = fx::DefaultPaletteColour(0);
+    ASSERT_EQ(main->StiImage->TransparentColor, stiKey);
+    constexpr std::uint32_t kBottomLeft = 0x563412;
+    TBitmap picture;
+    picture.SetPixelFormat(TPixelFormat::pf24bit);
+    picture.SetSize(3, 2);
+    picture.SetPixel(0, 0, stiKey);
+    picture.SetPixel(2, 0, kBottomLeft);
+    picture.SetPixel(0, 1, kBottomLeft);
+    if (GetParam().paste) {
+        QImage image(3, 2, QImage::Format_RGB32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) image.setPixel(x, y, Rgb(picture.Pixel(x, y)));
+        ui.clipboard = image;
+        ui.clipboardHasImage = true;
+        main->PasteBtnClick(main->PasteBtn);
+    } else {
+        std::filesystem::create_directory(dir / "pictures");
+        SaveBmpFile(dir / "pictures/p.bmp", picture);
+        Open(dir / "pictures/p.bmp");
+    }
+    main->Image->SetTransparent(true);
+    main->Image->Modified();
+    EXPECT_EQ(main->Image->TransparentColor(), kBottomLeft);
+    const QImage& shown = main->Image->Shown();
+    EXPECT_EQ(qAlpha(shown.pixel(0, 1)), 0) << "the bottom-left colour is see-through";
+    EXPECT_EQ(qAlpha(shown.pixel(2, 0)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 255) << "the STI's key colour is not";
+    EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnTransparentColour,
+                         ::testing::Values(OwnKeyCase{"Pasted", true}, OwnKeyCase{"OpenedBmp", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
