@@ -75,8 +75,12 @@ private:
 // than that best entry, so it can neither win nor tie, and scanning the
 // candidates in index order with the same strict comparison as the full scan
 // gives the same index, ties included. A cube's candidates are found the
-// first time a pixel falls into it. Results are also remembered per colour
-// in a direct-mapped cache sized to the picture.
+// first time a pixel falls into it. A cube with more than kMaxCandidates of
+// them (palettes of colours packed close together keep nearly every entry)
+// is searched by the full scan instead, which is cheaper there: it runs over
+// the entries' channels in plain arrays, distances first and then the first
+// smallest, so the compiler makes vector code of it. Results are also
+// remembered per colour in a direct-mapped cache sized to the picture.
 class TNearestIndex {
 public:
     TNearestIndex(const std::array<std::uint8_t, kStiPaletteSize>& palette, std::size_t pixels) {
@@ -85,9 +89,15 @@ public:
             const std::uint32_t c = EntryColour(palette, i);
             if (seen.Find(c) >= 0) continue;  // a later duplicate never wins
             seen.Insert(c, static_cast<std::uint8_t>(i));
-            entries_.push_back({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], static_cast<std::uint8_t>(i)});
+            red_[count_] = palette[3 * i];
+            green_[count_] = palette[3 * i + 1];
+            blue_[count_] = palette[3 * i + 2];
+            index_[count_] = static_cast<std::uint8_t>(i);
+            ++count_;
         }
-        cubeStart_.fill(-1);
+        // Places after the distinct colours: farther than any entry from every colour.
+        for (int k = count_; k < kPaletteEntries; ++k) red_[k] = green_[k] = blue_[k] = kUnusedChannel;
+        cubeStart_.fill(kUnknown);
         std::size_t slots = kMinCache;
         while (slots < kMaxCache && slots < 2 * pixels) slots *= 2;
         cacheKeys_.assign(slots, 0);
@@ -107,33 +117,51 @@ public:
     }
 
 private:
-    struct Entry {
-        int red, green, blue;
-        std::uint8_t index;
-    };
     static constexpr std::size_t kMinCache = 256;
     static constexpr std::size_t kMaxCache = 1 << 16;
     static constexpr int kCubeBits = 4;  // cubes of 16 levels per channel
     static constexpr int kCubesPerAxis = 256 >> kCubeBits;
     static constexpr int kCubes = kCubesPerAxis * kCubesPerAxis * kCubesPerAxis;
+    // Above this many candidates the full scan is the cheaper search.
+    static constexpr int kMaxCandidates = 24;
+    static constexpr int kUnknown = -1;   // cubeStart_: candidates not yet found
+    static constexpr int kFullScan = -2;  // cubeStart_: too many candidates
+    // A channel value of unused places: farther than 3 x 255^2 from any
+    // colour, and 3 x (1024 + 255)^2 x 256 still fits an int.
+    static constexpr int kUnusedChannel = 1024;
 
     std::uint8_t Search(int red, int green, int blue) {
         const int cube =
             ((red >> kCubeBits) * kCubesPerAxis + (green >> kCubeBits)) * kCubesPerAxis + (blue >> kCubeBits);
-        if (cubeStart_[cube] < 0) FillCube(cube, red >> kCubeBits, green >> kCubeBits, blue >> kCubeBits);
+        if (cubeStart_[cube] == kUnknown) FillCube(cube, red >> kCubeBits, green >> kCubeBits, blue >> kCubeBits);
+        if (cubeStart_[cube] == kFullScan) return Scan(red, green, blue);
         int best = kNoDistance;
         std::uint8_t result = 0;
-        const int* c = candidates_.data() + cubeStart_[cube];
+        const std::uint8_t* c = candidates_.data() + cubeStart_[cube];
         for (int k = 0; k < cubeCount_[cube]; ++k) {
-            const Entry& e = entries_[c[k]];
-            const int dr = e.red - red, dg = e.green - green, db = e.blue - blue;
+            const int e = c[k];
+            const int dr = red_[e] - red, dg = green_[e] - green, db = blue_[e] - blue;
             const int d = dr * dr + dg * dg + db * db;
             if (d < best) {
                 best = d;
-                result = e.index;
+                result = index_[e];
             }
         }
         return result;
+    }
+
+    // Every distinct entry: the first one at the smallest distance. Each
+    // place's distance and position make one key (distance * 256 + place),
+    // whose smallest value is the smallest distance at its lowest place; the
+    // loop runs over all 256 places (unused ones lie beyond any colour), a
+    // fixed count the compiler turns into vector code without a remainder.
+    std::uint8_t Scan(int red, int green, int blue) const {
+        int best = INT_MAX;
+        for (int k = 0; k < kPaletteEntries; ++k) {
+            const int dr = red_[k] - red, dg = green_[k] - green, db = blue_[k] - blue;
+            best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | k);
+        }
+        return index_[best & 0xFF];
     }
 
     // Squared distances from an entry to the nearest and farthest points of a cube.
@@ -143,27 +171,37 @@ private:
         return v < lo ? lo - v : v > hi ? v - hi : 0;
     }
     void FillCube(int cube, int r, int g, int b) {
-        std::vector<int> nearest(entries_.size());
         int bestFar = INT_MAX;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const Entry& e = entries_[i];
+        for (int i = 0; i < count_; ++i) {
             int fr, fg, fb;
-            const int nr = Axis(e.red, r << kCubeBits, fr);
-            const int ng = Axis(e.green, g << kCubeBits, fg);
-            const int nb = Axis(e.blue, b << kCubeBits, fb);
-            nearest[i] = nr * nr + ng * ng + nb * nb;
+            const int nr = Axis(red_[i], r << kCubeBits, fr);
+            const int ng = Axis(green_[i], g << kCubeBits, fg);
+            const int nb = Axis(blue_[i], b << kCubeBits, fb);
+            distance_[i] = nr * nr + ng * ng + nb * nb;
             bestFar = std::min(bestFar, fr * fr + fg * fg + fb * fb);
         }
+        int found = 0;
+        for (int i = 0; i < count_; ++i) found += distance_[i] <= bestFar;
+        if (found > kMaxCandidates) {
+            cubeStart_[cube] = kFullScan;
+            return;
+        }
         cubeStart_[cube] = static_cast<int>(candidates_.size());
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (nearest[i] <= bestFar) candidates_.push_back(static_cast<int>(i));
-        cubeCount_[cube] = static_cast<int>(candidates_.size()) - cubeStart_[cube];
+        for (int i = 0; i < count_; ++i)
+            if (distance_[i] <= bestFar) candidates_.push_back(static_cast<std::uint8_t>(i));
+        cubeCount_[cube] = found;
     }
 
-    std::vector<Entry> entries_;           // distinct colours in index order
-    std::array<int, kCubes> cubeStart_{};  // into candidates_; -1 not yet found
+    // The distinct colours in index order, channel by channel.
+    int count_ = 0;
+    alignas(64) std::array<int, kPaletteEntries> red_{};
+    alignas(64) std::array<int, kPaletteEntries> green_{};
+    alignas(64) std::array<int, kPaletteEntries> blue_{};
+    alignas(64) std::array<int, kPaletteEntries> distance_{};  // scratch of FillCube
+    std::array<std::uint8_t, kPaletteEntries> index_{};
+    std::array<int, kCubes> cubeStart_{};  // into candidates_, or kUnknown / kFullScan
     std::array<int, kCubes> cubeCount_{};
-    std::vector<int> candidates_;
+    std::vector<std::uint8_t> candidates_;  // positions in the arrays above
     std::vector<std::uint32_t> cacheKeys_;  // colour + 1; 0 is an empty slot
     std::vector<std::uint8_t> cacheIndex_;
     int cacheShift_ = 32;

@@ -1,0 +1,77 @@
+// The fast paths against straightforward versions written here: whole-picture
+// colour matching against a scan of the 256 entries per pixel.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/edit_support.h"
+#include "formats/Sti.h"
+
+namespace {
+
+using edit::Picture;
+using edit::Rgb;
+using edit::SetEntry;
+
+// The entry at the smallest squared distance, the lowest index among equals.
+std::uint8_t ScanNearest(const TSti& sti, std::uint32_t colour) {
+    int best = 1 << 30, found = 0;
+    for (int i = 0; i < 256; ++i) {
+        const int dr = sti.Palette[3 * i] - static_cast<int>(colour & 0xFF);
+        const int dg = sti.Palette[3 * i + 1] - static_cast<int>(colour >> 8 & 0xFF);
+        const int db = sti.Palette[3 * i + 2] - static_cast<int>(colour >> 16 & 0xFF);
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best) best = d, found = i;
+    }
+    return static_cast<std::uint8_t>(found);
+}
+
+struct TPaletteCase {
+    const char* name;
+    std::uint32_t (*entry)(int i, std::mt19937& rng);
+};
+
+// Palettes where the matcher's search by cubes gives up for the full scan
+// (colours packed together), where both searches meet (a cluster and a few
+// far colours), and where many entries tie.
+const TPaletteCase kPalettes[] = {
+    {"dark colours near black",
+     [](int, std::mt19937& rng) { return Rgb(int(rng() % 12), int(rng() % 12), int(rng() % 12)); }},
+    {"a cluster and eight far colours",
+     [](int i, std::mt19937& rng) {
+         return i % 32 == 0 ? Rgb(int(rng() & 255), int(rng() & 255), int(rng() & 255))
+                            : Rgb(100 + int(rng() % 20), 60 + int(rng() % 20), 140 + int(rng() % 20));
+     }},
+    {"pairs tying at every odd level",
+     [](int i, std::mt19937&) { return Rgb((i * 2) & 0xFF, (i * 2) & 0xFF, (i * 2) & 0xFF); }},
+    {"one colour twice, then the rest near it",
+     [](int i, std::mt19937& rng) { return i < 2 ? Rgb(50, 50, 50) : Rgb(48 + int(rng() % 5), 50, 52); }},
+    {"random colours",
+     [](int, std::mt19937& rng) { return Rgb(int(rng() & 255), int(rng() & 255), int(rng() & 255)); }},
+};
+
+TEST(Equivalence, NearestMatchingEqualsTheScanOnHardPalettes) {
+    for (const TPaletteCase& c : kPalettes) {
+        std::mt19937 rng(21);
+        TSti sti;
+        for (int i = 0; i < 256; ++i) SetEntry(sti, i, c.entry(i, rng));
+        sti.NearestMatch = 1;
+        // Random colours everywhere, and a run through the dark corner where
+        // the packed palettes lie.
+        std::vector<std::uint32_t> colours;
+        for (int k = 0; k < 96 * 64; ++k)
+            colours.push_back(k % 3 ? Rgb(int(rng() & 255), int(rng() & 255), int(rng() & 255))
+                                    : Rgb(int(rng() % 40), int(rng() % 40), int(rng() % 40)));
+        const TBitmap picture = Picture(96, 64, colours);
+        std::vector<std::uint8_t> indices;
+        sti.MatchPixels(picture, indices);
+        ASSERT_EQ(indices.size(), colours.size()) << c.name;
+        int wrong = 0;
+        for (std::size_t k = 0; k < colours.size(); ++k) wrong += indices[k] != ScanNearest(sti, colours[k]);
+        EXPECT_EQ(wrong, 0) << c.name;
+        std::uint8_t bgr[3] = {std::uint8_t(colours[0] >> 16), std::uint8_t(colours[0] >> 8), std::uint8_t(colours[0])};
+        EXPECT_EQ(sti.FindNearestColor(bgr), ScanNearest(sti, colours[0])) << c.name;
+    }
+}
+
+}  // namespace
