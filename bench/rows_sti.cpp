@@ -140,19 +140,20 @@ void BM_Ratio_ExtractGrowth(benchmark::State& state) {
         return list;
     };
     const TNameList smallNames = names(small), largeNames = names(large);
+    // Each run writes into a new empty folder; the folders go after the runs.
     const std::string saved = std::filesystem::current_path().string();
-    auto extractInto = [&](TSti& sti, const TNameList& list, const std::string& dir) {
-        std::filesystem::remove_all(dir);
+    const std::string root = bench::Scratch() / "extract";
+    int runs = 0;
+    auto extractInto = [&](TSti& sti, const TNameList& list) {
+        const std::string dir = root + "/" + std::to_string(runs++);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         benchmark::DoNotOptimize(sti.Extract(list));
         std::filesystem::current_path(saved);
     };
-    const std::string smallDir = bench::Scratch() / "extract-small", largeDir = bench::Scratch() / "extract-large";
     const auto t = bench::TimePair(
-        state, [&] { extractInto(large, largeNames, largeDir); }, [&] { extractInto(small, smallNames, smallDir); });
-    std::filesystem::remove_all(smallDir);
-    std::filesystem::remove_all(largeDir);
+        state, [&] { extractInto(large, largeNames); }, [&] { extractInto(small, smallNames); });
+    std::filesystem::remove_all(root);
     bench::Report(state, {"extract: time per page at 30,000 / at 1,000", "generated fonts",
                           (t.subject / kLarge) / (t.yardstick / kSmall), AtMost(1.2),
                           Detail("30,000", t.subject, "1,000", t.yardstick)});

@@ -53,8 +53,9 @@ int ExtractSti(const std::string& source, const std::string& dir, const std::vec
     if (pages.empty()) {
         for (int i = 0; i < sti.Pages.Count(); ++i) names.Add(sti.Pages[i]);
     } else {
+        const TNameIndex index(sti.Pages);
         for (const std::string& page : pages) {
-            if (sti.Pages.IndexOfText(page) < 0) Complain(source, "no page named '" + page + "'");
+            if (index.IndexOfText(page) < 0) Complain(source, "no page named '" + page + "'");
             names.Add(page);
         }
     }

@@ -34,10 +34,13 @@ void AppendRow(std::string& out, const std::string& name, std::uint32_t size, in
 
 int TSti::Extract(const TNameList& names) {
     TBitmap bitmap;
+    // Each name is looked up as RenderPageByName would, through one index.
+    const TNameIndex pages(Pages);
     int result = rc::kOk;
     for (int i = 0; i < names.Count(); ++i) {
         const std::string& name = names[i];
-        result = RenderPageByName(name, bitmap, 0, 0);
+        const int index = pages.IndexOfText(name);
+        result = index < 0 ? rc::kNoSuchPage : RenderPage(index, bitmap, 0, 0);
         if (result == rc::kOk) SaveBmpFile(name, bitmap);
     }
     return result;

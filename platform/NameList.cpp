@@ -53,3 +53,47 @@ int TNameList::IndexOfText(std::string_view text) const {
         if (SameText(items_[i].first, text)) return static_cast<int>(i);
     return -1;
 }
+
+namespace {
+
+// FNV-1a of the text with ASCII letters lowered, as SameText compares.
+std::uint32_t FoldedHash(std::string_view text) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
+}  // namespace
+
+TNameIndex::TNameIndex(const TNameList& list) : list_(list) {
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(list.Count())) size *= 2;
+    slots_.assign(size, 0);
+    hashes_.assign(size, 0);
+    mask_ = size - 1;
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::string& text = list.Strings(i);
+        const std::uint32_t h = FoldedHash(text);
+        std::size_t s = h & mask_;
+        bool known = false;
+        for (; slots_[s] != 0; s = (s + 1) & mask_) {
+            if (hashes_[s] == h && SameText(list.Strings(slots_[s] - 1), text)) {
+                known = true;  // the first of equal texts is the one found
+                break;
+            }
+        }
+        if (known) continue;
+        slots_[s] = i + 1;
+        hashes_[s] = h;
+    }
+}
+
+int TNameIndex::IndexOfText(std::string_view text) const {
+    const std::uint32_t h = FoldedHash(text);
+    for (std::size_t s = h & mask_; slots_[s] != 0; s = (s + 1) & mask_)
+        if (hashes_[s] == h && SameText(list_.Strings(slots_[s] - 1), text)) return slots_[s] - 1;
+    return -1;
+}

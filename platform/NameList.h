@@ -3,6 +3,7 @@
 // whoever puts them there frees them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,4 +44,21 @@ public:
 private:
     void Check(int index) const;
     std::vector<std::pair<std::string, TObject*>> items_;
+};
+
+// The texts of a name list by their hash, ignoring letter case as
+// IndexOfText does: built once in linear time, each look-up then takes
+// constant time where IndexOfText compares with every text before the one
+// found. Holds indices only; valid while the list is unchanged.
+class TNameIndex {
+public:
+    explicit TNameIndex(const TNameList& list);
+    // The same as list.IndexOfText(text): the first index of the text, or -1.
+    int IndexOfText(std::string_view text) const;
+
+private:
+    const TNameList& list_;
+    std::vector<int> slots_;  // list index + 1; 0 is a free slot
+    std::vector<std::uint32_t> hashes_;
+    std::size_t mask_ = 0;
 };

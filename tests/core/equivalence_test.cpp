@@ -1,11 +1,13 @@
-// The fast paths against straightforward versions written here: whole-picture
-// colour matching against a scan of the 256 entries per pixel.
+// The fast paths against straightforward versions: whole-picture colour
+// matching against a scan of the 256 entries per pixel, the name index
+// against the list's own search.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "core/edit_support.h"
 #include "formats/Sti.h"
+#include "platform/NameList.h"
 
 namespace {
 
@@ -72,6 +74,20 @@ TEST(Equivalence, NearestMatchingEqualsTheScanOnHardPalettes) {
         std::uint8_t bgr[3] = {std::uint8_t(colours[0] >> 16), std::uint8_t(colours[0] >> 8), std::uint8_t(colours[0])};
         EXPECT_EQ(sti.FindNearestColor(bgr), ScanNearest(sti, colours[0])) << c.name;
     }
+}
+
+TEST(Equivalence, NameIndexFindsWhatIndexOfTextFinds) {
+    TNameList list;
+    for (int i = 0; i < 3000; ++i) list.Add("page" + std::to_string(i % 1000) + (i % 2 ? ".BMP" : ".bmp"));
+    for (const char* name : {"", "A.bmp", "a.BMP", "\xC9t\xE9.bmp", "\xE9t\xE9.bmp", "x", "X", "page1.bmp"})
+        list.Add(name);
+    const TNameIndex index(list);
+    std::vector<std::string> asked = {
+        "",  "a.bmp",       "A.BMP",     "\xC9T\xE9.BMP", "\xE9t\xE9.bmp", "\xC9t\xC9.bmp", "X",
+        "y", "page999.bmp", "PAGE0.bmp", "page1000.bmp",  "page1.bm",      "page1.bmpx"};
+    for (int i = 0; i < 1000; i += 37) asked.push_back("Page" + std::to_string(i) + ".Bmp");
+    for (const std::string& name : asked) EXPECT_EQ(index.IndexOfText(name), list.IndexOfText(name)) << name;
+    EXPECT_EQ(TNameIndex(TNameList()).IndexOfText("a"), -1);
 }
 
 }  // namespace
