@@ -25,6 +25,9 @@ namespace {
 const QString kNotSupported = QStringLiteral("The format is not supported !");
 const QString kNoFiles = QStringLiteral("There are no files for show !");
 
+// A picture above this many pixels (64 MB at 4 bytes a pixel) must pass the
+// platform's reader before Qt decodes it.
+constexpr std::int64_t kLargePicturePixels = std::int64_t(16) << 20;
 // The largest bitmap decoded at 4 bytes a pixel, in megabytes, rounded up.
 constexpr int kPictureAllocationLimitMB = int((TBitmap::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
 
@@ -98,8 +101,20 @@ void TMainForm::LoadPicture(const std::string& name) {
     QImageReader reader(&buffer, "BMP");
     // A picture larger than a bitmap may be is refused before it is decoded.
     const QSize size = reader.size();
-    if (size.isValid() && std::int64_t(size.width()) * size.height() > TBitmap::kMaxPixels)
-        throw EPlatformError("Out of system resources");
+    const std::int64_t claimed = size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
+    if (claimed > TBitmap::kMaxPixels) throw EPlatformError("Out of system resources");
+    // The platform's reader refuses a file whose pixel data cannot hold the
+    // picture its header claims. Such a file, or one of a kind only Qt knows,
+    // is left to Qt only while it is small; a large one is refused as the
+    // platform refuses it, before anything is allocated for it.
+    if (claimed > kLargePicturePixels) {
+        try {
+            (void)ReadBmpInfo(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                        static_cast<std::size_t>(bytes.size())));
+        } catch (const EPlatformError&) {
+            throw EPlatformError("Bitmap image is not valid: " + name);
+        }
+    }
     // Qt's reader refuses pictures above its own allocation limit (256 MB,
     // an 8192 x 8192 picture at 4 bytes a pixel); every picture a bitmap can
     // hold must get through.

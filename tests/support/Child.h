@@ -32,6 +32,17 @@ struct ChildOutcome {
     long maxRssKb = 0;   // peak resident memory of the child
 };
 
+// The resident memory of this process now, in kilobytes (0 when unknown). A
+// forked child starts with this much counted in its own peak.
+inline long CurrentRssKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // Runs `body` in a forked child. The child's return value is its exit status;
 // the text it gives `report` comes back in the outcome. `prepare` runs first
 // in the child (limits, user switch); when it returns false the child exits
