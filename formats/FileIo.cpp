@@ -55,7 +55,7 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     try {
         ReplaceFileContents(path, std::span(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return true;
-    } catch (const EPlatformError&) {
+    } catch (const EFileError&) {
         return false;
     }
 }

@@ -31,6 +31,7 @@ private:
 };
 
 // Writes the bytes to `path` through a new file beside it that is moved over
-// `path` only when every write succeeded. False on any failure; the old file
-// then stays as it was.
+// `path` only when every write succeeded. False when the file cannot be
+// created or written (EFileError from the platform); the old file then stays
+// as it was. Any other platform error passes to the caller.
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);

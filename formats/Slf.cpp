@@ -169,7 +169,7 @@ int TSlf::Extract(const TNameList& names) {
                 std::uint64_t copied = 0;
                 return CopyEntry(library, i, fd, copied) == rc::kOk;
             });
-        } catch (const EPlatformError&) {
+        } catch (const EFileError&) {
             // Nothing is left for that name but what was there before.
             return rc::kCannotCreateOutput;
         }

@@ -143,12 +143,7 @@ int TSti::Open(std::string path, std::int32_t offset) {
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    file_ = &file;
-    struct TForget {
-        TInFile*& slot;
-        ~TForget() { slot = nullptr; }
-    } forget{file_};
-    return LoadPages() == 0 ? rc::kOk : rc::kFileNotFound;
+    return LoadPages(file) == 0 ? rc::kOk : rc::kFileNotFound;
 }
 
 void TSti::ClearPages() {
@@ -157,6 +152,13 @@ void TSti::ClearPages() {
 }
 
 int TSti::LoadPages() {
+    // Called on its own, LoadPages reads the file named by FileName.
+    TInFile file;
+    if (!file.Open(FileName)) return -1;
+    return LoadPages(file);
+}
+
+int TSti::LoadPages(TInFile& file) {
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.
     struct stat st {};
@@ -165,20 +167,13 @@ int TSti::LoadPages() {
     const std::string base =
         found.size() >= kExtensionLength ? found.substr(0, found.size() - kExtensionLength) : std::string();
 
-    // Called on its own, LoadPages reads the file named by FileName.
-    TInFile own;
-    TInFile* file = file_;
-    if (!file) {
-        if (!own.Open(FileName)) return -1;
-        file = &own;
-    }
-    const std::uint64_t start = BaseOffset < 0 ? file->Size() : static_cast<std::uint64_t>(BaseOffset);
+    const std::uint64_t start = BaseOffset < 0 ? file.Size() : static_cast<std::uint64_t>(BaseOffset);
 
     if (IsTrueColor()) {
         const std::uint64_t words = static_cast<std::uint64_t>(NotNegative(PictureWidth())) *
                                     static_cast<std::uint64_t>(NotNegative(PictureHeight()));
         auto record = std::make_unique<TStiRecord>();
-        record->Data = file->ReadAt(start + sti::kPictureWords, words * kTrueColorBytesPerPixel);
+        record->Data = file.ReadAt(start + sti::kPictureWords, words * kTrueColorBytesPerPixel);
         Pages.Add(base + ".bmp", record.get());
         record.release();
         return 0;
@@ -189,7 +184,7 @@ int TSti::LoadPages() {
     const std::uint64_t tableStart = start + kStiPageTableOffset;
     const std::uint64_t dataStart = tableStart + kStiPageEntrySize * static_cast<std::uint64_t>(count);
     const std::vector<std::uint8_t> tableBytes =
-        file->ReadAt(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(count));
+        file.ReadAt(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(count));
     const TByteReader table(tableBytes);
     // Only entries the file holds completely are loaded.
     const int loaded =
@@ -212,18 +207,14 @@ int TSti::LoadPages() {
     }
 
     // The data area in one read, cut to the file; each page takes its slice.
-    bytes_ = file->ReadAt(dataStart, dataEnd);
-    const TByteReader data(bytes_);
+    const std::vector<std::uint8_t> area = file.ReadAt(dataStart, dataEnd);
+    const TByteReader data(area);
     // Pages may share data, but a table whose pages overlap so much that
     // their copies would need far more memory than the file holds is refused
     // the way any allocation beyond the system's means is.
     std::uint64_t copies = 0;
     for (const auto& record : records) copies += data.Clip(record->DataOffset, record->DataLength).size();
-    if (copies > bytes_.size() + kMaxSharedPageData) {
-        bytes_.clear();
-        bytes_.shrink_to_fit();
-        throw EPlatformError("Out of system resources");
-    }
+    RequireMemory(copies, area.size() + kMaxSharedPageData);
     Pages.Reserve(static_cast<std::size_t>(loaded));
     for (int i = 0; i < loaded; ++i) {
         TStiRecord& record = *records[static_cast<std::size_t>(i)];
@@ -233,8 +224,6 @@ int TSti::LoadPages() {
         Pages.Add(PageName(base, i, count), records[static_cast<std::size_t>(i)].get());
         records[static_cast<std::size_t>(i)].release();
     }
-    bytes_.clear();
-    bytes_.shrink_to_fit();
     return 0;
 }
 

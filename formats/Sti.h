@@ -36,15 +36,28 @@ public:
     ~TSti() override;
 
     // --- reading and decoding
+    // Reads the STI data at `offset` in the file. rc::kOk; rc::kCannotOpenSti
+    // when the file cannot be opened; rc::kNotSti when the data do not begin
+    // with a whole header that says "STCI"; rc::kFileNotFound when LoadPages
+    // cannot find the file. Raises EOutOfResources when the page table asks
+    // for far more memory than the file holds.
     int Open(std::string path, std::int32_t offset) override;
     void ClearPages();
     int LoadPages();  // part of Open: 0, or -1 when the file is not found
+    // Decode into `bitmap`, sized to the page (the picture, the sheet) first
+    // when drawing at (0, 0). rc::kOk; rc::kBadPageIndex for an index outside
+    // the pages (RenderTrueColor: no picture loaded); RenderPageByName
+    // rc::kNoSuchPage. Raise EOutOfResources when the bitmap cannot hold the
+    // size.
     int RenderPage(int index, TBitmap& bitmap, int x, int y);
     int RenderTrueColor(TBitmap& bitmap);
     int RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y);
     int RenderSheet(TBitmap& bitmap);
 
     // --- export and listing
+    // Writes each named page to the BMP file of its name, in the current
+    // folder. The result of the last name: rc::kOk, or rc::kNoSuchPage.
+    // Raises EFileError when a BMP file cannot be created or written.
     int Extract(const TNameList& names) override;
     int List() override;
     std::string ListText() const;  // what List prints
@@ -53,6 +66,7 @@ public:
     std::uint8_t MatchColor(const std::uint8_t* bgr);
     std::uint8_t FindExactColor(const std::uint8_t* bgr);
     std::uint8_t FindNearestColor(const std::uint8_t* bgr);
+    // rc::kOk; rc::kPaletteFull when all 256 entries are in use.
     int AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     void BuildPalette(const TBitmap& bitmap, int red, int green, int blue);
     std::vector<std::uint8_t> EncodePage(const TBitmap& bitmap, std::uint32_t& length);
@@ -62,11 +76,26 @@ public:
 
     // --- editing and writing
     void UpdateOffsets();
+    // rc::kOk; rc::kTrueColor for a 16-bit picture; rc::kNoSuchPage.
     int DeletePage(const std::string& name);
+    // Adds the picture as a new page, or replaces the page of that name.
+    // rc::kOk; rc::kTrueColor for a 16-bit picture; rc::kTooManyPages;
+    // rc::kPictureTooLarge for a side over 32767.
     int AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
                 std::int16_t offsetY, int red, int green, int blue);
+    // Writes the image over `target` (FileName when empty). rc::kOk;
+    // rc::kInsideLibrary; rc::kTrueColor; rc::kTargetMissing when no file
+    // exists there; rc::kCannotWrite when it cannot be written (the old file
+    // then stays as it was).
     int Save(std::string target);
+    // DeletePage of every name, then Save; the first result that is not
+    // rc::kOk ends it.
     int Delete(const TNameList& names) override;
+    // AddPage of every BMP file, then Save (options as velmora-cli add
+    // passes them). rc::kBadNumber for an option that is not an integer;
+    // rc::kNot24Bit for a picture that is not 24-bit; else AddPage's or
+    // Save's result. Raises EPlatformError when a BMP cannot be read
+    // (LoadBmpFile); nothing is written then.
     int Add(const TNameList& files, std::int32_t argc, const char* const* argv) override;
 
     // --- header fields
@@ -89,11 +118,8 @@ public:
     std::uint8_t NearestMatch = 0;
 
 private:
-    // The page data area of the STI being opened, cut to the file; emptied
-    // once the pages have taken their slices.
-    std::vector<std::uint8_t> bytes_;
-    // The file that Open is reading, for LoadPages; null outside Open.
-    TInFile* file_ = nullptr;
+    // LoadPages over the file that Open has opened.
+    int LoadPages(TInFile& file);
     // The transparent-run decoder: draws the page with its top-left corner
     // at (x, y), writing only inside the page's rectangle, the bitmap and
     // the columns left of clipRight.

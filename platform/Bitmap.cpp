@@ -26,7 +26,7 @@ void TBitmap::Resize(int width, int height) {
     height = std::max(height, 0);
     if (width == width_ && height == height_) return;
     const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
-    if (pixels > kMaxPixels) throw EPlatformError("Out of system resources");
+    if (pixels > kMaxPixels) throw EOutOfResources();
     const std::size_t newBytes = static_cast<std::size_t>(pixels) * 3;
 
     try {
@@ -49,7 +49,7 @@ void TBitmap::Resize(int width, int height) {
             pixels_.swap(fresh);
         }
     } catch (const std::bad_alloc&) {
-        throw EPlatformError("Out of system resources");
+        throw EOutOfResources();
     }
     width_ = width;
     height_ = height;

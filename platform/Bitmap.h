@@ -15,7 +15,7 @@ enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf
 class TBitmap {
 public:
     // The largest pixel count a bitmap may hold (256 M pixels, 768 MB); a
-    // larger size raises EPlatformError ("Out of system resources").
+    // larger size raises EOutOfResources ("Out of system resources").
     static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 
     int Width() const { return width_; }

@@ -41,7 +41,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 
 #include "platform/Bytes.h"
@@ -81,7 +80,7 @@ constexpr std::int64_t kRlePixelsPerByte = 256;
 constexpr std::int64_t kRleMinPixels = 65536;
 constexpr std::size_t kWrittenHeaderSize = kFileHeaderSize + kInfoHeaderSize;
 
-[[noreturn]] void Invalid() { throw EPlatformError("Bitmap image is not valid"); }
+[[noreturn]] void Invalid() { throw EInvalidImage("Bitmap image is not valid"); }
 
 // A header field; a file too short to hold it is not valid.
 std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
@@ -374,7 +373,7 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap) {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, TCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw EPlatformError("Cannot open file " + path);
+    if (!f) throw EFileError("Cannot open file " + path);
     std::vector<std::uint8_t> bytes;
     bool failed = false;
     try {
@@ -390,7 +389,7 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap) {
         std::uint8_t chunk[65536];
         for (;;) {
             const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-            if (bytes.size() + n > kLargestFile) throw EPlatformError("Bitmap image is not valid: " + path);
+            if (bytes.size() + n > kLargestFile) throw EInvalidImage("Bitmap image is not valid: " + path);
             bytes.insert(bytes.end(), chunk, chunk + n);
             if (n < sizeof chunk) {
                 failed = std::ferror(f.get()) != 0;
@@ -398,17 +397,15 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap) {
             }
         }
     } catch (const std::bad_alloc&) {
-        throw EPlatformError("Out of system resources");
+        throw EOutOfResources();
     }
     f.reset();
-    if (failed) throw EPlatformError("Cannot read file " + path);
+    if (failed) throw EFileError("Cannot read file " + path);
     try {
         DecodeBmp(bytes, bitmap);
-    } catch (const EPlatformError& e) {
+    } catch (const EInvalidImage&) {
         // Say which file: the caller may be loading many.
-        if (std::string_view(e.what()) == "Bitmap image is not valid")
-            throw EPlatformError("Bitmap image is not valid: " + path);
-        throw;
+        throw EInvalidImage("Bitmap image is not valid: " + path);
     }
 }
 

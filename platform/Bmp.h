@@ -21,17 +21,22 @@ struct TBmpInfo {
     std::uint32_t compression = 0;
 };
 
-// Parses a BMP held in memory; raises EPlatformError ("Bitmap image is not
+// Parses a BMP held in memory; raises EInvalidImage ("Bitmap image is not
 // valid") when the bytes are not a BMP it can read.
 TBmpInfo ReadBmpInfo(std::span<const std::uint8_t> bytes);
-// The pixel format the file claims (what DecodeBmp would give the bitmap).
+// The pixel format the file claims (what DecodeBmp would give the bitmap);
+// raises as ReadBmpInfo.
 TPixelFormat ReadBmpPixelFormat(std::span<const std::uint8_t> bytes);
+// Raises as ReadBmpInfo, and EOutOfResources when the bitmap cannot hold the
+// picture; the bitmap is then left as it was.
 void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap);
-// Loads a file; a file that cannot be read raises EPlatformError.
+// Loads a file. Raises EFileError "Cannot open file <path>" or "Cannot read
+// file <path>", EInvalidImage "Bitmap image is not valid: <path>", and
+// EOutOfResources.
 void LoadBmpFile(const std::string& path, TBitmap& bitmap);
 
 std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap);
-// Writes through ReplaceFile (platform/Files.h). Raises EPlatformError
+// Writes through ReplaceFile (platform/Files.h). Raises EFileError
 // "Cannot create file <path>" when the file cannot be created or may not be
 // written, and "Cannot write file <path>" when the write does not complete.
 void SaveBmpFile(const std::string& path, const TBitmap& bitmap);

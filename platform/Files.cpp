@@ -148,7 +148,7 @@ void WriteInPlace(const std::string& path, const std::string& target, int fd, co
     const bool held = reader.Get() >= 0 && ReadWhole(reader.Get(), static_cast<std::uint64_t>(st.st_size), old);
     // Without its old bytes a failed write could not be undone; a file that
     // can be read but not held (memory) is left alone.
-    if (reader.Get() >= 0 && !held) throw EPlatformError("Cannot write file " + path);
+    if (reader.Get() >= 0 && !held) throw EFileError("Cannot write file " + path);
     reader.Close();
 
     bool ok = ::lseek(fd, 0, SEEK_SET) == 0 && write(fd);
@@ -168,7 +168,7 @@ void WriteInPlace(const std::string& path, const std::string& target, int fd, co
         }
         (void)Sync(fd);
     }
-    throw EPlatformError("Cannot write file " + path);
+    throw EFileError("Cannot write file " + path);
 }
 
 // Writes the content into a new temporary file beside `target` and renames
@@ -203,7 +203,7 @@ bool WriteThroughTemp(const std::string& path, const std::string& target, const 
     bool ok = write(fd.Get());
     ok = Sync(fd.Get()) && ok;
     ok = fd.Close() && ok;
-    if (!ok) throw EPlatformError("Cannot write file " + path);
+    if (!ok) throw EFileError("Cannot write file " + path);
     if (::rename(temp.c_str(), target.c_str()) != 0) return false;
     remover.armed = false;
     return true;
@@ -241,7 +241,7 @@ std::string FollowLinks(const std::string& path) {
         const std::string to(link.data(), static_cast<std::size_t>(n));
         at = !to.empty() && to.front() == '/' ? to : FolderOf(at) + "/" + to;
     }
-    throw EPlatformError("Cannot create file " + path);
+    throw EFileError("Cannot create file " + path);
 }
 
 void ReplaceFile(const std::string& path, const TContentWriter& write) {
@@ -251,23 +251,23 @@ void ReplaceFile(const std::string& path, const TContentWriter& write) {
     // Non-blocking, so that a pipe without a reader is refused at once.
     TFd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
-        if (errno != ENOENT) throw EPlatformError("Cannot create file " + path);
-        if (!WriteThroughTemp(path, target, nullptr, write)) throw EPlatformError("Cannot create file " + path);
+        if (errno != ENOENT) throw EFileError("Cannot create file " + path);
+        if (!WriteThroughTemp(path, target, nullptr, write)) throw EFileError("Cannot create file " + path);
         return;
     }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) throw EPlatformError("Cannot create file " + path);
+    if (::fstat(fd.Get(), &st) != 0) throw EFileError("Cannot create file " + path);
 
     if (!S_ISREG(st.st_mode)) {
         (void)::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
         bool ok = write(fd.Get());
         ok = fd.Close() && ok;
-        if (!ok) throw EPlatformError("Cannot write file " + path);
+        if (!ok) throw EFileError("Cannot write file " + path);
         return;
     }
     if (st.st_nlink <= 1 && WriteThroughTemp(path, target, &st, write)) return;
     WriteInPlace(path, target, fd.Get(), st, write);
-    if (!fd.Close()) throw EPlatformError("Cannot write file " + path);
+    if (!fd.Close()) throw EFileError("Cannot write file " + path);
 }
 
 void ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes) {

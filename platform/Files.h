@@ -34,7 +34,7 @@ using TContentWriter = std::function<bool(int fd)>;
 //   straight; a pipe without a reader is refused instead of waited for.
 // - A file-size limit (SIGXFSZ) fails the write like a full disk does; the
 //   signal is ignored while the routine writes, so the process is not killed.
-// Raises EPlatformError "Cannot create file <path>" when the file may not be
+// Raises EFileError "Cannot create file <path>" when the file may not be
 // written or no file can be made under that name, and "Cannot write file
 // <path>" when the write does not complete (the old content, or no file,
 // stays).
@@ -44,6 +44,6 @@ void ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> 
 
 // The file a chain of symbolic links starting at `path` ends at (the path
 // itself when it is no link); a link to nothing gives the name it points at.
-// Raises EPlatformError "Cannot create file <path>" for a chain that does not
+// Raises EFileError "Cannot create file <path>" for a chain that does not
 // end (more than 40 links).
 std::string FollowLinks(const std::string& path);

@@ -69,7 +69,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, bool forWrite, c
     bytes.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        if (forWrite && errno != ENOENT) throw EPlatformError("Unable to write to " + fullPath);
+        if (forWrite && errno != ENOENT) throw EFileError("Unable to write to " + fullPath);
         return false;
     }
     char chunk[16384];
@@ -81,7 +81,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, bool forWrite, c
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        if (forWrite) throw EPlatformError("Unable to write to " + fullPath);
+        if (forWrite) throw EFileError("Unable to write to " + fullPath);
         bytes.clear();
         return false;
     }
@@ -224,8 +224,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     }
     try {
         ReplaceFileContents(path_, std::span(out.data(), out.size()));
-    } catch (const EPlatformError&) {
-        throw EPlatformError("Unable to write to " + fullPath);
+    } catch (const EFileError&) {
+        throw EFileError("Unable to write to " + fullPath);
     }
 }
 

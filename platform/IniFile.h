@@ -3,7 +3,7 @@
 // letter case. Lines the program does not know (other sections, other keys,
 // comments, blank lines) survive a write untouched. A missing file reads as
 // the defaults and is created by the first write. A write that fails raises
-// EPlatformError "Unable to write to <full path>".
+// EFileError "Unable to write to <full path>".
 #pragma once
 
 #include <cstdint>
