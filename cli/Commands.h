@@ -1,5 +1,5 @@
 // The commands of velmora-cli. Each returns the exit status: the operation's
-// result code (0 success), kUsage for a command line it cannot use. Messages
+// result code (rc::kOk for success), kUsage for a command line it cannot use. Messages
 // go to stderr, listings to stdout.
 #pragma once
 

@@ -13,11 +13,12 @@
 // (an entry of the library's own name, unpacked into the library's folder):
 // that entry is refused like a file that cannot be created.
 //
-// Exit status of extract: 0; 30 when the library cannot be opened; 6 when a
-// name is refused or an output file cannot be created or written (extraction
-// stops at that entry; the files written before stay); 1 when the library
-// file ends inside an entry (what it holds of the entry is written, a
-// warning names it, and the other entries are unpacked all the same).
+// Exit status of extract: rc::kOk; rc::kCannotOpenLibrary when the library
+// cannot be opened; rc::kCannotCreateOutput when a name is refused or an
+// output file cannot be created or written (extraction stops at that entry;
+// the files written before stay); kCutShort (1) when the library file ends
+// inside an entry (what it holds of the entry is written, a warning names
+// it, and the other entries are unpacked all the same).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,23 +66,6 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-// LIB.slf:ENTRY split at the first ":" that follows a path ending in ".slf".
-bool SplitLibrarySource(const std::string& source, std::string& library, std::string& entry) {
-    for (std::size_t colon = source.find(':'); colon != std::string::npos; colon = source.find(':', colon + 1)) {
-        if (colon >= kLibraryExt.size() &&
-            SameText(std::string_view(source).substr(colon - kLibraryExt.size(), kLibraryExt.size()), kLibraryExt)) {
-            library = source.substr(0, colon);
-            entry = source.substr(colon + 1);
-            return true;
-        }
-    }
-    return false;
-}
-
-namespace {
-
 // Library names use "\" between folders; the command line may use "/".
 std::string SlashesUnified(std::string name) {
     for (char& c : name)
@@ -111,33 +95,6 @@ std::string Shown(const std::string& name) {
 std::string EntrySubject(const std::string& library, int index, const std::string& name) {
     return library + ": entry " + IntToStr(index) + " " + Shown(name);
 }
-
-}  // namespace
-
-// Splits a listed name into the components of a path below DIR. Returns why
-// the name cannot be unpacked safely, or "" when it can.
-std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts) {
-    parts.clear();
-    if (name.empty()) return "the name is empty";
-    if (name[0] == '\\' || name[0] == '/') return "the name is an absolute path";
-    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
-        return "the name begins with a drive letter";
-    std::string part;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && name[i] != '\\' && name[i] != '/') {
-            part += name[i];
-            continue;
-        }
-        if (part.empty()) return "the name has an empty folder component";
-        if (part == "..") return "the name holds '..'";
-        if (part == ".") return "the name holds '.'";
-        parts.push_back(part);
-        part.clear();
-    }
-    return {};
-}
-
-namespace {
 
 // Creates the file for one entry below the folder `rootFd`, making the
 // folders on the way. A folder component is never entered through a link; a
@@ -192,7 +149,51 @@ void RemoveEntryFile(int rootFd, const std::vector<std::string>& parts) {
     if (current.Get() >= 0) unlinkat(current.Get(), parts.back().c_str(), 0);
 }
 
+// Opens the library at `path` into `slf`; complains when it cannot.
+// Returns Open's result code.
+int OpenLibrary(const std::string& path, TSlf& slf) {
+    const int r = slf.Open(path, 0);
+    if (r != rc::kOk) Complain(path, ResultMessage(r));
+    return r;
+}
+
 }  // namespace
+
+// LIB.slf:ENTRY split at the first ":" that follows a path ending in ".slf".
+bool SplitLibrarySource(const std::string& source, std::string& library, std::string& entry) {
+    for (std::size_t colon = source.find(':'); colon != std::string::npos; colon = source.find(':', colon + 1)) {
+        if (colon >= kLibraryExt.size() &&
+            SameText(std::string_view(source).substr(colon - kLibraryExt.size(), kLibraryExt.size()), kLibraryExt)) {
+            library = source.substr(0, colon);
+            entry = source.substr(colon + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Splits a listed name into the components of a path below DIR. Returns why
+// the name cannot be unpacked safely, or "" when it can.
+std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts) {
+    parts.clear();
+    if (name.empty()) return "the name is empty";
+    if (name[0] == '\\' || name[0] == '/') return "the name is an absolute path";
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+        return "the name begins with a drive letter";
+    std::string part;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '\\' && name[i] != '/') {
+            part += name[i];
+            continue;
+        }
+        if (part.empty()) return "the name has an empty folder component";
+        if (part == "..") return "the name holds '..'";
+        if (part == ".") return "the name holds '.'";
+        parts.push_back(part);
+        part.clear();
+    }
+    return {};
+}
 
 bool IsLibrarySource(const std::string& source) {
     std::string library, entry;
@@ -207,11 +208,8 @@ int OpenStiSource(const std::string& source, TSti& sti) {
         return r;
     }
     TSlf slf;
-    int r = slf.Open(library, 0);
-    if (r != rc::kOk) {
-        Complain(library, ResultMessage(r));
-        return r;
-    }
+    int r = OpenLibrary(library, slf);
+    if (r != rc::kOk) return r;
     for (int i = 0; i < slf.Entries.Count(); ++i) {
         const TSlfRecord* record = slf.Entry(i);
         if (!SameEntryName(entryName, slf.Entries[i]) && !SameEntryName(entryName, record->EntryName())) continue;
@@ -227,22 +225,16 @@ int OpenStiSource(const std::string& source, TSti& sti) {
 
 int ListSlf(const std::string& path) {
     TSlf slf;
-    int r = slf.Open(path, 0);
-    if (r != rc::kOk) {
-        Complain(path, ResultMessage(r));
-        return r;
-    }
+    const int r = OpenLibrary(path, slf);
+    if (r != rc::kOk) return r;
     slf.List();
     return rc::kOk;
 }
 
 int ExtractSlf(const std::string& path, const std::string& dir) {
     TSlf slf;
-    int r = slf.Open(path, 0);
-    if (r != rc::kOk) {
-        Complain(path, ResultMessage(r));
-        return r;
-    }
+    const int r = OpenLibrary(path, slf);
+    if (r != rc::kOk) return r;
 
     // Every name is checked before anything is written.
     std::vector<std::vector<std::string>> targets(static_cast<std::size_t>(slf.Entries.Count()));

@@ -4,8 +4,9 @@
 // current folder when none is given; a missing DIR is created with its
 // parents). Page names come from the STI file's own name and never hold a
 // folder, so nothing is written outside DIR. The exit status is Open's code
-// when the image cannot be opened, else that of the last page named (15
-// when no page has that name), as the container's export reports it.
+// when the image cannot be opened, else that of the last page named
+// (rc::kNoSuchPage when no page has that name), as the container's export
+// reports it.
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -1,11 +1,12 @@
+// The container interface's defaults: each does nothing and returns rc::kOk.
 #include "formats/Ja.h"
 
-int TJa::Open(std::string, std::int32_t) { return 0; }
-int TJa::Extract(const TNameList&) { return 0; }
-int TJa::Extract2(const TNameList&) { return 0; }
-int TJa::Reserved1(void*) { return 0; }
-int TJa::Delete(const TNameList&) { return 0; }
-int TJa::Reserved2(void*) { return 0; }
-int TJa::Add(const TNameList&, std::int32_t, const char* const*) { return 0; }
-int TJa::Reserved3(void*) { return 0; }
-int TJa::List() { return 0; }
+int TJa::Open(std::string, std::int32_t) { return rc::kOk; }
+int TJa::Extract(const TNameList&) { return rc::kOk; }
+int TJa::Extract2(const TNameList&) { return rc::kOk; }
+int TJa::Reserved1(void*) { return rc::kOk; }
+int TJa::Delete(const TNameList&) { return rc::kOk; }
+int TJa::Reserved2(void*) { return rc::kOk; }
+int TJa::Add(const TNameList&, std::int32_t, const char* const*) { return rc::kOk; }
+int TJa::Reserved3(void*) { return rc::kOk; }
+int TJa::List() { return rc::kOk; }

@@ -15,7 +15,7 @@ public:
     TJa(const TJa&) = delete;
     TJa& operator=(const TJa&) = delete;
 
-    // The defaults do nothing and return 0.
+    // The defaults do nothing and return rc::kOk.
     virtual int Open(std::string path, std::int32_t offset);
     virtual int Extract(const TNameList& names);
     virtual int Extract2(const TNameList& names);

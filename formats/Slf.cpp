@@ -197,5 +197,5 @@ int TSlf::List() {
     const std::string text = ListText();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    return 0;
+    return rc::kOk;
 }

@@ -27,12 +27,15 @@ public:
     TSlf() = default;
     ~TSlf() override;
 
+    // Reads the header and the index (always from the start of the file).
+    // rc::kOk; rc::kCannotOpenLibrary when the file cannot be opened.
     int Open(std::string path, std::int32_t offset) override;
     // Writes entry i to the file of the i-th name, each through ReplaceFile
-    // (platform/Files.h). 0; 16 when the library cannot be opened; 6 when an
-    // output file cannot be created or written, or is the library itself
-    // (earlier files stay; that name keeps its old file, or none); 20 when there are
-    // more names than entries (the entries before are written).
+    // (platform/Files.h). rc::kOk; rc::kCannotWrite when the library cannot be
+    // opened; rc::kCannotCreateOutput when an output file cannot be created or
+    // written, or is the library itself (earlier files stay; that name keeps
+    // its old file, or none); rc::kBadPageIndex when there are more names than
+    // entries (the entries before are written).
     int Extract(const TNameList& names) override;
     int Extract2(const TNameList& names) override;
     int List() override;
@@ -43,7 +46,8 @@ public:
     std::int32_t EntryCount() const;  // header bytes 512..515
     // Copies the data of entry `index` to the open descriptor `fd`, as far as
     // the library file reaches, through a bounded buffer. `library` is
-    // FileName, opened. 0, or 6 when a write fails; `copied` counts the bytes
+    // FileName, opened. rc::kOk, or rc::kCannotCreateOutput when a write
+    // fails; `copied` counts the bytes
     // written (less than EntryLength when the file ends inside the entry).
     int CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const;
 

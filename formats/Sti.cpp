@@ -3,7 +3,7 @@
 // The file layout and its field offsets are in StiLayout.h.
 //
 // Damaged files. Reads are cut to the file: a header shorter than 64 bytes
-// is not an STI image (7); a page-table entry that the file does not hold
+// is not an STI image (rc::kNotSti); a page-table entry that the file does not hold
 // completely is not loaded, so the image opens with the pages really there;
 // a DataLength reaching past the end of the file is cut to the bytes the file
 // holds, and the record's DataLength says so. No buffer is larger than the

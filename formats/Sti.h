@@ -43,7 +43,7 @@ public:
     // for far more memory than the file holds.
     int Open(std::string path, std::int32_t offset) override;
     void ClearPages();
-    int LoadPages();  // part of Open: 0, or -1 when the file is not found
+    int LoadPages();  // part of Open: 0, or -1 when the file is not found (Open: rc::kFileNotFound)
     // Decode into `bitmap`, sized to the page (the picture, the sheet) first
     // when drawing at (0, 0). rc::kOk; rc::kBadPageIndex for an index outside
     // the pages (RenderTrueColor: no picture loaded); RenderPageByName

@@ -50,7 +50,7 @@ int TSti::List() {
     const std::string text = ListText();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    return 0;
+    return rc::kOk;
 }
 
 std::string TSti::ListText() const {
