@@ -64,20 +64,30 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     CreateMenus();
     CreateControls();
 
-    const int menuHeight = MainMenu->sizeHint().height();
-    const QSize client(kClientWidth, kClientHeight + menuHeight);
-    setMinimumSize(kMinWidth - kFrameWidth, kMinHeight - kFrameHeight + menuHeight);
-    setMaximumSize(kMaxWidth - kFrameWidth, kMaxHeight - kFrameHeight + menuHeight);
+    menuHeight_ = MainMenu->sizeHint().height();
+    const QSize client(kClientWidth, kClientHeight + menuHeight_);
+    ApplySizeLimits(false);
     resize(client);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     setFocus();
+    CreateExtras();
     FormCreate();
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::ApplySizeLimits(bool free) {
+    if (free) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    setMinimumSize(kMinWidth - kFrameWidth, kMinHeight - kFrameHeight + menuHeight_);
+    setMaximumSize(kMaxWidth - kFrameWidth, kMaxHeight - kFrameHeight + menuHeight_);
+}
 
 void TMainForm::CreateMenus() {
     MainMenu = new QMenuBar(this);
@@ -290,6 +300,9 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormDestroy() {
+    // Playback ends before the image goes; a changed zoom is remembered.
+    StopAnimation();
+    Guarded(nullptr, [this] { SaveZoom(); });
     delete Items;
     Items = nullptr;
     delete static_cast<TJa*>(SlfLibrary);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "app/Glyphs.h"
 #include "app/Picture.h"
+#include "app/ViewOptions.h"
 #include "platform/Folder.h"
 #include "platform/NameList.h"
 
@@ -28,6 +31,9 @@ class QToolBar;
 class QToolButton;
 class TSlf;
 class TSti;
+class QStatusBar;
+class QTimer;
+class TPaletteForm;
 
 // Key codes of CountShowerKeyDown (the window system's virtual-key codes).
 namespace vk {
@@ -161,6 +167,59 @@ public:
     void SetWorkspaceColor(std::uint32_t colour);
     std::uint32_t WorkspaceColor() const { return workspaceColor_; }
 
+    // --- additions to the window as laid out: the Picture menu and its keys
+    // (MainFrmExtras.cpp), zoom and the free window size (MainFrmZoom.cpp),
+    // animation (MainFrmAnimation.cpp), the status bar and the palette
+    // window (MainFrmStatus.cpp). Their settings live in ViewSettings.
+    void ZoomInClick(QObject* sender);
+    void ZoomOutClick(QObject* sender);
+    void ActualSizeClick(QObject* sender);
+    void FitToWindowClick(QObject* sender);
+    // Zooms to a whole factor, keeping the picture point at `anchor` (in the
+    // scroll box's viewport) where it is.
+    void ZoomAbout(int factor, QPoint anchor);
+    void FreeWindowSizeClick(QObject* sender);
+    void CheckerboardClick(QObject* sender);
+    void PlayClick(QObject* sender);
+    void FrameRateClick(int rate);
+    void AnimationFrame();
+    // Ends playback; with showPage, the page it stopped at is shown as
+    // ShowPage shows it.
+    void StopAnimation(bool showPage = false);
+    bool Playing() const;
+    void StatusBarClick(QObject* sender);
+    void PaletteClick(QObject* sender);
+    void FirstLastClick(QObject* sender);
+    // The keys the window as laid out leaves free: true when the key was one.
+    bool ExtraKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The status bar's text: the pixel under the pointer, the page, the zoom,
+    // or the result of a failed open.
+    QString StatusText() const;
+    void UpdateStatus();
+    // What is shown changed: the palette window and the status bar follow.
+    void NoteShown(int result);
+
+    TViewOptions ViewSettings;
+    QMenu* PictureMenu = nullptr;
+    QAction* ZoomIn = nullptr;
+    QAction* ZoomOut = nullptr;
+    QAction* ActualSize = nullptr;
+    QAction* FitToWindow = nullptr;
+    QAction* Play = nullptr;
+    QMenu* FrameRateMenu = nullptr;
+    QAction* Checkerboard = nullptr;
+    QAction* FreeWindowSize = nullptr;
+    QAction* ShowStatusBar = nullptr;
+    QAction* ShowPalette = nullptr;
+    QAction* FirstFile = nullptr;
+    QAction* LastFile = nullptr;
+    QAction* FirstPage = nullptr;
+    QAction* LastPage = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusLine = nullptr;
+    TPaletteForm* PaletteForm = nullptr;
+    QTimer* AnimationTimer = nullptr;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -172,6 +231,26 @@ private:
     void CreateMenus();
     // Mode 0: loads the BMP file into the picture's bitmap (raises EPlatformError).
     void LoadPicture(const std::string& name);
+    // The design's size limits, or none with the free window size.
+    void ApplySizeLimits(bool free);
+    void CreateExtras();
+    void ApplyOptions();
+    void SaveZoom();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The pixel of the picture under the pointer, in the bitmap; (-1, -1) when none.
+    QPoint pointer_{-1, -1};
+    // What the bitmap shows: an STI page (its index and where its top-left
+    // corner lies in the bitmap), or anything else (-1).
+    int shownPage_ = -1;
+    QPoint shownPageAt_;
+    bool shownSti_ = false;
+    int failedResult_ = 0;  // the result of the last failed open, rc::kOk after a success
+    // Playback: the box that holds every page at its offsets.
+    QRect animationBox_;
+    bool animationAtOffsets_ = true;
+    bool zoomDirty_ = false;
+    int wheelSteps_ = 0;  // wheel turn not yet made a zoom step, in 1/120 of a notch
+    int menuHeight_ = 0;
 
     bool shown_ = false;
     bool ownsCursor_ = false;

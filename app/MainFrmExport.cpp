@@ -148,10 +148,14 @@ void TMainForm::PasteBtnClick(QObject*) {
         // Into a fresh bitmap first, so that a failure leaves the picture as it was.
         TBitmap pasted;
         if (!FromQImage(image, pasted)) return;
+        StopAnimation();
         Image->Bitmap() = std::move(pasted);
         Image->TakeBottomLeftTransparentColor();
         Image->SetHasPicture(true);
         Image->Modified();
+        shownSti_ = false;
+        shownPage_ = -1;
+        NoteShown(rc::kOk);
     });
 }
 

@@ -15,6 +15,7 @@
 
 void TMainForm::NextBtnClick(QObject* sender) {
     Guarded(this, [&] {
+        StopAnimation();
         const int count = Items->Count();
         if (count < 2) return;
         if (sender == NextBtn || sender == NextFile) {
@@ -28,6 +29,7 @@ void TMainForm::NextBtnClick(QObject* sender) {
 
 void TMainForm::NextPageBtnClick(QObject* sender) {
     Guarded(this, [&] {
+        StopAnimation();
         const int count = StiImage->Pages.Count();
         if (Mode == mode::kPictureFolder || Settings().AllPagesinOne || count < 2) return;
         if (sender == NextPageBtn || sender == NextPage) {
@@ -97,7 +99,10 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
         default:
             break;
     }
-    if (key != 0) CountShowerKeyDown(key, event->modifiers());
+    if (key != 0)
+        CountShowerKeyDown(key, event->modifiers());
+    else
+        Guarded(this, [&] { ExtraKeyDown(event->key(), event->modifiers()); });
     // The key is not marked as consumed.
     QMainWindow::keyPressEvent(event);
 }

@@ -44,6 +44,7 @@ int IndexOfListed(const TNameList& listing, const std::string& fileName) {
 }  // namespace
 
 int TMainForm::OpenPath(const std::string& path) {
+    StopAnimation();
     OpenDialogInitialDir = ToQt(ExtractFilePath(path, kHostDelims));
     const std::string ext = ExtractFileExt(path, kHostDelims);
     const std::string fileName = ExtractFileName(path, kHostDelims);
@@ -75,7 +76,10 @@ int TMainForm::OpenPath(const std::string& path) {
         }
         Mode = mode::kLibrary;
         ItemIndex = 0;
-        if (Items->Empty()) return rc::kNoFilesToShow;
+        if (Items->Empty()) {
+            NoteShown(rc::kNoFilesToShow);
+            return rc::kNoFilesToShow;
+        }
     }
 
     if (ItemIndex == -1) {
@@ -83,7 +87,10 @@ int TMainForm::OpenPath(const std::string& path) {
         Mode = mode::kPictureFolder;
         ItemIndex = IndexOfListed(*Items, fileName);
     }
-    if (ItemIndex == -1) return rc::kUnsupported;
+    if (ItemIndex == -1) {
+        NoteShown(rc::kUnsupported);
+        return rc::kUnsupported;
+    }
     ShowItem();
     return rc::kOk;
 }
@@ -153,6 +160,8 @@ int TMainForm::ShowItem() {
         UpdateCaption(ExtractFileName(name, kHostDelims), Image->Bitmap().Width(), Image->Bitmap().Height());
         Image->SetHasPicture(true);
         Image->Modified();
+        shownSti_ = false;
+        shownPage_ = -1;
     } else if (Mode == mode::kStiFolder) {
         r = StiImage->Open(name, 0);
         if (r == rc::kOk) r = ShowPage();
@@ -164,6 +173,7 @@ int TMainForm::ShowItem() {
         if (r == rc::kOk) r = ShowPage();
     }
     Image->repaint();
+    NoteShown(r);
     return r;
 }
 
@@ -186,6 +196,10 @@ int TMainForm::ShowPage() {
                                          : StiImage->RenderPage(PageIndex, Image->Bitmap(), 0, 0);
     Image->SetHasPicture(true);
     Image->Modified();
+    shownSti_ = true;
+    shownPage_ = settings.AllPagesinOne || StiImage->IsTrueColor() ? -1 : PageIndex;
+    shownPageAt_ = QPoint(0, 0);
+    NoteShown(r);
     return r;
 }
 

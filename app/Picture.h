@@ -2,13 +2,22 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Bitmap.h"
 
-// The picture control: shows one picture (its bitmap) at its own size, with
-// the pixels of the transparent colour see-through while Transparent is on.
+// The picture control: shows one picture (its bitmap), with the pixels of
+// the transparent colour see-through while Transparent is on. It shows the
+// picture enlarged by a whole factor or fitted into a box, every picture
+// pixel a sharp block (nearest neighbour, never smoothed); at factor 1 it is
+// the picture's own size.
+//
+// Painting converts only the part of the picture that is to be painted, so a
+// picture of millions of pixels costs no more per step than the window shows.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -27,10 +36,31 @@ public:
     // A picture without a transparent colour of its own (a BMP, a pasted
     // picture) takes that of its bottom-left pixel.
     void TakeBottomLeftTransparentColor();
-    // The bitmap changed: rebuild what is painted and take the bitmap's size.
+    // The bitmap changed: repaint it and take its (zoomed) size.
     void Modified();
-    // What the control paints (the bitmap with transparency applied).
-    const QImage& Shown() const { return shown_; }
+    // The whole bitmap as painted at factor 1, with transparency applied;
+    // converted when asked for and kept until the bitmap or the transparency
+    // changes. Painting does not use it.
+    const QImage& Shown() const;
+
+    // --- zoom
+    // A whole factor (1 = the picture's own size); turns fitting off.
+    void SetZoom(int factor);
+    int Zoom() const { return zoom_; }
+    // Fitting: the picture takes the largest size that fits the box, at any
+    // factor, keeping its proportions.
+    void SetFit(bool on);
+    bool Fit() const { return fit_; }
+    void SetFitBox(QSize box);
+    // The factor in use: the whole factor, or the fitted one.
+    double Scale() const;
+    // The picture pixel under a point of the control (may lie outside the picture).
+    QPoint PicturePixel(QPoint at) const;
+
+    // A checkerboard shows behind see-through pixels instead of what lies
+    // behind the control.
+    void SetCheckerboard(bool on);
+    bool Checkerboard() const { return checkerboard_; }
 
 signals:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -44,13 +74,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Converts the bitmap into what is painted.
-    void Rebuild();
+    // The control's size for the bitmap at the zoom in use.
+    QSize ZoomedSize() const;
+    void Resize();
 
     TBitmap bitmap_;
-    QImage shown_;
-    bool stale_ = false;  // the transparency changed since the last Rebuild
+    mutable QImage shown_;
+    mutable bool shownStale_ = true;
+    std::vector<std::uint32_t> strip_;  // the converted pixels of one paint
+    std::vector<int> columns_;          // the picture column of every painted column
     bool hasPicture_ = false;
     bool transparent_ = false;
     std::uint32_t transparentColor_ = 0;
+    int zoom_ = 1;
+    bool fit_ = false;
+    QSize fitBox_;
+    bool checkerboard_ = false;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiPixels.h"
 #include "platform/PlatformError.h"
 #include "sti_support.h"
 
@@ -90,6 +91,25 @@ TEST_P(StiRunTest, DecodesAsExpected) {
             EXPECT_EQ(bitmap.Pixel(x, y), want == kUntouched ? 0u : fx::DefaultPaletteColour(want))
                 << "pixel " << x << "," << y;
         }
+}
+
+// The palette entry of one pixel, read from the runs without decoding, is the
+// entry the decoder paints there; kUntouched where it paints nothing.
+TEST_P(StiRunTest, PixelIndexIsWhatTheDecoderPaints) {
+    const RunCase& c = GetParam();
+    fx::TempDir dir;
+    TSti sti;
+    fx::Sti file;
+    file.pages = {fx::Page{c.width, c.height, 0, 0, c.data}};
+    stitest::OpenBytes(sti, dir, "runs.sti", file.Build());
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            EXPECT_EQ(PagePixelIndex(sti, 0, x, y), c.pixels[static_cast<std::size_t>(y * c.width + x)])
+                << "pixel " << x << "," << y;
+    EXPECT_EQ(PagePixelIndex(sti, 0, -1, 0), kUntouched);
+    EXPECT_EQ(PagePixelIndex(sti, 0, c.width, 0), kUntouched);
+    EXPECT_EQ(PagePixelIndex(sti, 0, 0, c.height), kUntouched);
+    EXPECT_EQ(PagePixelIndex(sti, 1, 0, 0), kUntouched) << "no such page";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StiRunTest, ::testing::ValuesIn(kRunCases),
@@ -316,6 +336,55 @@ TEST(StiTrueColor, WordsMissingFromTheFileAreBlack) {
     EXPECT_EQ(bitmap.Pixel(0, 1), Colour(248, 248, 248));
     EXPECT_EQ(bitmap.Pixel(1, 1), 0u);
     EXPECT_EQ(bitmap.Pixel(2, 1), 0u);
+}
+
+// Random page data, runs of every kind and length, some cut short: the pixel
+// index agrees with the decoder everywhere. The palette's entries are all
+// different and none is black, so the colour names the entry.
+TEST(StiPixelIndex, AgreesWithTheDecoderOnRandomPages) {
+    fx::TempDir dir;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    fx::Sti file;
+    file.palette.resize(768);
+    for (int i = 0; i < 256; ++i) {
+        file.palette[std::size_t(3 * i)] = static_cast<std::uint8_t>(i);
+        file.palette[std::size_t(3 * i + 1)] = static_cast<std::uint8_t>(255 - i);
+        file.palette[std::size_t(3 * i + 2)] = 7;
+    }
+    for (int p = 0; p < 40; ++p) {
+        fx::Page page{static_cast<std::int16_t>(1 + next() % 40), static_cast<std::int16_t>(1 + next() % 12), 0, 0, {}};
+        const std::size_t length = next() % 300;
+        for (std::size_t i = 0; i < length; ++i) page.data.push_back(static_cast<std::uint8_t>(next()));
+        file.pages.push_back(page);
+    }
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "random.sti", file.Build());
+    ASSERT_EQ(sti.Pages.Count(), 40);
+    for (int p = 0; p < sti.Pages.Count(); ++p) {
+        TBitmap bitmap;
+        ASSERT_EQ(sti.RenderPage(p, bitmap, 0, 0), 0);
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x) {
+                const int index = PagePixelIndex(sti, p, x, y);
+                const std::uint32_t colour = bitmap.Pixel(x, y);
+                if (index < 0)
+                    ASSERT_EQ(colour, 0u) << "page " << p << " pixel " << x << "," << y;
+                else
+                    ASSERT_EQ(colour, std::uint32_t(index) | (std::uint32_t(255 - index) << 8) | (7u << 16))
+                        << "page " << p << " pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST(StiPixelIndex, NoIndexInATrueColourPicture) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "true.sti", fx::TrueColorSti(2, 1, {0x07E0, 0xF800}));
+    EXPECT_EQ(PagePixelIndex(sti, 0, 0, 0), -1);
 }
 
 }  // namespace

@@ -54,8 +54,12 @@ public:
         chosen = openChoice;
         return true;
     }
-    bool SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&, QString&) override {
-        return false;
+    // The Save dialog: chooses saveChoice, or cancels when it is empty.
+    QString saveChoice;
+    bool SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&, QString& chosen) override {
+        if (saveChoice.isEmpty()) return false;
+        chosen = saveChoice;
+        return true;
     }
 
     std::vector<TSeenMessage> messages;
@@ -65,7 +69,8 @@ public:
     int ShowModal(QDialog*) override { return 0; }
     bool ClipboardHasImage() override { return false; }
     QImage ClipboardImage() override { return {}; }
-    void SetClipboardImage(const QImage&) override {}
+    QImage clipboard;  // the last picture copied
+    void SetClipboardImage(const QImage& image) override { clipboard = image; }
 };
 
 // An indexed STI whose pages have the given sizes, each filled with one

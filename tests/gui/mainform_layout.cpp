@@ -159,11 +159,13 @@ QString MenuCaption(const char* text, int spaces, const char* key) {
 
 TEST_F(MainFormTest, Menus) {
     const QList<QAction*> menus = form->MainMenu->actions();
-    ASSERT_EQ(menus.size(), 4);
+    // The four menus as laid out, with the additions' menu between View and "?".
+    ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Options");
     EXPECT_EQ(menus[2]->text(), "&View");
-    EXPECT_EQ(menus[3]->text(), "&?");
+    EXPECT_EQ(menus[3]->menu(), form->PictureMenu);
+    EXPECT_EQ(menus[4]->text(), "&?");
     EXPECT_EQ(menus[0]->menu(), form->File);
     EXPECT_EQ(form->File->objectName(), "File");
     EXPECT_EQ(form->Help->objectName(), "Help");

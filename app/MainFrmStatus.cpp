@@ -1,0 +1,111 @@
+// The main window's status bar and palette window. The status bar names the
+// pixel under the pointer (its place in the page, its palette index in an
+// indexed page, its colour), the page's size and offsets and the zoom; after
+// an open that failed, the result in words. The palette window shows the
+// palette of the image on screen and outlines the entry under the pointer.
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStringList>
+
+#include "app/MainFrm.h"
+#include "app/PaletteFrm.h"
+#include "app/Ui.h"
+#include "cli/Commands.h"
+#include "formats/Sti.h"
+#include "formats/StiPixels.h"
+#include "settings/Settings.h"
+
+namespace {
+
+const QString kSeparator = QStringLiteral("    ");
+
+QString Percent(double scale) { return QString::number(int(scale * 100 + 0.5)) + QLatin1Char('%'); }
+
+}  // namespace
+
+void TMainForm::StatusBarClick(QObject*) {
+    Guarded(this, [this] {
+        ViewSettings.StatusBar = ShowStatusBar->isChecked();
+        StatusBar->setVisible(ViewSettings.StatusBar);
+        UpdateStatus();
+        WriteViewOption(viewkey::kStatusBar, ViewSettings.StatusBar);
+    });
+}
+
+void TMainForm::PaletteClick(QObject*) {
+    Guarded(this, [this] {
+        if (ShowPalette->isChecked()) {
+            PaletteForm->show();
+            PaletteForm->raise();
+        } else {
+            PaletteForm->hide();
+        }
+        UpdateStatus();
+    });
+}
+
+void TMainForm::NoteShown(int result) {
+    failedResult_ = result;
+    if (result != rc::kOk) {
+        // The picture on screen is no longer a page of the image that failed.
+        shownSti_ = false;
+        shownPage_ = -1;
+    }
+    const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor();
+    PaletteForm->SetPalette(indexed ? &StiImage->Palette : nullptr);
+    UpdateStatus();
+}
+
+QString TMainForm::StatusText() const {
+    if (failedResult_ != rc::kOk)
+        return QString::fromStdString(ResultMessage(failedResult_)) + QStringLiteral(" (%1)").arg(failedResult_);
+    const TBitmap& bitmap = Image->Bitmap();
+    if (!Image->HasPicture() || bitmap.Empty()) return QString();
+
+    QStringList parts;
+    const TStiRecord* page =
+        shownSti_ && shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count() ? StiImage->Page(shownPage_) : nullptr;
+    const QPoint at = pointer_;
+    if (at.x() >= 0 && at.y() >= 0 && at.x() < bitmap.Width() && at.y() < bitmap.Height()) {
+        const std::uint32_t colour = bitmap.Pixel(at.x(), at.y());
+        QString where;
+        if (page) {
+            const QPoint inPage = at - shownPageAt_;
+            where = QStringLiteral("%1, %2").arg(inPage.x()).arg(inPage.y());
+            const int index = PagePixelIndex(*StiImage, shownPage_, inPage.x(), inPage.y());
+            if (index >= 0) where += QStringLiteral("  index %1").arg(index);
+        } else {
+            where = QStringLiteral("%1, %2").arg(at.x()).arg(at.y());
+        }
+        parts
+            << where
+            << QStringLiteral("RGB %1, %2, %3").arg(colour & 0xFF).arg((colour >> 8) & 0xFF).arg((colour >> 16) & 0xFF);
+    }
+    if (page) {
+        parts << QStringLiteral("page %1/%2: %3 x %4, offsets %5, %6")
+                     .arg(shownPage_ + 1)
+                     .arg(StiImage->Pages.Count())
+                     .arg(page->Width)
+                     .arg(page->Height)
+                     .arg(page->OffsetX)
+                     .arg(page->OffsetY);
+    } else {
+        parts << QStringLiteral("%1 x %2").arg(bitmap.Width()).arg(bitmap.Height());
+    }
+    parts << (Image->Fit() ? QStringLiteral("fit ") : QStringLiteral("zoom ")) + Percent(Image->Scale());
+    return parts.join(kSeparator);
+}
+
+void TMainForm::UpdateStatus() {
+    if (!StatusBar || !PaletteForm) return;
+    if (PaletteForm->isVisible()) {
+        int index = -1;
+        if (shownSti_ && shownPage_ >= 0 && StiImage && pointer_.x() >= 0 && pointer_.y() >= 0) {
+            const QPoint inPage = pointer_ - shownPageAt_;
+            index = PagePixelIndex(*StiImage, shownPage_, inPage.x(), inPage.y());
+        }
+        PaletteForm->SetMarked(index);
+    }
+    if (StatusBar->isVisibleTo(this)) StatusLine->setText(StatusText());
+}
