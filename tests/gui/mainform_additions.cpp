@@ -428,6 +428,9 @@ TEST_F(AdditionsTest, StatusBarSaysWhyAnOpenFailed) {
     Sti("good.sti", {{2, 2}});
     ASSERT_EQ(form->OpenPath(dir / "good.sti"), 0);
     EXPECT_TRUE(form->StatusLine->text().contains("2 x 2")) << form->StatusLine->text().toStdString();
+    // A step onto the damaged file says so too.
+    form->NextBtnClick(form->NextBtn);
+    EXPECT_EQ(form->StatusLine->text(), expected);
 }
 
 TEST_F(AdditionsTest, PaletteWindowOutlinesTheEntryUnderThePointer) {
