@@ -229,7 +229,7 @@ protected:
 private:
     void CreateControls();
     void CreateMenus();
-    // Mode 0: loads the BMP file into the picture's bitmap (raises EPlatformError).
+    // In mode::kPictureFolder: loads the BMP file into the picture's bitmap (raises EPlatformError).
     void LoadPicture(const std::string& name);
     // The design's size limits, or none with the free window size.
     void ApplySizeLimits(bool free);

@@ -11,7 +11,7 @@
 #include "app/MainFrm.h"
 #include "app/PaletteFrm.h"
 #include "app/Ui.h"
-#include "cli/Commands.h"
+#include "formats/Results.h"
 #include "formats/Sti.h"
 #include "formats/StiPixels.h"
 #include "settings/Settings.h"

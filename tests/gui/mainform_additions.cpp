@@ -19,7 +19,7 @@
 #include <filesystem>
 
 #include "app/PaletteFrm.h"
-#include "cli/Commands.h"
+#include "formats/Results.h"
 #include "platform/IniFile.h"
 #include "tests/gui/mainform_fixture.h"
 
