@@ -34,9 +34,6 @@ constexpr std::size_t kColourTableEntries = 65536;
 constexpr std::size_t kExtensionLength = 4;  // ".sti"
 constexpr int kLineEntry = 255;
 constexpr int kBackgroundEntry = 0;
-// How many bytes the pages' copies of their data may exceed the data area
-// by, where page-table entries point into the same data.
-constexpr std::uint64_t kMaxSharedPageData = std::uint64_t(256) << 20;
 // The widest page that fits a band of the sheet: 1 + width + 1 < kSheetWidth.
 constexpr int kWidestBandPage = kSheetWidth - 3;
 
@@ -214,7 +211,7 @@ int TSti::LoadPages(TInFile& file) {
     // the way any allocation beyond the system's means is.
     std::uint64_t copies = 0;
     for (const auto& record : records) copies += data.Clip(record->DataOffset, record->DataLength).size();
-    RequireMemory(copies, area.size() + kMaxSharedPageData);
+    RequireMemory(copies, area.size() + kStiMaxSharedPageData);
     Pages.Reserve(static_cast<std::size_t>(loaded));
     for (int i = 0; i < loaded; ++i) {
         TStiRecord& record = *records[static_cast<std::size_t>(i)];

@@ -11,6 +11,10 @@
 #include "platform/Bitmap.h"
 #include "platform/NameList.h"
 
+// How many bytes the pages' copies of their data may exceed the data area
+// by, where page-table entries point into the same data; Open refuses a
+// table beyond that.
+inline constexpr std::uint64_t kStiMaxSharedPageData = std::uint64_t(256) << 20;
 inline constexpr int kSheetWidth = 643;
 inline constexpr int kMaxStiPages = 32767;
 inline constexpr int kMaxStiPageSide = 32767;

@@ -54,9 +54,6 @@ constexpr std::int64_t kInspectedPixels = 1 << 14;
 constexpr std::int64_t kSheetPixels = 1 << 22;
 constexpr int kRenderedPages = 256;
 constexpr int kExportedPages = 2;
-// How many bytes the pages' copies of their data may exceed the data area by
-// (the allowance Sti.cpp documents for pages that share data).
-constexpr std::uint64_t kSharedPageAllowance = std::uint64_t(256) << 20;
 constexpr std::uint32_t kMarker = 0x5A1234;  // colour value no default palette entry has
 
 // --- reading the test's own copy of the bytes ---------------------------------------
@@ -379,7 +376,7 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
             << "page " << i;
         copies += r.Data.size();
     }
-    EXPECT_LE(copies, dataHeld + kSharedPageAllowance);
+    EXPECT_LE(copies, dataHeld + kStiMaxSharedPageData);
 
     const std::vector<std::uint32_t> colours = PaletteColours(sti);
     TBitmap screen;
@@ -861,17 +858,6 @@ TEST(RobustRealData, DamagedRealFilesFailOrWorkSafely) {
 
 // --- named hostile edges: STI --------------------------------------------------
 
-Bytes TwoPages() { return stitest::Build({fx::SolidPage(3, 2, 5), fx::SolidPage(4, 2, 6)}); }
-Bytes TwoPagesWith(int page, int field, std::uint32_t value, int width) {
-    Bytes b = TwoPages();
-    const std::size_t at = 832 + 16 * static_cast<std::size_t>(page) + static_cast<std::size_t>(field);
-    if (width == 2)
-        fx::Put16(b, at, static_cast<std::uint16_t>(value));
-    else
-        fx::Put32(b, at, value);
-    return b;
-}
-
 bool AllBlack(const TBitmap& b) {
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x)
@@ -882,12 +868,12 @@ bool AllBlack(const TBitmap& b) {
 struct StiEdge {
     const char* name;
     std::function<Bytes()> build;
-    int open;    // Open's result
-    int pages;   // pages it loads
-    int render;  // RenderPage(0, fresh bitmap, 0, 0): a result code or kRaised
-    int width;   // the bitmap's size after a render that returned 0
-    int height;
-    std::function<void(const TSti&, const TBitmap&)> check;
+    int open = rc::kOk;    // Open's result
+    int pages = 0;         // pages it loads
+    int render = rc::kOk;  // RenderPage(0, fresh bitmap, 0, 0): a result code or kRaised
+    int width = 0;         // the bitmap's size after a render that returned rc::kOk
+    int height = 0;
+    std::function<void(const TSti&, const TBitmap&)> check = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const StiEdge& c) { return os << c.name; }
@@ -895,89 +881,141 @@ std::ostream& operator<<(std::ostream& os, const StiEdge& c) { return os << c.na
 const StiEdge kStiEdges[] = {
     // The page table is cut to the entries the file holds; the data area,
     // placed after 32767 entries, lies wholly beyond the file.
-    {"PageCount32767InATinyFile",
-     [] {
-         Bytes b = TwoPages();
-         fx::Put16(b, 28, 32767);
-         return b;
-     },
-     0, 3, 0, 3, 2,
-     [](const TSti& sti, const TBitmap& page) {
-         for (int i = 0; i < sti.Pages.Count(); ++i) EXPECT_TRUE(sti.Page(i)->Data.empty()) << i;
-         EXPECT_TRUE(AllBlack(page));
-     }},
-    {"DataOffset0xFFFFFFFF", [] { return TwoPagesWith(0, 0, 0xFFFFFFFF, 4); }, 0, 2, 0, 3, 2,
-     [](const TSti& sti, const TBitmap& page) {
-         EXPECT_EQ(sti.Page(0)->DataLength, 0u);
-         EXPECT_TRUE(AllBlack(page));
-         EXPECT_EQ(sti.Page(1)->Data, fx::SolidPage(4, 2, 6).data);  // its neighbour is whole
-     }},
+    {.name = "PageCount32767InATinyFile",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             fx::Put16(b, 28, 32767);
+             return b;
+         },
+     .pages = 3,
+     .width = 3,
+     .height = 2,
+     .check =
+         [](const TSti& sti, const TBitmap& page) {
+             for (int i = 0; i < sti.Pages.Count(); ++i) EXPECT_TRUE(sti.Page(i)->Data.empty()) << i;
+             EXPECT_TRUE(AllBlack(page));
+         }},
+    {.name = "DataOffset0xFFFFFFFF",
+     .build = [] { return stitest::TwoPagesWith(0, 0, 0xFFFFFFFF, 4); },
+     .pages = 2,
+     .width = 3,
+     .height = 2,
+     .check =
+         [](const TSti& sti, const TBitmap& page) {
+             EXPECT_EQ(sti.Page(0)->DataLength, 0u);
+             EXPECT_TRUE(AllBlack(page));
+             EXPECT_EQ(sti.Page(1)->Data, fx::SolidPage(4, 2, 6).data);  // its neighbour is whole
+         }},
     // Cut to the bytes from its offset to the end of the file: its own ten
     // and the next page's twelve.
-    {"DataLength0xFFFFFFFF", [] { return TwoPagesWith(0, 4, 0xFFFFFFFF, 4); }, 0, 2, 0, 3, 2,
-     [](const TSti& sti, const TBitmap& page) {
-         EXPECT_EQ(sti.Page(0)->DataLength, 22u);
-         EXPECT_EQ(page.Pixel(2, 1), fx::DefaultPaletteColour(5));
-     }},
-    {"OffsetAndLength0xFFFFFFFF",
-     [] {
-         Bytes b = TwoPagesWith(1, 0, 0xFFFFFFFF, 4);
-         fx::Put32(b, 832 + 16 + 4, 0xFFFFFFFF);
-         return b;
-     },
-     0, 2, 0, 3, 2, [](const TSti& sti, const TBitmap&) { EXPECT_TRUE(sti.Page(1)->Data.empty()); }},
-    {"WidthMinus1", [] { return TwoPagesWith(0, 14, 0xFFFF, 2); }, 0, 2, 0, 0, 2, nullptr},
-    {"HeightMinus1", [] { return TwoPagesWith(0, 12, 0xFFFF, 2); }, 0, 2, 0, 3, 0, nullptr},
-    {"Width32767", [] { return TwoPagesWith(0, 14, 32767, 2); }, 0, 2, 0, 32767, 2,
-     [](const TSti&, const TBitmap& page) {
-         EXPECT_EQ(page.Pixel(2, 0), fx::DefaultPaletteColour(5));
-         EXPECT_EQ(page.Pixel(32766, 1), 0u);
-     }},
-    {"Height32767", [] { return TwoPagesWith(0, 12, 32767, 2); }, 0, 2, 0, 3, 32767,
-     [](const TSti&, const TBitmap& page) {
-         EXPECT_EQ(page.Pixel(0, 1), fx::DefaultPaletteColour(5));
-         EXPECT_EQ(page.Pixel(0, 2), 0u);  // the data end after two rows
-         EXPECT_EQ(page.Pixel(0, 32766), 0u);
-     }},
+    {.name = "DataLength0xFFFFFFFF",
+     .build = [] { return stitest::TwoPagesWith(0, 4, 0xFFFFFFFF, 4); },
+     .pages = 2,
+     .width = 3,
+     .height = 2,
+     .check =
+         [](const TSti& sti, const TBitmap& page) {
+             EXPECT_EQ(sti.Page(0)->DataLength, 22u);
+             EXPECT_EQ(page.Pixel(2, 1), fx::DefaultPaletteColour(5));
+         }},
+    {.name = "OffsetAndLength0xFFFFFFFF",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPagesWith(1, 0, 0xFFFFFFFF, 4);
+             fx::Put32(b, 832 + 16 + 4, 0xFFFFFFFF);
+             return b;
+         },
+     .pages = 2,
+     .width = 3,
+     .height = 2,
+     .check = [](const TSti& sti, const TBitmap&) { EXPECT_TRUE(sti.Page(1)->Data.empty()); }},
+    {.name = "WidthMinus1",
+     .build = [] { return stitest::TwoPagesWith(0, 14, 0xFFFF, 2); },
+     .pages = 2,
+     .width = 0,
+     .height = 2},
+    {.name = "HeightMinus1",
+     .build = [] { return stitest::TwoPagesWith(0, 12, 0xFFFF, 2); },
+     .pages = 2,
+     .width = 3,
+     .height = 0},
+    {.name = "Width32767",
+     .build = [] { return stitest::TwoPagesWith(0, 14, 32767, 2); },
+     .pages = 2,
+     .width = 32767,
+     .height = 2,
+     .check =
+         [](const TSti&, const TBitmap& page) {
+             EXPECT_EQ(page.Pixel(2, 0), fx::DefaultPaletteColour(5));
+             EXPECT_EQ(page.Pixel(32766, 1), 0u);
+         }},
+    {.name = "Height32767",
+     .build = [] { return stitest::TwoPagesWith(0, 12, 32767, 2); },
+     .pages = 2,
+     .width = 3,
+     .height = 32767,
+     .check =
+         [](const TSti&, const TBitmap& page) {
+             EXPECT_EQ(page.Pixel(0, 1), fx::DefaultPaletteColour(5));
+             EXPECT_EQ(page.Pixel(0, 2), 0u);  // the data end after two rows
+             EXPECT_EQ(page.Pixel(0, 32766), 0u);
+         }},
     // Larger than a bitmap may be: the platform's error, not a crash.
-    {"Size32767x32767",
-     [] {
-         Bytes b = TwoPagesWith(0, 12, 32767, 2);
-         fx::Put16(b, 832 + 14, 32767);
-         return b;
-     },
-     0, 2, kRaised, 0, 0, nullptr},
+    {.name = "Size32767x32767",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPagesWith(0, 12, 32767, 2);
+             fx::Put16(b, 832 + 14, 32767);
+             return b;
+         },
+     .pages = 2,
+     .render = kRaised},
     // 64 header bytes and 18 words of a picture that claims a thousand million.
-    {"TrueColour32767x32767In100Bytes",
-     [] { return fx::TrueColorSti(32767, 32767, std::vector<std::uint16_t>(18, 0xFFFF)); }, 0, 1, kRaised, 0, 0,
-     [](const TSti& sti, const TBitmap&) { EXPECT_EQ(sti.Page(0)->Data.size(), 36u); }},
+    {.name = "TrueColour32767x32767In100Bytes",
+     .build = [] { return fx::TrueColorSti(32767, 32767, std::vector<std::uint16_t>(18, 0xFFFF)); },
+     .pages = 1,
+     .render = kRaised,
+     .check = [](const TSti& sti, const TBitmap&) { EXPECT_EQ(sti.Page(0)->Data.size(), 36u); }},
     // The picture is drawn at its size; what the file does not hold is black.
-    {"TrueColourLargerThanItsData", [] { return fx::TrueColorSti(300, 200, std::vector<std::uint16_t>(18, 0xFFFF)); },
-     0, 1, 0, 300, 200,
-     [](const TSti&, const TBitmap& picture) {
-         EXPECT_EQ(picture.Pixel(17, 0), 0xF8F8F8u);
-         EXPECT_EQ(picture.Pixel(18, 0), 0u);
-         EXPECT_EQ(picture.Pixel(299, 199), 0u);
-     }},
-    {"TrueColourMinus1",
-     [] {
-         return fx::TrueColorSti(-1, -1, {1, 2});
-     },
-     0, 1, 0, 0, 0, [](const TSti& sti, const TBitmap&) { EXPECT_TRUE(sti.Page(0)->Data.empty()); }},
-    {"TableEndsInsideTheFirstEntry",
-     [] {
-         Bytes b = TwoPages();
-         b.resize(832 + 15);
-         return b;
-     },
-     0, 0, 20, 0, 0, nullptr},
-    {"PageCountMinus32768",
-     [] {
-         Bytes b = TwoPages();
-         fx::Put16(b, 28, 0x8000);
-         return b;
-     },
-     0, 0, 20, 0, 0, nullptr},
+    {.name = "TrueColourLargerThanItsData",
+     .build = [] { return fx::TrueColorSti(300, 200, std::vector<std::uint16_t>(18, 0xFFFF)); },
+     .pages = 1,
+     .width = 300,
+     .height = 200,
+     .check =
+         [](const TSti&, const TBitmap& picture) {
+             EXPECT_EQ(picture.Pixel(17, 0), 0xF8F8F8u);
+             EXPECT_EQ(picture.Pixel(18, 0), 0u);
+             EXPECT_EQ(picture.Pixel(299, 199), 0u);
+         }},
+    {.name = "TrueColourMinus1",
+     .build =
+         [] {
+             return fx::TrueColorSti(-1, -1, {1, 2});
+         },
+     .pages = 1,
+     .width = 0,
+     .height = 0,
+     .check = [](const TSti& sti, const TBitmap&) { EXPECT_TRUE(sti.Page(0)->Data.empty()); }},
+    {.name = "TableEndsInsideTheFirstEntry",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             b.resize(832 + 15);
+             return b;
+         },
+     .pages = 0,
+     .render = rc::kBadPageIndex},
+    {.name = "PageCountMinus32768",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             fx::Put16(b, 28, 0x8000);
+             return b;
+         },
+     .pages = 0,
+     .render = rc::kBadPageIndex},
 };
 
 class RobustStiEdge : public ::testing::TestWithParam<StiEdge> {};
@@ -1003,7 +1041,7 @@ TEST_P(RobustStiEdge, GivesItsDesignedResult) {
         render = kRaised;
     }
     EXPECT_EQ(render, c.render);
-    if (render == 0) {
+    if (render == rc::kOk) {
         EXPECT_EQ(page.Width(), c.width);
         EXPECT_EQ(page.Height(), c.height);
     }
@@ -1029,74 +1067,90 @@ std::size_t IndexEntry(const Bytes& b, int i) { return b.size() - static_cast<st
 struct SlfEdge {
     const char* name;
     std::function<Bytes()> build;
-    int entries;
+    int entries = 2;
     // What Extract wrote for each entry, from the library's bytes.
     std::function<std::vector<Bytes>(const Bytes&)> extracted;
-    int stiOpen;  // the viewer's Open of entry 0 at its offset
+    int stiOpen = rc::kOk;  // the viewer's Open of entry 0 at its offset
 };
 
 std::ostream& operator<<(std::ostream& os, const SlfEdge& c) { return os << c.name; }
 
+const Bytes kText = {'t', 'e', 'x', 't'};
+
 const SlfEdge kSlfEdges[] = {
-    {"Sound", [] { return TwoEntries(); }, 2,
-     [](const Bytes&) {
-         return std::vector<Bytes>{kTinySti, {'t', 'e', 'x', 't'}};
-     },
-     0},
-    // Only the entries that fit between the header and the end are read.
+    {.name = "Sound",
+     .build = [] { return TwoEntries(); },
+     .entries = 2,
+     .extracted =
+         [](const Bytes&) {
+             return std::vector<Bytes>{kTinySti, kText};
+         },
+     .stiOpen = rc::kOk},
     // Only the entries that fit between the header and the end are read:
     // here the two real ones (their data are shorter than an index entry).
-    {"Claims2pow31minus1Entries",
-     [] {
-         return fx::Slf("", {{"a.bin", Bytes(10, 7)}, {"b.txt", {'t', 'e', 'x', 't'}}}, INT32_MAX);
-     },
-     2,
-     [](const Bytes&) {
-         return std::vector<Bytes>{Bytes(10, 7), {'t', 'e', 'x', 't'}};
-     },
-     7},
-    {"EntryOffsetPastTheEnd",
-     [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, 0x7FFFFFF0); }); }, 2,
-     [](const Bytes&) {
-         return std::vector<Bytes>{{}, {'t', 'e', 'x', 't'}};
-     },
-     7},
+    {.name = "Claims2pow31minus1Entries",
+     .build =
+         [] {
+             return fx::Slf("", {{"a.bin", Bytes(10, 7)}, {"b.txt", kText}}, INT32_MAX);
+         },
+     .entries = 2,
+     .extracted =
+         [](const Bytes&) {
+             return std::vector<Bytes>{Bytes(10, 7), kText};
+         },
+     .stiOpen = rc::kNotSti},
+    {.name = "EntryOffsetPastTheEnd",
+     .build = [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, 0x7FFFFFF0); }); },
+     .entries = 2,
+     .extracted =
+         [](const Bytes&) {
+             return std::vector<Bytes>{{}, kText};
+         },
+     .stiOpen = rc::kNotSti},
     // The viewer hands the offset on as a signed number: -1 lies before the file.
-    {"EntryOffset0xFFFFFFFF",
-     [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, 0xFFFFFFFF); }); }, 2,
-     [](const Bytes&) {
-         return std::vector<Bytes>{{}, {'t', 'e', 'x', 't'}};
-     },
-     7},
-    {"EntryLength0xFFFFFFFF",
-     [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 260, 0xFFFFFFFF); }); }, 2,
-     [](const Bytes& b) {
-         return std::vector<Bytes>{Slice(b, 532, b.size()), {'t', 'e', 'x', 't'}};
-     },
-     0},
-    {"OffsetPlusLengthPast4GB",
-     [] {
-         return TwoEntries([](Bytes& b) {
-             fx::Put32(b, IndexEntry(b, 1) + 256, 0xFFFFFFF0);
-             fx::Put32(b, IndexEntry(b, 1) + 260, 0x20);
-         });
-     },
-     2,
-     [](const Bytes&) {
-         return std::vector<Bytes>{kTinySti, {}};
-     },
-     0},
+    {.name = "EntryOffset0xFFFFFFFF",
+     .build = [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, 0xFFFFFFFF); }); },
+     .entries = 2,
+     .extracted =
+         [](const Bytes&) {
+             return std::vector<Bytes>{{}, kText};
+         },
+     .stiOpen = rc::kNotSti},
+    {.name = "EntryLength0xFFFFFFFF",
+     .build = [] { return TwoEntries([](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 260, 0xFFFFFFFF); }); },
+     .entries = 2,
+     .extracted =
+         [](const Bytes& b) {
+             return std::vector<Bytes>{Slice(b, 532, b.size()), kText};
+         },
+     .stiOpen = rc::kOk},
+    {.name = "OffsetPlusLengthPast4GB",
+     .build =
+         [] {
+             return TwoEntries([](Bytes& b) {
+                 fx::Put32(b, IndexEntry(b, 1) + 256, 0xFFFFFFF0);
+                 fx::Put32(b, IndexEntry(b, 1) + 260, 0x20);
+             });
+         },
+     .entries = 2,
+     .extracted =
+         [](const Bytes&) {
+             return std::vector<Bytes>{kTinySti, {}};
+         },
+     .stiOpen = rc::kOk},
     // An entry pointing at the index: its STI open fails as not an image.
-    {"EntryInsideTheIndex",
-     [] {
-         return TwoEntries(
-             [](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, static_cast<std::uint32_t>(IndexEntry(b, 1))); });
-     },
-     2,
-     [](const Bytes& b) {
-         return std::vector<Bytes>{Slice(b, IndexEntry(b, 1), kTinySti.size()), {'t', 'e', 'x', 't'}};
-     },
-     7},
+    {.name = "EntryInsideTheIndex",
+     .build =
+         [] {
+             return TwoEntries(
+                 [](Bytes& b) { fx::Put32(b, IndexEntry(b, 0) + 256, static_cast<std::uint32_t>(IndexEntry(b, 1))); });
+         },
+     .entries = 2,
+     .extracted =
+         [](const Bytes& b) {
+             return std::vector<Bytes>{Slice(b, IndexEntry(b, 1), kTinySti.size()), kText};
+         },
+     .stiOpen = rc::kNotSti},
 };
 
 class RobustSlfEdge : public ::testing::TestWithParam<SlfEdge> {};
@@ -1109,9 +1163,9 @@ TEST_P(RobustSlfEdge, GivesItsDesignedResult) {
     const std::string out = dir / "out";
     std::filesystem::create_directory(out);
     const TSlfOutcome r = RunSlf(bytes, dir / "edge.slf", out);
-    EXPECT_EQ(r.open, 0);
+    EXPECT_EQ(r.open, rc::kOk);
     EXPECT_EQ(r.entries, c.entries);
-    EXPECT_EQ(r.extract, 0);
+    EXPECT_EQ(r.extract, rc::kOk);
     EXPECT_EQ(r.extracted, c.extracted(bytes));
     EXPECT_EQ(r.stiOpen, c.stiOpen);
 }
@@ -1176,10 +1230,6 @@ TEST_P(RobustBmpEdge, GivesItsDesignedResult) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RobustBmpEdge, ::testing::ValuesIn(kBmpEdges),
                          [](const auto& info) { return std::string(info.param.name); });
-
-}  // namespace
-
-namespace {
 
 // --- more than bytes -----------------------------------------------------------
 

@@ -277,31 +277,29 @@ TEST(StiOpen, ZeroOrNegativePageCountOpensWithoutPages) {
 
 // --- damaged files -----------------------------------------------------------------
 
+// HostileCase::pages for "as many entries as the file holds".
+constexpr int kAllTheFileHolds = -1;
+
 struct HostileCase {
     const char* name;
     std::function<Bytes()> build;
-    int result;
-    int pages;  // pages that Open loads
+    int result = rc::kOk;  // Open's
+    int pages = 0;         // pages that Open loads
     // Further checks on the opened image.
-    std::function<void(TSti&, std::size_t fileSize)> check;
+    std::function<void(TSti&, std::size_t fileSize)> check = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.name; }
-
-Bytes TwoPages() { return stitest::Build({fx::SolidPage(3, 2, 5), fx::SolidPage(4, 2, 6)}); }
-
-void Entry32(Bytes& b, int page, int field, std::uint32_t v) { fx::Put32(b, 832 + 16 * page + field, v); }
-void Entry16(Bytes& b, int page, int field, std::uint16_t v) { fx::Put16(b, 832 + 16 * page + field, v); }
 
 // Every page can be drawn, at its size and into a small bitmap.
 void RendersEveryPage(TSti& sti, std::size_t) {
     for (int i = 0; i < sti.Pages.Count(); ++i) {
         TBitmap small;
         small.SetSize(8, 8);
-        EXPECT_EQ(sti.RenderPage(i, small, 1, 1), 0);
+        EXPECT_EQ(sti.RenderPage(i, small, 1, 1), rc::kOk);
     }
     TBitmap sheet;
-    EXPECT_EQ(sti.RenderSheet(sheet), 0);
+    EXPECT_EQ(sti.RenderSheet(sheet), rc::kOk);
 }
 
 // No record holds more data than the file has.
@@ -314,106 +312,125 @@ void NoDataBeyondTheFile(TSti& sti, std::size_t fileSize) {
 }
 
 const HostileCase kHostile[] = {
-    {"EmptyFile", [] { return Bytes{}; }, 7, 0, nullptr},
-    {"MagicOnly",
-     [] {
-         return Bytes{'S', 'T', 'C', 'I'};
-     },
-     7, 0, nullptr},
-    {"HeaderCutShort",
-     [] {
-         Bytes b = TwoPages();
-         b.resize(63);
-         return b;
-     },
-     7, 0, nullptr},
-    {"PaletteCutShort",
-     [] {
-         Bytes b = TwoPages();
-         b.resize(64 + 100);
-         return b;
-     },
-     0, 0,
-     [](TSti& sti, std::size_t) {
-         EXPECT_EQ(sti.TransparentColor, fx::DefaultPaletteColour(0));
-         EXPECT_EQ(sti.Palette[99], 33);  // entry 33's red, still in the file
-         EXPECT_EQ(sti.Palette[767], 0);  // past the end of the file
-     }},
-    {"PageTableCutInsideSecondEntry",
-     [] {
-         Bytes b = TwoPages();
-         b.resize(832 + 16 + 10);
-         return b;
-     },
-     0, 1,
-     [](TSti& sti, std::size_t size) {
-         EXPECT_EQ(sti.Page(0)->DataLength, 0u);  // its data lay beyond the end
-         NoDataBeyondTheFile(sti, size);
-     }},
-    {"PageCountLiesHigh",
-     [] {
-         Bytes b = TwoPages();
-         fx::Put16(b, 28, 32767);
-         return b;
-     },
-     0, -1,  // as many entries as the file holds
-     NoDataBeyondTheFile},
-    {"DataLengthPastTheEnd",
-     [] {
-         Bytes b = TwoPages();
-         Entry32(b, 1, 4, 0xFFFFFFF0u);
-         return b;
-     },
-     0, 2,
-     [](TSti& sti, std::size_t size) {
-         const std::uint32_t held = static_cast<std::uint32_t>(size - 832 - 32 - sti.Page(1)->DataOffset);
-         EXPECT_EQ(sti.Page(1)->DataLength, held);
-         NoDataBeyondTheFile(sti, size);
-     }},
-    {"DataOffsetPastTheEnd",
-     [] {
-         Bytes b = TwoPages();
-         Entry32(b, 0, 0, 0x7FFFFFFFu);
-         return b;
-     },
-     0, 2,
-     [](TSti& sti, std::size_t size) {
-         EXPECT_EQ(sti.Page(0)->DataLength, 0u);
-         EXPECT_EQ(sti.Page(1)->DataLength, 12u);
-         NoDataBeyondTheFile(sti, size);
-     }},
-    {"OffsetPlusLengthWrapsAround",
-     [] {
-         Bytes b = TwoPages();
-         Entry32(b, 0, 0, 0xFFFFFFFFu);
-         Entry32(b, 0, 4, 0xFFFFFFFFu);
-         return b;
-     },
-     0, 2, NoDataBeyondTheFile},
-    {"HugeIndexedPage",
-     [] {
-         Bytes b = TwoPages();
-         Entry16(b, 0, 12, 32767);
-         Entry16(b, 0, 14, 32767);
-         return b;
-     },
-     0, 2, RendersEveryPage},
-    {"HugeTrueColorPicture",
-     [] {
-         return fx::TrueColorSti(32767, 32767, {1, 2, 3});
-     },
-     0, 1, [](TSti& sti, std::size_t) { EXPECT_EQ(sti.Page(0)->Data.size(), 6u); }},
-    {"NegativeTrueColorSize",
-     [] {
-         return fx::TrueColorSti(-5, 3, {1, 2, 3});
-     },
-     0, 1,
-     [](TSti& sti, std::size_t) {
-         EXPECT_TRUE(sti.Page(0)->Data.empty());
-         TBitmap b;
-         EXPECT_EQ(sti.RenderTrueColor(b), 0);
-         EXPECT_TRUE(b.Empty());
-     }},
+    {.name = "EmptyFile", .build = [] { return Bytes{}; }, .result = rc::kNotSti},
+    {.name = "MagicOnly",
+     .build =
+         [] {
+             return Bytes{'S', 'T', 'C', 'I'};
+         },
+     .result = rc::kNotSti},
+    {.name = "HeaderCutShort",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             b.resize(63);
+             return b;
+         },
+     .result = rc::kNotSti},
+    {.name = "PaletteCutShort",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             b.resize(64 + 100);
+             return b;
+         },
+     .pages = 0,
+     .check =
+         [](TSti& sti, std::size_t) {
+             EXPECT_EQ(sti.TransparentColor, fx::DefaultPaletteColour(0));
+             EXPECT_EQ(sti.Palette[99], 33);  // entry 33's red, still in the file
+             EXPECT_EQ(sti.Palette[767], 0);  // past the end of the file
+         }},
+    {.name = "PageTableCutInsideSecondEntry",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             b.resize(832 + 16 + 10);
+             return b;
+         },
+     .pages = 1,
+     .check =
+         [](TSti& sti, std::size_t size) {
+             EXPECT_EQ(sti.Page(0)->DataLength, 0u);  // its data lay beyond the end
+             NoDataBeyondTheFile(sti, size);
+         }},
+    {.name = "PageCountLiesHigh",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             fx::Put16(b, 28, 32767);
+             return b;
+         },
+     .pages = kAllTheFileHolds,
+     .check = NoDataBeyondTheFile},
+    {.name = "DataLengthPastTheEnd",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             stitest::PutEntry32(b, 1, 4, 0xFFFFFFF0u);
+             return b;
+         },
+     .pages = 2,
+     .check =
+         [](TSti& sti, std::size_t size) {
+             const std::uint32_t held = static_cast<std::uint32_t>(size - 832 - 32 - sti.Page(1)->DataOffset);
+             EXPECT_EQ(sti.Page(1)->DataLength, held);
+             NoDataBeyondTheFile(sti, size);
+         }},
+    {.name = "DataOffsetPastTheEnd",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             stitest::PutEntry32(b, 0, 0, 0x7FFFFFFFu);
+             return b;
+         },
+     .pages = 2,
+     .check =
+         [](TSti& sti, std::size_t size) {
+             EXPECT_EQ(sti.Page(0)->DataLength, 0u);
+             EXPECT_EQ(sti.Page(1)->DataLength, 12u);
+             NoDataBeyondTheFile(sti, size);
+         }},
+    {.name = "OffsetPlusLengthWrapsAround",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             stitest::PutEntry32(b, 0, 0, 0xFFFFFFFFu);
+             stitest::PutEntry32(b, 0, 4, 0xFFFFFFFFu);
+             return b;
+         },
+     .pages = 2,
+     .check = NoDataBeyondTheFile},
+    {.name = "HugeIndexedPage",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPages();
+             stitest::PutEntry16(b, 0, 12, 32767);
+             stitest::PutEntry16(b, 0, 14, 32767);
+             return b;
+         },
+     .pages = 2,
+     .check = RendersEveryPage},
+    {.name = "HugeTrueColorPicture",
+     .build =
+         [] {
+             return fx::TrueColorSti(32767, 32767, {1, 2, 3});
+         },
+     .pages = 1,
+     .check = [](TSti& sti, std::size_t) { EXPECT_EQ(sti.Page(0)->Data.size(), 6u); }},
+    {.name = "NegativeTrueColorSize",
+     .build =
+         [] {
+             return fx::TrueColorSti(-5, 3, {1, 2, 3});
+         },
+     .pages = 1,
+     .check =
+         [](TSti& sti, std::size_t) {
+             EXPECT_TRUE(sti.Page(0)->Data.empty());
+             TBitmap b;
+             EXPECT_EQ(sti.RenderTrueColor(b), rc::kOk);
+             EXPECT_TRUE(b.Empty());
+         }},
 };
 
 class StiHostileTest : public ::testing::TestWithParam<HostileCase> {};
@@ -424,7 +441,7 @@ TEST_P(StiHostileTest, FailsOrOpensSafely) {
     const Bytes bytes = c.build();
     TSti sti;
     stitest::OpenBytes(sti, dir, "hostile.sti", bytes, c.result);
-    const int pages = c.pages >= 0 ? c.pages : static_cast<int>((bytes.size() - 832) / 16);
+    const int pages = c.pages != kAllTheFileHolds ? c.pages : static_cast<int>((bytes.size() - 832) / 16);
     EXPECT_EQ(sti.Pages.Count(), pages);
     if (c.check) c.check(sti, bytes.size());
 }
@@ -441,9 +458,9 @@ TEST(StiHostile, HugePicturesRaiseThePlatformError) {
     TBitmap bitmap;
     EXPECT_THROW(sti.RenderTrueColor(bitmap), EPlatformError);
 
-    Bytes b = TwoPages();
-    Entry16(b, 0, 12, 32767);
-    Entry16(b, 0, 14, 32767);
+    Bytes b = stitest::TwoPages();
+    stitest::PutEntry16(b, 0, 12, 32767);
+    stitest::PutEntry16(b, 0, 14, 32767);
     stitest::OpenBytes(sti, dir, "hugepage.sti", b);
     EXPECT_THROW(sti.RenderPage(0, bitmap, 0, 0), EPlatformError);
 }

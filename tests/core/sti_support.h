@@ -80,6 +80,29 @@ inline void OpenBytes(TSti& sti, const fx::TempDir& dir, const std::string& name
     ASSERT_EQ(sti.Open(dir / name, 0), expected) << name;
 }
 
+// Two pages, 3 x 2 of index 5 and 4 x 2 of index 6: the smallest image in
+// which a damaged page-table entry has a whole neighbour.
+inline fx::Bytes TwoPages() { return Build({fx::SolidPage(3, 2, 5), fx::SolidPage(4, 2, 6)}); }
+
+// Sets byte `field` of page-table entry `page` (the table starts at 832, 16
+// bytes an entry; written raw, as the tests' own picture of the format).
+inline void PutEntry16(fx::Bytes& b, int page, int field, std::uint16_t v) {
+    fx::Put16(b, 832 + 16 * static_cast<std::size_t>(page) + static_cast<std::size_t>(field), v);
+}
+inline void PutEntry32(fx::Bytes& b, int page, int field, std::uint32_t v) {
+    fx::Put32(b, 832 + 16 * static_cast<std::size_t>(page) + static_cast<std::size_t>(field), v);
+}
+
+// TwoPages with one entry field set, `width` 2 or 4 bytes wide.
+inline fx::Bytes TwoPagesWith(int page, int field, std::uint32_t value, int width) {
+    fx::Bytes b = TwoPages();
+    if (width == 2)
+        PutEntry16(b, page, field, static_cast<std::uint16_t>(value));
+    else
+        PutEntry32(b, page, field, value);
+    return b;
+}
+
 inline std::uint32_t Colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return std::uint32_t(red) | std::uint32_t(green) << 8 | std::uint32_t(blue) << 16;
 }
