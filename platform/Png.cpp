@@ -196,14 +196,13 @@ void WriteBytes(png_structp png, png_bytep data, png_size_t length) {
 void FlushNothing(png_structp) {}
 
 // The picture's rows in `rows` (bytes per pixel as the colour type says).
-bool WritePng(png_structp png, png_infop info, TWriteState& state, int width, int height, bool indexed,
+bool WritePng(png_structp png, png_infop info, TWriteState& state, int width, int height, int colourType,
               const std::array<std::uint8_t, 768>* palette, const TPngOffset* offset, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &state, WriteBytes, FlushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (indexed) {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
         png_color entries[kPaletteEntries];
         for (int i = 0; i < kPaletteEntries; ++i) {
             entries[i].red = (*palette)[3 * i];
@@ -228,7 +227,7 @@ bool WritePng(png_structp png, png_infop info, TWriteState& state, int width, in
     return true;
 }
 
-std::vector<std::uint8_t> Encode(int width, int height, bool indexed, const std::array<std::uint8_t, 768>* palette,
+std::vector<std::uint8_t> Encode(int width, int height, int colourType, const std::array<std::uint8_t, 768>* palette,
                                  const TPngOffset* offset, std::vector<png_bytep>& rows) {
     TWriteState state;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError<TWriteState>, OnWarning);
@@ -240,7 +239,7 @@ std::vector<std::uint8_t> Encode(int width, int height, bool indexed, const std:
         ~TWriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
     } guard{png, info};
     if (!info) throw EPlatformError("Out of system resources");
-    if (!WritePng(png, info, state, width, height, indexed, palette, offset, rows.data()))
+    if (!WritePng(png, info, state, width, height, colourType, palette, offset, rows.data()))
         throw EPlatformError(std::string("Cannot write PNG: ") + state.message);
     return std::move(state.out);
 }
@@ -364,7 +363,7 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         rows[y] = const_cast<png_bytep>(indices.data() + static_cast<std::size_t>(width) * y);
-    return Encode(width, height, true, &palette, offset, rows);
+    return Encode(width, height, PNG_COLOR_TYPE_PALETTE, &palette, offset, rows);
 }
 
 std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* offset) {
@@ -382,7 +381,17 @@ std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* 
             q[x + 2] = p[x];
         }
     }
-    return Encode(bitmap.Width(), bitmap.Height(), false, nullptr, offset, rows);
+    return Encode(bitmap.Width(), bitmap.Height(), PNG_COLOR_TYPE_RGB, nullptr, offset, rows);
+}
+
+std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba) {
+    CheckSize(width, height);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    if (rgba.size() != rowBytes * static_cast<std::size_t>(height))
+        throw EPlatformError("Cannot write PNG: the pixels do not fill the picture");
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgba.data() + rowBytes * y);
+    return Encode(width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, nullptr, rows);
 }
 
 void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -7,9 +7,10 @@
 // bitmap plus one alpha byte per pixel. The grAb chunk (x then y, signed
 // 32-bit big-endian) gives a picture's offsets.
 //
-// Writing makes two kinds of file: an 8-bit palette PNG with all 256 entries,
-// a tRNS chunk that makes entry 0 see-through and an optional grAb chunk;
-// and a 24-bit RGB PNG (also with an optional grAb).
+// Writing makes three kinds of file: an 8-bit palette PNG with all 256
+// entries, a tRNS chunk that makes entry 0 see-through and an optional grAb
+// chunk; a 24-bit RGB PNG (also with an optional grAb); and a 32-bit RGBA
+// PNG (thumbnails).
 //
 // A file that is not a PNG or is damaged (bad CRC in any chunk, bad zlib
 // data, truncated, sides larger than kMaxPngSide, more pixels than a bitmap
@@ -94,6 +95,10 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
                                            const TPngOffset* offset = nullptr);
 // A 24-bit RGB PNG of the bitmap, with grAb when `offset` is given.
 std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* offset = nullptr);
+// A 32-bit RGBA PNG: `rgba` holds width x height pixels of red, green, blue
+// and alpha (not premultiplied), rows top first. Raises EPlatformError when
+// the sizes do not fit.
+std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba);
 
 // Writes encoded bytes to a file. Raises EPlatformError "Cannot create file
 // <path>" when the file cannot be created and "Cannot write file <path>" when

@@ -129,6 +129,28 @@ TEST(PngWriteTest, RgbRoundTripAndRowOrder) {
     EXPECT_EQ(png.Offset, offset);
 }
 
+TEST(PngWriteTest, RgbaRoundTripKeepsAlphaNotPremultiplied) {
+    // Pixels: opaque, half see-through with full colour, fully see-through
+    // with a colour (kept as written), and one more row.
+    const Bytes rgba = {0xA1, 0xA2, 0xA3, 255, 0xFF, 0x10, 0x20, 128, 0x30, 0x40, 0x50, 0,
+                        0x01, 0x02, 0x03, 7,   0x04, 0x05, 0x06, 255, 0x07, 0x08, 0x09, 64};
+    const Bytes file = EncodeRgbaPng(3, 2, rgba);
+    const std::vector<PngChunk> chunks = fx::ParsePngChunks(file);
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_EQ(Find(chunks, "IHDR")->data, fx::Ihdr(3, 2, 8, 6));
+    EXPECT_EQ(Find(chunks, "PLTE"), nullptr);
+
+    const TPngImage png = DecodePng(file, "rgba.png");
+    ASSERT_FALSE(png.Indexed);
+    EXPECT_EQ(png.Alpha, (Bytes{255, 128, 0, 7, 255, 64}));
+    EXPECT_EQ(png.Bitmap.Pixel(1, 0), Rgb(0xFF, 0x10, 0x20));
+    EXPECT_EQ(png.Bitmap.Pixel(2, 0), Rgb(0x30, 0x40, 0x50));
+    EXPECT_EQ(png.Bitmap.Pixel(0, 1), Rgb(0x01, 0x02, 0x03));
+
+    EXPECT_THROW(EncodeRgbaPng(3, 2, Bytes(23)), EPlatformError);  // one byte short
+    EXPECT_THROW(EncodeRgbaPng(0, 2, Bytes{}), EPlatformError);
+}
+
 TEST(PngWriteTest, RefusesPicturesAPngCannotHold) {
     const auto palette = DuplicatePalette();
     EXPECT_THROW(EncodePalettePng(0, 5, Bytes{}, palette), EPlatformError);
