@@ -116,7 +116,9 @@ TSti::TSti() = default;
 
 TSti::~TSti() { ClearPages(); }
 
-int TSti::Open(std::string path, std::int32_t offset) {
+int TSti::Open(std::string path, std::int32_t offset) { return Open(std::move(path), offset, kMaxStiPages); }
+
+int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     ClearPages();
     PaletteUsed = 256;
     FileName = std::move(path);
@@ -140,7 +142,7 @@ int TSti::Open(std::string path, std::int32_t offset) {
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    return LoadPages(file) == 0 ? rc::kOk : rc::kFileNotFound;
+    return LoadPages(file, pageLimit) == 0 ? rc::kOk : rc::kFileNotFound;
 }
 
 void TSti::ClearPages() {
@@ -152,10 +154,10 @@ int TSti::LoadPages() {
     // Called on its own, LoadPages reads the file named by FileName.
     TInFile file;
     if (!file.Open(FileName)) return -1;
-    return LoadPages(file);
+    return LoadPages(file, kMaxStiPages);
 }
 
-int TSti::LoadPages(TInFile& file) {
+int TSti::LoadPages(TInFile& file, int pageLimit) {
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.
     struct stat st {};
@@ -180,12 +182,13 @@ int TSti::LoadPages(TInFile& file) {
     if (count <= 0) return 0;
     const std::uint64_t tableStart = start + kStiPageTableOffset;
     const std::uint64_t dataStart = tableStart + kStiPageEntrySize * static_cast<std::uint64_t>(count);
+    const int wanted = std::clamp(pageLimit, 0, count);
     const std::vector<std::uint8_t> tableBytes =
-        file.ReadAt(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(count));
+        file.ReadAt(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(wanted));
     const TByteReader table(tableBytes);
     // Only entries the file holds completely are loaded.
     const int loaded =
-        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), table.Size() / kStiPageEntrySize));
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(wanted), table.Size() / kStiPageEntrySize));
 
     std::vector<std::unique_ptr<TStiRecord>> records;
     records.reserve(static_cast<std::size_t>(loaded));

@@ -46,6 +46,9 @@ public:
     // cannot find the file. Raises EOutOfResources when the page table asks
     // for far more memory than the file holds.
     int Open(std::string path, std::int32_t offset) override;
+    // Open that loads no more than the first `pageLimit` pages (and reads
+    // only their entries and data): a thumbnail needs page 0 alone.
+    int Open(std::string path, std::int32_t offset, int pageLimit);
     void ClearPages();
     int LoadPages();  // part of Open: 0, or -1 when the file is not found (Open: rc::kFileNotFound)
     // Decode into `bitmap`, sized to the page (the picture, the sheet) first
@@ -122,8 +125,9 @@ public:
     std::uint8_t NearestMatch = 0;
 
 private:
-    // LoadPages over the file that Open has opened.
-    int LoadPages(TInFile& file);
+    // LoadPages over the file that Open has opened, loading no more than
+    // the first `pageLimit` pages.
+    int LoadPages(TInFile& file, int pageLimit);
     // The transparent-run decoder: draws the page with its top-left corner
     // at (x, y), writing only inside the page's rectangle, the bitmap and
     // the columns left of clipRight.

@@ -263,6 +263,47 @@ TEST(StiOpen, EveryOpenDiscardsThePreviousPages) {
     EXPECT_EQ(sti.Pages.Count(), 0);
 }
 
+// Open with a page limit loads the first pages as a full Open does, and
+// neither needs nor reads the entries and data of the others: here the file
+// ends inside page 1's data and its table holds a third, broken entry.
+TEST(StiOpen, PageLimitLoadsTheFirstPagesOnly) {
+    fx::TempDir dir;
+    fx::Sti file;
+    file.pages = {fx::SolidPage(3, 2, 7, -5, 9), fx::SolidPage(4, 1, 8), fx::SolidPage(2, 2, 9)};
+    Bytes bytes = file.Build();
+    fx::Put32(bytes, 832 + 32, 0xFFFFFF00);  // page 2's data offset far past the end
+    const std::size_t page1Data = 832 + 48 + file.pages[0].data.size();
+    bytes.resize(page1Data + 2);
+    fx::WriteFile(dir / "tiles.sti", bytes);
+
+    TSti full, first;
+    ASSERT_EQ(full.Open(dir / "tiles.sti", 0), rc::kOk);
+    ASSERT_EQ(first.Open(dir / "tiles.sti", 0, 1), rc::kOk);
+    ASSERT_EQ(full.Pages.Count(), 3);
+    ASSERT_EQ(first.Pages.Count(), 1);
+    EXPECT_EQ(first.Pages[0], "tiles000.bmp");
+    EXPECT_EQ(first.PageCount(), 3) << "the header is kept as it is";
+    EXPECT_EQ(first.Page(0)->Data, full.Page(0)->Data);
+    EXPECT_EQ(first.Page(0)->DataLength, full.Page(0)->DataLength);
+    EXPECT_EQ(first.Page(0)->OffsetX, -5);
+    TBitmap a, b;
+    ASSERT_EQ(full.RenderPage(0, a, 0, 0), rc::kOk);
+    ASSERT_EQ(first.RenderPage(0, b, 0, 0), rc::kOk);
+    EXPECT_TRUE(a == b);
+
+    struct TCase {
+        const char* name;
+        int limit;
+        int pages;
+    };
+    const TCase cases[] = {{"None", 0, 0}, {"Two", 2, 2}, {"MoreThanTheFileHas", 5, 3}, {"Negative", -1, 0}};
+    for (const TCase& c : cases) {
+        TSti sti;
+        ASSERT_EQ(sti.Open(dir / "tiles.sti", 0, c.limit), rc::kOk) << c.name;
+        EXPECT_EQ(sti.Pages.Count(), c.pages) << c.name;
+    }
+}
+
 TEST(StiOpen, ZeroOrNegativePageCountOpensWithoutPages) {
     for (std::int16_t count : {std::int16_t(0), std::int16_t(-1), std::int16_t(-32767)}) {
         fx::TempDir dir;
