@@ -24,6 +24,7 @@ constexpr TResultText kResultTexts[] = {
     {rc::kBadPageIndex, "the index lies outside the pages or entries"},
     {rc::kTooManyPages, "the image holds 32767 pages already"},
     {rc::kPictureTooLarge, "a picture is wider or higher than 32767 pixels"},
+    {rc::kIncompleteImage, "the file holds less than the page or picture needs"},
     {rc::kCannotOpenLibrary, "cannot open the library for reading"},
     {rc::kBadNumber, "an option that must be a number is not one"},
     {rc::kNot24Bit, "a picture is not a 24-bit bitmap"},

@@ -29,6 +29,7 @@ inline constexpr int kInsideLibrary = 19;      // Save: opened inside a library
 inline constexpr int kBadPageIndex = 20;       // RenderPage: index outside the pages
 inline constexpr int kTooManyPages = 21;       // AddPage: the image holds 32767 pages already
 inline constexpr int kPictureTooLarge = 22;    // AddPage: a picture wider or higher than 32767
+inline constexpr int kIncompleteImage = 23;    // the file holds less than the page or picture needs
 inline constexpr int kCannotOpenLibrary = 30;  // TSlf::Open
 inline constexpr int kBadNumber = 100;         // Add: an option is not an integer
 inline constexpr int kNot24Bit = 101;          // Add: a picture is not 24-bit

@@ -32,6 +32,7 @@ const ResultCase kResults[] = {
     {"kBadPageIndex", rc::kBadPageIndex, 20},
     {"kTooManyPages", rc::kTooManyPages, 21},
     {"kPictureTooLarge", rc::kPictureTooLarge, 22},
+    {"kIncompleteImage", rc::kIncompleteImage, 23},
     {"kCannotOpenLibrary", rc::kCannotOpenLibrary, 30},
     {"kBadNumber", rc::kBadNumber, 100},
     {"kNot24Bit", rc::kNot24Bit, 101},

@@ -1,0 +1,266 @@
+// Thumbnails of STI images: their size, the pixels of enlarged and reduced
+// pages, see-through entry 0, the 16-bit picture, and the files that give no
+// thumbnail; then the program as a file manager runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/Results.h"
+#include "platform/Png.h"
+#include "support/Cli.h"
+#include "support/Fixtures.h"
+#include "tests/core/sti_support.h"
+#include "thumbnailer/Thumbnail.h"
+
+namespace {
+
+using fx::Bytes;
+using stitest::Colour;
+
+struct TRgba {
+    std::uint32_t colour;  // red + green*256 + blue*65536
+    int alpha;
+};
+
+TRgba At(const TThumbnail& t, int x, int y) {
+    const std::uint8_t* p = t.Rgba.data() + (std::size_t(y) * t.Width + x) * 4;
+    return {Colour(p[0], p[1], p[2]), p[3]};
+}
+
+TThumbnail Make(const fx::TempDir& dir, const Bytes& file, int size, int expected = rc::kOk) {
+    fx::WriteFile(dir / "image.sti", file);
+    TThumbnail t;
+    EXPECT_EQ(MakeThumbnail(dir / "image.sti", size, t), expected);
+    return t;
+}
+
+TEST(ThumbnailSize, FitsTheSquareKeepingProportions) {
+    struct TCase {
+        const char* name;
+        int width, height, size;
+        int expectedWidth, expectedHeight;
+    };
+    const TCase cases[] = {
+        {"FitsExactly", 128, 64, 128, 128, 64},
+        {"SmallByWholeFactor", 10, 10, 128, 120, 120},
+        {"SmallWideByWholeFactor", 6, 10, 128, 72, 120},
+        {"HalfTooSmallStays", 100, 50, 128, 100, 50},
+        {"OnePixel", 1, 1, 256, 256, 256},
+        {"WideReduced", 575, 30, 128, 128, 7},
+        {"TallReduced", 30, 575, 128, 7, 128},
+        {"ThinSideKeepsOnePixel", 5000, 1, 128, 128, 1},
+        {"SizeOne", 40, 20, 1, 1, 1},
+        {"LargestPage", 32767, 32767, 4096, 4096, 4096},
+    };
+    for (const TCase& c : cases) {
+        int w = 0, h = 0;
+        ThumbnailSize(c.width, c.height, c.size, w, h);
+        EXPECT_EQ(w, c.expectedWidth) << c.name;
+        EXPECT_EQ(h, c.expectedHeight) << c.name;
+    }
+}
+
+// A 3 x 2 page enlarged 4 times: every pixel a 4 x 4 block of its own
+// colour, entry 0 see-through, every other entry opaque.
+TEST(Thumbnail, EnlargesByRepeatingPixelsWithEntryZeroSeeThrough) {
+    fx::TempDir dir;
+    const Bytes file = stitest::Build({fx::Page{3, 2, 0, 0, stitest::EncodeRows({{1, 0, 2}, {3, 4, 0}})}});
+    const TThumbnail t = Make(dir, file, 12);
+    ASSERT_EQ(t.Width, 12);
+    ASSERT_EQ(t.Height, 8);
+    const int index[2][3] = {{1, 0, 2}, {3, 4, 0}};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const int i = index[y / 4][x / 4];
+            const TRgba p = At(t, x, y);
+            EXPECT_EQ(p.alpha, i == 0 ? 0 : 255) << x << "," << y;
+            if (i != 0) {
+                EXPECT_EQ(p.colour, fx::DefaultPaletteColour(i)) << x << "," << y;
+            }
+        }
+}
+
+// As the viewer shows it: every pixel of entry 0's colour is see-through,
+// also a literal pixel of another entry with that colour.
+TEST(Thumbnail, EveryPixelOfEntryZerosColourIsSeeThrough) {
+    fx::TempDir dir;
+    fx::Sti sti;
+    sti.palette.assign(768, 0);
+    for (int c = 0; c < 3; ++c) sti.palette[3 * 7 + c] = 200;  // entry 7 grey, entry 5 black like entry 0
+    sti.pages = {fx::Page{3, 1, 0, 0, {3, 5, 0, 7, 0}}};       // one literal run: 5, 0, 7
+    const TThumbnail t = Make(dir, sti.Build(), 3);
+    ASSERT_EQ(t.Width, 3);
+    EXPECT_EQ(At(t, 0, 0).alpha, 0);
+    EXPECT_EQ(At(t, 1, 0).alpha, 0);
+    EXPECT_EQ(At(t, 2, 0).alpha, 255);
+    EXPECT_EQ(At(t, 2, 0).colour, Colour(200, 200, 200));
+}
+
+// Reducing averages: halves of two colours stay those colours away from
+// the seam; a see-through pixel beside an opaque one gives a half
+// see-through pixel of the opaque colour (not darkened towards black).
+TEST(Thumbnail, ReducesSmoothlyWithoutDarkeningAtSeeThroughPixels) {
+    fx::TempDir dir;
+    std::vector<std::uint8_t> halves(256, 10);
+    std::fill(halves.begin() + 128, halves.end(), 20);
+    std::vector<std::uint8_t> stripes(256);
+    for (std::size_t x = 0; x < stripes.size(); ++x) stripes[x] = x % 2 ? 0 : 30;
+    const Bytes file =
+        stitest::Build({fx::Page{256, 4, 0, 0, stitest::EncodeRows({halves, halves, stripes, stripes})}});
+    const TThumbnail t = Make(dir, file, 128);
+    ASSERT_EQ(t.Width, 128);
+    ASSERT_EQ(t.Height, 2);
+    for (int x : {0, 10, 60}) {
+        EXPECT_EQ(At(t, x, 0).colour, fx::DefaultPaletteColour(10)) << x;
+        EXPECT_EQ(At(t, x, 0).alpha, 255) << x;
+    }
+    for (int x : {68, 100, 127}) EXPECT_EQ(At(t, x, 0).colour, fx::DefaultPaletteColour(20)) << x;
+    const std::uint32_t red = fx::DefaultPaletteColour(30);
+    for (int x : {0, 50, 127}) {
+        const TRgba p = At(t, x, 1);
+        EXPECT_NEAR(p.alpha, 128, 2) << x;
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int(p.colour >> shift & 255), int(red >> shift & 255), 2) << x << " channel " << shift;
+    }
+}
+
+TEST(Thumbnail, SixteenBitPictureIsOpaque) {
+    fx::TempDir dir;
+    // Pure red, green and blue, and black (which stays opaque).
+    const Bytes file = fx::TrueColorSti(2, 2, {0xF800, 0x07C0, 0x001F, 0x0000});
+    const TThumbnail t = Make(dir, file, 4);
+    ASSERT_EQ(t.Width, 4);
+    ASSERT_EQ(t.Height, 4);
+    const std::uint32_t expected[4] = {Colour(248, 0, 0), Colour(0, 248, 0), Colour(0, 0, 248), 0};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(At(t, x, y).colour, expected[(y / 2) * 2 + x / 2]) << x << "," << y;
+            EXPECT_EQ(At(t, x, y).alpha, 255);
+        }
+}
+
+// Files that give no thumbnail, and the result each reports; no PNG is
+// written for any of them.
+TEST(Thumbnail, FilesWithoutAThumbnailWriteNothing) {
+    const Bytes good = stitest::Build({fx::SolidPage(4, 4, 9)});
+    struct TCase {
+        const char* name;
+        Bytes file;
+        int expected;
+        bool exists = true;
+    };
+    fx::Sti noPages;
+    fx::Sti emptyPage;
+    emptyPage.pages = {fx::Page{0, 5, 0, 0, {0x85}}};
+    fx::Sti tableCut;
+    tableCut.pages = {fx::SolidPage(4, 4, 9)};
+    Bytes cutTable = tableCut.Build();
+    cutTable.resize(832 + 10);
+    Bytes cutData = stitest::Build({fx::SolidPage(127, 127, 9)});
+    cutData.resize(832 + 16 + 100);  // 100 bytes cannot draw 127 x 127 pixels
+    Bytes cutPicture = fx::TrueColorSti(10, 10, std::vector<std::uint16_t>(100, 0x1234));
+    cutPicture.resize(cutPicture.size() - 1);
+    const TCase cases[] = {
+        {.name = "Missing", .file = {}, .expected = rc::kCannotOpenSti, .exists = false},
+        {.name = "Empty", .file = {}, .expected = rc::kNotSti},
+        {.name = "HeaderCut", .file = Bytes(good.begin(), good.begin() + 40), .expected = rc::kNotSti},
+        {.name = "NotSti", .file = Bytes(900, 'x'), .expected = rc::kNotSti},
+        {.name = "NoPages", .file = noPages.Build(), .expected = rc::kBadPageIndex},
+        {.name = "PageTableCut", .file = cutTable, .expected = rc::kBadPageIndex},
+        {.name = "PageWithoutWidth", .file = emptyPage.Build(), .expected = rc::kBadPageIndex},
+        {.name = "PageDataCut", .file = cutData, .expected = rc::kIncompleteImage},
+        {.name = "PictureCut", .file = cutPicture, .expected = rc::kIncompleteImage},
+        {.name = "PictureWithoutPixels", .file = fx::TrueColorSti(0, 10, {}), .expected = rc::kBadPageIndex},
+    };
+    for (const TCase& c : cases) {
+        fx::TempDir dir;
+        if (c.exists) fx::WriteFile(dir / "in.sti", c.file);
+        EXPECT_EQ(WriteThumbnail(dir / "in.sti", 128, dir / "out.png"), c.expected) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png")) << c.name;
+    }
+    fx::TempDir dir;
+    fx::WriteFile(dir / "in.sti", good);
+    EXPECT_EQ(WriteThumbnail(dir / "in.sti", 128, dir / "out.png"), rc::kOk);
+    EXPECT_TRUE(std::filesystem::exists(dir / "out.png"));
+}
+
+// --- the program -------------------------------------------------------------------
+
+fx::CliOutcome RunThumbnailer(const std::vector<std::string>& args) {
+    fx::TempDir capture;
+    std::string cmd = fx::ShellQuote(VELMORA_THUMBNAILER);
+    for (const std::string& a : args) cmd += " " + fx::ShellQuote(a);
+    cmd += " >" + fx::ShellQuote(capture / "out") + " 2>" + fx::ShellQuote(capture / "err");
+    const int st = std::system(cmd.c_str());
+    fx::CliOutcome o;
+    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    o.out = fx::ReadText(capture / "out");
+    o.err = fx::ReadText(capture / "err");
+    return o;
+}
+
+TEST(ThumbnailerProgram, WritesAPngOfAtMostSizeBySize) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "in.sti", stitest::Build({stitest::PatternPage(300, 40)}));
+    const fx::CliOutcome o = RunThumbnailer({"-s", "128", dir / "in.sti", dir / "out.png"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const TPngImage png = LoadPngFile(dir / "out.png");
+    EXPECT_EQ(png.Width, 128);
+    EXPECT_EQ(png.Height, 17);
+    ASSERT_EQ(png.Alpha.size(), 128u * 17u);
+    EXPECT_LT(png.Alpha.front(), 255) << "the see-through corner";
+    EXPECT_EQ(png.Alpha[8 * 128 + 64], 255) << "the middle";
+}
+
+TEST(ThumbnailerProgram, FailuresExitNonZeroAndWriteNothing) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "good.sti", stitest::Build({fx::SolidPage(4, 4, 9)}));
+    fx::WriteFile(dir / "bad.sti", Bytes(50, 'S'));
+    struct TCase {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    };
+    const TCase cases[] = {
+        {"Damaged", {"-s", "128", dir / "bad.sti", dir / "out.png"}, rc::kNotSti},
+        {"Missing", {"-s", "128", dir / "none.sti", dir / "out.png"}, rc::kCannotOpenSti},
+        {"NoSize", {dir / "good.sti", dir / "out.png"}, 64},
+        {"SizeZero", {"-s", "0", dir / "good.sti", dir / "out.png"}, 64},
+        {"SizeNotANumber", {"-s", "big", dir / "good.sti", dir / "out.png"}, 64},
+        {"SizeTooLarge", {"-s", "4097", dir / "good.sti", dir / "out.png"}, 64},
+        {"NoOutput", {"-s", "128", dir / "good.sti"}, 64},
+        {"OutputFolderMissing", {"-s", "128", dir / "good.sti", dir / "no/out.png"}, 1},
+    };
+    for (const TCase& c : cases) {
+        const fx::CliOutcome o = RunThumbnailer(c.args);
+        EXPECT_EQ(o.status, c.status) << c.name << ": " << o.err;
+        EXPECT_NE(o.err, "") << c.name << ": a failure says why";
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png")) << c.name;
+    }
+}
+
+// The real files: each gives a thumbnail (extras; skipped without them).
+TEST(ThumbnailerProgram, RealFiles) {
+    const std::string real = fx::RealDataDir();
+    if (real.empty()) GTEST_SKIP() << "no real data";
+    fx::TempDir dir;
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(real)) {
+        if (entry.path().extension() != ".sti") continue;
+        ++count;
+        for (int size : {128, 256}) {
+            TThumbnail t;
+            ASSERT_EQ(MakeThumbnail(entry.path(), size, t), rc::kOk) << entry.path();
+            EXPECT_GT(t.Width, 0);
+            EXPECT_LE(t.Width, size);
+            EXPECT_LE(t.Height, size);
+        }
+    }
+    EXPECT_GT(count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// velmora-thumbnailer: makes the thumbnail of an STI image for a file
+// manager, as its .thumbnailer entry asks: -s SIZE INPUT OUTPUT. The exit
+// status is the result code (0: OUTPUT written), 64 for a command line that
+// cannot be used, 1 for a platform error; on failure nothing is written.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "formats/Results.h"
+#include "thumbnailer/Thumbnail.h"
+
+namespace {
+
+constexpr int kUsage = 64;
+
+const char kUsageText[] =
+    "usage: velmora-thumbnailer -s SIZE INPUT OUTPUT\n"
+    "\n"
+    "Writes OUTPUT, a PNG no larger than SIZE x SIZE pixels, of page 0 (or the\n"
+    "16-bit picture) of the STI image INPUT. SIZE is 1 to 4096.\n";
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "velmora-thumbnailer: %s\n", problem.c_str());
+    std::fputs("Try 'velmora-thumbnailer --help'.\n", stderr);
+    return kUsage;
+}
+
+// SIZE: digits only, 1 to kMaxThumbnailSize.
+bool ParseSize(const std::string& text, int& size) {
+    if (text.empty() || text.size() > 4) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    size = std::stoi(text);
+    return size >= 1 && size <= kMaxThumbnailSize;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args)
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsageText, stdout);
+            return 0;
+        }
+    int size = 0;
+    bool haveSize = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            files.insert(files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        }
+        if (args[i] == "-s" || args[i] == "--size") {
+            if (i + 1 >= args.size()) return Usage("-s needs a size");
+            if (!ParseSize(args[++i], size)) return Usage("the size must be a number from 1 to 4096");
+            haveSize = true;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (!haveSize) return Usage("no size given (-s SIZE)");
+    if (files.size() != 2) return Usage("give one input and one output file");
+    const std::string& input = files[0];
+    try {
+        const int r = WriteThumbnail(input, size, files[1]);
+        if (r != rc::kOk)
+            std::fprintf(stderr, "velmora-thumbnailer: %s: %s\n", input.c_str(), ResultMessage(r).c_str());
+        return r;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora-thumbnailer: %s\n", e.what());
+        return 1;
+    }
+}
