@@ -6,7 +6,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE  ?= samples/tiles.sti
 PREFIX  ?= /usr/local
 
-.PHONY: all deps configure build run test bench bench-compare install clean
+.PHONY: all deps configure build run test bench bench-compare install deb clean
 
 all: build
 
@@ -40,5 +40,12 @@ bench-compare: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package, from a Release build installed under /usr:
+# build-deb/velmora_VERSION_ARCH.deb.
+deb: deps
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=OFF -DVELMORA_TESTS=OFF
+	cmake --build build-deb -j $(JOBS)
+	cd build-deb && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-deb

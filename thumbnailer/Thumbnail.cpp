@@ -26,7 +26,7 @@ constexpr std::uint64_t kBytesPerTrueColorPixel = 2;
 // value (red + green*256 + blue*65536) that becomes see-through, or none.
 QImage ToImage(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent) {
     QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) throw EPlatformError("Out of system resources");
+    if (image.isNull()) throw EOutOfResources();
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* p = bitmap.ScanLine(y);
         auto* q = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -84,7 +84,7 @@ int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail) {
         image =
             image.scaled(w, h, Qt::IgnoreAspectRatio, w > width ? Qt::FastTransformation : Qt::SmoothTransformation);
     image = image.convertToFormat(QImage::Format_RGBA8888);
-    if (image.isNull() || image.width() != w || image.height() != h) throw EPlatformError("Out of system resources");
+    if (image.isNull() || image.width() != w || image.height() != h) throw EOutOfResources();
 
     thumbnail.Width = w;
     thumbnail.Height = h;

@@ -32,10 +32,12 @@ void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeigh
 // when the image has no page or page 0 has no pixels; rc::kIncompleteImage
 // when the file holds less than page 0 (or the picture) needs: a 16-bit
 // picture needs two bytes a pixel, a page at least one byte for every 127
-// pixels. Raises EPlatformError when memory runs out.
+// pixels. Raises EOutOfResources when memory runs out (Qt failing to
+// allocate an image is reported the same way).
 int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail);
 
 // MakeThumbnail, then the PNG file `output`; nothing is written unless the
-// thumbnail was made. Raises EPlatformError when memory runs out or the PNG
-// cannot be written (a partly written file is removed).
+// thumbnail was made. Raises EOutOfResources when memory runs out and
+// EPlatformError when the PNG cannot be written (a partly written file is
+// removed).
 int WriteThumbnail(const std::string& path, int size, const std::string& output);
