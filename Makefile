@@ -29,6 +29,7 @@ test: build
 
 bench: build
 	$(BUILD)/bin/velmora_bench
+	$(BUILD)/bin/velmora_bench_viewer
 
 # This build's velmora-cli against an older commit's (BASELINE) on the real files.
 BASELINE ?= eb98201

@@ -72,7 +72,8 @@ void TMainForm::PlayClick(QObject*) {
         animationAtOffsets_ = box.atOffsets;
         if (animationBox_.isEmpty()) return;
         Play->setChecked(true);
-        AnimationTimer->start(kMillisecondsPerSecond / std::clamp(ViewSettings.FrameRate, kMinFrameRate, kMaxFrameRate));
+        AnimationTimer->start(kMillisecondsPerSecond /
+                              std::clamp(ViewSettings.FrameRate, kMinFrameRate, kMaxFrameRate));
         // The page on screen is the first frame.
         if (PageIndex < 0 || PageIndex >= StiImage->Pages.Count()) PageIndex = 0;
         --PageIndex;

@@ -41,6 +41,7 @@ std::uint32_t PixelRgb(const std::uint8_t* bgr) {
 TImage::TImage(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);  // moves without a button end the panning
     setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers its whole area
     resize(0, 0);
 }
 
@@ -185,9 +186,14 @@ void TImage::paintEvent(QPaintEvent* event) {
         columns_[static_cast<std::size_t>(i)] = int(std::int64_t(area.left() + i) * width / shown.width());
     strip_.resize(static_cast<std::size_t>(across) * static_cast<std::size_t>(area.height()));
 
+    // See-through pixels show the checkerboard or the colour behind the
+    // control (its parent's background, which it inherits as its own), so
+    // the strip is opaque and Qt paints nothing beneath it.
     const bool seeThrough = transparent_;
     const bool checker = seeThrough && checkerboard_;
     const std::uint32_t key = RgbKey(transparentColor_);
+    const std::uint32_t backdrop = 0xFF000000u | palette().color(QPalette::Window).rgb();
+    const bool sameColumns = shown.width() == width;
     int lastRow = -1;
     int lastChecker = -1;
     for (int j = 0; j < area.height(); ++j) {
@@ -202,22 +208,28 @@ void TImage::paintEvent(QPaintEvent* event) {
         lastRow = row;
         lastChecker = checkerRow;
         const std::uint8_t* src = bitmap_.ScanLine(row);
+        if (sameColumns) {
+            const std::uint8_t* p = src + 3 * std::size_t(area.left());
+            for (int i = 0; i < across; ++i, p += 3) dst[i] = 0xFF000000u | PixelRgb(p);
+        } else {
+            for (int i = 0; i < across; ++i)
+                dst[i] = 0xFF000000u | PixelRgb(src + 3 * columns_[static_cast<std::size_t>(i)]);
+        }
+        if (!seeThrough) continue;
         for (int i = 0; i < across; ++i) {
-            const std::uint32_t rgb = PixelRgb(src + 3 * columns_[static_cast<std::size_t>(i)]);
-            if (!seeThrough || rgb != key) {
-                dst[i] = 0xFF000000u | rgb;
-            } else if (checker) {
+            if ((dst[i] & 0xFFFFFFu) != key) continue;
+            if (checker) {
                 const int square = (((area.left() + i) >> kCheckerShift) & 1) ^ checkerRow;
                 dst[i] = square ? kCheckerDark : kCheckerLight;
             } else {
-                dst[i] = 0u;
+                dst[i] = backdrop;
             }
         }
     }
     const QImage strip(reinterpret_cast<const uchar*>(strip_.data()), across, area.height(),
-                       across * int(sizeof(std::uint32_t)),
-                       seeThrough && !checker ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+                       across * int(sizeof(std::uint32_t)), QImage::Format_RGB32);
     QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(area.topLeft(), strip);
     painter.end();
     // A paint of the whole control (a grab of a tall sheet) leaves no large

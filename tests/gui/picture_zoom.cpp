@@ -147,10 +147,15 @@ TEST(PictureControl, CheckerboardOnlyBehindSeeThroughPixels) {
     // With transparency off nothing is see-through, so no checkerboard.
     image.SetTransparent(false);
     EXPECT_EQ(Painted(image).pixel(8, 0), Rgb(kGreen));
-    // Without the checkerboard, see-through pixels let the background through.
+    // Without the checkerboard, see-through pixels show the background
+    // behind the control (the workspace colour in the window).
     image.SetTransparent(true);
     image.SetCheckerboard(false);
-    EXPECT_EQ(Painted(image).pixel(8, 0), qRgb(0, 0, 0));
+    QPalette behind = image.palette();
+    behind.setColor(QPalette::Window, QColor(1, 2, 3));
+    image.setPalette(behind);
+    EXPECT_EQ(Painted(image).pixel(8, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(Painted(image).pixel(16, 0), Rgb(kBlue));
 }
 
 TEST(PictureControl, PointsMapToPicturePixels) {

@@ -1,0 +1,197 @@
+// The viewer's window handlers, timed as the user meets them: the handler
+// and the repaint of the window that follows, on Qt's offscreen platform,
+// in a window of 1280 x 1024 (the free window size). Each is held against
+// the 16 ms of one frame at 60 frames a second, on the real 7,108-page font
+// when it is beside the project and on a generated font of the same size
+// otherwise:
+//   - a zoom step (factor 1 to 2 and back, on the sheet of all pages);
+//   - a file step in "All pages in one" mode (two copies of the font);
+//   - one frame of page playback.
+// Beside the file step runs the same step with the whole sheet converted
+// for painting, as every step did before painting took only the part on
+// screen: the ratio of the two is measured in this one run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QScrollArea>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Inputs.h"
+#include "app/MainFrm.h"
+#include "app/Ui.h"
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr double kFrameBudget = 0.016;  // seconds
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 1024;
+
+struct TFigure {
+    std::string what;
+    double seconds = 0;
+    double yardstick = 0;  // 0: none
+};
+
+std::vector<TFigure>& Figures() {
+    static std::vector<TFigure> figures;
+    return figures;
+}
+
+void Record(benchmark::State& state, TFigure figure) {
+    state.counters["ms"] = figure.seconds * 1000;
+    state.counters["of_budget"] = figure.seconds / kFrameBudget;
+    for (TFigure& f : Figures())
+        if (f.what == figure.what) {
+            f = figure;
+            return;
+        }
+    Figures().push_back(std::move(figure));
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The real font, or a generated one of the same page count.
+std::string Font() {
+    const char* env = std::getenv("VELMORA_REALDATA");
+    const std::string dir = env && *env ? std::string(env) : std::string(VELMORA_SOURCE_DIR) + "/../shared/realdata";
+    const std::string real = dir + "/FONT10ARIAL.sti";
+    if (std::filesystem::is_regular_file(real)) return real;
+    return bench::GeneratedFont(7108);
+}
+
+// A folder holding two copies of the font, for file steps.
+std::string FontFolder() {
+    static const std::string folder = [] {
+        const std::string dir = bench::Scratch() / "viewer";
+        std::filesystem::create_directories(dir);
+        for (const char* name : {"a.sti", "b.sti"})
+            std::filesystem::copy_file(Font(), dir + "/" + name, std::filesystem::copy_options::overwrite_existing);
+        return dir;
+    }();
+    return folder;
+}
+
+// A main window on screen at the free window size, with its own settings
+// file in the scratch folder.
+std::unique_ptr<TMainForm> Window(bool sheet) {
+    OverrideSettingsFilePath(bench::Scratch() / "velmora.ini");
+    Settings() = TSettings{};
+    Settings().AllPagesinOne = sheet;
+    auto form = std::make_unique<TMainForm>();
+    form->FreeWindowSize->setChecked(true);
+    form->FreeWindowSizeClick(form->FreeWindowSize);
+    form->resize(kWindowWidth, kWindowHeight);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
+// The handler, then the events it left, its paint among them, as one user step.
+double Step(const std::function<void()>& handler) {
+    return Seconds([&] {
+        handler();
+        QApplication::processEvents();
+    });
+}
+
+void BM_ViewerZoomStep(benchmark::State& state) {
+    auto form = Window(true);
+    if (form->OpenPath(FontFolder() + "/a.sti") != 0) state.SkipWithError("the font does not open");
+    std::vector<double> times;
+    bool in = true;
+    for (auto _ : state) {
+        times.push_back(Step([&] { form->ZoomAbout(in ? 2 : 1, QPoint(400, 300)); }));
+        in = !in;
+    }
+    Record(state, {"zoom step on the sheet", Median(times)});
+}
+BENCHMARK(BM_ViewerZoomStep)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerFileStepSheet(benchmark::State& state) {
+    auto form = Window(true);
+    if (form->OpenPath(FontFolder() + "/a.sti") != 0) state.SkipWithError("the font does not open");
+    std::vector<double> now, whole;
+    bool subjectFirst = true;
+    for (auto _ : state) {
+        auto plain = [&] { return Step([&] { form->NextBtnClick(form->NextBtn); }); };
+        // The same step, then the whole sheet converted as painting once did.
+        auto converted = [&] {
+            return Step([&] {
+                form->NextBtnClick(form->NextBtn);
+                benchmark::DoNotOptimize(form->Image->Shown().constBits());
+            });
+        };
+        if (subjectFirst) {
+            now.push_back(plain());
+            whole.push_back(converted());
+        } else {
+            whole.push_back(converted());
+            now.push_back(plain());
+        }
+        subjectFirst = !subjectFirst;
+    }
+    Record(state, {"file step, All pages in one", Median(now), Median(whole)});
+}
+BENCHMARK(BM_ViewerFileStepSheet)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerAnimationFrame(benchmark::State& state) {
+    auto form = Window(false);
+    if (form->OpenPath(FontFolder() + "/a.sti") != 0) state.SkipWithError("the font does not open");
+    form->ZoomAbout(4, QPoint());
+    form->PlayClick(form->Play);
+    if (!form->Playing()) state.SkipWithError("no playback");
+    std::vector<double> times;
+    for (auto _ : state) times.push_back(Step([&] { form->AnimationFrame(); }));
+    form->StopAnimation();
+    Record(state, {"one playback frame (zoom 4)", Median(times)});
+}
+BENCHMARK(BM_ViewerAnimationFrame)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    OverrideSettingsFilePath({});
+
+    std::printf("\nViewer handlers on %s (medians; budget 16 ms a frame)\n", Font().c_str());
+    std::printf("%-34s %9s %11s  %s\n", "what", "ms", "of budget", "beside it");
+    for (const TFigure& f : Figures()) {
+        std::string beside;
+        if (f.yardstick > 0) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "whole-sheet conversion %.2f ms: %.2f x slower", f.yardstick * 1000,
+                          f.yardstick / f.seconds);
+            beside = buf;
+        }
+        std::printf("%-34s %9.3f %10.2f%s  %s\n", f.what.c_str(), f.seconds * 1000, f.seconds / kFrameBudget,
+                    f.seconds <= kFrameBudget ? "" : " !", beside.c_str());
+    }
+    return 0;
+}
