@@ -20,8 +20,18 @@ void SetComplaintSink(std::function<void(const std::string& subject, const std::
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
 int ListSti(const std::string& source);
-int ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages);
+// png: PNG files instead of BMP files (TSti::ExtractPng).
+int ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
+               bool png = false);
 int SheetSti(const std::string& source, const std::string& output);
+// The sheet as a PNG file (palette indices when the image has them) and,
+// when `json` is not empty, its frames as a JSON file (SheetJson).
+int SheetStiPng(const std::string& source, const std::string& png, const std::string& json);
+// The JSON text of the sheet's frames, in the array layout sprite tools read:
+// "frames" (each "filename" = page name, "frame" {x, y, w, h} on the sheet,
+// "sourceSize" {w, h} of the page, "offset" {x, y} = OffsetX, OffsetY) and
+// "meta" ("image" = imageName, "size" of the sheet, "pages", "dataSize").
+std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, int sheetHeight);
 
 // SLF libraries (SlfCommands.cpp).
 int ListSlf(const std::string& path);
@@ -41,3 +51,5 @@ std::string SplitEntryPath(const std::string& name, std::vector<std::string>& pa
 // Editing (EditCommands.cpp). `args` are the words after the command name.
 int AddCommand(const std::vector<std::string>& args);
 int DeleteCommand(const std::vector<std::string>& args);
+// create (CreateCommand.cpp).
+int CreateCommand(const std::vector<std::string>& args);

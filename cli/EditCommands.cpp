@@ -1,19 +1,16 @@
 // velmora-cli add and delete: edit an STI image and write it back.
 //
-// TSti::Add reads its options like the command line of the editor it serves:
-//   argument 1   option letters: first "m" (name pages by their files),
-//                second "a" (nearest colour matching), "-" for neither
-//   arguments 2, 3  not read
-//   arguments 4, 5  OffsetX, OffsetY of the pages added (read when count > 4, > 5)
-//   arguments 6-8   transparent colour red, green, blue (read when count > 8)
-// The options here are turned into that vector. Numbers are passed on as
-// typed, so that a value which is not an integer gets Add's own result.
+// The options are read as TSti::Add reads its argument vector (a number that
+// is not an integer gives rc::kBadNumber once the image has opened) and go
+// to TSti::AddPictures, which also knows whether --offset was given: only
+// then do the offsets win over a PNG picture's own.
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "formats/Sti.h"
 #include "platform/NameList.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -83,27 +80,26 @@ int AddCommand(const std::vector<std::string>& args) {
     }
     if (file.empty()) return UsageError("needs an STI file");
 
-    std::vector<std::string> words = {"velmora-cli", std::string(1, byName ? 'm' : '-') + (nearest ? 'a' : '-'), file,
-                                      "-"};
-    if (haveOffset || haveTransparent) {
-        words.push_back(offset[0]);
-        words.push_back(offset[1]);
-    }
-    if (haveTransparent) {
-        words.push_back(transparent[0]);
-        words.push_back(transparent[1]);
-        words.push_back(transparent[2]);
-    }
-    std::vector<const char*> argv;
-    for (const std::string& w : words) argv.push_back(w.c_str());
-    argv.push_back(nullptr);
-
     TSti sti;
     const int opened = OpenForEdit(file, sti);
     if (opened != rc::kOk) return opened;
+
+    // Numbers as TSti::Add reads them from its argument vector.
+    TAddOptions options;
+    options.byName = byName;
+    options.nearest = nearest;
+    options.haveOffset = haveOffset;
+    std::int32_t x = 0, y = 0;
+    if ((haveOffset || haveTransparent) && (!TryStrToInt(offset[0], x) || !TryStrToInt(offset[1], y)))
+        return Finish(file, rc::kBadNumber);
+    if (haveTransparent && (!TryStrToInt(transparent[0], options.red) || !TryStrToInt(transparent[1], options.green) ||
+                            !TryStrToInt(transparent[2], options.blue)))
+        return Finish(file, rc::kBadNumber);
+    options.offsetX = static_cast<std::int16_t>(x);
+    options.offsetY = static_cast<std::int16_t>(y);
     TNameList files;
     for (const std::string& p : pictures) files.Add(p);
-    return Finish(file, sti.Add(files, static_cast<std::int32_t>(words.size()), argv.data()));
+    return Finish(file, sti.AddPictures(files, options));
 }
 
 // delete FILE.sti PAGE ...

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include <nlohmann/json.hpp>
+
 #include "platform/Bmp.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Png.h"
 
 namespace {
 
@@ -45,7 +49,7 @@ int ListSti(const std::string& source) {
     return rc::kOk;
 }
 
-int ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages) {
+int ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages, bool png) {
     TSti sti;
     const int r = OpenStiSource(source, sti);
     if (r != rc::kOk) return r;
@@ -61,7 +65,12 @@ int ExtractSti(const std::string& source, const std::string& dir, const std::vec
         }
     }
 
-    if (dir.empty()) return sti.Extract(names);
+    auto extract = [&] {
+        const int result = png ? sti.ExtractPng(names) : sti.Extract(names);
+        if (png && result == rc::kEmptyPage) Complain(source, ResultMessage(result));
+        return result;
+    };
+    if (dir.empty()) return extract();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir)) {
@@ -69,7 +78,7 @@ int ExtractSti(const std::string& source, const std::string& dir, const std::vec
         return rc::kCannotCreateOutput;
     }
     TFolderVisit visit(dir);
-    return sti.Extract(names);
+    return extract();
 }
 
 int SheetSti(const std::string& source, const std::string& output) {
@@ -83,5 +92,68 @@ int SheetSti(const std::string& source, const std::string& output) {
         return r;
     }
     SaveBmpFile(output, sheet);
+    return rc::kOk;
+}
+
+std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, int sheetHeight) {
+    const std::vector<TSheetFrame> frames = sti.SheetFrames();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < sti.Pages.Count() && i < static_cast<int>(frames.size()); ++i) {
+        const TSheetFrame& f = frames[static_cast<std::size_t>(i)];
+        const TStiRecord& page = *sti.Page(i);
+        const int width = sti.IsTrueColor() ? f.w : page.Width;
+        const int height = sti.IsTrueColor() ? f.h : page.Height;
+        nlohmann::ordered_json frame;
+        frame["filename"] = sti.Pages[i];
+        frame["frame"] = {{"x", f.x}, {"y", f.y}, {"w", f.w}, {"h", f.h}};
+        frame["rotated"] = false;
+        frame["trimmed"] = false;
+        frame["spriteSourceSize"] = {{"x", 0}, {"y", 0}, {"w", f.w}, {"h", f.h}};
+        frame["sourceSize"] = {{"w", width}, {"h", height}};
+        frame["offset"] = {{"x", sti.IsTrueColor() ? 0 : page.OffsetX}, {"y", sti.IsTrueColor() ? 0 : page.OffsetY}};
+        list.push_back(std::move(frame));
+    }
+    nlohmann::ordered_json meta;
+    meta["app"] = "velmora-cli";
+    meta["version"] = "0.3";
+    meta["image"] = imageName;
+    meta["source"] = ExtractFileName(sti.FileName);
+    meta["format"] = sti.IsTrueColor() ? "RGB888" : "indexed";
+    meta["size"] = {{"w", sheetWidth}, {"h", sheetHeight}};
+    meta["scale"] = "1";
+    meta["pages"] = sti.Pages.Count();
+    meta["dataSize"] = sti.DataSize();
+    nlohmann::ordered_json doc;
+    doc["frames"] = std::move(list);
+    doc["meta"] = std::move(meta);
+    return doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+int SheetStiPng(const std::string& source, const std::string& png, const std::string& json) {
+    TSti sti;
+    int r = OpenStiSource(source, sti);
+    if (r != rc::kOk) return r;
+    std::vector<std::uint8_t> bytes;
+    int width = 0, height = 0;
+    if (sti.IsTrueColor()) {
+        TBitmap sheet;
+        r = sti.RenderSheet(sheet);
+        width = sheet.Width();
+        height = sheet.Height();
+        if (r == rc::kOk && sheet.Empty()) r = rc::kEmptyPage;
+        if (r == rc::kOk) bytes = EncodeRgbPng(sheet);
+    } else {
+        std::vector<std::uint8_t> indices;
+        r = sti.RenderSheetIndices(indices, width, height);
+        if (r == rc::kOk) bytes = EncodePalettePng(width, height, indices, sti.Palette);
+    }
+    if (r != rc::kOk) {
+        Complain(source, ResultMessage(r));
+        return r;
+    }
+    SavePngFile(png, bytes);
+    if (json.empty()) return rc::kOk;
+    const std::string text = SheetJson(sti, ExtractFileName(png), width, height);
+    ReplaceFileContents(json, std::span<const char>(text.data(), text.size()));
     return rc::kOk;
 }

@@ -18,14 +18,21 @@ const char kUsageText[] =
     "\n"
     "Commands:\n"
     "  list FILE                  print the table of pages (STI) or entries (SLF)\n"
-    "  extract FILE.sti [-C DIR] [PAGE ...]\n"
+    "  extract FILE.sti [-C DIR] [--png] [PAGE ...]\n"
     "                             write the named pages (default: all) as BMP files\n"
-    "                             into DIR (default: the current folder; made if missing)\n"
+    "                             into DIR (default: the current folder; made if missing);\n"
+    "                             --png: as PNG files (palette, see-through entry 0, offsets)\n"
     "  extract FILE.slf [-C DIR]  unpack every entry of the library into DIR\n"
     "  sheet FILE.sti OUT.bmp     write the sheet of all pages as a BMP file\n"
-    "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] BMP ...\n"
-    "                             add pictures as pages (-m: replace the page of the\n"
-    "                             file's name; -a: nearest colour matching) and save\n"
+    "  sheet FILE.sti --png OUT.png [--json OUT.json]\n"
+    "                             the sheet as a PNG file, and its frames as JSON\n"
+    "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] PICTURE ...\n"
+    "                             add BMP or PNG pictures as pages (-m: replace the page\n"
+    "                             of the file's name; -a: nearest colour matching) and save\n"
+    "  create OUT.sti [--force] [--palette FROM] [--transparent R G B] PICTURE ...\n"
+    "  create OUT.sti [--force] [--palette FROM] --sheet SHEET.png SHEET.json\n"
+    "                             a new image of the pictures (or of the sheet's frames);\n"
+    "                             FROM is an STI or a palette PNG\n"
     "  delete FILE.sti PAGE ...   delete the named pages and save\n"
     "\n"
     "An STI inside a library is named LIB.slf:ENTRY (list, extract, sheet).\n"
@@ -54,10 +61,12 @@ int List(const std::vector<std::string>& args) {
 int Extract(const std::vector<std::string>& args) {
     std::string file, dir;
     std::vector<std::string> pages;
-    bool haveDir = false;
+    bool haveDir = false, png = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-C") {
+        if (a == "--png") {
+            png = true;
+        } else if (a == "-C") {
             if (i + 1 >= args.size()) return Usage("-C needs a folder");
             if (haveDir) return Usage("-C given twice");
             dir = args[++i];
@@ -78,13 +87,31 @@ int Extract(const std::vector<std::string>& args) {
     if (file.empty()) return Usage("extract needs a file");
     if (IsLibraryFile(file)) {
         if (!pages.empty()) return Usage("extract of a library takes no page names");
+        if (png) return Usage("--png is for the pages of an STI image");
         return ExtractSlf(file, dir);
     }
-    return ExtractSti(file, dir, pages);
+    return ExtractSti(file, dir, pages, png);
 }
 
-// sheet FILE OUT.bmp
+// sheet FILE OUT.bmp, or sheet FILE --png OUT.png [--json OUT.json]
 int Sheet(const std::vector<std::string>& args) {
+    std::string png, json;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--png" || args[i] == "--json") {
+            if (i + 1 >= args.size()) return Usage(args[i] + " needs a file");
+            std::string& into = args[i] == "--png" ? png : json;
+            if (!into.empty()) return Usage(args[i] + " given twice");
+            into = args[++i];
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    if (!png.empty() || !json.empty()) {
+        if (png.empty()) return Usage("--json goes with --png");
+        if (rest.size() != 1) return Usage("sheet --png takes one file");
+        return SheetStiPng(rest[0], png, json);
+    }
     if (args.size() != 2) return Usage("sheet takes a file and an output BMP");
     return SheetSti(args[0], args[1]);
 }
@@ -121,6 +148,8 @@ int main(int argc, char** argv) {
             status = AddCommand(args);
         else if (command == "delete")
             status = DeleteCommand(args);
+        else if (command == "create")
+            status = CreateCommand(args);
         else
             return Usage("unknown command '" + command + "'");
     } catch (const std::exception& e) {

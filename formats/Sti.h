@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,26 @@ inline constexpr int kMaxStiPages = 32767;
 inline constexpr int kMaxStiPageSide = 32767;
 
 class TInFile;
+struct TPngImage;
+
+// How Add turns pictures into pages (the command line's options).
+struct TAddOptions {
+    bool byName = false;      // replace the page named as the file (a PNG's name with .bmp)
+    bool nearest = false;     // nearest colour matching instead of exact
+    bool haveOffset = false;  // offsetX, offsetY given: they win over a PNG's grAb
+    std::int16_t offsetX = 0;
+    std::int16_t offsetY = 0;
+    int red = -1, green = -1, blue = -1;  // the transparent colour, -1 for none
+    // The palette stays as it is, also for the first page of an empty image
+    // (a new image whose palette was given).
+    bool keepPalette = false;
+};
+
+// Where a page stands on the sheet: the rectangle drawn (a page wider than a
+// band is cut at the sheet's edge, so w may be less than the page's width).
+struct TSheetFrame {
+    int x = 0, y = 0, w = 0, h = 0;
+};
 
 class TStiRecord : public TObject {
 public:
@@ -104,6 +125,47 @@ public:
     // Save's result. Raises EPlatformError when a BMP cannot be read
     // (LoadBmpFile); nothing is written then.
     int Add(const TNameList& files, std::int32_t argc, const char* const* argv) override;
+    // Add's loop over the pictures with its options read: BMP files as
+    // before, PNG files through AddPngPage; then Save. A picture that cannot
+    // be read raises EPlatformError.
+    int AddPictures(const TNameList& files, const TAddOptions& options);
+    // The same without the Save: the pages are added in memory only.
+    int AddPictureFiles(const TNameList& files, const TAddOptions& options);
+    // The bytes of the file as Save writes them, to any target (no check
+    // that a file exists there); written atomically. rc::kCannotWrite.
+    int Write(const std::string& target);
+    // The page encoder for palette indices (width x height, rows top first).
+    std::vector<std::uint8_t> EncodeIndices(std::span<const std::uint8_t> indices, int width, int height,
+                                            std::uint32_t& length);
+
+    // --- PNG pictures (StiPng.cpp)
+    // The palette index of every pixel of page `index`, rows top first
+    // (width x height; 0 where the page's data holds nothing). What
+    // RenderPage draws is the palette's colour of each. rc::kBadPageIndex,
+    // rc::kTrueColor.
+    int PageIndices(int index, std::vector<std::uint8_t>& indices) const;
+    // Extract to PNG files named as the pages with ".png": indexed pages as
+    // 8-bit palette PNGs with the whole palette, entry 0 see-through and
+    // grAb = OffsetX, OffsetY; the 16-bit picture as an RGB PNG. Returns as
+    // Extract does; a page of no pixels gives rc::kEmptyPage (no file).
+    // Raises EPlatformError when a file cannot be written.
+    int ExtractPng(const TNameList& names);
+    // Adds a page of palette indices, or replaces the page `name` (when not
+    // empty and found). A replaced page whose indices, size and offsets are
+    // unchanged keeps its stored bytes. Refusals as AddPage.
+    int AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
+                       std::int16_t offsetX, std::int16_t offsetY);
+    // Adds a PNG picture: a palette PNG whose entries equal the first
+    // entries of Palette (and whose indices stay inside them) index for
+    // index; any other through the colour matching, see-through pixels
+    // (alpha 0) becoming entry 0. grAb gives the offsets unless
+    // options.haveOffset.
+    int AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options);
+    // The page rectangles of RenderSheet, one per page.
+    std::vector<TSheetFrame> SheetFrames() const;
+    // RenderSheet's picture as palette indices (the 16-bit picture: refused
+    // with rc::kTrueColor).
+    int RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height);
 
     // --- header fields
     std::uint32_t DataSizeMirror() const;

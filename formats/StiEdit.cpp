@@ -23,6 +23,7 @@
 #include "platform/Bytes.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
+#include "platform/Png.h"
 #include "platform/Text.h"
 
 namespace {
@@ -260,6 +261,31 @@ std::uint64_t EncodedCapacity(int width, int height) {
     return h;
 }
 
+// Appends the runs of one row of indices at out[n], n moving past them.
+// `out` has room for the row's worst case (see EncodedCapacity).
+void EncodeRow(const std::uint8_t* row, int width, std::uint8_t* out, std::size_t& n) {
+    int x = 0;
+    do {
+        // Transparent runs, as many as follow one another.
+        for (;;) {
+            int t = 0;
+            while (x < width && row[x] == 0 && t < kMaxRun) ++x, ++t;
+            if (t == 0) break;
+            out[n++] = static_cast<std::uint8_t>(sti::kTransparentRun + t);
+        }
+        // One literal run; its count is 0 only at the end of the row,
+        // where that 0 is the end byte.
+        const std::size_t countAt = n++;
+        int k = 0;
+        while (x < width && row[x] != 0 && k < kMaxRun) {
+            out[n++] = row[x];
+            ++x, ++k;
+        }
+        out[countAt] = static_cast<std::uint8_t>(k);
+        if (k > 0 && x == width) out[n++] = kEndOfRow;
+    } while (x < width);
+}
+
 }  // namespace
 
 // --- colour matching
@@ -356,27 +382,22 @@ std::vector<std::uint8_t> TSti::EncodePage(const TBitmap& bitmap, std::uint32_t&
     TRowMatcher matcher(Palette, NearestMatch != 0, PixelCount(bitmap));
     for (int y = 0; y < height; ++y) {
         if (width > 0) matcher.Row(bitmap.ScanLine(y), width, row.data());
-        int x = 0;
-        do {
-            // Transparent runs, as many as follow one another.
-            for (;;) {
-                int t = 0;
-                while (x < width && row[x] == 0 && t < kMaxRun) ++x, ++t;
-                if (t == 0) break;
-                out[n++] = static_cast<std::uint8_t>(sti::kTransparentRun + t);
-            }
-            // One literal run; its count is 0 only at the end of the row,
-            // where that 0 is the end byte.
-            const std::size_t countAt = n++;
-            int k = 0;
-            while (x < width && row[x] != 0 && k < kMaxRun) {
-                out[n++] = row[x];
-                ++x, ++k;
-            }
-            out[countAt] = static_cast<std::uint8_t>(k);
-            if (k > 0 && x == width) out[n++] = kEndOfRow;
-        } while (x < width);
+        EncodeRow(row.data(), width, out.data(), n);
     }
+    length = static_cast<std::uint32_t>(n);
+    return out;
+}
+
+std::vector<std::uint8_t> TSti::EncodeIndices(std::span<const std::uint8_t> indices, int width, int height,
+                                              std::uint32_t& length) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(EncodedCapacity(width, height)));
+    std::size_t n = 0;
+    if (indices.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) height = 0;
+    for (int y = 0; y < height; ++y)
+        EncodeRow(indices.data() + static_cast<std::size_t>(y) * width, width, out.data(), n);
+    out.resize(n);
     length = static_cast<std::uint32_t>(n);
     return out;
 }
@@ -446,7 +467,12 @@ int TSti::Save(std::string target) {
     UpdateOffsets();
     // An STI is only ever written over a file that exists.
     if (!FileExists(target)) return rc::kTargetMissing;
+    return Write(target);
+}
 
+int TSti::Write(const std::string& target) {
+    if (IsTrueColor()) return rc::kTrueColor;
+    UpdateOffsets();
     const std::uint64_t count = static_cast<std::uint64_t>(Pages.Count());
     std::uint64_t dataSize = 0;
     for (int i = 0; i < Pages.Count(); ++i)
@@ -497,21 +523,42 @@ int TSti::Add(const TNameList& files, std::int32_t argc, const char* const* argv
         return rc::kBadNumber;
 
     const std::string_view letters = argc > 1 ? arg(1) : std::string_view();
-    const bool byName = !letters.empty() && (letters[0] == 'm' || letters[0] == 'M');
+    TAddOptions options;
+    options.byName = !letters.empty() && (letters[0] == 'm' || letters[0] == 'M');
     if (letters.size() >= 2 && letters[1] == 'a') NearestMatch = 1;
+    options.haveOffset = argc > 5;
+    options.offsetX = static_cast<std::int16_t>(offsetX);
+    options.offsetY = static_cast<std::int16_t>(offsetY);
+    options.red = red;
+    options.green = green;
+    options.blue = blue;
+    return AddPictures(files, options);
+}
 
+int TSti::AddPictures(const TNameList& files, const TAddOptions& options) {
+    const int result = AddPictureFiles(files, options);
+    return result == rc::kOk ? Save(std::string()) : result;
+}
+
+int TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
+    if (options.nearest) NearestMatch = 1;
     TBitmap bitmap;
     int result = rc::kOk;
     for (int i = 0; i < files.Count() && result == rc::kOk; ++i) {
         const std::string& path = files[i];
+        const std::string name = options.byName ? ExtractFileName(path) : std::string();
+        // A PNG picture (known by its first bytes); any other file is read as a BMP.
+        if (IsPngFile(path)) {
+            result = AddPngPage(LoadPngFile(path), name.empty() ? name : ChangeFileExt(name, ".bmp"), options);
+            continue;
+        }
         LoadBmpFile(path, bitmap);  // a file that cannot be read raises, for the caller
         if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
             result = rc::kNot24Bit;
             break;
         }
-        result = AddPage(bitmap, byName ? ExtractFileName(path) : std::string(), NearestMatch,
-                         static_cast<std::int16_t>(offsetX), static_cast<std::int16_t>(offsetY), red, green, blue);
+        result = AddPage(bitmap, name, NearestMatch, options.offsetX, options.offsetY, options.red, options.green,
+                         options.blue);
     }
-    if (result == rc::kOk) result = Save(std::string());
     return result;
 }

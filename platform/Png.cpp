@@ -256,6 +256,15 @@ bool IsPngSignature(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
+bool IsPngFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::uint8_t head[sizeof kSignature] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return IsPngSignature(std::span<const std::uint8_t>(head, n));
+}
+
 TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name) {
     if (!IsPngSignature(bytes)) Refuse(name, "not a PNG file");
     TReadState state;

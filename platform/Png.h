@@ -75,6 +75,8 @@ struct TPngImage {
 
 // True when the bytes begin with the PNG signature.
 bool IsPngSignature(std::span<const std::uint8_t> bytes);
+// True when the file can be opened and begins with the PNG signature.
+bool IsPngFile(const std::string& path);
 // Parses a PNG held in memory; `name` is the file named in errors. Raises
 // EPlatformError as described above.
 TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name);

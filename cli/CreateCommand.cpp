@@ -1,0 +1,234 @@
+// velmora-cli create: a new indexed STI image from BMP and PNG pictures, or
+// from the frames of a sheet as `sheet --png --json` writes it.
+//
+//   create OUT.sti [--force] [--palette FROM] [--transparent R G B] PICTURE ...
+//   create OUT.sti [--force] [--palette FROM] --sheet SHEET.png SHEET.json
+//
+// Pages come in the order given and are named by position as for any image
+// (OUT000.bmp, ...). Without --palette the palette is built from the
+// pictures as `add` builds it for an empty image: entry 0 is the transparent
+// colour (--transparent, else the colour of a PNG's see-through pixels, else
+// the first pixel's colour), then each new colour in the order met. With
+// --palette FROM (an indexed STI or a palette PNG, whose missing entries are
+// black) the palette stays as given: palette PNGs of that palette are taken
+// index for index, every other picture through nearest colour matching (with
+// a fixed palette, exact matching would turn every colour it lacks into
+// entry 0). A PNG's grAb gives its page's offsets; a sheet frame's "offset"
+// does the same, and its "frame" rectangle is cut out of the sheet.
+//
+// The file is written through a temporary file beside OUT and renamed over
+// it, so a failure leaves no half-written image. An existing OUT is refused
+// (rc::kOutputExists) unless --force is given.
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "formats/FileIo.h"
+#include "formats/Sti.h"
+#include "formats/StiLayout.h"
+#include "platform/Bytes.h"
+#include "platform/Png.h"
+#include "platform/Text.h"
+
+namespace {
+
+// Header fields of a new image beyond those the layout names: the values
+// every indexed image of the game we have seen carries (256 colours, 8 bits
+// for each of red, green and blue, 8 bits a pixel).
+constexpr std::uint8_t kIndexedFlags = 0x28;
+constexpr std::size_t kColourCountAt = 24;
+constexpr std::size_t kChannelBitsAt = 30;  // red, green, blue: one byte each
+constexpr std::size_t kPixelBitsAt = 44;
+
+int UsageError(const std::string& problem) {
+    Complain("create", problem);
+    return kUsage;
+}
+
+int Fail(const std::string& subject, int result, const std::string& detail = std::string()) {
+    Complain(subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
+    return result;
+}
+
+void NewHeader(TSti& sti) {
+    sti.Header.fill(0);
+    std::copy_n(sti::kMagic, sti::kMagicSize, sti.Header.begin());
+    sti.Header[sti::kFormatFlags] = kIndexedFlags;
+    PutU32(sti.Header.data() + kColourCountAt, 256);
+    for (int i = 0; i < 3; ++i) sti.Header[kChannelBitsAt + i] = 8;
+    sti.Header[kPixelBitsAt] = 8;
+}
+
+// The picture size fields: the largest page.
+void SetPictureSize(TSti& sti) {
+    int width = 0, height = 0;
+    for (int i = 0; i < sti.Pages.Count(); ++i) {
+        width = std::max<int>(width, sti.Page(i)->Width);
+        height = std::max<int>(height, sti.Page(i)->Height);
+    }
+    PutU16(sti.Header.data() + sti::kPictureWidth, static_cast<std::uint16_t>(width));
+    PutU16(sti.Header.data() + sti::kPictureHeight, static_cast<std::uint16_t>(height));
+}
+
+int LoadPalette(const std::string& from, TSti& sti) {
+    if (IsPngFile(from)) {
+        const TPngImage png = LoadPngFile(from);
+        if (!png.Indexed) return Fail(from, rc::kBadPalette);
+        sti.Palette.fill(0);
+        std::copy(png.Palette.begin(), png.Palette.end(), sti.Palette.begin());
+        return rc::kOk;
+    }
+    TSti source;
+    const int opened = source.Open(from, 0);
+    if (opened == rc::kNotSti) return Fail(from, rc::kBadPalette);
+    if (opened != rc::kOk) return Fail(from, opened);
+    if (source.IsTrueColor()) return Fail(from, rc::kBadPalette);
+    sti.Palette = source.Palette;
+    return rc::kOk;
+}
+
+bool ReadInt(const nlohmann::json& object, const char* key, std::int64_t& value) {
+    if (!object.is_object()) return false;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) return false;
+    value = it->get<std::int64_t>();
+    return true;
+}
+
+// The part of the sheet inside the rectangle, as a picture of its own.
+TPngImage Cut(const TPngImage& sheet, int x, int y, int w, int h) {
+    TPngImage part;
+    part.Width = w;
+    part.Height = h;
+    part.Indexed = sheet.Indexed;
+    if (sheet.Indexed) {
+        part.Palette = sheet.Palette;
+        part.PaletteAlpha = sheet.PaletteAlpha;
+        part.Indices.resize(static_cast<std::size_t>(w) * h);
+        for (int r = 0; r < h; ++r)
+            std::copy_n(sheet.Indices.begin() + static_cast<std::ptrdiff_t>((y + r) * std::size_t(sheet.Width) + x), w,
+                        part.Indices.begin() + static_cast<std::ptrdiff_t>(r * std::size_t(w)));
+        return part;
+    }
+    part.Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    part.Bitmap.SetSize(w, h);
+    part.Alpha.resize(static_cast<std::size_t>(w) * h);
+    for (int r = 0; r < h; ++r) {
+        std::copy_n(sheet.Bitmap.ScanLine(y + r) + 3 * x, 3 * std::size_t(w), part.Bitmap.ScanLine(r));
+        std::copy_n(sheet.Alpha.begin() + static_cast<std::ptrdiff_t>((y + r) * std::size_t(sheet.Width) + x), w,
+                    part.Alpha.begin() + static_cast<std::ptrdiff_t>(r * std::size_t(w)));
+    }
+    return part;
+}
+
+int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, const TAddOptions& options, TSti& sti) {
+    const TPngImage sheet = LoadPngFile(sheetPath);
+    TInFile in;
+    if (!in.Open(jsonPath)) return Fail(jsonPath, rc::kBadSheet, "cannot be opened");
+    const std::vector<std::uint8_t> bytes = in.ReadAt(0, in.Size());
+    const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (doc.is_discarded()) return Fail(jsonPath, rc::kBadSheet, "not valid JSON");
+    if (!doc.is_object() || !doc.contains("frames") || !doc["frames"].is_array())
+        return Fail(jsonPath, rc::kBadSheet, "no \"frames\" array");
+    const nlohmann::json& frames = doc["frames"];
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const nlohmann::json& f = frames[i];
+        const std::string which = "frame " + std::to_string(i);
+        std::int64_t x, y, w, h;
+        if (!f.is_object() || !f.contains("frame") || !ReadInt(f["frame"], "x", x) || !ReadInt(f["frame"], "y", y) ||
+            !ReadInt(f["frame"], "w", w) || !ReadInt(f["frame"], "h", h))
+            return Fail(jsonPath, rc::kBadSheet, which + " has no whole-number x, y, w and h");
+        if (x < 0 || y < 0 || w < 0 || h < 0 || x > sheet.Width || w > sheet.Width - x || y > sheet.Height ||
+            h > sheet.Height - y)
+            return Fail(jsonPath, rc::kBadSheet, which + " lies outside the sheet");
+        TPngImage part = Cut(sheet, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+        if (f.contains("offset")) {
+            std::int64_t ox, oy;
+            if (!ReadInt(f["offset"], "x", ox) || !ReadInt(f["offset"], "y", oy) ||
+                ox < std::numeric_limits<std::int32_t>::min() || ox > std::numeric_limits<std::int32_t>::max() ||
+                oy < std::numeric_limits<std::int32_t>::min() || oy > std::numeric_limits<std::int32_t>::max())
+                return Fail(jsonPath, rc::kBadSheet, which + " has an offset that is not two whole numbers");
+            part.HasOffset = true;
+            part.Offset = {static_cast<std::int32_t>(ox), static_cast<std::int32_t>(oy)};
+        }
+        const int result = sti.AddPngPage(part, std::string(), options);
+        if (result != rc::kOk) return Fail(jsonPath, result, which);
+    }
+    return rc::kOk;
+}
+
+}  // namespace
+
+int CreateCommand(const std::vector<std::string>& args) {
+    std::string out, from, sheet, json;
+    std::vector<std::string> pictures;
+    bool force = false, haveTransparent = false, optionsEnd = false;
+    std::string transparent[3];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+            if (a == "--") {
+                optionsEnd = true;
+            } else if (a == "--force") {
+                force = true;
+            } else if (a == "--palette") {
+                if (i + 1 >= args.size()) return UsageError("--palette needs a file");
+                from = args[++i];
+            } else if (a == "--sheet") {
+                if (i + 2 >= args.size()) return UsageError("--sheet needs a PNG and a JSON file");
+                sheet = args[++i];
+                json = args[++i];
+            } else if (a == "--transparent") {
+                if (i + 3 >= args.size()) return UsageError("--transparent needs R G B");
+                for (int k = 0; k < 3; ++k) transparent[k] = args[++i];
+                haveTransparent = true;
+            } else {
+                return UsageError("unknown option '" + a + "'");
+            }
+        } else if (out.empty()) {
+            out = a;
+        } else {
+            pictures.push_back(a);
+        }
+    }
+    if (out.empty()) return UsageError("needs the STI file to make");
+    if (sheet.empty() == pictures.empty()) return UsageError("needs pictures or --sheet SHEET.png SHEET.json");
+
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(out, ec)) && !force)
+        return Fail(out, rc::kOutputExists);
+
+    TSti sti;
+    NewHeader(sti);
+    sti.FileName = out;
+    sti.PaletteUsed = 0;
+    TAddOptions options;
+    if (haveTransparent && (!TryStrToInt(transparent[0], options.red) || !TryStrToInt(transparent[1], options.green) ||
+                            !TryStrToInt(transparent[2], options.blue)))
+        return Fail(out, rc::kBadNumber);
+    if (!from.empty()) {
+        const int loaded = LoadPalette(from, sti);
+        if (loaded != rc::kOk) return loaded;
+        options.keepPalette = true;
+        options.nearest = true;
+    }
+
+    int result;
+    if (!sheet.empty()) {
+        result = AddSheetFrames(sheet, json, options, sti);
+        if (result != rc::kOk) return result;
+    } else {
+        TNameList files;
+        for (const std::string& p : pictures) files.Add(p);
+        result = sti.AddPictureFiles(files, options);
+        if (result != rc::kOk) return Fail(out, result);
+    }
+    SetPictureSize(sti);
+    result = sti.Write(out);
+    if (result != rc::kOk) return Fail(out, result);
+    return rc::kOk;
+}

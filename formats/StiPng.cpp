@@ -1,0 +1,300 @@
+// STI pages as PNG pictures and back: the palette index of every pixel of a
+// page, export of pages as palette PNGs with their offsets, the sheet as
+// indices and its page rectangles, and adding PNG pictures as pages.
+//
+// The index decoder follows the transparent-run decoder of Sti.cpp rule for
+// rule (see the page data layout in StiLayout.h), writing indices instead of
+// colours, so that a page's PNG shows exactly what its BMP shows. The sheet's
+// indices come from RenderSheet itself, drawn with a palette whose entry i
+// is the grey i.
+//
+// A page replaced by a picture of the same indices, size and offsets keeps
+// its stored bytes: files hold run encodings that the encoder would write
+// differently, and a page that did not change must not change in the file.
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+
+#include "formats/Sti.h"
+#include "formats/StiLayout.h"
+#include "platform/Paths.h"
+#include "platform/PlatformError.h"
+#include "platform/Png.h"
+
+namespace {
+
+constexpr int kPaletteEntries = 256;
+constexpr int kBytesPerPixel = 3;
+// RenderSheet's layout (Sti.cpp): pages side by side from column 1 with one
+// column of line between them; a band ends before a page would reach the
+// sheet's last column; a page wider than a band stands alone and is cut.
+constexpr int kWidestBandPage = kSheetWidth - 3;
+
+int NotNegative(int v) { return v < 0 ? 0 : v; }
+
+std::uint32_t BitmapColour(const std::uint8_t* bgr) {
+    return std::uint32_t(bgr[2]) | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[0]) << 16;
+}
+void SetBitmapColour(std::uint8_t* bgr, std::uint32_t colour) {
+    bgr[0] = static_cast<std::uint8_t>(colour >> 16);
+    bgr[1] = static_cast<std::uint8_t>(colour >> 8);
+    bgr[2] = static_cast<std::uint8_t>(colour);
+}
+
+// The colour see-through pixels take on the way to the colour matching of a
+// first page: `wanted` unless an opaque pixel has that colour, then the
+// first colour no opaque pixel has.
+std::uint32_t FreeColour(const TBitmap& bitmap, const std::vector<std::uint8_t>& alpha, std::uint32_t wanted) {
+    std::unordered_set<std::uint32_t> opaque;
+    for (int y = 0, i = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* p = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x, ++i, p += kBytesPerPixel)
+            if (alpha[i] != 0) opaque.insert(BitmapColour(p));
+    }
+    if (!opaque.contains(wanted)) return wanted;
+    constexpr std::uint32_t kMagenta = 0xFF00FF;
+    if (!opaque.contains(kMagenta)) return kMagenta;
+    std::uint32_t c = 0;
+    while (opaque.contains(c)) ++c;  // at most one step more than there are pixels
+    return c;
+}
+
+bool FitsInt16(std::int32_t v) {
+    return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
+}
+
+}  // namespace
+
+int TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
+    if (IsTrueColor()) return rc::kTrueColor;
+    if (index < 0 || index >= Pages.Count()) return rc::kBadPageIndex;
+    const TStiRecord& page = *Page(index);
+    const std::int64_t width = NotNegative(page.Width);
+    const std::int64_t height = NotNegative(page.Height);
+    indices.assign(static_cast<std::size_t>(width * height), 0);
+
+    // Runs are clipped to the page's rectangle: columns past the width and
+    // rows past the height are dropped, as the bitmap decoder drops them.
+    auto put = [&](std::int64_t r, std::int64_t c, const std::uint8_t* from, std::int64_t count) {
+        if (r >= height || c >= width) return;
+        const std::int64_t n = std::min(count, width - c);
+        if (n > 0) std::copy_n(from, n, indices.begin() + static_cast<std::ptrdiff_t>(r * width + c));
+    };
+    const std::uint8_t* data = page.Data.data();
+    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
+    std::size_t p = 0;
+    std::int64_t r = 0, c = 0;
+    while (p < length) {
+        const std::uint8_t b = data[p];
+        std::size_t n;
+        if (b & sti::kTransparentRun) {
+            c += b - sti::kTransparentRun;  // entry 0, which the buffer already holds
+            ++p;
+            if (p >= length) break;
+            if (data[p] & sti::kTransparentRun) continue;  // consecutive transparent runs stay on one row
+            n = data[p];
+            ++p;
+        } else {
+            n = b;
+            ++p;
+        }
+        n = std::min(n, length - p);  // a run cut short by the end of the data
+        put(r, c, data + p, static_cast<std::int64_t>(n));
+        c += static_cast<std::int64_t>(n);
+        p += n;
+        if (c >= width) {
+            ++r;
+            c = 0;
+        }
+    }
+    return rc::kOk;
+}
+
+int TSti::ExtractPng(const TNameList& names) {
+    int result = rc::kOk;
+    std::vector<std::uint8_t> indices;
+    for (int i = 0; i < names.Count(); ++i) {
+        const std::string& name = names[i];
+        const int index = Pages.IndexOfText(name);
+        if (index < 0) {
+            result = rc::kNoSuchPage;
+            continue;
+        }
+        const std::string file = ChangeFileExt(name, ".png");
+        if (IsTrueColor()) {
+            TBitmap bitmap;
+            result = RenderTrueColor(bitmap);
+            if (result != rc::kOk) continue;
+            if (bitmap.Empty()) {
+                result = rc::kEmptyPage;
+                continue;
+            }
+            SavePngFile(file, EncodeRgbPng(bitmap));
+            continue;
+        }
+        result = PageIndices(index, indices);
+        if (result != rc::kOk) continue;
+        const TStiRecord& page = *Page(index);
+        if (page.Width <= 0 || page.Height <= 0) {
+            result = rc::kEmptyPage;
+            continue;
+        }
+        const TPngOffset offset{page.OffsetX, page.OffsetY};
+        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, Palette, &offset));
+    }
+    return result;
+}
+
+int TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
+                         std::int16_t offsetX, std::int16_t offsetY) {
+    if (IsTrueColor()) return rc::kTrueColor;
+    const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
+    if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
+    if (width > kMaxStiPageSide || height > kMaxStiPageSide) return rc::kPictureTooLarge;
+    width = NotNegative(width);
+    height = NotNegative(height);
+    if (indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return rc::kPictureTooLarge;
+
+    if (replace >= 0) {
+        const TStiRecord& old = *Page(replace);
+        if (old.Width == width && old.Height == height && old.OffsetX == offsetX && old.OffsetY == offsetY) {
+            std::vector<std::uint8_t> current;
+            if (PageIndices(replace, current) == rc::kOk && std::ranges::equal(current, indices)) return rc::kOk;
+        }
+    }
+
+    auto record = std::make_unique<TStiRecord>();
+    record->Data = EncodeIndices(indices, width, height, record->DataLength);
+    record->Width = static_cast<std::int16_t>(width);
+    record->Height = static_cast<std::int16_t>(height);
+    record->OffsetX = offsetX;
+    record->OffsetY = offsetY;
+    if (replace >= 0) {
+        delete Pages.Objects(replace);
+        Pages.SetObject(replace, record.release());
+    } else {
+        const int at = Pages.Add(std::string());
+        Pages.SetObject(at, record.release());
+    }
+    return rc::kOk;
+}
+
+int TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options) {
+    if (IsTrueColor()) return rc::kTrueColor;
+    const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
+    if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
+    if (png.Width > kMaxStiPageSide || png.Height > kMaxStiPageSide) return rc::kPictureTooLarge;
+
+    std::int16_t offsetX = options.offsetX, offsetY = options.offsetY;
+    if (!options.haveOffset && png.HasOffset) {
+        if (!FitsInt16(png.Offset.X) || !FitsInt16(png.Offset.Y)) return rc::kOffsetOutOfRange;
+        offsetX = static_cast<std::int16_t>(png.Offset.X);
+        offsetY = static_cast<std::int16_t>(png.Offset.Y);
+    }
+
+    // Index for index: the palette's entries are the image's own (a paint
+    // program may leave out unused entries at the end) and no index points
+    // past them. An empty image has no palette of its own unless it was given.
+    const bool ownPalette = !Pages.Empty() || options.keepPalette;
+    if (ownPalette && png.Indexed && png.PaletteCount() > 0 &&
+        std::equal(png.Palette.begin(), png.Palette.end(), Palette.begin()) &&
+        std::ranges::all_of(png.Indices, [&](std::uint8_t v) { return v < png.PaletteCount(); }))
+        return AddIndexedPage(png.Indices, png.Width, png.Height, name, offsetX, offsetY);
+
+    // Through the colour matching, as a 24-bit picture. See-through pixels
+    // take a colour that matches entry 0 and are set to entry 0 afterwards.
+    TBitmap bitmap;
+    std::vector<std::uint8_t> alpha;
+    PngToBitmap(png, bitmap, alpha);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    int red = options.red, green = options.green, blue = options.blue;
+    const bool haveTransparent = red != -1 && green != -1 && blue != -1;
+    const bool fresh = Pages.Empty() && !options.keepPalette;  // the palette is built anew
+    const auto clear = std::ranges::find(alpha, 0);
+    if (clear != alpha.end()) {
+        const std::size_t first = static_cast<std::size_t>(clear - alpha.begin());
+        std::uint32_t colour = EntryColour(Palette, 0);
+        if (fresh) {
+            colour = haveTransparent
+                         ? std::uint32_t(red & 255) | std::uint32_t(green & 255) << 8 | std::uint32_t(blue & 255) << 16
+                         : FreeColour(bitmap, alpha,
+                                      BitmapColour(bitmap.ScanLine(static_cast<int>(first / png.Width)) +
+                                                   kBytesPerPixel * (first % png.Width)));
+            red = static_cast<int>(colour & 255);
+            green = static_cast<int>(colour >> 8 & 255);
+            blue = static_cast<int>(colour >> 16 & 255);
+        }
+        for (int y = 0, i = 0; y < bitmap.Height(); ++y) {
+            std::uint8_t* p = bitmap.ScanLine(y);
+            for (int x = 0; x < bitmap.Width(); ++x, ++i, p += kBytesPerPixel)
+                if (alpha[i] == 0) SetBitmapColour(p, colour);
+        }
+    }
+    if (fresh) PaletteUsed = 0;
+    if (NearestMatch == 0 && !options.keepPalette) BuildPalette(bitmap, red, green, blue);
+    std::vector<std::uint8_t> indices;
+    MatchPixels(bitmap, indices);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        if (alpha[i] == 0) indices[i] = 0;
+    return AddIndexedPage(indices, png.Width, png.Height, name, offsetX, offsetY);
+}
+
+std::vector<TSheetFrame> TSti::SheetFrames() const {
+    std::vector<TSheetFrame> frames;
+    if (IsTrueColor()) {
+        frames.push_back({0, 0, NotNegative(PictureWidth()), NotNegative(PictureHeight())});
+        return frames;
+    }
+    const int count = Pages.Count();
+    frames.reserve(static_cast<std::size_t>(count));
+    int top = 1;
+    for (int next = 0; next < count;) {
+        const int first = next;
+        int height = 0;
+        int x = 1;
+        while (next < count) {
+            const int w = NotNegative(Page(next)->Width);
+            if (x + w + 1 >= kSheetWidth) break;
+            x += w + 1;
+            height = std::max(height, NotNegative(Page(next)->Height));
+            ++next;
+        }
+        if (next == first) {
+            height = NotNegative(Page(next)->Height);
+            ++next;
+        }
+        x = 1;
+        for (int k = first; k < next; ++k) {
+            const int w = std::min(NotNegative(Page(k)->Width), kWidestBandPage + 1);
+            frames.push_back({x, top, w, NotNegative(Page(k)->Height)});
+            x += w + 1;
+        }
+        top += height + 1;
+    }
+    return frames;
+}
+
+int TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height) {
+    if (IsTrueColor()) return rc::kTrueColor;
+    // Entry i drawn as the grey i: every sheet pixel's red byte is its index.
+    struct TRestore {
+        std::array<std::uint8_t, kStiPaletteSize>& palette;
+        std::array<std::uint8_t, kStiPaletteSize> saved;
+        ~TRestore() { palette = saved; }
+    } restore{Palette, Palette};
+    for (int i = 0; i < kPaletteEntries; ++i) std::fill_n(Palette.begin() + 3 * i, 3, static_cast<std::uint8_t>(i));
+    TBitmap sheet;
+    const int result = RenderSheet(sheet);
+    if (result != rc::kOk) return result;
+    width = sheet.Width();
+    height = sheet.Height();
+    indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* p = sheet.ScanLine(y);
+        std::uint8_t* q = indices.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x, p += kBytesPerPixel) q[x] = p[2];
+    }
+    return rc::kOk;
+}
