@@ -179,7 +179,7 @@ struct TReadStructs {
 };
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& reason) {
-    throw EPlatformError("Cannot read PNG file " + name + ": " + reason);
+    throw EInvalidImage("Cannot read PNG file " + name + ": " + reason);
 }
 
 void WriteBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -231,14 +231,14 @@ std::vector<std::uint8_t> Encode(int width, int height, int colourType, const st
                                  const TPngOffset* offset, std::vector<png_bytep>& rows) {
     TWriteState state;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError<TWriteState>, OnWarning);
-    if (!png) throw EPlatformError("Out of system resources");
+    if (!png) throw EOutOfResources();
     png_infop info = png_create_info_struct(png);
     struct TWriteStructs {
         png_structp& png;
         png_infop& info;
         ~TWriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
     } guard{png, info};
-    if (!info) throw EPlatformError("Out of system resources");
+    if (!info) throw EOutOfResources();
     if (!WritePng(png, info, state, width, height, colourType, palette, offset, rows.data()))
         throw EPlatformError(std::string("Cannot write PNG: ") + state.message);
     return std::move(state.out);
@@ -273,10 +273,16 @@ TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name
         // libpng's memory is given back before the bitmap takes its own.
         TReadStructs structs;
         structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError<TReadState>, OnWarning);
-        if (!structs.png) throw EPlatformError("Out of system resources");
+        if (!structs.png) throw EOutOfResources();
         structs.info = png_create_info_struct(structs.png);
-        if (!structs.info) throw EPlatformError("Out of system resources");
-        if (!ReadPng(structs.png, structs.info, state)) Refuse(name, state.message);
+        if (!structs.info) throw EOutOfResources();
+        bool read = false;
+        try {
+            read = ReadPng(structs.png, structs.info, state);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfResources();
+        }
+        if (!read) Refuse(name, state.message);
     }
 
     TPngImage png;
@@ -293,7 +299,11 @@ TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name
     }
     png.Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     png.Bitmap.SetSize(png.Width, png.Height);
-    png.Alpha.resize(static_cast<std::size_t>(png.Width) * png.Height);
+    try {
+        png.Alpha.resize(static_cast<std::size_t>(png.Width) * png.Height);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
     const std::uint8_t* p = state.pixels.data();
     std::uint8_t* a = png.Alpha.data();
     for (int y = 0; y < png.Height; ++y) {
@@ -313,9 +323,9 @@ TPngImage LoadPngFile(const std::string& path) {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, TCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw EPlatformError("Cannot open file " + path);
+    if (!f) throw EFileError("Cannot open file " + path);
     struct stat st {};
-    if (::fstat(::fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) throw EPlatformError("Cannot open file " + path);
+    if (::fstat(::fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) throw EFileError("Cannot open file " + path);
     std::vector<std::uint8_t> bytes;
     if (S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= kLargestFile)
         bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -405,13 +415,13 @@ std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const s
 
 void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) throw EPlatformError("Cannot create file " + path);
+    if (f == nullptr) throw EFileError("Cannot create file " + path);
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
-        throw EPlatformError("Cannot write file " + path);
+        throw EFileError("Cannot write file " + path);
     }
 }

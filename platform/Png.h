@@ -15,8 +15,10 @@
 // A file that is not a PNG or is damaged (bad CRC in any chunk, bad zlib
 // data, truncated, sides larger than kMaxPngSide, more pixels than a bitmap
 // holds or than the file's compressed data could possibly unpack to) raises
-// EPlatformError "Cannot read PNG file <name>: <reason>". Nothing is
-// allocated for the pixels before the header has passed those checks.
+// EInvalidImage "Cannot read PNG file <name>: <reason>". Nothing is
+// allocated for the pixels before the header has passed those checks; memory
+// the system will not give raises EOutOfResources, a file that cannot be
+// opened, created or written EFileError (all of them EPlatformError).
 //
 // Example:
 //   TPngImage png = LoadPngFile("page.png");

@@ -54,7 +54,7 @@ protected:
         fx::WriteFile(dir / "my tiles.sti", tiles);
         fx::WriteFile(dir / "Upper.STI", fx::TrueColorSti(1, 1, {0}));
         fx::WriteFile(dir / "lib.slf", fx::Slf("gfx\\", {{"a.sti", {1}}, {"b.sti", {2}}}));
-        for (const char* name : {"a.bmp", "B.BMP", "notes.txt"}) fx::WriteText(dir / name, "x");
+        for (const char* name : {"a.bmp", "B.BMP", "c.png", "notes.txt"}) fx::WriteText(dir / name, "x");
         std::filesystem::create_directory(dir / "sub");
     }
 };
@@ -73,7 +73,9 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "OptionsOfAdd",
          .words = {"add", "x.sti", "-"},
          .expected = {"--help", "--offset", "--transparent", "-a", "-h", "-m"}},
-        {.name = "OptionOfExtract", .words = {"extract", "tiles.sti", "-"}, .expected = {"--help", "-C", "-h"}},
+        {.name = "OptionOfExtract",
+         .words = {"extract", "tiles.sti", "-"},
+         .expected = {"--help", "--png", "-C", "-h"}},
         {.name = "ListTakesImagesAndLibraries",
          .words = {"list", ""},
          .expected = {"Upper.STI", "lib.slf", "my tiles.sti", "sub", "tiles.sti"}},
@@ -95,7 +97,20 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "NothingForANumber", .words = {"add", "tiles.sti", "--offset", "1", ""}, .expected = {}},
         {.name = "PicturesAfterTheOptions",
          .words = {"add", "tiles.sti", "--offset", "1", "2", "-m", ""},
-         .expected = {"B.BMP", "a.bmp", "sub"}},
+         .expected = {"B.BMP", "a.bmp", "c.png", "sub"}},
+        {.name = "PicturesOfCreate",
+         .words = {"create", "new.sti", ""},
+         .expected = {"B.BMP", "a.bmp", "c.png", "sub"}},
+        {.name = "OptionsOfCreate",
+         .words = {"create", "new.sti", "--"},
+         .expected = {"--force", "--help", "--palette", "--sheet", "--transparent"}},
+        {.name = "AnyFileAfterSheetPng",
+         .words = {"sheet", "tiles.sti", "--png", ""},
+         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "lib.slf", "my tiles.sti", "notes.txt", "sub",
+                      "tiles.sti"}},
+        {.name = "SecondFileOfCreateSheet",
+         .words = {"create", "new.sti", "--sheet", "c.png", "no"},
+         .expected = {"notes.txt"}},
         // Readline splits "lib.slf:" into "lib.slf" ":" ""; bash shows what follows the colon.
         {.name = "EntriesOfALibrary", .words = {"list", "lib.slf", ":", ""}, .expected = {"gfx\\a.sti", "gfx\\b.sti"}},
         {.name = "EntriesByPrefix", .words = {"sheet", "lib.slf", ":", "GFX\\B"}, .expected = {"gfx\\b.sti"}},

@@ -168,6 +168,8 @@ TEST(PngWriteTest, SaveAndLoadFile) {
               "Cannot create file " + (dir / "no/such/folder.png"));
     EXPECT_EQ(MessageOf([&] { LoadPngFile(dir / "missing.png"); }), "Cannot open file " + (dir / "missing.png"));
     EXPECT_EQ(MessageOf([&] { LoadPngFile(dir.path()); }), "Cannot open file " + dir.path());
+    EXPECT_THROW(LoadPngFile(dir / "missing.png"), EFileError);
+    EXPECT_THROW(SavePngFile(dir / "no/such/folder.png", Bytes{1}), EFileError);
 }
 
 // --- reading the colour types, from files built by hand
@@ -360,6 +362,7 @@ TEST(PngReadTest, DamagedFilesRaiseAnErrorNamingTheFile) {
         const std::string message = MessageOf([&] { DecodePng(c.file, "pictures/bad.png"); });
         EXPECT_EQ(message.rfind("Cannot read PNG file pictures/bad.png: ", 0), 0u) << message;
         EXPECT_GT(message.size(), std::string("Cannot read PNG file pictures/bad.png: ").size()) << "no reason";
+        EXPECT_THROW(DecodePng(c.file, "bad.png"), EInvalidImage);
         const std::string path = dir / (std::string(c.name) + ".png");
         fx::WriteFile(path, c.file);
         const std::string fromFile = MessageOf([&] { LoadPngFile(path); });
