@@ -73,7 +73,7 @@ TEST(CliInput, NamedPipeIsRefusedWithoutWaiting) {
     const std::string fifo = dir / "pipe.sti";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     TSti sti;
-    EXPECT_EQ(sti.Open(fifo, 0), rc::kCannotOpenSti);
+    EXPECT_EQ(sti.Open(fifo, rc::kOk), rc::kCannotOpenSti);
     EXPECT_EQ(sti.Pages.Count(), 0);
 }
 

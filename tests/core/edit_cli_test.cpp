@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Commands.h"
 #include "core/edit_support.h"
 #include "support/Cli.h"
 #include "formats/Sti.h"
@@ -44,14 +45,14 @@ protected:
     // What TSti::Add writes with this argument vector.
     int ApiAdd(const std::vector<std::string>& files, const std::vector<const char*>& argv) {
         TSti sti;
-        EXPECT_EQ(sti.Open(byApi, 0), 0);
+        EXPECT_EQ(sti.Open(byApi, 0), rc::kOk);
         TNameList list;
         for (const std::string& f : files) list.Add(f);
         return sti.Add(list, static_cast<std::int32_t>(argv.size()), argv.data());
     }
     int ApiDelete(const std::vector<std::string>& names) {
         TSti sti;
-        EXPECT_EQ(sti.Open(byApi, 0), 0);
+        EXPECT_EQ(sti.Open(byApi, 0), rc::kOk);
         TNameList list;
         for (const std::string& n : names) list.Add(n);
         return sti.Delete(list);
@@ -73,13 +74,13 @@ TEST_F(EditCli, AddWithMReplacesPagesLikeAdd) {
                                    fx::DefaultPaletteColour(18), fx::DefaultPaletteColour(0)});
     const std::string extra = Bmp("new.bmp", 1, 1, {fx::DefaultPaletteColour(3)});
     const Outcome o = Cli({"add", byCli, "-m", page1, extra});
-    EXPECT_EQ(o.status, 0) << o.err;
-    ASSERT_EQ(ApiAdd({page1, extra}, {"velmora-cli", "m-", "x", "x"}), 0);
+    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(ApiAdd({page1, extra}, {"velmora-cli", "m-", "x", "x"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(byCli), fx::ReadFile(byApi));
     EXPECT_NE(fx::ReadFile(byCli), original);
 
     TSti sti;
-    ASSERT_EQ(sti.Open(byCli, 0), 0);
+    ASSERT_EQ(sti.Open(byCli, 0), rc::kOk);
     ASSERT_EQ(sti.Pages.Count(), 5);
     EXPECT_EQ(sti.Page(1)->Width, 2);
     EXPECT_EQ(sti.Page(1)->Height, 2);
@@ -128,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(Options, EditCliOptions, ::testing::ValuesIn(kOptions),
 // added next, the transparent colour first.
 TEST_F(EditCli, DeleteEverythingThenAddWithTransparentColour) {
     Outcome o = Cli({"delete", byCli, "anim000.bmp", "ANIM001.BMP", "anim002.bmp", "anim003.bmp"});
-    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.status, rc::kOk) << o.err;
     const std::string pic = Bmp("pic.bmp", 2, 1, {Rgb(255, 0, 255), Rgb(0, 0, 9)});
     o = Cli({"add", byCli, "--transparent", "255", "0", "255", pic});
-    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.status, rc::kOk) << o.err;
     TSti opened;
-    ASSERT_EQ(opened.Open(byCli, 0), 0);
+    ASSERT_EQ(opened.Open(byCli, 0), rc::kOk);
     EXPECT_EQ(edit::Entry(opened, 0), Rgb(255, 0, 255));
     EXPECT_EQ(edit::Entry(opened, 1), Rgb(0, 0, 9));
     ASSERT_EQ(opened.Pages.Count(), 1);
@@ -144,8 +145,8 @@ TEST_F(EditCli, DeleteEverythingThenAddWithTransparentColour) {
 
 TEST_F(EditCli, DeleteWritesWhatDeleteWrites) {
     const Outcome o = Cli({"delete", byCli, "ANIM002.bmp", "anim000.bmp"});
-    EXPECT_EQ(o.status, 0) << o.err;
-    ASSERT_EQ(ApiDelete({"ANIM002.bmp", "anim000.bmp"}), 0);
+    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(ApiDelete({"ANIM002.bmp", "anim000.bmp"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(byCli), fx::ReadFile(byApi));
     fx::Sti want = Image();
     want.pages = {want.pages[1], want.pages[3]};
@@ -178,16 +179,16 @@ TEST_P(EditCliFailure, ExitsWithTheCodeAndWritesNothing) {
 }
 
 const FailureCase kFailures[] = {
-    {"UnknownPage", {"delete", "$STI", "anim000.bmp", "anim009.bmp"}, 15, "no page has that name"},
-    {"OffsetNotANumber", {"add", "$STI", "--offset", "1", "y", "$EIGHT"}, 100, "not one"},
-    {"EightBitPicture", {"add", "$STI", "$EIGHT"}, 101, "24-bit"},
-    {"MissingImage", {"add", "$MISSING", "$EIGHT"}, 14, "none.sti"},
-    {"MissingImageDelete", {"delete", "$MISSING", "x.bmp"}, 14, "none.sti"},
-    {"OffsetWithoutY", {"add", "$STI", "--offset", "1"}, 64, "--offset"},
-    {"TransparentWithoutBlue", {"add", "$STI", "--transparent", "1", "2"}, 64, "--transparent"},
-    {"UnknownOption", {"add", "$STI", "-x", "$EIGHT"}, 64, "-x"},
-    {"NoImage", {"add"}, 64, "STI"},
-    {"DeleteNoImage", {"delete"}, 64, "STI"},
+    {"UnknownPage", {"delete", "$STI", "anim000.bmp", "anim009.bmp"}, rc::kNoSuchPage, "no page has that name"},
+    {"OffsetNotANumber", {"add", "$STI", "--offset", "1", "y", "$EIGHT"}, rc::kBadNumber, "not one"},
+    {"EightBitPicture", {"add", "$STI", "$EIGHT"}, rc::kNot24Bit, "24-bit"},
+    {"MissingImage", {"add", "$MISSING", "$EIGHT"}, rc::kCannotOpenSti, "none.sti"},
+    {"MissingImageDelete", {"delete", "$MISSING", "x.bmp"}, rc::kCannotOpenSti, "none.sti"},
+    {"OffsetWithoutY", {"add", "$STI", "--offset", "1"}, kUsage, "--offset"},
+    {"TransparentWithoutBlue", {"add", "$STI", "--transparent", "1", "2"}, kUsage, "--transparent"},
+    {"UnknownOption", {"add", "$STI", "-x", "$EIGHT"}, kUsage, "-x"},
+    {"NoImage", {"add"}, kUsage, "STI"},
+    {"DeleteNoImage", {"delete"}, kUsage, "STI"},
     {"UnreadablePicture", {"add", "$STI", "$MISSING"}, 1, "none.sti"},
 };
 
@@ -214,22 +215,22 @@ TEST_F(EditCli, RealFileDeleteThenAddBack) {
     const std::string file = dir / "save-load-addons.sti";
     fs::copy_file(real + "/save-load-addons.sti", file);
     Outcome o = Cli({"delete", file, "save-load-addons002.bmp"});
-    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.status, rc::kOk) << o.err;
     TSti deleted;
-    ASSERT_EQ(deleted.Open(file, 0), 0);
+    ASSERT_EQ(deleted.Open(file, 0), rc::kOk);
     o = Cli({"extract", file, "-C", dir / "pages"});
-    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.status, rc::kOk) << o.err;
     std::vector<std::string> args = {"add", file, "-m"};
     for (int i = 0; i < deleted.Pages.Count(); ++i) args.push_back(dir / ("pages/" + deleted.Pages[i]));
     o = Cli(args);
-    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.status, rc::kOk) << o.err;
     TSti again;
-    ASSERT_EQ(again.Open(file, 0), 0);
+    ASSERT_EQ(again.Open(file, 0), rc::kOk);
     ASSERT_EQ(again.Pages.Count(), deleted.Pages.Count());
     for (int i = 0; i < again.Pages.Count(); ++i) {
         TBitmap a, b;
-        ASSERT_EQ(deleted.RenderPage(i, a, 0, 0), 0);
-        ASSERT_EQ(again.RenderPage(i, b, 0, 0), 0);
+        ASSERT_EQ(deleted.RenderPage(i, a, 0, 0), rc::kOk);
+        ASSERT_EQ(again.RenderPage(i, b, 0, 0), rc::kOk);
         EXPECT_TRUE(a == b) << i;
         EXPECT_EQ(again.Pages[i], deleted.Pages[i]);
     }

@@ -495,7 +495,7 @@ TEST(PaletteBuilding, EmptyPictureAddsOnlyTheTransparentColour) {
 
 TEST(PaletteBuilding, AddPaletteColorRefusesThe257th) {
     TSti sti;
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(sti.AddPaletteColor(i, 0, 0), 0);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(sti.AddPaletteColor(i, 0, 0), rc::kOk);
     const auto before = sti.Palette;
     EXPECT_EQ(sti.AddPaletteColor(1, 2, 3), rc::kPaletteFull);
     EXPECT_EQ(sti.PaletteUsed, 256);

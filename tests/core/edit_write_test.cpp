@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UpdateOffsetsCase, ::testing::ValuesIn(kOffsets)
 TEST(DeletePage, IgnoresLetterCaseAndClosesTheGap) {
     TSti sti;
     Hold(sti, ThreePages(), "");
-    EXPECT_EQ(sti.DeletePage("IMG001.BMP"), 0);
+    EXPECT_EQ(sti.DeletePage("IMG001.BMP"), rc::kOk);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img000.bmp", "img002.bmp"}));
     EXPECT_EQ(sti.Page(0)->Width, 2);
     EXPECT_EQ(sti.Page(1)->Width, 1);
@@ -164,7 +164,7 @@ TEST(AddPage, NameOfAPageReplacesItInPlace) {
     image.pages.push_back(fx::SolidPage(4, 1, 8));
     Hold(sti, image, "");
     const auto palette = sti.Palette;
-    ASSERT_EQ(sti.AddPage(EntriesPicture(3, 2, {0, 9, 9, 9, 0, 0}), "IMG002.bmp", 0, -4, 6, -1, -1, -1), 0);
+    ASSERT_EQ(sti.AddPage(EntriesPicture(3, 2, {0, 9, 9, 9, 0, 0}), "IMG002.bmp", 0, -4, 6, -1, -1, -1), rc::kOk);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img000.bmp", "img001.bmp", "img002.bmp", "img003.bmp"}));
     const TStiRecord* r = sti.Page(2);
     EXPECT_EQ(r->Width, 3);
@@ -181,8 +181,8 @@ TEST(AddPage, NameOfAPageReplacesItInPlace) {
 TEST(AddPage, OtherNamesAppendAnUnnamedPage) {
     TSti sti;
     Hold(sti, ThreePages(), "");
-    ASSERT_EQ(sti.AddPage(EntriesPicture(1, 1, {4}), "img009.bmp", 0, 0, 0, -1, -1, -1), 0);
-    ASSERT_EQ(sti.AddPage(EntriesPicture(2, 1, {4, 4}), "", 0, 3, 0, -1, -1, -1), 0);
+    ASSERT_EQ(sti.AddPage(EntriesPicture(1, 1, {4}), "img009.bmp", 0, 0, 0, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(sti.AddPage(EntriesPicture(2, 1, {4, 4}), "", 0, 3, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img000.bmp", "img001.bmp", "img002.bmp", "", ""}));
     EXPECT_EQ(sti.Page(3)->Width, 1);
     EXPECT_EQ(sti.Page(4)->Width, 2);
@@ -194,7 +194,7 @@ TEST(AddPage, ImageWithoutPagesRebuildsThePalette) {
     TSti sti;
     Hold(sti, fx::Sti{}, "");
     const std::uint32_t p = Rgb(3, 4, 5), q = Rgb(200, 0, 9);
-    ASSERT_EQ(sti.AddPage(Picture(2, 2, {p, q, q, p}), "", 0, 0, 0, -1, -1, -1), 0);
+    ASSERT_EQ(sti.AddPage(Picture(2, 2, {p, q, q, p}), "", 0, 0, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(sti.PaletteUsed, 2);
     EXPECT_EQ(edit::Entry(sti, 0), p);
     EXPECT_EQ(edit::Entry(sti, 1), q);
@@ -208,7 +208,7 @@ TEST(AddPage, NearestMapsOntoThePaletteAsItIs) {
     Hold(sti, fx::Sti{}, "");
     const auto palette = sti.Palette;
     // Nearest to entry 40 = (40, 215, 20) of the default palette.
-    ASSERT_EQ(sti.AddPage(Picture(1, 1, {Rgb(40, 215, 21)}), "", 1, 0, 0, 255, 0, 255), 0);
+    ASSERT_EQ(sti.AddPage(Picture(1, 1, {Rgb(40, 215, 21)}), "", 1, 0, 0, 255, 0, 255), rc::kOk);
     EXPECT_EQ(sti.NearestMatch, 1);
     EXPECT_EQ(sti.Palette, palette);
     EXPECT_EQ(sti.PaletteUsed, 0);
@@ -230,11 +230,11 @@ TEST(AddPage, EmptyPictures) {
     Hold(sti, ThreePages(), "");
     TBitmap nothing;
     nothing.SetPixelFormat(TPixelFormat::pf24bit);
-    ASSERT_EQ(sti.AddPage(nothing, "", 0, 0, 0, -1, -1, -1), 0);
+    ASSERT_EQ(sti.AddPage(nothing, "", 0, 0, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(sti.Page(3)->DataLength, 0u);
     TBitmap column;
     column.SetSize(0, 3);
-    ASSERT_EQ(sti.AddPage(column, "", 0, 0, 0, -1, -1, -1), 0);
+    ASSERT_EQ(sti.AddPage(column, "", 0, 0, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(sti.Page(4)->DataLength, 3u);
     EXPECT_EQ(sti.Page(4)->Height, 3);
 }
@@ -261,12 +261,12 @@ TEST(AddPage, RefusesThePagePast32767) {
     EXPECT_EQ(sti.Pages.Count(), kMaxStiPages);
     EXPECT_EQ(sti.NearestMatch, 0);
     EXPECT_EQ(sti.Palette, palette);
-    EXPECT_EQ(sti.AddPage(one, "P77.BMP", 0, 0, 0, -1, -1, -1), 0);
+    EXPECT_EQ(sti.AddPage(one, "P77.BMP", 0, 0, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(sti.Pages.Count(), kMaxStiPages);
     EXPECT_EQ(sti.Pages[77], "p77.bmp");
 
     fx::WriteFile(dir / "many.sti", {1});
-    ASSERT_EQ(sti.Save(""), 0);
+    ASSERT_EQ(sti.Save(""), rc::kOk);
     const Bytes file = fx::ReadFile(dir / "many.sti");
     ASSERT_GE(file.size(), 30u);
     EXPECT_EQ(file[28], 0xFF);
@@ -288,9 +288,9 @@ TEST(Save, WritesHeaderPaletteTableAndData) {
     image.palette.assign(sti.Palette.begin(), sti.Palette.end());
     const Header header = sti.Header;
 
-    ASSERT_EQ(sti.DeletePage("img000.bmp"), 0);
-    ASSERT_EQ(sti.AddPage(EntriesPicture(2, 1, {0, 12}), "", 0, 5, -5, -1, -1, -1), 0);
-    ASSERT_EQ(sti.Save(""), 0);
+    ASSERT_EQ(sti.DeletePage("img000.bmp"), rc::kOk);
+    ASSERT_EQ(sti.AddPage(EntriesPicture(2, 1, {0, 12}), "", 0, 5, -5, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(sti.Save(""), rc::kOk);
 
     image.pages.erase(image.pages.begin());
     image.pages.push_back(PageOf(2, 1, 5, -5, {0x81, 0x01, 12, 0x00}));
@@ -308,7 +308,7 @@ TEST(Save, WritesToAnotherExistingFile) {
     TSti sti;
     Hold(sti, ThreePages(), path);
     const Header header = sti.Header;
-    ASSERT_EQ(sti.Save(other), 0);
+    ASSERT_EQ(sti.Save(other), rc::kOk);
     EXPECT_EQ(fx::ReadFile(other), Expected(ThreePages(), header));
     EXPECT_EQ(fx::ReadFile(path), (Bytes{1, 2, 3}));
     EXPECT_EQ(sti.FileName, path);
@@ -333,7 +333,7 @@ TEST(Save, RefusesLibraryTrueColourAndMissingTarget) {
     {
         TSti sti;
         Hold(sti, ThreePages(), dir / "gone.sti");
-        ASSERT_EQ(sti.DeletePage("img001.bmp"), 0);
+        ASSERT_EQ(sti.DeletePage("img001.bmp"), rc::kOk);
         EXPECT_EQ(sti.Save(""), rc::kTargetMissing);
         EXPECT_FALSE(fs::exists(dir / "gone.sti"));
         // The header and offsets were brought up to date before the test.
@@ -389,7 +389,7 @@ TEST(Save, WritableFileInUnwritableFolderIsWrittenInPlace) {
         chmod(sub.c_str(), 0755);
         EXPECT_EQ(result, rc::kOk);
         TSti back;
-        EXPECT_EQ(back.Open(path, 0), rc::kOk);
+        EXPECT_EQ(back.Open(path, rc::kOk), rc::kOk);
         EXPECT_EQ(back.Pages.Count(), 3);
     });
 }
@@ -417,7 +417,7 @@ TEST(Delete, DeletesAndWrites) {
     image.dataSizeMirror = 1234;  // differs from the data size: kept
     Hold(sti, image, path);
     const Header header = sti.Header;
-    EXPECT_EQ(sti.Delete(TNameList{"IMG002.BMP", "img000.bmp"}), 0);
+    EXPECT_EQ(sti.Delete(TNameList{"IMG002.BMP", "img000.bmp"}), rc::kOk);
     fx::Sti want;
     want.pages = {image.pages[1]};
     want.dataSizeMirror = 1234;
@@ -430,7 +430,7 @@ TEST(Delete, EmptyListWritesTheImageBack) {
     fx::WriteFile(path, {0});
     TSti sti;
     Hold(sti, ThreePages(), path);
-    EXPECT_EQ(sti.Delete(TNameList{}), 0);
+    EXPECT_EQ(sti.Delete(TNameList{}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(path), ThreePages().Build());
 
     TSti missing;
@@ -472,7 +472,7 @@ TEST_F(AddTest, LetterMReplacesThePageOfTheFileName) {
     const std::string bmp = Bmp("IMG001.BMP", 2, 1, {9, 0});
     for (const char* letters : {"m", "M-", "Mx"}) {
         Hold(sti, image, path);
-        ASSERT_EQ(Add(TNameList{bmp}, {letters}), 0) << letters;
+        ASSERT_EQ(Add(TNameList{bmp}, {letters}), rc::kOk) << letters;
         fx::Sti want = image;
         want.pages[1] = PageOf(2, 1, 0, 0, {0x01, 9, 0x81, 0x00});
         EXPECT_EQ(fx::ReadFile(path), Expected(want, header)) << letters;
@@ -484,7 +484,7 @@ TEST_F(AddTest, WithoutMPagesAreAppended) {
     const std::string bmp = Bmp("img001.bmp", 1, 1, {9});
     for (std::vector<const char*> args : {std::vector<const char*>{}, {""}, {"-"}, {"am"}}) {
         Hold(sti, image, path);
-        ASSERT_EQ(Add(TNameList{bmp, bmp}, args), 0);
+        ASSERT_EQ(Add(TNameList{bmp, bmp}, args), rc::kOk);
         fx::Sti want = image;
         want.pages.push_back(PageOf(1, 1, 0, 0, {0x01, 9, 0x00}));
         want.pages.push_back(want.pages.back());
@@ -495,27 +495,27 @@ TEST_F(AddTest, WithoutMPagesAreAppended) {
 
 TEST_F(AddTest, OffsetsFromArgumentsFourAndFive) {
     const std::string bmp = Bmp("a.bmp", 1, 1, {9});
-    ASSERT_EQ(Add(TNameList{bmp}, {"-", "", "", "-3", " 12"}), 0);
+    ASSERT_EQ(Add(TNameList{bmp}, {"-", "", "", "-3", " 12"}), rc::kOk);
     EXPECT_EQ(sti.Page(3)->OffsetX, -3);
     EXPECT_EQ(sti.Page(3)->OffsetY, 12);
     // Only the arguments below the count are read.
     std::vector<const char*> argv = {"editor", "-", "", "", "7", "junk", "x", "y", "z"};
-    ASSERT_EQ(sti.Add(TNameList{bmp}, 5, argv.data()), 0);
+    ASSERT_EQ(sti.Add(TNameList{bmp}, 5, argv.data()), rc::kOk);
     EXPECT_EQ(sti.Page(4)->OffsetX, 7);
     EXPECT_EQ(sti.Page(4)->OffsetY, 0);
     argv[5] = "8";
-    for (int count : {6, 7, 8}) ASSERT_EQ(sti.Add(TNameList{bmp}, count, argv.data()), 0) << count;
+    for (int count : {6, 7, 8}) ASSERT_EQ(sti.Add(TNameList{bmp}, count, argv.data()), rc::kOk) << count;
     EXPECT_EQ(sti.Page(7)->OffsetY, 8);
     EXPECT_EQ(sti.Pages.Count(), 8);
     EXPECT_EQ(sti.Add(TNameList{bmp}, 9, argv.data()), rc::kBadNumber);
 }
 
 TEST_F(AddTest, TransparentColourRebuildsTheEmptiedImage) {
-    ASSERT_EQ(sti.Delete(TNameList{"img000.bmp", "img001.bmp", "img002.bmp"}), 0);
+    ASSERT_EQ(sti.Delete(TNameList{"img000.bmp", "img001.bmp", "img002.bmp"}), rc::kOk);
     const std::string bmp = dir / "pic.bmp";
     const std::uint32_t magenta = Rgb(255, 0, 255), blue = Rgb(0, 0, 200);
     SaveBmpFile(bmp, Picture(3, 1, {blue, magenta, blue}));
-    ASSERT_EQ(Add(TNameList{bmp}, {"-", "", "", "0", "0", "255", "0", "255"}), 0);
+    ASSERT_EQ(Add(TNameList{bmp}, {"-", "", "", "0", "0", "255", "0", "255"}), rc::kOk);
     EXPECT_EQ(edit::Entry(sti, 0), magenta);
     EXPECT_EQ(edit::Entry(sti, 1), blue);
     fx::Sti want;
@@ -527,15 +527,15 @@ TEST_F(AddTest, TransparentColourRebuildsTheEmptiedImage) {
 TEST_F(AddTest, SecondLetterASelectsNearestAndStays) {
     const std::string bmp = dir / "near.bmp";
     SaveBmpFile(bmp, Picture(1, 1, {Rgb(40, 215, 21)}));  // nearest to entry 40
-    ASSERT_EQ(Add(TNameList{bmp}, {"-A"}), 0);            // only a lower-case a counts
+    ASSERT_EQ(Add(TNameList{bmp}, {"-A"}), rc::kOk);      // only a lower-case a counts
     EXPECT_EQ(sti.NearestMatch, 0);
     EXPECT_EQ(sti.Page(3)->Data[0], 0x81);
-    ASSERT_EQ(Add(TNameList{bmp}, {"a"}), 0);  // the first letter is not the second
+    ASSERT_EQ(Add(TNameList{bmp}, {"a"}), rc::kOk);  // the first letter is not the second
     EXPECT_EQ(sti.NearestMatch, 0);
-    ASSERT_EQ(Add(TNameList{bmp}, {"-a"}), 0);
+    ASSERT_EQ(Add(TNameList{bmp}, {"-a"}), rc::kOk);
     EXPECT_EQ(sti.NearestMatch, 1);
     EXPECT_EQ(sti.Page(5)->Data[1], 40);
-    ASSERT_EQ(Add(TNameList{bmp}, {"--"}), 0);
+    ASSERT_EQ(Add(TNameList{bmp}, {"--"}), rc::kOk);
     EXPECT_EQ(sti.NearestMatch, 1);
     EXPECT_EQ(sti.Page(6)->Data[1], 40);
 }
@@ -601,7 +601,7 @@ TEST_F(AddTest, AddPageAndSaveCodesPassThrough) {
 
 TEST_F(AddTest, EmptyListWritesTheImageBack) {
     fx::WriteFile(path, {1});
-    EXPECT_EQ(Add(TNameList{}, {"m"}), 0);
+    EXPECT_EQ(Add(TNameList{}, {"m"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(path), Expected(image, header));
 }
 
@@ -611,7 +611,7 @@ std::vector<TBitmap> RenderAll(TSti& sti) {
     std::vector<TBitmap> out;
     for (int i = 0; i < sti.Pages.Count(); ++i) {
         TBitmap b;
-        EXPECT_EQ(sti.RenderPage(i, b, 0, 0), 0);
+        EXPECT_EQ(sti.RenderPage(i, b, 0, 0), rc::kOk);
         out.push_back(b);
     }
     return out;
@@ -630,17 +630,17 @@ TEST(EditRoundTrip, ExportedPagesAddedBackWithMGiveTheSameImage) {
     fx::WriteFile(dir / "anim.sti", original);
 
     TSti sti;
-    ASSERT_EQ(sti.Open(dir / "anim.sti", 0), 0);
+    ASSERT_EQ(sti.Open(dir / "anim.sti", 0), rc::kOk);
     ASSERT_EQ(Names(sti), (std::vector<std::string>{"anim000.bmp", "anim001.bmp", "anim002.bmp"}));
     const std::vector<TBitmap> before = RenderAll(sti);
     TNameList names{"anim000.bmp", "anim001.bmp", "anim002.bmp"};
-    ASSERT_EQ(sti.Extract(names), 0);
+    ASSERT_EQ(sti.Extract(names), rc::kOk);
     ASSERT_EQ(sti.Add(TNameList{"anim002.bmp", "anim000.bmp", "anim001.bmp"}, 2,
                       std::vector<const char*>{"editor", "m"}.data()),
               0);
 
     TSti again;
-    ASSERT_EQ(again.Open(dir / "anim.sti", 0), 0);
+    ASSERT_EQ(again.Open(dir / "anim.sti", 0), rc::kOk);
     EXPECT_EQ(Names(again), Names(sti));
     const std::vector<TBitmap> after = RenderAll(again);
     ASSERT_EQ(after.size(), before.size());
@@ -660,15 +660,15 @@ TEST(EditRoundTrip, RealFilesKeepTheirPixels) {
         fs::copy_file(real + "/" + name, dir / name);
         fs::current_path(dir.path());
         TSti sti;
-        ASSERT_EQ(sti.Open(dir / name, 0), 0) << name;
+        ASSERT_EQ(sti.Open(dir / name, 0), rc::kOk) << name;
         const std::vector<std::string> names = Names(sti);
         const std::vector<TBitmap> before = RenderAll(sti);
         TNameList list;
         for (const std::string& n : names) list.Add(n);
-        ASSERT_EQ(sti.Extract(list), 0) << name;
-        ASSERT_EQ(sti.Add(list, 2, std::vector<const char*>{"editor", "m"}.data()), 0) << name;
+        ASSERT_EQ(sti.Extract(list), rc::kOk) << name;
+        ASSERT_EQ(sti.Add(list, 2, std::vector<const char*>{"editor", "m"}.data()), rc::kOk) << name;
         TSti again;
-        ASSERT_EQ(again.Open(dir / name, 0), 0) << name;
+        ASSERT_EQ(again.Open(dir / name, 0), rc::kOk) << name;
         EXPECT_EQ(Names(again), names) << name;
         const std::vector<TBitmap> after = RenderAll(again);
         ASSERT_EQ(after.size(), before.size()) << name;

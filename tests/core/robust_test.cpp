@@ -232,7 +232,7 @@ void CheckIndexedRender(TSti& sti, int i, const std::vector<std::uint32_t>& colo
         }
     } else if (w * h <= kFullRenderPixels) {
         TBitmap& bitmap = screen;
-        ASSERT_EQ(sti.RenderPage(i, bitmap, 0, 0), 0) << "page " << i;
+        ASSERT_EQ(sti.RenderPage(i, bitmap, 0, 0), rc::kOk) << "page " << i;
         ASSERT_EQ(bitmap.Width(), w) << "page " << i;
         ASSERT_EQ(bitmap.Height(), h) << "page " << i;
         EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
@@ -248,7 +248,7 @@ void CheckIndexedRender(TSti& sti, int i, const std::vector<std::uint32_t>& colo
     constexpr int kSmallW = 17, kSmallH = 11;
     for (const auto& [x, y] : {std::pair{3, 2}, std::pair{-5, -3}, std::pair{1, 0}, std::pair{0, 9}}) {
         TBitmap small = Marked(kSmallW, kSmallH);
-        ASSERT_EQ(sti.RenderPage(i, small, x, y), 0) << "page " << i;
+        ASSERT_EQ(sti.RenderPage(i, small, x, y), rc::kOk) << "page " << i;
         ASSERT_EQ(small.Width(), kSmallW);
         ASSERT_EQ(small.Height(), kSmallH);
         for (int py = 0; py < kSmallH; ++py)
@@ -275,7 +275,7 @@ void CheckTrueColourRender(TSti& sti) {
     if (w * h > kFullRenderPixels) return;
     TBitmap bitmap = Marked(3, 3);
     // The index and position mean nothing for the one picture.
-    ASSERT_EQ(sti.RenderPage(5, bitmap, 7, 7), 0);
+    ASSERT_EQ(sti.RenderPage(5, bitmap, 7, 7), rc::kOk);
     ASSERT_EQ(bitmap.Width(), w);
     ASSERT_EQ(bitmap.Height(), h);
     EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
@@ -289,7 +289,7 @@ void CheckTrueColourRender(TSti& sti) {
                 ASSERT_EQ(c & 0x070707u, 0u) << "pixel " << k;  // five bits a channel, times 8
         }
     TBitmap sheet;
-    ASSERT_EQ(sti.RenderSheet(sheet), 0);
+    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
     EXPECT_TRUE(sheet == bitmap);
 }
 
@@ -388,7 +388,7 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         if (w * h > kInspectedPixels) continue;
         std::error_code ec;
         std::filesystem::remove(sti.Pages[i], ec);  // see WriteNew
-        EXPECT_EQ(sti.Extract(TNameList{sti.Pages[i]}), 0) << "page " << i;
+        EXPECT_EQ(sti.Extract(TNameList{sti.Pages[i]}), rc::kOk) << "page " << i;
         TBitmap drawn, saved;
         sti.RenderPage(i, drawn, 0, 0);
         EXPECT_NO_THROW(LoadBmpFile(sti.Pages[i], saved));
@@ -396,8 +396,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
     }
     {
         TBitmap keep = Marked(2, 2);
-        EXPECT_EQ(sti.RenderPage(-1, keep, 0, 0), 20);
-        EXPECT_EQ(sti.RenderPage(pages, keep, 0, 0), 20);
+        EXPECT_EQ(sti.RenderPage(-1, keep, 0, 0), rc::kBadPageIndex);
+        EXPECT_EQ(sti.RenderPage(pages, keep, 0, 0), rc::kBadPageIndex);
         EXPECT_EQ(keep.Width(), 2);
         EXPECT_EQ(keep.Pixel(1, 1), kMarker);
     }
@@ -411,7 +411,7 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
     }
     if (upper * kSheetWidth <= kSheetPixels) {
         TBitmap sheet;
-        EXPECT_EQ(sti.RenderSheet(sheet), 0);
+        EXPECT_EQ(sti.RenderSheet(sheet), rc::kOk);
         EXPECT_EQ(sheet.Width(), kSheetWidth);
         EXPECT_GE(sheet.Height(), pages == 0 ? 1 : tallest + 2);
         EXPECT_LE(sheet.Height(), upper);
@@ -420,15 +420,15 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
     // Writing back: refused inside a library; a standalone image is written
     // whole and reads back as the pages Open gave.
     if (base != 0) {
-        EXPECT_EQ(sti.Save(std::string()), 19);
+        EXPECT_EQ(sti.Save(std::string()), rc::kInsideLibrary);
         EXPECT_EQ(fx::ReadFile(path), file);
     } else if (!savePath.empty()) {
         std::vector<TStiRecord> before;
         for (int i = 0; i < pages; ++i) before.push_back(*sti.Page(i));
         WriteNew(savePath, {});  // an image is only written over an existing file
-        EXPECT_EQ(sti.Save(savePath), 0);
+        EXPECT_EQ(sti.Save(savePath), rc::kOk);
         TSti again;
-        EXPECT_EQ(again.Open(savePath, 0), 0);
+        EXPECT_EQ(again.Open(savePath, 0), rc::kOk);
         EXPECT_EQ(again.Palette, sti.Palette);
         EXPECT_EQ(again.Pages.Count(), pages);
         for (int i = 0; i < std::min(pages, again.Pages.Count()); ++i) {
@@ -463,7 +463,7 @@ TSlfOutcome RunSlf(const Bytes& file, const std::string& path, const std::string
     TSlfOutcome out;
     TSlf slf;
     out.open = slf.Open(path, 0);
-    EXPECT_EQ(out.open, 0);
+    EXPECT_EQ(out.open, rc::kOk);
     const std::uint64_t size = file.size();
     Bytes header = Slice(file, 0, kSlfHeaderSize);
     header.resize(kSlfHeaderSize, 0);
@@ -508,7 +508,7 @@ TSlfOutcome RunSlf(const Bytes& file, const std::string& path, const std::string
         std::filesystem::remove(names[i], ec);  // see WriteNew
     }
     out.extract = slf.Extract(names);
-    EXPECT_EQ(out.extract, 0);
+    EXPECT_EQ(out.extract, rc::kOk);
     for (int i = 0; i < extracted; ++i) {
         out.extracted.push_back(fx::ReadFile(names[i]));
         EXPECT_EQ(out.extracted.back(), Slice(file, slf.Entry(i)->EntryOffset(), slf.Entry(i)->EntryLength()))
@@ -1031,7 +1031,7 @@ TEST_P(RobustStiEdge, GivesItsDesignedResult) {
     EXPECT_EQ(out.pages, c.pages);
 
     TSti sti;
-    ASSERT_EQ(sti.Open(dir / "edge.sti", 0), c.open);
+    ASSERT_EQ(sti.Open(dir / "edge.sti", rc::kOk), c.open);
     TBitmap page;
     int render;
     try {
@@ -1253,12 +1253,12 @@ TEST(RobustNotAFile, PipesAndDevicesAreRefusedAtOnce) {
     });
     const auto start = std::chrono::steady_clock::now();
     TSti sti;
-    EXPECT_EQ(sti.Open(pipe, 0), 14);
+    EXPECT_EQ(sti.Open(pipe, 0), rc::kCannotOpenSti);
     TSlf slf;
-    EXPECT_EQ(slf.Open(pipe, 0), 30);
-    EXPECT_EQ(slf.Extract(TNameList{dir / "out"}), 16);
+    EXPECT_EQ(slf.Open(pipe, 0), rc::kCannotOpenLibrary);
+    EXPECT_EQ(slf.Extract(TNameList{dir / "out"}), rc::kCannotWrite);
     SetComplaintSink([](const std::string&, const std::string&) {});
-    EXPECT_EQ(ExtractSlf(pipe, dir / "x"), 30);
+    EXPECT_EQ(ExtractSlf(pipe, dir / "x"), rc::kCannotOpenLibrary);
     SetComplaintSink(nullptr);
     const auto took = std::chrono::steady_clock::now() - start;
     done = true;
@@ -1266,8 +1266,8 @@ TEST(RobustNotAFile, PipesAndDevicesAreRefusedAtOnce) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 400);
 
     if (std::filesystem::exists("/dev/zero")) {
-        EXPECT_EQ(sti.Open("/dev/zero", 0), 14);
-        EXPECT_EQ(slf.Open("/dev/zero", 0), 30);
+        EXPECT_EQ(sti.Open("/dev/zero", 0), rc::kCannotOpenSti);
+        EXPECT_EQ(slf.Open("/dev/zero", 0), rc::kCannotOpenLibrary);
     }
 }
 
@@ -1280,7 +1280,7 @@ TEST(RobustSheet, TallerThanABitmapRaises) {
     file.pages.assign(kMaxStiPages, fx::Page{kSheetWidth - 2, kMaxStiPageSide, 0, 0, {}});
     WriteNew(dir / "tall.sti", file.Build());
     TSti sti;
-    ASSERT_EQ(sti.Open(dir / "tall.sti", 0), 0);
+    ASSERT_EQ(sti.Open(dir / "tall.sti", 0), rc::kOk);
     ASSERT_EQ(sti.Pages.Count(), kMaxStiPages);
     TBitmap sheet = Marked(2, 2);
     try {

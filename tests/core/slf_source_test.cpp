@@ -120,14 +120,14 @@ protected:
 TEST_F(SlfStiSource, NamesTheImageAfterTheEntry) {
     for (const char* entry : {"tiles\\grass.sti", "tiles/GRASS.sti", "grass.STI"}) {
         TSti sti;
-        EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:" + entry, sti), 0) << entry;
+        EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:" + entry, sti), rc::kOk) << entry;
         EXPECT_EQ(sti.FileName, "tiles\\grass.sti") << entry;
     }
 }
 
 TEST_F(SlfStiSource, OpensTheFirstMatchingEntryAtItsOffset) {
     TSti sti;
-    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:grass.sti", sti), 0);
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:grass.sti", sti), rc::kOk);
     EXPECT_EQ(sti.BaseOffset, kGrassOffset);
     EXPECT_EQ(sti.Pages.Count(), 2);
     EXPECT_TRUE(slfcli::complaints.empty());
@@ -136,13 +136,13 @@ TEST_F(SlfStiSource, OpensTheFirstMatchingEntryAtItsOffset) {
 TEST_F(SlfStiSource, MissingEntryOrLibrary) {
     TSti sti;
     sti.FileName = "before";
-    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:tiles\\nope.sti", sti), 15);
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:tiles\\nope.sti", sti), rc::kNoSuchPage);
     EXPECT_EQ(sti.FileName, "before");
     ASSERT_EQ(slfcli::complaints.size(), 1u);
     EXPECT_NE(slfcli::complaints[0].find("tiles\\nope.sti"), std::string::npos) << slfcli::complaints[0];
     // The bare name of another entry is no match for a path.
-    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:other\\grass.sti", sti), 15);
-    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "gone.slf:grass.sti", sti), 30);
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:other\\grass.sti", sti), rc::kNoSuchPage);
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "gone.slf:grass.sti", sti), rc::kCannotOpenLibrary);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_P(SlfOpen, GivesTheEntriesInIndexOrder) {
     const std::string path = dir / "lib.slf";
     fx::WriteFile(path, GetParam().bytes);
     TSlf slf;
-    EXPECT_EQ(slf.Open(path, 0), 0);
+    EXPECT_EQ(slf.Open(path, 0), rc::kOk);
     EXPECT_EQ(slf.FileName, path);
     EXPECT_EQ(Names(slf), GetParam().names);
     // Each name stands with its own record (the viewer opens the record's
@@ -126,7 +126,7 @@ TEST(SlfOpenRecords, KeepHeaderAndEntriesExactlyAsRead) {
     fx::WriteFile(path, lib);
 
     TSlf slf;
-    ASSERT_EQ(slf.Open(path, 1234), 0);  // the offset is not used
+    ASSERT_EQ(slf.Open(path, 1234), rc::kOk);  // the offset is not used
     EXPECT_TRUE(std::equal(slf.LibraryHeader.begin(), slf.LibraryHeader.end(), lib.begin()));
     EXPECT_EQ(slf.LibraryPath(), "gfx\\");
     EXPECT_EQ(slf.EntryCount(), 2);
@@ -146,7 +146,7 @@ TEST(SlfOpenRecords, ShortFileZeroesTheRestOfTheHeader) {
     fx::WriteFile(dir / "short.slf", part);
     TSlf slf;
     slf.LibraryHeader.fill(0xEE);
-    ASSERT_EQ(slf.Open(dir / "short.slf", 0), 0);
+    ASSERT_EQ(slf.Open(dir / "short.slf", 0), rc::kOk);
     EXPECT_TRUE(std::equal(part.begin(), part.end(), slf.LibraryHeader.begin()));
     for (std::size_t i = part.size(); i < kSlfHeaderSize; ++i) ASSERT_EQ(slf.LibraryHeader[i], 0) << i;
 }
@@ -156,16 +156,16 @@ TEST(SlfOpenFailure, MissingFileGives30AndEmptiesEntries) {
     Bytes lib = fx::Slf("keep\\", {{"a.sti", {1}}});
     fx::WriteFile(dir / "lib.slf", lib);
     TSlf slf;
-    ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+    ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk);
     ASSERT_EQ(slf.Entries.Count(), 1);
 
-    EXPECT_EQ(slf.Open(dir / "missing.slf", 0), 30);
+    EXPECT_EQ(slf.Open(dir / "missing.slf", 0), rc::kCannotOpenLibrary);
     EXPECT_EQ(slf.FileName, dir / "missing.slf");
     EXPECT_EQ(slf.Entries.Count(), 0);
     // The header of the library before stays.
     EXPECT_TRUE(std::equal(slf.LibraryHeader.begin(), slf.LibraryHeader.end(), lib.begin()));
 
-    EXPECT_EQ(slf.Open(dir.path(), 0), 30) << "a folder is no library";
+    EXPECT_EQ(slf.Open(dir.path(), 0), rc::kCannotOpenLibrary) << "a folder is no library";
 }
 
 TEST(SlfOpenFailure, ReopenReplacesTheEntries) {
@@ -173,8 +173,8 @@ TEST(SlfOpenFailure, ReopenReplacesTheEntries) {
     fx::WriteFile(dir / "one.slf", fx::Slf("", {{"a", {}}, {"b", {}}, {"c", {}}}));
     fx::WriteFile(dir / "two.slf", fx::Slf("", {{"z", {}}}));
     TSlf slf;
-    ASSERT_EQ(slf.Open(dir / "one.slf", 0), 0);
-    ASSERT_EQ(slf.Open(dir / "two.slf", 0), 0);
+    ASSERT_EQ(slf.Open(dir / "one.slf", 0), rc::kOk);
+    ASSERT_EQ(slf.Open(dir / "two.slf", 0), rc::kOk);
     EXPECT_EQ(Names(slf), std::vector<std::string>{"z"});
 }
 
@@ -193,7 +193,7 @@ protected:
     void OpenLibrary(TSlf& slf, const std::vector<fx::SlfEntry>& entries, const std::string& libraryPath = "") {
         lib_ = fx::Slf(libraryPath, entries);
         fx::WriteFile(dir_ / "lib.slf", lib_);
-        ASSERT_EQ(slf.Open(dir_ / "lib.slf", 0), 0);
+        ASSERT_EQ(slf.Open(dir_ / "lib.slf", 0), rc::kOk);
     }
     fx::TempDir dir_;
     Bytes lib_;
@@ -202,12 +202,12 @@ protected:
 TEST_P(SlfExtract, EmptyListOpensTheLibraryOnly) {
     TSlf slf;
     OpenLibrary(slf, {{"a", {1}}});
-    EXPECT_EQ(Run(slf, {}), 0);
+    EXPECT_EQ(Run(slf, {}), rc::kOk);
     TSlf none;
-    EXPECT_EQ(Run(none, {}), 16) << "never opened";
+    EXPECT_EQ(Run(none, {}), rc::kCannotWrite) << "never opened";
     none.Open(dir_ / "missing.slf", 0);
-    EXPECT_EQ(Run(none, {}), 16);
-    EXPECT_EQ(Run(none, {dir_ / "out"}), 16);
+    EXPECT_EQ(Run(none, {}), rc::kCannotWrite);
+    EXPECT_EQ(Run(none, {dir_ / "out"}), rc::kCannotWrite);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "out"));
 }
 
@@ -216,7 +216,7 @@ TEST_P(SlfExtract, WritesEntriesByPositionNotByName) {
     Bytes first = Filled(100, 3), second = Filled(7, 200);
     OpenLibrary(slf, {{"x.sti", first}, {"empty.dat", {}}, {"y.sti", second}}, "lib\\");
     // The names are where entries go; "y.sti" gets entry 0.
-    EXPECT_EQ(Run(slf, {dir_ / "y.sti", dir_ / "e", dir_ / "x.sti"}), 0);
+    EXPECT_EQ(Run(slf, {dir_ / "y.sti", dir_ / "e", dir_ / "x.sti"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(dir_ / "y.sti"), first);
     ASSERT_TRUE(std::filesystem::exists(dir_ / "e"));
     EXPECT_EQ(std::filesystem::file_size(dir_ / "e"), 0u);
@@ -227,7 +227,7 @@ TEST_P(SlfExtract, TruncatesAnExistingFile) {
     TSlf slf;
     OpenLibrary(slf, {{"a", {1, 2, 3}}});
     fx::WriteText(dir_ / "out", std::string(5000, 'o'));
-    EXPECT_EQ(Run(slf, {dir_ / "out"}), 0);
+    EXPECT_EQ(Run(slf, {dir_ / "out"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(dir_ / "out"), (Bytes{1, 2, 3}));
 }
 
@@ -235,14 +235,14 @@ TEST_P(SlfExtract, CopiesLargeEntriesExactly) {
     TSlf slf;
     Bytes big = Filled(3 * 1024 * 1024 + 17, 5);  // several copy chunks and a remainder
     OpenLibrary(slf, {{"small", {9}}, {"big", big}});
-    EXPECT_EQ(Run(slf, {dir_ / "s", dir_ / "b"}), 0);
+    EXPECT_EQ(Run(slf, {dir_ / "s", dir_ / "b"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(dir_ / "b"), big);
 }
 
 TEST_P(SlfExtract, MoreNamesThanEntriesStopsAtTheLastEntry) {
     TSlf slf;
     OpenLibrary(slf, {{"a", {1}}, {"b", {2}}});
-    EXPECT_EQ(Run(slf, {dir_ / "1", dir_ / "2", dir_ / "3", dir_ / "4"}), 20);
+    EXPECT_EQ(Run(slf, {dir_ / "1", dir_ / "2", dir_ / "3", dir_ / "4"}), rc::kBadPageIndex);
     EXPECT_EQ(fx::ReadFile(dir_ / "1"), Bytes{1});
     EXPECT_EQ(fx::ReadFile(dir_ / "2"), Bytes{2});
     EXPECT_FALSE(std::filesystem::exists(dir_ / "3"));
@@ -250,14 +250,14 @@ TEST_P(SlfExtract, MoreNamesThanEntriesStopsAtTheLastEntry) {
 
     TSlf empty;
     OpenLibrary(empty, {});
-    EXPECT_EQ(Run(empty, {dir_ / "5"}), 20);
+    EXPECT_EQ(Run(empty, {dir_ / "5"}), rc::kBadPageIndex);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "5"));
 }
 
 TEST_P(SlfExtract, OutputNotCreatableGives6AndKeepsEarlierFiles) {
     TSlf slf;
     OpenLibrary(slf, {{"a", {1}}, {"b", {2}}, {"c", {3}}});
-    EXPECT_EQ(Run(slf, {dir_ / "1", dir_ / "no-such-folder/2", dir_ / "3"}), 6);
+    EXPECT_EQ(Run(slf, {dir_ / "1", dir_ / "no-such-folder/2", dir_ / "3"}), rc::kCannotCreateOutput);
     EXPECT_EQ(fx::ReadFile(dir_ / "1"), Bytes{1});
     EXPECT_FALSE(std::filesystem::exists(dir_ / "3"));
 }
@@ -266,7 +266,7 @@ TEST_P(SlfExtract, FailedWriteIsNotSuccess) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TSlf slf;
     OpenLibrary(slf, {{"a", {1}}, {"b", Filled(10, 1)}, {"c", {3}}});
-    EXPECT_EQ(Run(slf, {dir_ / "1", "/dev/full", dir_ / "3"}), 6);
+    EXPECT_EQ(Run(slf, {dir_ / "1", "/dev/full", dir_ / "3"}), rc::kCannotCreateOutput);
     EXPECT_EQ(fx::ReadFile(dir_ / "1"), Bytes{1});
     EXPECT_FALSE(std::filesystem::exists(dir_ / "3"));
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
@@ -283,10 +283,10 @@ TEST_P(SlfExtract, DataIsReadOnlyAsFarAsTheFileReaches) {
     fx::Put32(lib, IndexAt(lib, 3, 1) + 256, 0xFFFFFFF0u);
     fx::Put32(lib, IndexAt(lib, 3, 1) + 260, 0xFFFFFFFFu);
     fx::WriteFile(dir_ / "lib.slf", lib);
-    ASSERT_EQ(slf.Open(dir_ / "lib.slf", 0), 0);
+    ASSERT_EQ(slf.Open(dir_ / "lib.slf", 0), rc::kOk);
     ASSERT_EQ(slf.Entries.Count(), 3);
 
-    EXPECT_EQ(Run(slf, {dir_ / "cut", dir_ / "far", dir_ / "ok"}), 0);
+    EXPECT_EQ(Run(slf, {dir_ / "cut", dir_ / "far", dir_ / "ok"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(dir_ / "cut"), Bytes(lib.end() - 6, lib.end()));
     ASSERT_TRUE(std::filesystem::exists(dir_ / "far"));
     EXPECT_EQ(std::filesystem::file_size(dir_ / "far"), 0u);
@@ -307,7 +307,7 @@ TEST(SlfList, PrintsTheTableByteForByte) {
     fx::Put32(lib, IndexAt(lib, 3, 2) + 260, 0xFFFFFFFFu);
     fx::WriteFile(dir / "lib.slf", lib);
     TSlf slf;
-    ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+    ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk);
 
     const std::string expected = "Name                                              Size\n" + kRule +
                                  "t\\grass.sti                                       123       \n" + "t\\" +
@@ -328,7 +328,7 @@ TEST(SlfList, EmptyLibraryPrintsHeadingAndRulesOnly) {
     fx::TempDir dir;
     fx::WriteFile(dir / "lib.slf", fx::Slf("x\\", {{"a", {1}}}, 0));
     TSlf slf;
-    ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+    ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk);
     EXPECT_EQ(slf.ListText(), kHeading + kRule + kRule);
     TSlf never;
     EXPECT_EQ(never.ListText(), kHeading + kRule + kRule);
@@ -342,7 +342,7 @@ TEST(SlfInterface, EditingOperationsDoNothing) {
     fx::WriteFile(dir / "lib.slf", lib);
     fx::WriteFile(dir / "new.bmp", {1, 2, 3});
     std::unique_ptr<TJa> ja = std::make_unique<TSlf>();
-    ASSERT_EQ(ja->Open(dir / "lib.slf", 0), 0);
+    ASSERT_EQ(ja->Open(dir / "lib.slf", 0), rc::kOk);
     const char* argv[] = {"-m", nullptr};
 
     ja->Delete({"a.sti"});
@@ -363,13 +363,13 @@ TEST(SlfRealData, CustomLibrary) {
     if (real.empty()) GTEST_SKIP() << "no real data";
     fx::TempDir dir;
     TSlf slf;
-    ASSERT_EQ(slf.Open(real + "/custom.slf", 0), 0);
+    ASSERT_EQ(slf.Open(real + "/custom.slf", 0), rc::kOk);
     ASSERT_EQ(slf.Entries.Count(), 1);
     EXPECT_EQ(slf.Entries[0], slf.LibraryPath() + slf.Entry(0)->EntryName());
     const std::uint32_t length = slf.Entry(0)->EntryLength();
     EXPECT_EQ(slf.ListText(), kHeading + kRule + PrintfRow(slf.Entries[0], length) + kRule);
 
-    ASSERT_EQ(slf.Extract({dir / "out"}), 0);
+    ASSERT_EQ(slf.Extract({dir / "out"}), rc::kOk);
     Bytes all = fx::ReadFile(real + "/custom.slf");
     const std::uint32_t at = slf.Entry(0)->EntryOffset();
     ASSERT_LE(std::uint64_t{at} + length, all.size());

@@ -47,7 +47,7 @@ protected:
         file.pages = {stitest::PatternPage(7, 5, -2, 3), stitest::PatternPage(3, 9), stitest::FilledPage(130, 2, 40)};
         path = dir / "anim.sti";
         fx::WriteFile(path, file.Build());
-        ASSERT_EQ(sti.Open(path, 0), 0);
+        ASSERT_EQ(sti.Open(path, 0), rc::kOk);
     }
     fx::TempDir dir;
     std::string path;
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(StiCliTest, ListPrintsTheTable) {
     Outcome o = Cli("list " + Quote(path));
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, rc::kOk);
     EXPECT_EQ(o.out, sti.ListText());
     EXPECT_EQ(o.err, "");
 }
@@ -64,13 +64,13 @@ TEST_F(StiCliTest, ListPrintsTheTable) {
 TEST_F(StiCliTest, ExtractAllPagesIntoAFolderItCreates) {
     const std::string out = dir / "new/folder";
     Outcome o = Cli("extract " + Quote(path) + " -C " + Quote(out));
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, rc::kOk) << o.err;
     EXPECT_EQ(o.err, "");
     ASSERT_EQ(FilesIn(out), (std::vector<std::string>{"anim000.bmp", "anim001.bmp", "anim002.bmp"}));
     for (int i = 0; i < 3; ++i) {
         TBitmap saved, drawn;
         LoadBmpFile(out + "/" + sti.Pages[i], saved);
-        ASSERT_EQ(sti.RenderPage(i, drawn, 0, 0), 0);
+        ASSERT_EQ(sti.RenderPage(i, drawn, 0, 0), rc::kOk);
         EXPECT_TRUE(SamePixels(saved, drawn)) << sti.Pages[i];
     }
 }
@@ -78,28 +78,28 @@ TEST_F(StiCliTest, ExtractAllPagesIntoAFolderItCreates) {
 TEST_F(StiCliTest, ExtractNamedPagesIntoTheCurrentFolder) {
     fs::create_directory(dir / "here");
     Outcome o = Cli("extract " + Quote(path) + " ANIM001.BMP", dir / "here");
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, rc::kOk) << o.err;
     EXPECT_EQ(FilesIn(dir / "here"), std::vector<std::string>{"ANIM001.BMP"});
 }
 
 TEST_F(StiCliTest, ExtractOfAMissingPageNamesIt) {
     fs::create_directory(dir / "out");
     Outcome o = Cli("extract " + Quote(path) + " -C " + Quote(dir / "out") + " anim000.bmp nosuch.bmp");
-    EXPECT_EQ(o.status, 15);
+    EXPECT_EQ(o.status, rc::kNoSuchPage);
     EXPECT_TRUE(IsOneLine(o.err)) << o.err;
     EXPECT_NE(o.err.find("nosuch.bmp"), std::string::npos) << o.err;
     EXPECT_EQ(FilesIn(dir / "out"), std::vector<std::string>{"anim000.bmp"});
 
     // The status is that of the last name, as the export reports it.
     o = Cli("extract " + Quote(path) + " -C " + Quote(dir / "out") + " nosuch.bmp anim001.bmp");
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, rc::kOk);
     EXPECT_NE(o.err.find("nosuch.bmp"), std::string::npos) << o.err;
 }
 
 TEST_F(StiCliTest, ExtractIntoAFileInsteadOfAFolderIs6) {
     fx::WriteText(dir / "taken", "a file");
     Outcome o = Cli("extract " + Quote(path) + " -C " + Quote(dir / "taken"));
-    EXPECT_EQ(o.status, 6);
+    EXPECT_EQ(o.status, rc::kCannotCreateOutput);
     EXPECT_TRUE(IsOneLine(o.err)) << o.err;
     EXPECT_EQ(fx::ReadText(dir / "taken"), "a file");
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"anim.sti", "taken"}));
@@ -108,10 +108,10 @@ TEST_F(StiCliTest, ExtractIntoAFileInsteadOfAFolderIs6) {
 TEST_F(StiCliTest, SheetIsWrittenAsBmp) {
     const std::string out = dir / "sheet.bmp";
     Outcome o = Cli("sheet " + Quote(path) + " " + Quote(out));
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, rc::kOk) << o.err;
     TBitmap saved, drawn;
     LoadBmpFile(out, saved);
-    ASSERT_EQ(sti.RenderSheet(drawn), 0);
+    ASSERT_EQ(sti.RenderSheet(drawn), rc::kOk);
     EXPECT_EQ(saved.Width(), 643);
     EXPECT_TRUE(SamePixels(saved, drawn));
 }
@@ -120,7 +120,7 @@ TEST(StiCli, TrueColorSheetIsThePicture) {
     fx::TempDir dir;
     fx::WriteFile(dir / "pic.sti", fx::TrueColorSti(2, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
     Outcome o = Cli("sheet " + Quote(dir / "pic.sti") + " " + Quote(dir / "pic.bmp"));
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, rc::kOk) << o.err;
     TBitmap saved;
     LoadBmpFile(dir / "pic.bmp", saved);
     ASSERT_EQ(saved.Width(), 2);
@@ -137,8 +137,12 @@ TEST(StiCli, FailuresExitWithTheResultCodeAndOneLine) {
     fx::TempDir dir;
     fx::WriteText(dir / "notes.sti", "just some text, long enough to fill a header of sixty-four bytes...\n");
     const FailureCase cases[] = {
-        {"notes.sti", "list", 7},    {"notes.sti", "extract", 7},    {"notes.sti", "sheet", 7},
-        {"missing.sti", "list", 14}, {"missing.sti", "extract", 14}, {"missing.sti", "sheet", 14},
+        {"notes.sti", "list", rc::kNotSti},
+        {"notes.sti", "extract", rc::kNotSti},
+        {"notes.sti", "sheet", rc::kNotSti},
+        {"missing.sti", "list", rc::kCannotOpenSti},
+        {"missing.sti", "extract", rc::kCannotOpenSti},
+        {"missing.sti", "sheet", rc::kCannotOpenSti},
     };
     for (const FailureCase& c : cases) {
         const std::string file = dir / c.name;
@@ -173,16 +177,16 @@ TEST(StiCliRealData, ListExtractAndSheetOfEveryFile) {
         if (e.path().extension() != ".sti") continue;
         const std::string file = e.path().string();
         TSti sti;
-        ASSERT_EQ(sti.Open(file, 0), 0) << file;
+        ASSERT_EQ(sti.Open(file, 0), rc::kOk) << file;
         Outcome o = Cli("list " + Quote(file));
-        EXPECT_EQ(o.status, 0) << file;
+        EXPECT_EQ(o.status, rc::kOk) << file;
         EXPECT_EQ(o.out, sti.ListText());
         fx::TempDir out;
         o = Cli("extract " + Quote(file) + " -C " + Quote(out.path()));
-        EXPECT_EQ(o.status, 0) << file << o.err;
+        EXPECT_EQ(o.status, rc::kOk) << file << o.err;
         EXPECT_EQ(FilesIn(out.path()).size(), static_cast<std::size_t>(sti.Pages.Count())) << file;
         o = Cli("sheet " + Quote(file) + " " + Quote(out / "sheet.bmp"));
-        EXPECT_EQ(o.status, 0) << file << o.err;
+        EXPECT_EQ(o.status, rc::kOk) << file << o.err;
         TBitmap sheet;
         LoadBmpFile(out / "sheet.bmp", sheet);
         EXPECT_EQ(sheet.Width(), 643) << file;

@@ -96,7 +96,7 @@ protected:
     void ExpectFileShowsPage(const std::string& file, int page) {
         TBitmap saved, drawn;
         LoadBmpFile(dir / "out/" + file, saved);
-        ASSERT_EQ(sti.RenderPage(page, drawn, 0, 0), 0);
+        ASSERT_EQ(sti.RenderPage(page, drawn, 0, 0), rc::kOk);
         ASSERT_EQ(saved.Width(), drawn.Width());
         ASSERT_EQ(saved.Height(), drawn.Height());
         for (int y = 0; y < drawn.Height(); ++y)
@@ -108,31 +108,31 @@ protected:
 };
 
 TEST_F(StiExtractTest, WritesThePagesAsDrawn) {
-    EXPECT_EQ(sti.Extract(TNameList{"anim000.bmp", "anim001.bmp"}), 0);
+    EXPECT_EQ(sti.Extract(TNameList{"anim000.bmp", "anim001.bmp"}), rc::kOk);
     EXPECT_EQ(Written(), (std::vector<std::string>{"anim000.bmp", "anim001.bmp"}));
     ExpectFileShowsPage("anim000.bmp", 0);
     ExpectFileShowsPage("anim001.bmp", 1);
 }
 
 TEST_F(StiExtractTest, ResultIsThatOfTheLastName) {
-    EXPECT_EQ(sti.Extract(TNameList{"anim000.bmp", "nosuch.bmp"}), 15);
+    EXPECT_EQ(sti.Extract(TNameList{"anim000.bmp", "nosuch.bmp"}), rc::kNoSuchPage);
     EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
     fs::remove(dir / "out/anim000.bmp");
-    EXPECT_EQ(sti.Extract(TNameList{"nosuch.bmp", "anim000.bmp"}), 0);
+    EXPECT_EQ(sti.Extract(TNameList{"nosuch.bmp", "anim000.bmp"}), rc::kOk);
     EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
     ExpectFileShowsPage("anim000.bmp", 0);
 }
 
 TEST_F(StiExtractTest, ANameWithAFolderFindsNoPage) {
     fs::create_directory(dir / "out/sub");
-    EXPECT_EQ(sti.Extract(TNameList{"sub/anim000.bmp"}), 15);
-    EXPECT_EQ(sti.Extract(TNameList{"out\\anim000.bmp"}), 15);
+    EXPECT_EQ(sti.Extract(TNameList{"sub/anim000.bmp"}), rc::kNoSuchPage);
+    EXPECT_EQ(sti.Extract(TNameList{"out\\anim000.bmp"}), rc::kNoSuchPage);
     EXPECT_TRUE(fs::is_empty(dir / "out/sub"));
     EXPECT_EQ(Written(), std::vector<std::string>{"sub"});
 }
 
 TEST_F(StiExtractTest, NameMatchedIgnoringCaseAndWrittenAsGiven) {
-    EXPECT_EQ(sti.Extract(TNameList{"ANIM000.BMP"}), 0);
+    EXPECT_EQ(sti.Extract(TNameList{"ANIM000.BMP"}), rc::kOk);
     EXPECT_EQ(Written(), std::vector<std::string>{"ANIM000.BMP"});
     ExpectFileShowsPage("ANIM000.BMP", 0);
 }
@@ -147,7 +147,7 @@ TEST_F(StiExtractTest, AFileThatCannotBeWrittenStopsTheExport) {
 }
 
 TEST_F(StiExtractTest, EmptyListWritesNothing) {
-    EXPECT_EQ(sti.Extract(TNameList{}), 0);
+    EXPECT_EQ(sti.Extract(TNameList{}), rc::kOk);
     EXPECT_TRUE(Written().empty());
 }
 
@@ -156,7 +156,7 @@ TEST(StiExtract, TrueColorPictureByItsName) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(2, 1, {0xF800, 0x001F}));
     SetCurrentDir(dir.path());
-    EXPECT_EQ(sti.Extract(TNameList{"pic.bmp"}), 0);
+    EXPECT_EQ(sti.Extract(TNameList{"pic.bmp"}), rc::kOk);
     TBitmap saved;
     LoadBmpFile(dir / "pic.bmp", saved);
     EXPECT_EQ(saved.Pixel(0, 0), stitest::Colour(248, 0, 0));

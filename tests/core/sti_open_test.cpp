@@ -91,7 +91,7 @@ std::vector<std::string> NamesOf(int pages, const std::string& fileName) {
     for (int i = 0; i < pages; ++i) file.pages.push_back(fx::Page{1, 1, 0, 0, {0x01, 1}});
     TSti sti;
     fx::WriteFile(dir / fileName, file.Build());
-    EXPECT_EQ(sti.Open(dir / fileName, 0), 0);
+    EXPECT_EQ(sti.Open(dir / fileName, 0), rc::kOk);
     std::vector<std::string> names;
     for (int i = 0; i < sti.Pages.Count(); ++i) names.push_back(sti.Pages[i]);
     return names;
@@ -138,17 +138,17 @@ TEST(StiOpen, AtAnOffsetInsideAnotherFile) {
     library.insert(library.end(), 50, 0xEE);
     fx::WriteFile(dir / "maps.slf", library);
     TSti image;
-    ASSERT_EQ(image.Open(dir / "maps.slf", 1000), 0);
+    ASSERT_EQ(image.Open(dir / "maps.slf", 1000), rc::kOk);
     EXPECT_EQ(image.BaseOffset, 1000);
     ASSERT_EQ(image.Pages.Count(), 2);
     EXPECT_EQ(image.Pages[0], "maps000.bmp");
     EXPECT_EQ(image.Page(1)->Data, file.pages[1].data);
     EXPECT_TRUE(std::equal(image.Palette.begin(), image.Palette.end(), sti.begin() + 64));
     EXPECT_EQ(image.TransparentColor, fx::DefaultPaletteColour(0));
-    EXPECT_EQ(image.Open(dir / "maps.slf", 999), 7);
+    EXPECT_EQ(image.Open(dir / "maps.slf", 999), rc::kNotSti);
     EXPECT_EQ(image.BaseOffset, 999);
     EXPECT_EQ(image.Pages.Count(), 0);
-    EXPECT_EQ(image.Open(dir / "maps.slf", -1), 7);
+    EXPECT_EQ(image.Open(dir / "maps.slf", -1), rc::kNotSti);
 }
 
 // File positions past 2 GiB: an image that begins just below the largest
@@ -167,13 +167,13 @@ TEST(StiOpen, AtAnOffsetNearTheTopOfTheOffsetRange) {
     }
     ASSERT_GT(std::filesystem::file_size(dir / "big.slf"), std::uint64_t(1) << 31);
     TSti image;
-    ASSERT_EQ(image.Open(dir / "big.slf", kAt), 0);
+    ASSERT_EQ(image.Open(dir / "big.slf", kAt), rc::kOk);
     ASSERT_EQ(image.Pages.Count(), 2);
     EXPECT_EQ(image.Page(0)->Data, file.pages[0].data);
     EXPECT_EQ(image.Page(1)->Data, file.pages[1].data);
     // Neither the largest nor the smallest offset is an image here.
-    EXPECT_EQ(image.Open(dir / "big.slf", std::numeric_limits<std::int32_t>::max()), 7);
-    EXPECT_EQ(image.Open(dir / "big.slf", std::numeric_limits<std::int32_t>::min()), 7);
+    EXPECT_EQ(image.Open(dir / "big.slf", std::numeric_limits<std::int32_t>::max()), rc::kNotSti);
+    EXPECT_EQ(image.Open(dir / "big.slf", std::numeric_limits<std::int32_t>::min()), rc::kNotSti);
     EXPECT_EQ(image.Pages.Count(), 0);
 }
 
@@ -191,7 +191,7 @@ TEST(StiOpen, OnlyFormatFlagsOfExactly4MeanTrueColor) {
         EXPECT_EQ(sti.TransparentColor, fx::DefaultPaletteColour(0)) << int(flags);
         ASSERT_EQ(sti.Pages.Count(), 1) << int(flags);
         TBitmap bitmap;
-        ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), 0);
+        ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), rc::kOk);
         EXPECT_EQ(bitmap.Pixel(1, 1), fx::DefaultPaletteColour(5)) << int(flags);
     }
 }
@@ -205,7 +205,7 @@ TEST(StiOpen, NotAnStiIs7) {
     TSti sti;
     sti.Palette.fill(0xAB);
     sti.TransparentColor = 77;
-    stitest::OpenBytes(sti, dir, "stcx.sti", bytes, 7);
+    stitest::OpenBytes(sti, dir, "stcx.sti", bytes, rc::kNotSti);
     EXPECT_EQ(sti.Pages.Count(), 0);
     EXPECT_EQ(sti.PaletteUsed, 256);
     EXPECT_EQ(sti.FileName, dir / "stcx.sti");
@@ -213,7 +213,7 @@ TEST(StiOpen, NotAnStiIs7) {
     EXPECT_EQ(sti.TransparentColor, 77u);
     EXPECT_TRUE(std::equal(sti.Header.begin(), sti.Header.end(), bytes.begin()));  // the 64 bytes read
     fx::WriteText(dir / "text.sti", "This is a text file, not a picture at all.\n");
-    EXPECT_EQ(sti.Open(dir / "text.sti", 0), 7);
+    EXPECT_EQ(sti.Open(dir / "text.sti", 0), rc::kNotSti);
 }
 
 TEST(StiOpen, MissingFileOrFolderIs14AndKeepsTheHeader) {
@@ -221,16 +221,16 @@ TEST(StiOpen, MissingFileOrFolderIs14AndKeepsTheHeader) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "a.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
     const auto header = sti.Header;
-    EXPECT_EQ(sti.Open(dir / "missing.sti", 40), 14);
+    EXPECT_EQ(sti.Open(dir / "missing.sti", 40), rc::kCannotOpenSti);
     EXPECT_EQ(sti.Pages.Count(), 0);
     EXPECT_EQ(sti.FileName, dir / "missing.sti");
     EXPECT_EQ(sti.BaseOffset, 40);
     EXPECT_EQ(sti.Header, header);
-    EXPECT_EQ(sti.Open(dir.path(), 0), 14);
+    EXPECT_EQ(sti.Open(dir.path(), 0), rc::kCannotOpenSti);
 
     TSti fresh;
     EXPECT_EQ(fresh.PaletteUsed, 0);
-    EXPECT_EQ(fresh.Open(dir / "missing.sti", 0), 14);
+    EXPECT_EQ(fresh.Open(dir / "missing.sti", 0), rc::kCannotOpenSti);
     EXPECT_EQ(fresh.PaletteUsed, 256);
 }
 
@@ -259,7 +259,7 @@ TEST(StiOpen, EveryOpenDiscardsThePreviousPages) {
     ASSERT_EQ(sti.Pages.Count(), 1);
     EXPECT_EQ(sti.Pages[0], "one.bmp");
     fx::WriteText(dir / "bad.sti", "STC");
-    EXPECT_EQ(sti.Open(dir / "bad.sti", 0), 7);
+    EXPECT_EQ(sti.Open(dir / "bad.sti", 0), rc::kNotSti);
     EXPECT_EQ(sti.Pages.Count(), 0);
 }
 
@@ -337,7 +337,7 @@ void RendersEveryPage(TSti& sti, std::size_t) {
     for (int i = 0; i < sti.Pages.Count(); ++i) {
         TBitmap small;
         small.SetSize(8, 8);
-        EXPECT_EQ(sti.RenderPage(i, small, 1, 1), rc::kOk);
+        EXPECT_EQ(sti.RenderPage(i, small, 1, rc::kNoItem), rc::kOk);
     }
     TBitmap sheet;
     EXPECT_EQ(sti.RenderSheet(sheet), rc::kOk);
@@ -514,7 +514,7 @@ TEST(StiOpen, ManyPagesOpenQuickly) {
     fx::WriteFile(dir / "font.sti", file.Build());
     TSti sti;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(sti.Open(dir / "font.sti", 0), 0);
+    ASSERT_EQ(sti.Open(dir / "font.sti", 0), rc::kOk);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(sti.Pages.Count(), 7108);
     EXPECT_EQ(sti.Pages[7107], "font7107.bmp");
@@ -533,7 +533,7 @@ TEST(StiRealData, TheFontOpensWithAllItsPages) {
     const std::string real = fx::RealDataDir();
     if (real.empty()) GTEST_SKIP() << "no real data";
     TSti sti;
-    ASSERT_EQ(sti.Open(real + "/FONT10ARIAL.sti", 0), 0);
+    ASSERT_EQ(sti.Open(real + "/FONT10ARIAL.sti", 0), rc::kOk);
     EXPECT_EQ(sti.Pages.Count(), 7108);
     EXPECT_EQ(sti.PageCount(), 7108);
     EXPECT_EQ(sti.Pages[7107], "FONT10ARIAL7107.bmp");
@@ -541,7 +541,7 @@ TEST(StiRealData, TheFontOpensWithAllItsPages) {
     for (int i = 0; i < sti.Pages.Count(); ++i) {
         data += sti.Page(i)->DataLength;
         TBitmap page;
-        ASSERT_EQ(sti.RenderPage(i, page, 0, 0), 0);
+        ASSERT_EQ(sti.RenderPage(i, page, 0, 0), rc::kOk);
     }
     EXPECT_EQ(data, sti.DataSize());
 }

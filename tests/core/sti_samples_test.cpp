@@ -26,7 +26,7 @@ TEST(StiSamples, CommittedFilesAreWhatTheGeneratorWrites) {
 
 TEST(StiSamples, TilesHoldEightPagesThatDecode) {
     TSti sti;
-    ASSERT_EQ(sti.Open(kSamples + "/tiles.sti", 0), 0);
+    ASSERT_EQ(sti.Open(kSamples + "/tiles.sti", 0), rc::kOk);
     EXPECT_FALSE(sti.IsTrueColor());
     ASSERT_EQ(sti.Pages.Count(), 8);
     EXPECT_EQ(sti.Pages[0], "tiles000.bmp");
@@ -35,7 +35,7 @@ TEST(StiSamples, TilesHoldEightPagesThatDecode) {
         const TStiRecord& page = *sti.Page(i);
         total += page.DataLength;
         TBitmap bitmap;
-        ASSERT_EQ(sti.RenderPage(i, bitmap, 0, 0), 0);
+        ASSERT_EQ(sti.RenderPage(i, bitmap, 0, 0), rc::kOk);
         EXPECT_EQ(bitmap.Width(), page.Width);
         // Every page has transparent pixels and drawn ones.
         int clear = 0;
@@ -49,12 +49,12 @@ TEST(StiSamples, TilesHoldEightPagesThatDecode) {
 
 TEST(StiSamples, Picture16IsOneTrueColorPicture) {
     TSti sti;
-    ASSERT_EQ(sti.Open(kSamples + "/picture16.sti", 0), 0);
+    ASSERT_EQ(sti.Open(kSamples + "/picture16.sti", 0), rc::kOk);
     EXPECT_TRUE(sti.IsTrueColor());
     ASSERT_EQ(sti.Pages.Count(), 1);
     EXPECT_EQ(sti.Pages[0], "picture16.bmp");
     TBitmap bitmap;
-    ASSERT_EQ(sti.RenderTrueColor(bitmap), 0);
+    ASSERT_EQ(sti.RenderTrueColor(bitmap), rc::kOk);
     EXPECT_EQ(bitmap.Width(), 64);
     EXPECT_EQ(bitmap.Height(), 48);
     // Red grows to the right, green downwards.

@@ -22,9 +22,9 @@ TBitmap SheetOf(const std::vector<fx::Page>& pages) {
     file.pages = pages;
     TSti sti;
     fx::WriteFile(dir / "sheet.sti", file.Build());
-    EXPECT_EQ(sti.Open(dir / "sheet.sti", 0), 0);
+    EXPECT_EQ(sti.Open(dir / "sheet.sti", 0), rc::kOk);
     TBitmap sheet;
-    EXPECT_EQ(sti.RenderSheet(sheet), 0);
+    EXPECT_EQ(sti.RenderSheet(sheet), rc::kOk);
     return sheet;
 }
 
@@ -140,8 +140,8 @@ TEST(StiSheet, TrueColorSheetIsThePicture) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(3, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0, 0x8410}));
     TBitmap sheet, picture;
-    ASSERT_EQ(sti.RenderSheet(sheet), 0);
-    ASSERT_EQ(sti.RenderTrueColor(picture), 0);
+    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(sti.RenderTrueColor(picture), rc::kOk);
     EXPECT_TRUE(sheet == picture);
     EXPECT_EQ(sheet.Width(), 3);
 }
@@ -178,7 +178,7 @@ TBitmap GrownBandByBand(TSti& sti) {
         x = 1;
         for (int k = first; k < next; ++k) {
             const TStiRecord& p = *sti.Page(k);
-            EXPECT_EQ(sti.RenderPage(k, b, x, top), 0);
+            EXPECT_EQ(sti.RenderPage(k, b, x, top), rc::kOk);
             b.SetBrushColor(kLine);
             b.FillRect(x, top + p.Height, x + p.Width, top + bandHeight);
             x += p.Width + 1;
@@ -213,7 +213,7 @@ TEST(StiSheet, SameAsGrowingItBandByBand) {
         sheet.SetSize(900, 700);
         sheet.SetBrushColor(0x123456);
         sheet.FillRect(0, 0, 900, 700);
-        ASSERT_EQ(sti.RenderSheet(sheet), 0);
+        ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
         const TBitmap want = GrownBandByBand(sti);
         ASSERT_EQ(sheet.Height(), want.Height()) << "round " << round;
         EXPECT_TRUE(sheet == want) << "round " << round;
@@ -230,7 +230,7 @@ TEST(StiSheet, SevenThousandPagesTakeWellUnderASecond) {
     stitest::OpenBytes(sti, dir, "font.sti", file.Build());
     TBitmap sheet;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(sti.RenderSheet(sheet), 0);
+    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GT(sheet.Height(), 100);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
