@@ -119,7 +119,7 @@ void TMainForm::LoadPicture(const std::string& name) {
             (void)ReadBmpInfo(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                         static_cast<std::size_t>(bytes.size())));
         } catch (const EPlatformError&) {
-            throw EPlatformError("Bitmap image is not valid: " + name);
+            throw EInvalidImage("Bitmap image is not valid: " + name);
         }
     }
     // Qt's reader refuses pictures above its own allocation limit (256 MB,

@@ -120,6 +120,7 @@ int TSti::Open(std::string path, std::int32_t offset) { return Open(std::move(pa
 
 int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     ClearPages();
+    Refusal.clear();
     PaletteUsed = 256;
     FileName = std::move(path);
     BaseOffset = offset;
@@ -142,7 +143,7 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    return LoadPages(file, pageLimit) == 0 ? rc::kOk : rc::kFileNotFound;
+    return LoadPages(file, pageLimit) == 0 ? CheckClaims() : rc::kFileNotFound;
 }
 
 void TSti::ClearPages() {

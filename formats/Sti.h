@@ -82,6 +82,18 @@ public:
     int RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y);
     int RenderSheet(TBitmap& bitmap);
 
+    // --- limits (StiLimits.cpp, formats/Limits.h)
+    // Part of Open: rc::kNotSti, with the pages cleared and Refusal saying
+    // which claim and limit, when a page (or the 16-bit picture) claims more
+    // pixels than its data can describe and more than the floor; else rc::kOk.
+    int CheckClaims();
+    // The pixels the BMP files of the named pages would hold (names of no
+    // page count nothing), and the most pixels the sheet can take.
+    std::uint64_t ClaimedPixels(const TNameList& names) const;
+    std::uint64_t SheetPixelsAtMost() const;
+    // Why the last Open refused the image's claims, or "".
+    std::string Refusal;
+
     // --- export and listing
     // Writes each named page to the BMP file of its name, in the current
     // folder. The result of the last name: rc::kOk, or rc::kNoSuchPage.

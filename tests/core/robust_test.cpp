@@ -314,6 +314,13 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
     const std::uint64_t size = file.size();
     const std::uint64_t b = base < 0 ? size : static_cast<std::uint64_t>(base);
     const bool isSti = b + kStiHeaderSize <= size && std::memcmp(file.data() + b, "STCI", 4) == 0;
+    if (isSti && out.open == rc::kNotSti) {
+        // A page claiming far more pixels than its data can describe: the
+        // image is refused, saying which claim.
+        EXPECT_NE(sti.Refusal.find("pixels"), std::string::npos) << sti.Refusal;
+        EXPECT_EQ(sti.Pages.Count(), 0);
+        return out;
+    }
     EXPECT_EQ(out.open, isSti ? 0 : 7);
     // The listing never fails: heading, rule, a row per page, rule.
     const std::string list = sti.ListText();
@@ -961,7 +968,8 @@ const StiEdge kStiEdges[] = {
              EXPECT_EQ(page.Pixel(0, 2), 0u);  // the data end after two rows
              EXPECT_EQ(page.Pixel(0, 32766), 0u);
          }},
-    // Larger than a bitmap may be: the platform's error, not a crash.
+    // Far more pixels than ten bytes of data can describe, and above the
+    // 16 M-pixel floor: refused at open, nothing allocated for them.
     {.name = "Size32767x32767",
      .build =
          [] {
@@ -969,14 +977,25 @@ const StiEdge kStiEdges[] = {
              fx::Put16(b, 832 + 14, 32767);
              return b;
          },
-     .pages = 2,
-     .render = kRaised},
+     .open = rc::kNotSti,
+     .render = rc::kBadPageIndex},
     // 64 header bytes and 18 words of a picture that claims a thousand million.
     {.name = "TrueColour32767x32767In100Bytes",
      .build = [] { return fx::TrueColorSti(32767, 32767, std::vector<std::uint16_t>(18, 0xFFFF)); },
-     .pages = 1,
-     .render = kRaised,
-     .check = [](const TSti& sti, const TBitmap&) { EXPECT_EQ(sti.Page(0)->Data.size(), 36u); }},
+     .open = rc::kNotSti,
+     .render = rc::kBadPageIndex},
+    // Below the floor a claim is kept: the page is drawn, black past its data.
+    {.name = "Size4096x4096",
+     .build =
+         [] {
+             Bytes b = stitest::TwoPagesWith(0, 12, 4096, 2);
+             fx::Put16(b, 832 + 14, 4096);
+             return b;
+         },
+     .pages = 2,
+     .width = 4096,
+     .height = 4096,
+     .check = [](const TSti&, const TBitmap& page) { EXPECT_EQ(page.Pixel(4095, 4095), 0u); }},
     // The picture is drawn at its size; what the file does not hold is black.
     {.name = "TrueColourLargerThanItsData",
      .build = [] { return fx::TrueColorSti(300, 200, std::vector<std::uint16_t>(18, 0xFFFF)); },
@@ -1277,7 +1296,9 @@ TEST(RobustNotAFile, PipesAndDevicesAreRefusedAtOnce) {
 TEST(RobustSheet, TallerThanABitmapRaises) {
     fx::TempDir dir;
     fx::Sti file;
-    file.pages.assign(kMaxStiPages, fx::Page{kSheetWidth - 2, kMaxStiPageSide, 0, 0, {}});
+    // Each page stays below the 16 M-pixel floor of what a page may claim
+    // without data, and stands in a band of its own.
+    file.pages.assign(kMaxStiPages, fx::Page{400, kMaxStiPageSide, 0, 0, {}});
     WriteNew(dir / "tall.sti", file.Build());
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "tall.sti", 0), rc::kOk);

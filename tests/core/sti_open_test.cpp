@@ -450,15 +450,24 @@ const HostileCase kHostile[] = {
              stitest::PutEntry16(b, 0, 14, 32767);
              return b;
          },
-     .pages = 2,
-     .check = RendersEveryPage},
+     .result = rc::kNotSti,
+     .check =
+         [](TSti& sti, std::size_t) {
+             EXPECT_EQ(sti.Refusal.rfind("page 0 claims 32767 x 32767 pixels, more than its 10 bytes", 0), 0u)
+                 << sti.Refusal;
+         }},
     {.name = "HugeTrueColorPicture",
      .build =
          [] {
              return fx::TrueColorSti(32767, 32767, {1, 2, 3});
          },
-     .pages = 1,
-     .check = [](TSti& sti, std::size_t) { EXPECT_EQ(sti.Page(0)->Data.size(), 6u); }},
+     .result = rc::kNotSti,
+     .check =
+         [](TSti& sti, std::size_t) {
+             EXPECT_EQ(sti.Refusal.rfind("the 16-bit picture claims 32767 x 32767 pixels, more than its 6 bytes", 0),
+                       0u)
+                 << sti.Refusal;
+         }},
     {.name = "NegativeTrueColorSize",
      .build =
          [] {
@@ -490,20 +499,17 @@ TEST_P(StiHostileTest, FailsOrOpensSafely) {
 INSTANTIATE_TEST_SUITE_P(Cases, StiHostileTest, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A picture larger than a bitmap may be is refused by the platform, as an
-// error, not a crash.
-TEST(StiHostile, HugePicturesRaiseThePlatformError) {
+// A page whose data could describe more pixels than a bitmap may hold is
+// refused by the platform when drawn, as an error, not a crash.
+TEST(StiHostile, PageLargerThanABitmapRaisesThePlatformError) {
     fx::TempDir dir;
     TSti sti;
-    stitest::OpenBytes(sti, dir, "huge.sti", fx::TrueColorSti(32767, 32767, {1, 2, 3}));
+    fx::Sti file;
+    // 32767 x 32767 pixels need 8,454,401 bytes at 127 pixels a byte.
+    file.pages = {fx::Page{32767, 32767, 0, 0, fx::Bytes(8454401, 0x81)}};
+    stitest::OpenBytes(sti, dir, "hugepage.sti", file.Build());
     TBitmap bitmap;
-    EXPECT_THROW(sti.RenderTrueColor(bitmap), EPlatformError);
-
-    Bytes b = stitest::TwoPages();
-    stitest::PutEntry16(b, 0, 12, 32767);
-    stitest::PutEntry16(b, 0, 14, 32767);
-    stitest::OpenBytes(sti, dir, "hugepage.sti", b);
-    EXPECT_THROW(sti.RenderPage(0, bitmap, 0, 0), EPlatformError);
+    EXPECT_THROW(sti.RenderPage(0, bitmap, 0, 0), EOutOfResources);
 }
 
 // The real font holds 7,108 pages; a page table of that size opens quickly.

@@ -1,0 +1,62 @@
+// STI images: the claims of an image opened, held against what its data can
+// describe (formats/Limits.h).
+#include "formats/Limits.h"
+#include "formats/Sti.h"
+
+namespace {
+
+std::string Side(std::int64_t v) { return std::to_string(v < 0 ? 0 : v); }
+
+}  // namespace
+
+int TSti::CheckClaims() {
+    Refusal.clear();
+    const std::string floor = "the limit is " + std::to_string(limits::kClaimFloorPixels) + " pixels";
+    if (IsTrueColor()) {
+        if (Pages.Empty()) return rc::kOk;
+        const std::int64_t w = PictureWidth() < 0 ? 0 : PictureWidth();
+        const std::int64_t h = PictureHeight() < 0 ? 0 : PictureHeight();
+        const std::int64_t bytes = static_cast<std::int64_t>(Page(0)->Data.size());
+        if (!limits::ClaimTooLarge(w * h, limits::TrueColorPixelsOf(bytes))) return rc::kOk;
+        Refusal = "the 16-bit picture claims " + Side(w) + " x " + Side(h) + " pixels from " + std::to_string(bytes) +
+                  " bytes of data (2 a pixel); " + floor + " beyond what the data hold";
+    } else {
+        for (int i = 0; i < Pages.Count(); ++i) {
+            const TStiRecord& page = *Page(i);
+            const std::int64_t w = page.Width < 0 ? 0 : page.Width;
+            const std::int64_t h = page.Height < 0 ? 0 : page.Height;
+            if (!limits::ClaimTooLarge(w * h, limits::IndexedPixelsOf(page.DataLength))) continue;
+            Refusal = "page " + std::to_string(i) + " claims " + Side(w) + " x " + Side(h) + " pixels from " +
+                      std::to_string(page.DataLength) + " bytes of data (at most 127 pixels a byte); " + floor +
+                      " beyond what the data describe";
+            break;
+        }
+        if (Refusal.empty()) return rc::kOk;
+    }
+    ClearPages();
+    return rc::kNotSti;
+}
+
+std::uint64_t TSti::ClaimedPixels(const TNameList& names) const {
+    std::uint64_t total = 0;
+    for (int i = 0; i < names.Count(); ++i) {
+        const int index = Pages.IndexOfText(names[i]);
+        if (index < 0) continue;
+        const std::int64_t w = IsTrueColor() ? PictureWidth() : Page(index)->Width;
+        const std::int64_t h = IsTrueColor() ? PictureHeight() : Page(index)->Height;
+        if (w > 0 && h > 0) total += static_cast<std::uint64_t>(w * h);
+    }
+    return total;
+}
+
+std::uint64_t TSti::SheetPixelsAtMost() const {
+    if (IsTrueColor()) {
+        const std::int64_t w = PictureWidth(), h = PictureHeight();
+        return w > 0 && h > 0 ? static_cast<std::uint64_t>(w * h) : 0;
+    }
+    // Every page in a band of its own: the most rows a sheet can take.
+    std::uint64_t rows = 1;
+    for (int i = 0; i < Pages.Count(); ++i)
+        rows += static_cast<std::uint64_t>(Page(i)->Height < 0 ? 0 : Page(i)->Height) + 1;
+    return rows * kSheetWidth;
+}
