@@ -69,6 +69,7 @@ public:
     void ExitClick(QObject* sender);
     int OpenPath(const std::string& path);
     int ShowItem();
+    void ReportRefusal(int result, const std::string& name);
     int ShowPage();
     void UpdateCaption(const std::string& name, int width, int height);
     void ReportResult(int code);

@@ -165,16 +165,27 @@ int TMainForm::ShowItem() {
     } else if (Mode == mode::kStiFolder) {
         r = StiImage->Open(name, 0);
         if (r == rc::kOk) r = ShowPage();
+        ReportRefusal(r, name);
     } else {
         const auto* record = dynamic_cast<const TSlfRecord*>(Items->Objects(ItemIndex));
         if (!record) return rc::kNoItem;
         r = StiImage->Open(SlfLibrary->FileName, static_cast<std::int32_t>(record->EntryOffset()));
         StiImage->FileName = name;
         if (r == rc::kOk) r = ShowPage();
+        ReportRefusal(r, name);
     }
     Image->repaint();
     NoteShown(r);
     return r;
+}
+
+// An image whose claims its data cannot back (formats/Limits.h) is refused
+// with a message that says which claim and limit; the picture shown before
+// stays.
+void TMainForm::ReportRefusal(int result, const std::string& name) {
+    if (result != rc::kNotSti || StiImage->Refusal.empty()) return;
+    Ui().Message(this, TMessageKind::Error, ApplicationTitle(),
+                 QString::fromStdString(name + ": " + StiImage->Refusal));
 }
 
 int TMainForm::ShowPage() {

@@ -18,6 +18,10 @@ void Complain(const std::string& subject, const std::string& text);
 // back to stderr.
 void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
 
+// --no-limits: lifts the output limits of extract and sheet (formats/Limits.h).
+void SetNoLimits(bool on);
+bool NoLimits();
+
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
 int ListSti(const std::string& source);
 // png: PNG files instead of BMP files (TSti::ExtractPng).
@@ -38,8 +42,11 @@ int ListSlf(const std::string& path);
 int ExtractSlf(const std::string& path, const std::string& dir);
 // Opens an STI named on the command line into `sti`: a plain path, or
 // LIB.slf:ENTRY for the entry of that name (letter case ignored) inside a
-// library. Returns Open's result code; on failure prints the message.
-int OpenStiSource(const std::string& source, TSti& sti);
+// library. Returns Open's result code; on failure prints the message (for
+// claims the file cannot back, which claim and limit). `bytes`, when given,
+// receives the size of the image: its file's, or the entry's within the
+// library.
+int OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes = nullptr);
 // True when `source` names an entry inside a library (LIB.slf:ENTRY).
 bool IsLibrarySource(const std::string& source);
 // Splits LIB.slf:ENTRY at the first ":" that follows a path ending in ".slf".

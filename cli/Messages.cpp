@@ -13,6 +13,13 @@ std::function<void(const std::string&, const std::string&)>& Sink() {
 }
 }  // namespace
 
+namespace {
+bool noLimits = false;
+}  // namespace
+
+void SetNoLimits(bool on) { noLimits = on; }
+bool NoLimits() { return noLimits; }
+
 void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink) {
     Sink() = std::move(sink);
 }

@@ -35,6 +35,7 @@
 
 #include "cli/Commands.h"
 #include "formats/FileIo.h"
+#include "formats/Limits.h"
 #include "formats/Slf.h"
 #include "platform/Text.h"
 
@@ -200,11 +201,22 @@ bool IsLibrarySource(const std::string& source) {
     return SplitLibrarySource(source, library, entry);
 }
 
-int OpenStiSource(const std::string& source, TSti& sti) {
+namespace {
+
+// Open's result as a complaint: a refused claim says which, and the limit.
+void ComplainOpen(const std::string& subject, const TSti& sti, int r) {
+    Complain(subject, r == rc::kNotSti && !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
+}
+
+}  // namespace
+
+int OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     std::string library, entryName;
     if (!SplitLibrarySource(source, library, entryName)) {
         int r = sti.Open(source, 0);
-        if (r != rc::kOk) Complain(source, ResultMessage(r));
+        if (r != rc::kOk) ComplainOpen(source, sti, r);
+        struct stat st {};
+        if (bytes) *bytes = stat(source.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         return r;
     }
     TSlf slf;
@@ -216,7 +228,13 @@ int OpenStiSource(const std::string& source, TSti& sti) {
         r = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
         // Named by the entry, as the viewer names it.
         sti.FileName = slf.Entries[i];
-        if (r != rc::kOk) Complain(source, ResultMessage(r));
+        if (r != rc::kOk) ComplainOpen(source, sti, r);
+        struct stat st {};
+        if (bytes) {
+            const std::uint64_t size = stat(library.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+            const std::uint64_t at = record->EntryOffset();
+            *bytes = at >= size ? 0 : std::min<std::uint64_t>(record->EntryLength(), size - at);
+        }
         return r;
     }
     Complain(library, "the library holds no entry named " + Shown(entryName));
@@ -261,6 +279,24 @@ int ExtractSlf(const std::string& path, const std::string& dir) {
     if (!library.Open(path) || stat(path.c_str(), &libraryFile) != 0) {
         Complain(path, ResultMessage(rc::kCannotOpenLibrary));
         return rc::kCannotOpenLibrary;
+    }
+
+    // Entries that overlap can make a small library unpack to far more than
+    // it holds: refused before anything is written, unless --no-limits.
+    if (!NoLimits()) {
+        std::uint64_t total = 0;
+        for (int i = 0; i < slf.Entries.Count(); ++i) {
+            const std::uint64_t at = slf.Entry(i)->EntryOffset();
+            if (at < library.Size()) total += std::min<std::uint64_t>(slf.Entry(i)->EntryLength(), library.Size() - at);
+        }
+        const std::uint64_t limit = limits::OutputByteLimit(library.Size());
+        if (total > limit) {
+            Complain(path, "the entries would unpack to " + IntToStr(static_cast<std::int64_t>(total)) +
+                               " bytes, more than the limit of " + IntToStr(static_cast<std::int64_t>(limit)) +
+                               " bytes for a library of " + IntToStr(static_cast<std::int64_t>(library.Size())) +
+                               " (4 a byte, at least 64 MB); nothing was extracted (--no-limits lifts the limit)");
+            return kCutShort;
+        }
     }
 
     int result = rc::kOk;

@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include <nlohmann/json.hpp>
 
+#include "formats/Limits.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -39,6 +40,17 @@ private:
     std::string saved_;
 };
 
+// False, with a complaint naming the file and the limit, when `pixels` are
+// more than an image of `bytes` may write (formats/Limits.h).
+bool WithinOutputLimit(const std::string& source, const std::string& what, std::uint64_t pixels, std::uint64_t bytes) {
+    const std::uint64_t limit = limits::OutputPixelLimit(bytes);
+    if (NoLimits() || pixels <= limit) return true;
+    Complain(source, "the " + what + " would take " + std::to_string(pixels) + " pixels, more than the limit of " +
+                         std::to_string(limit) + " pixels for an image of " + std::to_string(bytes) +
+                         " bytes (127 a byte, at least 16777216); nothing was written (--no-limits lifts the limit)");
+    return false;
+}
+
 }  // namespace
 
 int ListSti(const std::string& source) {
@@ -51,7 +63,8 @@ int ListSti(const std::string& source) {
 
 int ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages, bool png) {
     TSti sti;
-    const int r = OpenStiSource(source, sti);
+    std::uint64_t bytes = 0;
+    const int r = OpenStiSource(source, sti, &bytes);
     if (r != rc::kOk) return r;
 
     TNameList names;
@@ -70,6 +83,7 @@ int ExtractSti(const std::string& source, const std::string& dir, const std::vec
         if (png && result == rc::kEmptyPage) Complain(source, ResultMessage(result));
         return result;
     };
+    if (!WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes)) return rc::kNotSti;
     if (dir.empty()) return extract();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -83,8 +97,10 @@ int ExtractSti(const std::string& source, const std::string& dir, const std::vec
 
 int SheetSti(const std::string& source, const std::string& output) {
     TSti sti;
-    int r = OpenStiSource(source, sti);
+    std::uint64_t bytes = 0;
+    int r = OpenStiSource(source, sti, &bytes);
     if (r != rc::kOk) return r;
+    if (!WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), bytes)) return rc::kNotSti;
     TBitmap sheet;
     r = sti.RenderSheet(sheet);
     if (r != rc::kOk) {
@@ -131,8 +147,10 @@ std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, i
 
 int SheetStiPng(const std::string& source, const std::string& png, const std::string& json) {
     TSti sti;
-    int r = OpenStiSource(source, sti);
+    std::uint64_t fileBytes = 0;
+    int r = OpenStiSource(source, sti, &fileBytes);
     if (r != rc::kOk) return r;
+    if (!WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), fileBytes)) return rc::kNotSti;
     std::vector<std::uint8_t> bytes;
     int width = 0, height = 0;
     if (sti.IsTrueColor()) {

@@ -18,13 +18,15 @@ const char kUsageText[] =
     "\n"
     "Commands:\n"
     "  list FILE                  print the table of pages (STI) or entries (SLF)\n"
-    "  extract FILE.sti [-C DIR] [--png] [PAGE ...]\n"
+    "  extract FILE.sti [-C DIR] [--png] [--no-limits] [PAGE ...]\n"
     "                             write the named pages (default: all) as BMP files\n"
     "                             into DIR (default: the current folder; made if missing);\n"
     "                             --png: as PNG files (palette, see-through entry 0, offsets)\n"
-    "  extract FILE.slf [-C DIR]  unpack every entry of the library into DIR\n"
-    "  sheet FILE.sti OUT.bmp     write the sheet of all pages as a BMP file\n"
-    "  sheet FILE.sti --png OUT.png [--json OUT.json]\n"
+    "  extract FILE.slf [-C DIR] [--no-limits]\n"
+    "                             unpack every entry of the library into DIR\n"
+    "  sheet FILE.sti OUT.bmp [--no-limits]\n"
+    "                             write the sheet of all pages as a BMP file\n"
+    "  sheet FILE.sti --png OUT.png [--json OUT.json] [--no-limits]\n"
     "                             the sheet as a PNG file, and its frames as JSON\n"
     "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] PICTURE ...\n"
     "                             add BMP or PNG pictures as pages (-m: replace the page\n"
@@ -131,6 +133,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     args.erase(args.begin());
+    // Pages and entries that claim more than the file can plausibly hold are
+    // refused (formats/Limits.h) unless the user asks for them.
+    if ((command == "extract" || command == "sheet") && !args.empty()) {
+        for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i)
+            if (args[i] == "--no-limits") {
+                SetNoLimits(true);
+                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i--));
+            }
+    }
     for (const std::string& a : args)
         if (a == "-h" || a == "--help") {
             std::fputs(kUsageText, stdout);

@@ -11,24 +11,24 @@ std::string Side(std::int64_t v) { return std::to_string(v < 0 ? 0 : v); }
 
 int TSti::CheckClaims() {
     Refusal.clear();
-    const std::string floor = "the limit is " + std::to_string(limits::kClaimFloorPixels) + " pixels";
+    const std::string floor =
+        "and more than the " + std::to_string(limits::kClaimFloorPixels) + " pixels allowed beyond that";
     if (IsTrueColor()) {
         if (Pages.Empty()) return rc::kOk;
         const std::int64_t w = PictureWidth() < 0 ? 0 : PictureWidth();
         const std::int64_t h = PictureHeight() < 0 ? 0 : PictureHeight();
         const std::int64_t bytes = static_cast<std::int64_t>(Page(0)->Data.size());
         if (!limits::ClaimTooLarge(w * h, limits::TrueColorPixelsOf(bytes))) return rc::kOk;
-        Refusal = "the 16-bit picture claims " + Side(w) + " x " + Side(h) + " pixels from " + std::to_string(bytes) +
-                  " bytes of data (2 a pixel); " + floor + " beyond what the data hold";
+        Refusal = "the 16-bit picture claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
+                  std::to_string(bytes) + " bytes of data hold (2 a pixel) " + floor;
     } else {
         for (int i = 0; i < Pages.Count(); ++i) {
             const TStiRecord& page = *Page(i);
             const std::int64_t w = page.Width < 0 ? 0 : page.Width;
             const std::int64_t h = page.Height < 0 ? 0 : page.Height;
             if (!limits::ClaimTooLarge(w * h, limits::IndexedPixelsOf(page.DataLength))) continue;
-            Refusal = "page " + std::to_string(i) + " claims " + Side(w) + " x " + Side(h) + " pixels from " +
-                      std::to_string(page.DataLength) + " bytes of data (at most 127 pixels a byte); " + floor +
-                      " beyond what the data describe";
+            Refusal = "page " + std::to_string(i) + " claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
+                      std::to_string(page.DataLength) + " bytes of data can describe (127 a byte) " + floor;
             break;
         }
         if (Refusal.empty()) return rc::kOk;

@@ -75,7 +75,7 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
          .expected = {"--help", "--offset", "--transparent", "-a", "-h", "-m"}},
         {.name = "OptionOfExtract",
          .words = {"extract", "tiles.sti", "-"},
-         .expected = {"--help", "--png", "-C", "-h"}},
+         .expected = {"--help", "--no-limits", "--png", "-C", "-h"}},
         {.name = "ListTakesImagesAndLibraries",
          .words = {"list", ""},
          .expected = {"Upper.STI", "lib.slf", "my tiles.sti", "sub", "tiles.sti"}},

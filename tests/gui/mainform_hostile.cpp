@@ -26,11 +26,23 @@ fx::Bytes TruncatedHugeBmp() {
     return b;
 }
 
+// 64 bytes: a 16-bit picture claiming 16384 x 16384 pixels and holding none.
+fx::Bytes TrueColour64Bytes() { return fx::TrueColorSti(16384, 16384, {}); }
+
+// The real 8,816-byte image with its page count raised, or nothing.
+fx::Bytes DamagedRealImage() {
+    const std::string dir = fx::RealDataDir();
+    fx::Bytes b = dir.empty() ? fx::Bytes() : fx::ReadFile(dir + "/loadscreentab.sti");
+    if (b.size() != 8816) return {};
+    fx::Put16(b, 28, 500);
+    return b;
+}
+
 struct HostileCase {
     const char* name;
     const char* file;
     fx::Bytes (*bytes)();
-    const char* message;  // the start of the error shown, the file name follows
+    const char* message;  // the error shown: "%s" stands for the file's name
 };
 
 class ViewerHostile : public MainFormTest, public ::testing::WithParamInterface<HostileCase> {};
@@ -40,8 +52,10 @@ constexpr long kPeakAllowanceKb = 64 * 1024;
 
 TEST_P(ViewerHostile, IsRefusedBeforeAllocating) {
     const HostileCase& c = GetParam();
+    const fx::Bytes bytes = c.bytes();
+    if (bytes.empty()) GTEST_SKIP() << "no real files here";
     const std::string path = Make(c.file);
-    fx::WriteFile(path, c.bytes());
+    fx::WriteFile(path, bytes);
     const long before = fx::CurrentRssKb();
     const fx::ChildOutcome o = fx::RunChild([&](std::string& report) {
         form->DropFiles({QString::fromStdString(path)});
@@ -50,14 +64,24 @@ TEST_P(ViewerHostile, IsRefusedBeforeAllocating) {
     });
     ASSERT_EQ(o.status, 0) << "signal " << o.signal;
     // Names in a folder listing carry no folder.
-    EXPECT_EQ(o.report, std::string(c.message) + std::filesystem::path(path).filename().string() + "\n");
+    std::string expected = c.message;
+    expected.replace(expected.find("%s"), 2, std::filesystem::path(path).filename().string());
+    EXPECT_EQ(o.report, expected + "\n");
     EXPECT_LT(o.maxRssKb - before, kPeakAllowanceKb)
         << "peak " << o.maxRssKb << " kB, " << before << " kB at the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerHostile,
                          ::testing::Values(HostileCase{"TruncatedBmpClaiming16384Squared", "b/huge.bmp",
-                                                       TruncatedHugeBmp, "Bitmap image is not valid: "}),
+                                                       TruncatedHugeBmp, "Bitmap image is not valid: %s"},
+                                           HostileCase{"TrueColourSti64Bytes", "s/t.sti", TrueColour64Bytes,
+                                                       "%s: the 16-bit picture claims 16384 x 16384 pixels, more "
+                                                       "than its 0 bytes of data hold (2 a pixel) and more than the "
+                                                       "16777216 pixels allowed beyond that"},
+                                           HostileCase{"DamagedRealImage", "r/d.sti", DamagedRealImage,
+                                                       "%s: page 4 claims 2588 x 7178 pixels, more than its 0 bytes "
+                                                       "of data can describe (127 a byte) and more than the 16777216 "
+                                                       "pixels allowed beyond that"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
