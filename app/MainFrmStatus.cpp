@@ -4,6 +4,7 @@
 // an open that failed, the result in words. The palette window shows the
 // palette of the image on screen and outlines the entry under the pointer.
 #include <QAction>
+#include <QCursor>
 #include <QLabel>
 #include <QStatusBar>
 #include <QStringList>
@@ -99,6 +100,8 @@ QString TMainForm::StatusText() const {
 
 void TMainForm::UpdateStatus() {
     if (!StatusBar || !PaletteForm) return;
+    // A zoom or a new picture moves the picture under a pointer that stood still.
+    if (Image->underMouse()) pointer_ = Image->PicturePixel(Image->mapFromGlobal(QCursor::pos()));
     if (PaletteForm->isVisible()) {
         int index = -1;
         if (shownSti_ && shownPage_ >= 0 && StiImage && pointer_.x() >= 0 && pointer_.y() >= 0) {

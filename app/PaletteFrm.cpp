@@ -1,6 +1,8 @@
 // The palette window and its grid.
 #include "app/PaletteFrm.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -128,6 +130,16 @@ QString TPaletteForm::EntryText(int index) const {
 void TPaletteForm::ShowEntry(int index) {
     // Without a hovered entry the line names the outlined one.
     EntryLine->setText(EntryText(index >= 0 ? index : Grid->Marked()));
+}
+
+void TPaletteForm::keyPressEvent(QKeyEvent* event) {
+    if (QWidget* main = parentWidget()) {
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                       static_cast<ushort>(event->count()));
+        QApplication::sendEvent(main, &copy);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TPaletteForm::hideEvent(QHideEvent* event) {

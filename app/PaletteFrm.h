@@ -62,6 +62,8 @@ signals:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    // Keys go to the main window, which serves them all.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowEntry(int index);

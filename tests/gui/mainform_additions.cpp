@@ -455,6 +455,10 @@ TEST_F(AdditionsTest, PaletteWindowOutlinesTheEntryUnderThePointer) {
     EXPECT_EQ(TPaletteGrid::EntryAt(QPoint(3 * 16 + 1, 2 * 16 + 1)), 35);
     EXPECT_EQ(TPaletteGrid::EntryAt(QPoint(16 * 16 + 1, 0)), -1);
 
+    // The palette window hands its keys to the main window.
+    Press(form->PaletteForm, Qt::Key_Plus);
+    EXPECT_EQ(form->Image->Zoom(), 2);
+
     // A BMP has no palette to show.
     mf::WriteBmp(Make("p.bmp"), 4, 4);
     ASSERT_EQ(form->OpenPath(dir / "p.bmp"), 0);
