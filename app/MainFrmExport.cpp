@@ -8,6 +8,14 @@
 // without pages gets no disp file at all. The file is written under a
 // temporary name beside it and takes its own name only once complete, so a
 // failed write never leaves a half-written disp file behind.
+//
+// A name ending in ".png" saves a PNG instead: the page on screen, when it is
+// the current page of an indexed image as drawn, as a palette PNG of its
+// indices with the image's palette, entry 0 see-through and the page's
+// offsets (grAb); the sheet of an indexed image likewise without offsets;
+// any other picture as an RGB PNG. Where a BMP gets its disp file, a PNG gets
+// the sheet's JSON description (formats/SheetJson.h) under the name with
+// ".json".
 #include <sys/stat.h>
 
 #include <QImage>
@@ -18,17 +26,20 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/AboutFrm.h"
 #include "app/Application.h"
 #include "app/InfoFrm.h"
 #include "app/MainFrm.h"
 #include "app/Ui.h"
+#include "formats/SheetJson.h"
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/Png.h"
 #include "platform/Text.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
@@ -97,6 +108,35 @@ bool FromQImage(const QImage& image, TBitmap& bitmap) {
     return true;
 }
 
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), a.RowBytes()) != 0) return false;
+    return true;
+}
+
+// The PNG of the picture on screen: palette indices when it is the sheet or
+// the page `pageIndex` of the indexed image exactly as drawn, else RGB.
+std::vector<std::uint8_t> PictureAsPng(TSti* sti, bool sheet, int pageIndex, const TBitmap& shown) {
+    if (sti && !sti->IsTrueColor() && !sti->Pages.Empty()) {
+        TBitmap drawn;
+        std::vector<std::uint8_t> indices;
+        if (sheet) {
+            int width = 0, height = 0;
+            if (sti->RenderSheet(drawn) == rc::kOk && SamePixels(drawn, shown) &&
+                sti->RenderSheetIndices(indices, width, height) == rc::kOk)
+                return EncodePalettePng(width, height, indices, sti->Palette);
+        } else if (pageIndex >= 0 && pageIndex < sti->Pages.Count()) {
+            const TStiRecord& page = *sti->Page(pageIndex);
+            const TPngOffset offset{page.OffsetX, page.OffsetY};
+            if (sti->RenderPage(pageIndex, drawn, 0, 0) == rc::kOk && SamePixels(drawn, shown) &&
+                sti->PageIndices(pageIndex, indices) == rc::kOk)
+                return EncodePalettePng(drawn.Width(), drawn.Height(), indices, sti->Palette, &offset);
+        }
+    }
+    return EncodeRgbPng(shown);
+}
+
 QString Number(long long value) { return QString::fromStdString(IntToStr(value)); }
 
 }  // namespace
@@ -106,19 +146,31 @@ void TMainForm::SaveAsBtnClick(QObject*) {
         const TCurrentDirKeeper keepFolder;
         QString chosen;
         if (!Ui().SaveFile(this, QString::fromStdString(GetCurrentDir()), SaveDialogFileName,
-                           QStringLiteral("*.bmp|*.bmp"), QStringLiteral("bmp"), chosen))
+                           QStringLiteral("*.bmp|*.bmp|*.png|*.png"), QStringLiteral("bmp"), chosen))
             return;
         const std::string path = chosen.toStdString();
         // The dialog offers the chosen file the next time, until a new item is shown.
         SaveDialogFileName = chosen;
 
+        const bool png = SameText(ExtractFileExt(path), ".png");
         const bool pictureWritten = Image->HasPicture();
-        if (pictureWritten) SaveBmpFile(path, Image->Bitmap());
+        if (pictureWritten && png)
+            SavePngFile(path, PictureAsPng(Mode == mode::kPictureFolder ? nullptr : StiImage, Settings().AllPagesinOne,
+                                           PageIndex, Image->Bitmap()));
+        else if (pictureWritten)
+            SaveBmpFile(path, Image->Bitmap());
 
         if (Settings().AllPagesinOne && Settings().WriteDisp && StiImage) {
-            const std::string text = DispFileText(*StiImage);
+            std::string text;
+            if (png) {
+                TBitmap sheet;
+                if (!StiImage->Pages.Empty() && StiImage->RenderSheet(sheet) == rc::kOk)
+                    text = SheetJson(*StiImage, ExtractFileName(path), sheet.Width(), sheet.Height());
+            } else {
+                text = DispFileText(*StiImage);
+            }
             if (text.empty()) return;
-            const std::string dispPath = ChangeFileExt(path, ".txt");
+            const std::string dispPath = ChangeFileExt(path, png ? ".json" : ".txt");
             // A picture saved under a ".txt" name would be overwritten by its
             // own disp file: the picture is kept and the disp file left out.
             if (pictureWritten && SameEntry(dispPath, path)) {

@@ -29,13 +29,8 @@ int ExtractSti(const std::string& source, const std::string& dir, const std::vec
                bool png = false);
 int SheetSti(const std::string& source, const std::string& output);
 // The sheet as a PNG file (palette indices when the image has them) and,
-// when `json` is not empty, its frames as a JSON file (SheetJson).
+// when `json` is not empty, its frames as a JSON file (formats/SheetJson.h).
 int SheetStiPng(const std::string& source, const std::string& png, const std::string& json);
-// The JSON text of the sheet's frames, in the array layout sprite tools read:
-// "frames" (each "filename" = page name, "frame" {x, y, w, h} on the sheet,
-// "sourceSize" {w, h} of the page, "offset" {x, y} = OffsetX, OffsetY) and
-// "meta" ("image" = imageName, "size" of the sheet, "pages", "dataSize").
-std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, int sheetHeight);
 
 // SLF libraries (SlfCommands.cpp).
 int ListSlf(const std::string& path);

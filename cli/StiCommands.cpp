@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include <nlohmann/json.hpp>
-
 #include "formats/Limits.h"
+#include "formats/SheetJson.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -109,40 +108,6 @@ int SheetSti(const std::string& source, const std::string& output) {
     }
     SaveBmpFile(output, sheet);
     return rc::kOk;
-}
-
-std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, int sheetHeight) {
-    const std::vector<TSheetFrame> frames = sti.SheetFrames();
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (int i = 0; i < sti.Pages.Count() && i < static_cast<int>(frames.size()); ++i) {
-        const TSheetFrame& f = frames[static_cast<std::size_t>(i)];
-        const TStiRecord& page = *sti.Page(i);
-        const int width = sti.IsTrueColor() ? f.w : page.Width;
-        const int height = sti.IsTrueColor() ? f.h : page.Height;
-        nlohmann::ordered_json frame;
-        frame["filename"] = sti.Pages[i];
-        frame["frame"] = {{"x", f.x}, {"y", f.y}, {"w", f.w}, {"h", f.h}};
-        frame["rotated"] = false;
-        frame["trimmed"] = false;
-        frame["spriteSourceSize"] = {{"x", 0}, {"y", 0}, {"w", f.w}, {"h", f.h}};
-        frame["sourceSize"] = {{"w", width}, {"h", height}};
-        frame["offset"] = {{"x", sti.IsTrueColor() ? 0 : page.OffsetX}, {"y", sti.IsTrueColor() ? 0 : page.OffsetY}};
-        list.push_back(std::move(frame));
-    }
-    nlohmann::ordered_json meta;
-    meta["app"] = "velmora-cli";
-    meta["version"] = "0.3";
-    meta["image"] = imageName;
-    meta["source"] = ExtractFileName(sti.FileName);
-    meta["format"] = sti.IsTrueColor() ? "RGB888" : "indexed";
-    meta["size"] = {{"w", sheetWidth}, {"h", sheetHeight}};
-    meta["scale"] = "1";
-    meta["pages"] = sti.Pages.Count();
-    meta["dataSize"] = sti.DataSize();
-    nlohmann::ordered_json doc;
-    doc["frames"] = std::move(list);
-    doc["meta"] = std::move(meta);
-    return doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 int SheetStiPng(const std::string& source, const std::string& png, const std::string& json) {

@@ -96,7 +96,7 @@ TEST_F(ExportTest, SaveAsWritesThePictureOnScreen) {
     main->SaveAsBtnClick(main->SaveAs);
 
     EXPECT_EQ(ui.proposedName, QStringLiteral("tiles"));
-    EXPECT_EQ(ui.saveFilter, QStringLiteral("*.bmp|*.bmp"));
+    EXPECT_EQ(ui.saveFilter, QStringLiteral("*.bmp|*.bmp|*.png|*.png"));
     EXPECT_EQ(ui.saveDefaultExt, QStringLiteral("bmp"));
     TBitmap written;
     LoadBmpFile(dir / "copy.bmp", written);
