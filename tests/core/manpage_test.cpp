@@ -179,14 +179,16 @@ TEST(ManualPage, AgreesWithTheUsageText) {
     EXPECT_TRUE(differences.empty()) << Lines(differences);
 }
 
-// The viewer's page and velmora-cli -V name the version the build (and so
+// The other pages and velmora-cli -V name the version the build (and so
 // the package) carries.
 TEST(ManualPage, VersionsAgreeWithTheBuild) {
     const fx::CliOutcome version = fx::RunCli({"--version"});
     ASSERT_EQ(version.status, 0);
     EXPECT_EQ(ParseUsage("", version.out).version, VELMORA_VERSION);
-    const std::string manual = fx::ReadText(std::string(VELMORA_SOURCE_DIR) + "/data/man/velmora.1");
-    EXPECT_EQ(ParseManual(manual).version, VELMORA_VERSION);
+    for (const char* page : {"velmora.1", "velmora-thumbnailer.1"}) {
+        const std::string manual = fx::ReadText(std::string(VELMORA_SOURCE_DIR) + "/data/man/" + page);
+        EXPECT_EQ(ParseManual(manual).version, VELMORA_VERSION) << page;
+    }
 }
 
 // The comparison itself, on small texts that differ in one thing each: a
