@@ -191,6 +191,22 @@ TEST(ManualPage, VersionsAgreeWithTheBuild) {
     }
 }
 
+// A macro can only begin a line: one run into the text before it is printed
+// as text ("OUT.json].RB [--no-limits]") and its options would still pass
+// the comparison above.
+TEST(ManualPage, MacrosBeginTheirLines) {
+    static const std::regex inside(R"(\S\.(?:B|I|R|BR|RB|IR|RI|BI|IB|SY|YS|TP|PP|SH|EX|EE|RS|RE)(?:\s|$))");
+    for (const char* page : {"velmora.1", "velmora-cli.1", "velmora-thumbnailer.1"}) {
+        std::istringstream in(fx::ReadText(std::string(VELMORA_SOURCE_DIR) + "/data/man/" + page));
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            EXPECT_FALSE(std::regex_search(line, inside)) << page << ":" << number << ": " << line;
+        }
+        EXPECT_GT(number, 10) << page;
+    }
+}
+
 // The comparison itself, on small texts that differ in one thing each: a
 // check that let these pass would let the real pages drift apart.
 TEST(ManualPage, ComparisonFindsEachKindOfDrift) {
