@@ -1,5 +1,8 @@
-// The container interface's defaults: each does nothing and returns rc::kOk.
+// The container interface's defaults (each does nothing and returns rc::kOk)
+// and the listing printer its containers share.
 #include "formats/Ja.h"
+
+#include <cstdio>
 
 int TJa::Open(std::string, std::int32_t) { return rc::kOk; }
 int TJa::Extract(const TNameList&) { return rc::kOk; }
@@ -10,3 +13,9 @@ int TJa::Reserved2(void*) { return rc::kOk; }
 int TJa::Add(const TNameList&, std::int32_t, const char* const*) { return rc::kOk; }
 int TJa::Reserved3(void*) { return rc::kOk; }
 int TJa::List() { return rc::kOk; }
+
+int TJa::PrintListing(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return rc::kOk;
+}

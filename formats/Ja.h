@@ -26,4 +26,8 @@ public:
     virtual int Reserved3(void* arg);
     // Prints a listing to standard output.
     virtual int List();
+
+protected:
+    // Writes a listing's text to standard output; rc::kOk.
+    static int PrintListing(const std::string& text);
 };

@@ -193,9 +193,4 @@ std::string TSlf::ListText() const {
     return out;
 }
 
-int TSlf::List() {
-    const std::string text = ListText();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    return rc::kOk;
-}
+int TSlf::List() { return PrintListing(ListText()); }

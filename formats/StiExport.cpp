@@ -46,12 +46,7 @@ int TSti::Extract(const TNameList& names) {
     return result;
 }
 
-int TSti::List() {
-    const std::string text = ListText();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    return rc::kOk;
-}
+int TSti::List() { return PrintListing(ListText()); }
 
 std::string TSti::ListText() const {
     const std::string rule = std::string(kRuleLength, '-') + "\n";
