@@ -47,11 +47,13 @@ double Seconds(const std::function<void()>& f);
 
 // Runs `subject` and `yardstick` once per iteration, in alternating order,
 // and returns the median seconds of each. The iteration time is their sum.
+// `prepare`, when given, runs untimed before each of the two.
 struct TPair {
     double subject = 0;
     double yardstick = 0;
 };
-TPair TimePair(benchmark::State& state, const std::function<void()>& subject, const std::function<void()>& yardstick);
+TPair TimePair(benchmark::State& state, const std::function<void()>& subject, const std::function<void()>& yardstick,
+               const std::function<void()>& prepare = nullptr);
 
 // Heap accounting of the benchmark process (main replaces operator new):
 // bytes held now, counting each block's usable size and its header.

@@ -78,17 +78,22 @@ double Seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-TPair TimePair(benchmark::State& state, const std::function<void()>& subject, const std::function<void()>& yardstick) {
+TPair TimePair(benchmark::State& state, const std::function<void()>& subject, const std::function<void()>& yardstick,
+               const std::function<void()>& prepare) {
     std::vector<double> a, b;
     bool subjectFirst = true;
+    auto timed = [&](const std::function<void()>& f) {
+        if (prepare) prepare();
+        return Seconds(f);
+    };
     for (auto _ : state) {
         double ta, tb;
         if (subjectFirst) {
-            ta = Seconds(subject);
-            tb = Seconds(yardstick);
+            ta = timed(subject);
+            tb = timed(yardstick);
         } else {
-            tb = Seconds(yardstick);
-            ta = Seconds(subject);
+            tb = timed(yardstick);
+            ta = timed(subject);
         }
         subjectFirst = !subjectFirst;
         a.push_back(ta);

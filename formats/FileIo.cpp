@@ -35,6 +35,14 @@ void TInFile::Close() {
     size_ = 0;
 }
 
+std::size_t TInFile::ReadInto(std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
+    if (!file_ || offset >= size_) return 0;
+    const std::uint64_t avail = size_ - offset;
+    if (length > avail) length = avail;
+    if (length == 0 || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+    return std::fread(out, 1, static_cast<std::size_t>(length), file_);
+}
+
 std::vector<std::uint8_t> TInFile::ReadAt(std::uint64_t offset, std::uint64_t length) {
     std::vector<std::uint8_t> out;
     if (!file_ || offset >= size_) return out;

@@ -24,6 +24,9 @@ public:
     // Reads up to `length` bytes at `offset`, cut to what the file holds;
     // returns the bytes actually read.
     std::vector<std::uint8_t> ReadAt(std::uint64_t offset, std::uint64_t length);
+    // The same into `out`, which holds at least min(length, Size() - offset)
+    // bytes, without filling a buffer first; returns the count read.
+    std::size_t ReadInto(std::uint64_t offset, std::uint64_t length, std::uint8_t* out);
 
 private:
     std::FILE* file_ = nullptr;

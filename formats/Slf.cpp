@@ -77,7 +77,7 @@ void AppendPadded(std::string& out, const std::string& text, int width) {
 
 }  // namespace
 
-std::string TSlfRecord::EntryName() const { return FieldText(Raw.data(), kTextFieldSize); }
+std::string TSlfRecord::EntryName() const { return FieldText(Raw.data(), std::min(Raw.size(), kTextFieldSize)); }
 
 std::uint32_t TSlfRecord::EntryOffset() const { return FieldU32(Raw, kEntryOffsetField); }
 
@@ -90,8 +90,10 @@ std::string TSlf::LibraryPath() const { return FieldText(LibraryHeader.data() + 
 std::int32_t TSlf::EntryCount() const { return FieldS32(LibraryHeader, kEntryCountOffset); }
 
 void TSlf::ClearEntries() {
-    for (int i = 0; i < Entries.Count(); ++i) delete Entries.Objects(i);
     Entries.Clear();
+    records_.clear();
+    records_.shrink_to_fit();
+    index_.reset();
 }
 
 int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read from its start*/) {
@@ -114,19 +116,26 @@ int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read
     const std::uint64_t afterHeader = size > kSlfHeaderSize ? (size - kSlfHeaderSize) / kSlfEntrySize : 0;
     const std::uint64_t wanted = claimed <= size / kSlfEntrySize ? claimed : std::min(claimed, afterHeader);
     const std::uint64_t indexStart = size - wanted * kSlfEntrySize;
-    std::vector<std::uint8_t> index = file.ReadAt(indexStart, wanted * kSlfEntrySize);
+    // Read without filling the buffer first: it is the bulk of an open library.
+    index_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(wanted * kSlfEntrySize));
+    const std::size_t read = file.ReadInto(indexStart, wanted * kSlfEntrySize, index_.get());
     file.Close();
 
     // A read that comes up short yields the whole entries it did deliver.
-    const std::size_t got = index.size() / kSlfEntrySize;
-    const std::string prefix = LibraryPath();
+    // Records point into the index; names are made when asked for.
+    const std::size_t got = read / kSlfEntrySize;
+    records_.resize(got);
     Entries.Reserve(got);
+    Entries.SetNamer([prefix = LibraryPath()](const TObject& record, std::string& out) {
+        out += prefix;
+        const std::span<const std::uint8_t> raw = static_cast<const TSlfRecord&>(record).Raw;
+        out.append(
+            reinterpret_cast<const char*>(raw.data()),
+            static_cast<std::size_t>(std::find(raw.data(), raw.data() + kTextFieldSize, std::uint8_t{0}) - raw.data()));
+    });
     for (std::size_t i = 0; i < got; ++i) {
-        auto record = std::make_unique<TSlfRecord>();
-        std::memcpy(record->Raw.data(), index.data() + i * kSlfEntrySize, kSlfEntrySize);
-        std::string name = prefix + record->EntryName();
-        Entries.Add(std::move(name), record.get());
-        record.release();
+        records_[i].Raw = std::span<const std::uint8_t>(index_.get() + i * kSlfEntrySize, kSlfEntrySize);
+        Entries.AddNamed(&records_[i]);
     }
     return rc::kOk;
 }
@@ -181,11 +190,18 @@ int TSlf::Extract2(const TNameList& names) { return Extract(names); }
 
 std::string TSlf::ListText() const {
     std::string out;
+    // Most lines are as wide as the columns; longer names only grow it.
+    out.reserve(static_cast<std::size_t>(Entries.Count() + 3) * (kListNameWidth + kListSizeWidth + 1));
     AppendPadded(out, "Name", kListNameWidth);
     out += "Size\n";
     out += kListRule + "\n";
     for (int i = 0; i < Entries.Count(); ++i) {
-        AppendPadded(out, Entries.Strings(i), kListNameWidth);
+        // The name as the list makes it, without keeping it.
+        const std::size_t start = out.size();
+        Entries.AppendText(i, out);
+        const std::size_t width = out.size() - start;
+        const std::size_t column = kListNameWidth;
+        if (width < column) out.append(column - width, ' ');
         AppendPadded(out, std::to_string(Entry(i)->EntryLength()), kListSizeWidth);
         out += '\n';
     }

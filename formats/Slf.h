@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "formats/Ja.h"
 #include "platform/NameList.h"
@@ -15,8 +18,9 @@ inline constexpr std::size_t kSlfEntrySize = 280;
 
 class TSlfRecord : public TObject {
 public:
-    // The 280 bytes of the index entry as read.
-    std::array<std::uint8_t, kSlfEntrySize> Raw{};
+    // The 280 bytes of the index entry as read, inside the library's copy of
+    // its index (valid while the library stays open).
+    std::span<const std::uint8_t> Raw;
     std::string EntryName() const;      // bytes 0..255 up to the first zero
     std::uint32_t EntryOffset() const;  // bytes 256..259
     std::uint32_t EntryLength() const;  // bytes 260..263
@@ -56,4 +60,9 @@ public:
     std::array<std::uint8_t, kSlfHeaderSize> LibraryHeader{};
     TNameList Entries;
     std::string FileName;
+
+private:
+    // The index as read, which the records point into, and the records.
+    std::unique_ptr<std::uint8_t[]> index_;
+    std::vector<TSlfRecord> records_;
 };

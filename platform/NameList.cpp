@@ -6,6 +6,49 @@
 TNameList::TNameList(std::initializer_list<std::string> names) {
     items_.reserve(names.size());
     for (const std::string& name : names) items_.emplace_back(name, nullptr);
+    unnamed_.assign(items_.size(), false);
+}
+
+TNameList::TNameList(const TNameList& other) { *this = other; }
+
+TNameList& TNameList::operator=(const TNameList& other) {
+    if (this == &other) return *this;
+    // The copy holds every text: it must not depend on the other's namer
+    // or on objects it may outlive.
+    for (std::size_t i = 0; i < other.items_.size(); ++i) other.Name(i);
+    items_ = other.items_;
+    unnamed_.assign(items_.size(), false);
+    namer_ = nullptr;
+    return *this;
+}
+
+void TNameList::Name(std::size_t index) const {
+    if (!unnamed_[index]) return;
+    std::string text;
+    namer_(*items_[index].second, text);
+    items_[index].first = std::move(text);
+    unnamed_[index] = false;
+}
+
+int TNameList::AddNamed(TObject* object) {
+    items_.emplace_back(std::string(), object);
+    unnamed_.push_back(true);
+    return Count() - 1;
+}
+
+void TNameList::AppendText(int index, std::string& out) const {
+    Check(index);
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (unnamed_[i])
+        namer_(*items_[i].second, out);
+    else
+        out += items_[i].first;
+}
+
+void TNameList::Clear() {
+    items_.clear();
+    unnamed_.clear();
+    namer_ = nullptr;
 }
 
 void TNameList::Check(int index) const {
@@ -14,12 +57,14 @@ void TNameList::Check(int index) const {
 
 const std::string& TNameList::Strings(int index) const {
     Check(index);
+    Name(static_cast<std::size_t>(index));
     return items_[static_cast<std::size_t>(index)].first;
 }
 
 void TNameList::SetString(int index, std::string text) {
     Check(index);
     items_[static_cast<std::size_t>(index)].first = std::move(text);
+    unnamed_[static_cast<std::size_t>(index)] = false;
 }
 
 TObject* TNameList::Objects(int index) const {
@@ -29,11 +74,13 @@ TObject* TNameList::Objects(int index) const {
 
 void TNameList::SetObject(int index, TObject* object) {
     Check(index);
+    Name(static_cast<std::size_t>(index));  // the text stays that of the old object
     items_[static_cast<std::size_t>(index)].second = object;
 }
 
 int TNameList::Add(std::string text, TObject* object) {
     items_.emplace_back(std::move(text), object);
+    unnamed_.push_back(false);
     return Count() - 1;
 }
 
@@ -41,16 +88,20 @@ void TNameList::Insert(int index, std::string text, TObject* object) {
     // Inserting at Count() appends.
     if (index < 0 || index > Count()) throw EPlatformError("List index out of bounds (" + std::to_string(index) + ")");
     items_.insert(items_.begin() + index, {std::move(text), object});
+    unnamed_.insert(unnamed_.begin() + index, false);
 }
 
 void TNameList::Delete(int index) {
     Check(index);
     items_.erase(items_.begin() + index);
+    unnamed_.erase(unnamed_.begin() + index);
 }
 
 int TNameList::IndexOfText(std::string_view text) const {
-    for (std::size_t i = 0; i < items_.size(); ++i)
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Name(i);
         if (SameText(items_[i].first, text)) return static_cast<int>(i);
+    }
     return -1;
 }
 

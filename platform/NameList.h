@@ -1,9 +1,16 @@
 // The name list: an ordered, unsorted list of texts, duplicates allowed, each
 // text carrying an optional object pointer. The list never owns its objects;
 // whoever puts them there frees them.
+//
+// Texts can be made when first asked for: an item added with AddNamed gets
+// its text from the list's namer, called with the item's object the first
+// time the text is read (and kept from then on); AppendText reads a text
+// without keeping it. A list of thousands of entries thus costs no string per
+// entry until its names are used. A copy of a list holds every text made.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,8 +24,15 @@ public:
 
 class TNameList {
 public:
+    // Appends the text of an item added with AddNamed, from its object.
+    using TNamer = std::function<void(const TObject& object, std::string& out)>;
+
     TNameList() = default;
     TNameList(std::initializer_list<std::string> names);
+    TNameList(const TNameList& other);
+    TNameList& operator=(const TNameList& other);
+    TNameList(TNameList&&) = default;
+    TNameList& operator=(TNameList&&) = default;
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
@@ -35,15 +49,32 @@ public:
     int Add(std::string text, TObject* object = nullptr);
     void Insert(int index, std::string text, TObject* object = nullptr);
     void Delete(int index);
-    void Clear() { items_.clear(); }
-    void Reserve(std::size_t n) { items_.reserve(n); }
+    // Empties the list and forgets its namer.
+    void Clear();
+    void Reserve(std::size_t n) {
+        items_.reserve(n);
+        unnamed_.reserve(n);
+    }
+
+    // The namer of the items added with AddNamed from now on.
+    void SetNamer(TNamer namer) { namer_ = std::move(namer); }
+    // Appends an item whose text the namer makes from `object` (not null)
+    // when first asked; returns the new index.
+    int AddNamed(TObject* object);
+    // Appends the text of item `index` to `out`; a text not made yet is made
+    // for this call only.
+    void AppendText(int index, std::string& out) const;
 
     // First index whose text equals `text` ignoring letter case, or -1.
     int IndexOfText(std::string_view text) const;
 
 private:
     void Check(int index) const;
-    std::vector<std::pair<std::string, TObject*>> items_;
+    // Makes the text of item `index` if it is still to be made.
+    void Name(std::size_t index) const;
+    mutable std::vector<std::pair<std::string, TObject*>> items_;
+    mutable std::vector<bool> unnamed_;  // per item: text still to be made
+    TNamer namer_;
 };
 
 // The texts of a name list by their hash, ignoring letter case as

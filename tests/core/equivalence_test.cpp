@@ -1,11 +1,13 @@
 // The fast paths against straightforward versions: whole-picture colour
 // matching against a scan of the 256 entries per pixel, the name index
-// against the list's own search.
+// against the list's own search, the library listing against one made from
+// the file's bytes.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "core/edit_support.h"
+#include "formats/Slf.h"
 #include "formats/Sti.h"
 #include "platform/NameList.h"
 
@@ -88,6 +90,64 @@ TEST(Equivalence, NameIndexFindsWhatIndexOfTextFinds) {
     for (int i = 0; i < 1000; i += 37) asked.push_back("Page" + std::to_string(i) + ".Bmp");
     for (const std::string& name : asked) EXPECT_EQ(index.IndexOfText(name), list.IndexOfText(name)) << name;
     EXPECT_EQ(TNameIndex(TNameList()).IndexOfText("a"), -1);
+}
+
+// The listing of a library, straight from its bytes: every entry whose 280
+// bytes lie wholly after the header, name up to its first zero.
+std::string ListingOf(const fx::Bytes& file) {
+    auto text = [&](std::size_t at, std::size_t size) {
+        std::string t;
+        for (std::size_t k = at; k < at + size && file[k] != 0; ++k) t += static_cast<char>(file[k]);
+        return t;
+    };
+    auto pad = [](std::string t, std::size_t width) {
+        return t.size() < width ? t + std::string(width - t.size(), ' ') : t;
+    };
+    const std::string rule(79, '-');
+    std::string out = pad("Name", 50) + "Size\n" + rule + "\n";
+    const std::int32_t count =
+        static_cast<std::int32_t>(file[512] | file[513] << 8 | file[514] << 16 | file[515] << 24);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::size_t at = file.size() - static_cast<std::size_t>(count - i) * 280;
+        const std::uint32_t length =
+            file[at + 260] | file[at + 261] << 8 | file[at + 262] << 16 | std::uint32_t(file[at + 263]) << 24;
+        out += pad(text(256, 256) + text(at, 256), 50) + pad(std::to_string(length), 10) + "\n";
+    }
+    return out + rule + "\n";
+}
+
+TEST(Equivalence, LibraryListingEqualsOneMadeFromTheBytes) {
+    std::mt19937 rng(8);
+    const std::string longName(70, 'q');
+    for (const std::string& prefix : {std::string(), std::string("data\\"), std::string(256, 'p')}) {
+        std::vector<fx::SlfEntry> entries;
+        for (int i = 0; i < 300; ++i) {
+            std::string name = i % 7 == 0 ? longName + std::to_string(i) : "dir\\e" + std::to_string(i) + ".sti";
+            if (i == 5) name.clear();
+            if (i == 6) name = std::string(256, 'z');  // no zero byte in the field
+            entries.push_back({name, fx::Bytes(rng() % 9, 7)});
+        }
+        fx::Bytes file = fx::Slf(prefix, entries);
+        // Bytes after a name's zero and the uninterpreted tail are not listed.
+        for (std::size_t e = 0; e < entries.size(); ++e) file[file.size() - 280 * (entries.size() - e) + 270] = 0xEE;
+        fx::TempDir dir;
+        fx::WriteFile(dir / "lib.slf", file);
+        TSlf slf;
+        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+        EXPECT_EQ(slf.ListText(), ListingOf(file)) << "prefix of " << prefix.size();
+        // The names read one by one are the listed ones.
+        ASSERT_EQ(slf.Entries.Count(), 300);
+        EXPECT_EQ(slf.Entries[6], prefix + std::string(256, 'z'));
+        EXPECT_EQ(slf.Entries[5], prefix);
+    }
+}
+
+TEST(Equivalence, RealLibraryListingEqualsOneMadeFromTheBytes) {
+    const std::string dir = fx::RealDataDir();
+    if (dir.empty()) GTEST_SKIP() << "no real data";
+    TSlf slf;
+    ASSERT_EQ(slf.Open(dir + "/custom.slf", 0), 0);
+    EXPECT_EQ(slf.ListText(), ListingOf(fx::ReadFile(dir + "/custom.slf")));
 }
 
 }  // namespace
