@@ -202,8 +202,52 @@ private:
     // LoadPages over the file that Open has opened, loading no more than
     // the first `pageLimit` pages.
     int LoadPages(TInFile& file, int pageLimit);
-    // The transparent-run decoder: draws the page with its top-left corner
-    // at (x, y), writing only inside the page's rectangle, the bitmap and
-    // the columns left of clipRight.
+    // The clipped transparent-run decoder: draws the page with its top-left
+    // corner at (x, y), writing only inside the page's rectangle, the bitmap
+    // and the columns left of clipRight.
     void DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int clipRight) const;
+
+    // The palette as the decoders store it (4 bytes an entry, blue, green,
+    // red first), made again whenever Palette has changed.
+    const std::uint32_t* StoredColours() const;
+    mutable std::array<std::uint32_t, 256> colours_{};
+    mutable std::array<std::uint8_t, kStiPaletteSize> coloursOf_{};
+    mutable bool coloursValid_ = false;
+
+    // The sheet: bands of pages [first, last) whose rows top .. top + height
+    // - 1 hold the pages and row top + height the line below them; row 0 is
+    // the line above the first band.
+    struct TSheetBand {
+        int first;
+        int last;
+        int top;
+        int height;
+    };
+    std::vector<TSheetBand> SheetBands(int& sheetHeight) const;
+    void PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) const;
+    friend class TSheetRows;
+};
+
+// The sheet of all pages of an indexed image (what RenderSheet draws), one
+// row at a time, for writing it without holding all of it: only the band of
+// the row asked for is drawn and kept. Rows are fastest asked for band by
+// band, as a BMP file is written from the bottom up. Raises as RenderSheet
+// does when the whole sheet would be larger than a bitmap can hold. The
+// image must stay open and unchanged meanwhile.
+class TSheetRows {
+public:
+    explicit TSheetRows(const TSti& sti);
+    int Width() const;
+    int Height() const { return height_; }
+    // Row y (0 the top) of the sheet, Width() pixels of blue, green, red;
+    // valid until the next call.
+    const std::uint8_t* Row(int y);
+
+private:
+    const TSti& sti_;
+    std::vector<TSti::TSheetBand> bands_;
+    int height_ = 0;
+    int current_ = -1;  // the band held in band_
+    TBitmap band_;
+    TBitmap line_;  // row 0
 };

@@ -21,36 +21,48 @@ void TBitmap::SetWidth(int width) { Resize(width, height_); }
 void TBitmap::SetHeight(int height) { Resize(width_, height); }
 void TBitmap::SetSize(int width, int height) { Resize(width, height); }
 
+void TBitmap::CheckSize(int width, int height) {
+    const std::int64_t pixels = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
+    if (pixels > kMaxPixels) throw EOutOfResources();
+}
+
 void TBitmap::Resize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_) return;
-    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
-    if (pixels > kMaxPixels) throw EOutOfResources();
-    const std::size_t newBytes = static_cast<std::size_t>(pixels) * 3;
+    CheckSize(width, height);
+    const std::size_t newBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
 
     try {
-        if (width == width_) {
-            // Same row length: rows stay where they are, so growing the height
-            // appends black rows without copying row by row, and the vector's
-            // growth keeps repeated growth linear. A failed resize changes nothing.
-            pixels_.resize(newBytes, 0);
-            if (newBytes < pixels_.capacity() / 4)
-                pixels_.shrink_to_fit();  // a large bitmap made small gives its memory back
-        } else {
-            std::vector<std::uint8_t> fresh(newBytes, 0);
-            const std::size_t keepBytes = static_cast<std::size_t>(std::min(width, width_)) * 3;
-            const int keepRows = std::min(height, height_);
-            const std::size_t oldRow = RowBytes();
-            const std::size_t newRow = static_cast<std::size_t>(width) * 3;
-            if (keepBytes > 0)
-                for (int y = 0; y < keepRows; ++y)
-                    std::memcpy(fresh.data() + newRow * y, pixels_.data() + oldRow * y, keepBytes);
-            pixels_.swap(fresh);
-        }
+        // Growing is the one step that can fail; nothing has changed before it.
+        if (newBytes > pixels_.size()) pixels_.resize(newBytes, 0);
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     }
+    if (width != width_) {
+        // Rows move in place to their new length: from the bottom up when
+        // they grow (a row never lands on one not yet moved), from the top
+        // down when they shrink; the columns added are black.
+        std::uint8_t* d = pixels_.data();
+        const std::size_t oldRow = RowBytes();
+        const std::size_t newRow = static_cast<std::size_t>(width) * 3;
+        const std::size_t keepRows = static_cast<std::size_t>(std::min(height, height_));
+        if (newRow > oldRow) {
+            for (std::size_t y = keepRows; y-- > 0;) {
+                if (oldRow > 0) std::memmove(d + y * newRow, d + y * oldRow, oldRow);
+                std::memset(d + y * newRow + oldRow, 0, newRow - oldRow);
+            }
+        } else if (newRow > 0) {
+            for (std::size_t y = 0; y < keepRows; ++y) std::memmove(d + y * newRow, d + y * oldRow, newRow);
+        }
+        // Rows below the old ones are black.
+        const std::size_t kept = keepRows * newRow;
+        if (newBytes > kept) std::memset(d + kept, 0, newBytes - kept);
+    }
+    // The same row length keeps rows where they are: growing the height
+    // appends black rows, and the vector's growth keeps repeated growth linear.
+    pixels_.resize(newBytes);
+    if (newBytes < pixels_.capacity() / 4) pixels_.shrink_to_fit();  // a large bitmap made small gives its memory back
     width_ = width;
     height_ = height;
 }

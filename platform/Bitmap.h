@@ -18,6 +18,10 @@ public:
     // larger size raises EOutOfResources ("Out of system resources").
     static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 
+    // Raises what resizing to width x height raises when the bitmap could
+    // not hold that size; does nothing otherwise.
+    static void CheckSize(int width, int height);
+
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Resizing keeps every pixel that stays inside; new pixels are black.

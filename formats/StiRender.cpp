@@ -1,0 +1,365 @@
+// STI images: the two page decoders and the sheet of all pages (the layout
+// and the transparent-run encoding are described in StiLayout.h).
+//
+// A page is drawn by one of two decoders that give the same pixels. The
+// unclipped one draws a page whose rectangle lies wholly inside the bitmap:
+// every run is checked once against the room left in its row, and the pixels
+// are stored with the palette held as 4-byte colours, one store a pixel. It
+// gives up at the first run that would leave its row, or when the data end
+// before the last row; what it drew by then is what the clipped decoder draws
+// at the same places, and the clipped decoder then draws the page again with
+// a clip test per run. Fonts and sprites take the unclipped path throughout.
+//
+// The sheet is laid out before anything is drawn, so the bitmap takes its
+// final size once; the pixels are those of growing it band by band. A page
+// wider than a band can hold gets a band of its own and is cut at the
+// sheet's right edge: its columns 0 to 640 fill sheet columns 1 to 641 and
+// its right line stands in column 642. Each pixel of the sheet is written
+// once: a page the unclipped decoder draws completely covers its rectangle,
+// and only the rest of the band (lines, the space below shorter pages, the
+// band's right end) is filled; a page it does not draw completely has its
+// rectangle filled with the background first and is drawn clipped.
+#include <algorithm>
+#include <cstring>
+
+#include "formats/Sti.h"
+#include "platform/Bytes.h"
+
+namespace {
+
+constexpr int kBytesPerPixel = 3;
+constexpr int kTrueColorBytesPerPixel = 2;
+constexpr std::size_t kColourTableEntries = 65536;
+constexpr int kLineEntry = 255;
+constexpr int kBackgroundEntry = 0;
+// The widest page that fits a band of the sheet: 1 + width + 1 < kSheetWidth.
+constexpr int kWidestBandPage = kSheetWidth - 3;
+
+int NotNegative(int v) { return v < 0 ? 0 : v; }
+
+// A colour as stored: 4 bytes whose first three are blue, green, red.
+using TStored = std::uint32_t;
+
+TStored Stored(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    const std::uint8_t bytes[4] = {blue, green, red, 0};
+    TStored v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+TStored StoredEntry(const std::array<std::uint8_t, kStiPaletteSize>& palette, int i) {
+    const std::uint8_t* e = palette.data() + 3 * i;
+    return Stored(e[2], e[1], e[0]);
+}
+
+// n >= 1 pixels from p on: all but the last with one 4-byte store (its
+// fourth byte lands on the next pixel of the run, stored right after), the
+// last with three bytes, so nothing after the run is touched.
+inline void FillPixels(std::uint8_t* p, int n, TStored colour) {
+    for (; n > 1; --n, p += kBytesPerPixel) std::memcpy(p, &colour, 4);
+    std::memcpy(p, &colour, 3);
+}
+inline void CopyPixels(std::uint8_t* p, const std::uint8_t* indices, int n, const TStored* colours) {
+    for (; n > 1; --n, p += kBytesPerPixel, ++indices) std::memcpy(p, colours + *indices, 4);
+    std::memcpy(p, colours + *indices, 3);
+}
+inline void FillSpan(std::uint8_t* row, int from, int to, TStored colour) {
+    if (from < to) FillPixels(row + static_cast<std::ptrdiff_t>(from) * kBytesPerPixel, to - from, colour);
+}
+
+// The unclipped decoder: draws the width x height page whose top-left pixel
+// is at `origin`, rows `stride` bytes apart, all inside the bitmap. True when
+// the runs covered every pixel of the page, each staying inside its row;
+// false when it gave up (see above).
+bool DecodeWhole(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* origin,
+                 std::size_t stride, const TStored* colours) {
+    if (width <= 0 || height <= 0) return true;  // nothing to draw, as the clipped decoder finds
+    const std::uint8_t* p = data;
+    const std::uint8_t* const end = data + length;
+    std::uint8_t* row = origin;
+    int c = 0;
+    int r = 0;
+    while (p < end) {
+        const int b = *p++;
+        if (b & sti::kTransparentRun) {
+            const int n = b - sti::kTransparentRun;
+            if (n > width - c) return false;
+            if (n > 0) FillPixels(row + c * kBytesPerPixel, n, colours[0]);
+            c += n;
+            continue;
+        }
+        if (b > end - p || b > width - c) return false;
+        if (b > 0) CopyPixels(row + c * kBytesPerPixel, p, b, colours);
+        p += b;
+        c += b;
+        if (c == width) {
+            if (++r == height) return true;  // what follows lies below the page
+            row += stride;
+            c = 0;
+        }
+    }
+    return false;
+}
+
+// The clipped decoder's painter: writes the runs of one page into the
+// bitmap, within the clip rectangle [left, right) x [top, bottom) (already
+// inside the bitmap).
+class TPagePainter {
+public:
+    TPagePainter(TBitmap& bitmap, const TStored* colours, int left, int top, int right, int bottom)
+        : bitmap_(bitmap), colours_(colours), left_(left), top_(top), right_(right), bottom_(bottom) {}
+
+    // Paints `count` pixels of palette entry 0 at column c of row r.
+    void Transparent(std::int64_t r, std::int64_t c, std::int64_t count) {
+        std::uint8_t* row;
+        std::int64_t from, to;
+        if (!Span(r, c, count, row, from, to)) return;
+        FillPixels(row + from * kBytesPerPixel, static_cast<int>(to - from), colours_[0]);
+    }
+    // Paints the palette entries `indices` from column c of row r on.
+    void Literal(std::int64_t r, std::int64_t c, const std::uint8_t* indices, std::int64_t count) {
+        std::uint8_t* row;
+        std::int64_t from, to;
+        if (!Span(r, c, count, row, from, to)) return;
+        CopyPixels(row + from * kBytesPerPixel, indices + (from - c), static_cast<int>(to - from), colours_);
+    }
+
+private:
+    // The visible columns [from, to) of a run and its row's address.
+    bool Span(std::int64_t r, std::int64_t c, std::int64_t count, std::uint8_t*& row, std::int64_t& from,
+              std::int64_t& to) {
+        if (r < top_ || r >= bottom_) return false;
+        from = std::max<std::int64_t>(c, left_);
+        to = std::min<std::int64_t>(c + count, right_);
+        if (from >= to) return false;
+        if (r != rowIndex_) {
+            rowIndex_ = r;
+            rowAddress_ = bitmap_.ScanLine(static_cast<int>(r));
+        }
+        row = rowAddress_;
+        return true;
+    }
+
+    TBitmap& bitmap_;
+    const TStored* colours_;
+    const int left_, top_, right_, bottom_;
+    std::int64_t rowIndex_ = -1;
+    std::uint8_t* rowAddress_ = nullptr;
+};
+
+}  // namespace
+
+const std::uint32_t* TSti::StoredColours() const {
+    if (!coloursValid_ || coloursOf_ != Palette) {
+        for (int i = 0; i < 256; ++i) colours_[static_cast<std::size_t>(i)] = StoredEntry(Palette, i);
+        coloursOf_ = Palette;
+        coloursValid_ = true;
+    }
+    return colours_.data();
+}
+
+int TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
+    if (IsTrueColor()) return RenderTrueColor(bitmap);
+    if (index < 0 || index >= Pages.Count()) return rc::kBadPageIndex;
+    const TStiRecord& page = *Page(index);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    // Both sides at once: a tall page after a wide one must not pass through
+    // a size of the old width and the new height, which may be beyond what a
+    // bitmap can hold although the page itself is not.
+    if (x == 0 && y == 0) bitmap.SetSize(NotNegative(page.Width), NotNegative(page.Height));
+    const int width = NotNegative(page.Width), height = NotNegative(page.Height);
+    const bool inside =
+        x >= 0 && y >= 0 && std::int64_t(x) + width <= bitmap.Width() && std::int64_t(y) + height <= bitmap.Height();
+    if (inside && width > 0 && height > 0 &&
+        DecodeWhole(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), width, height,
+                    bitmap.ScanLine(y) + static_cast<std::size_t>(x) * kBytesPerPixel, bitmap.RowBytes(),
+                    StoredColours()))
+        return rc::kOk;
+    DecodePage(page, bitmap, x, y, bitmap.Width());
+    return rc::kOk;
+}
+
+void TSti::DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int clipRight) const {
+    const std::int64_t width = NotNegative(page.Width);
+    const std::int64_t height = NotNegative(page.Height);
+    const int left = static_cast<int>(std::max<std::int64_t>(x, 0));
+    const int top = static_cast<int>(std::max<std::int64_t>(y, 0));
+    const int right = static_cast<int>(std::min<std::int64_t>({std::int64_t(x) + width, bitmap.Width(), clipRight}));
+    const int bottom = static_cast<int>(std::min<std::int64_t>(std::int64_t(y) + height, bitmap.Height()));
+    if (left >= right || top >= bottom) return;
+    TPagePainter paint(bitmap, StoredColours(), left, top, right, bottom);
+
+    const std::uint8_t* data = page.Data.data();
+    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
+    std::size_t p = 0;
+    std::int64_t r = y;
+    std::int64_t c = x;
+    while (p < length) {
+        const std::uint8_t b = data[p];
+        std::size_t n;
+        if (b & sti::kTransparentRun) {
+            const int run = b - sti::kTransparentRun;
+            paint.Transparent(r, c, run);
+            c += run;
+            ++p;
+            if (p >= length) break;
+            // Consecutive transparent runs stay on one row.
+            if (data[p] & sti::kTransparentRun) continue;
+            n = data[p];
+            ++p;
+        } else {
+            n = b;
+            ++p;
+        }
+        n = std::min(n, length - p);  // a run cut short by the end of the data
+        paint.Literal(r, c, data + p, static_cast<std::int64_t>(n));
+        c += static_cast<std::int64_t>(n);
+        p += n;
+        if (c - x >= width) {
+            ++r;
+            c = x;
+        }
+    }
+}
+
+int TSti::RenderTrueColor(TBitmap& bitmap) {
+    if (Pages.Empty()) return rc::kBadPageIndex;
+    const TStiRecord& picture = *Page(0);
+    const std::uint8_t* words = picture.Data.data();
+    const int width = NotNegative(PictureWidth());
+    const int height = NotNegative(PictureHeight());
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(width, height);  // at once, as for a page
+
+    // Blue, green, red of every 16-bit word; each channel's five bits times 8.
+    std::vector<std::uint8_t> table(kColourTableEntries * kBytesPerPixel);
+    for (std::size_t v = 0; v < kColourTableEntries; ++v) {
+        std::uint8_t* e = table.data() + v * kBytesPerPixel;
+        e[0] = static_cast<std::uint8_t>((v & 31) * 8);
+        e[1] = static_cast<std::uint8_t>(((v >> 6) & 31) * 8);
+        e[2] = static_cast<std::uint8_t>((v >> 11) * 8);
+    }
+
+    const std::size_t available = picture.Data.size() / kTrueColorBytesPerPixel;
+    std::size_t w = 0;
+    for (int j = 0; j < height; ++j) {
+        std::uint8_t* p = bitmap.ScanLine(j);
+        for (int k = 0; k < width; ++k, ++w, p += kBytesPerPixel) {
+            if (w >= available) {
+                // The file ends inside the picture: the rest is black.
+                std::memset(p, 0, static_cast<std::size_t>(width - k) * kBytesPerPixel);
+                break;
+            }
+            const std::size_t v = LoadU16(words + 2 * w);
+            std::memcpy(p, table.data() + v * kBytesPerPixel, kBytesPerPixel);
+        }
+    }
+    return rc::kOk;
+}
+
+int TSti::RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y) {
+    const int index = Pages.IndexOfText(name);
+    if (index < 0) return rc::kNoSuchPage;
+    return RenderPage(index, bitmap, x, y);
+}
+
+std::vector<TSti::TSheetBand> TSti::SheetBands(int& sheetHeight) const {
+    const int count = Pages.Count();
+    std::vector<TSheetBand> bands;
+    std::int64_t height = 1;
+    for (int next = 0; next < count;) {
+        TSheetBand band{next, next, static_cast<int>(height), 0};
+        int x = 1;
+        while (next < count) {
+            const TStiRecord& page = *Page(next);
+            const int w = NotNegative(page.Width);
+            if (x + w + 1 >= kSheetWidth) break;
+            x += w + 1;
+            band.height = std::max(band.height, NotNegative(page.Height));
+            ++next;
+        }
+        if (next == band.first) {
+            // Too wide for any band: alone in one.
+            band.height = NotNegative(Page(next)->Height);
+            ++next;
+        }
+        band.last = next;
+        bands.push_back(band);
+        height += band.height + 1;
+    }
+    // At most 32767 bands of 32768 rows: the height fits an int.
+    sheetHeight = static_cast<int>(height);
+    return bands;
+}
+
+// Rows band.top .. band.top + band.height of the sheet (the last one the
+// band's bottom line), into the bitmap's rows from band.top - origin on.
+void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) const {
+    const TStored* colours = StoredColours();
+    const TStored line = colours[kLineEntry];
+    const TStored background = colours[kBackgroundEntry];
+    const std::size_t stride = bitmap.RowBytes();
+    const int first = band.top - origin;
+    std::uint8_t* const base = bitmap.ScanLine(first);
+    auto row = [&](int r) { return base + static_cast<std::size_t>(r) * stride; };
+
+    for (int r = 0; r < band.height; ++r) FillSpan(row(r), 0, 1, line);
+    int x = 1;
+    for (int k = band.first; k < band.last; ++k) {
+        const TStiRecord& page = *Page(k);
+        const int w = std::min(NotNegative(page.Width), kWidestBandPage + 1);
+        const int h = NotNegative(page.Height);
+        const bool whole = w == NotNegative(page.Width) &&
+                           DecodeWhole(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), w, h,
+                                       base + static_cast<std::size_t>(x) * kBytesPerPixel, stride, colours);
+        if (!whole) {
+            for (int r = 0; r < h; ++r) FillSpan(row(r), x, x + w, background);
+            DecodePage(page, bitmap, x, first, x + w);
+        }
+        // Below the page, and its right line.
+        for (int r = h; r < band.height; ++r) FillSpan(row(r), x, x + w, line);
+        for (int r = 0; r < band.height; ++r) FillSpan(row(r), x + w, x + w + 1, line);
+        x += w + 1;
+    }
+    for (int r = 0; r < band.height; ++r) FillSpan(row(r), x, kSheetWidth, background);
+    FillSpan(row(band.height), 0, kSheetWidth, line);
+}
+
+int TSti::RenderSheet(TBitmap& bitmap) {
+    if (IsTrueColor()) return RenderTrueColor(bitmap);
+    int height = 0;
+    const std::vector<TSheetBand> bands = SheetBands(height);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(kSheetWidth, height);  // refused when the bitmap cannot hold it
+    const TStored line = StoredColours()[kLineEntry];
+    FillSpan(bitmap.ScanLine(0), 0, kSheetWidth, line);
+    for (const TSheetBand& band : bands) PaintSheetBand(band, bitmap, 0);
+    // The drawing surface is left as drawing the sheet with pen and brush
+    // leaves it.
+    bitmap.SetPenColor(EntryColour(Palette, kLineEntry));
+    if (!bands.empty()) bitmap.SetBrushColor(EntryColour(Palette, kLineEntry));
+    bitmap.MoveTo(kSheetWidth, height - 1);
+    return rc::kOk;
+}
+
+TSheetRows::TSheetRows(const TSti& sti) : sti_(sti) {
+    bands_ = sti.SheetBands(height_);
+    TBitmap::CheckSize(kSheetWidth, height_);  // refused as RenderSheet's bitmap would be
+    line_.SetSize(kSheetWidth, 1);
+    FillSpan(line_.ScanLine(0), 0, kSheetWidth, sti.StoredColours()[kLineEntry]);
+}
+
+int TSheetRows::Width() const { return kSheetWidth; }
+
+const std::uint8_t* TSheetRows::Row(int y) {
+    if (y <= 0) return line_.ScanLine(0);
+    if (current_ < 0 || y < bands_[current_].top || y > bands_[current_].top + bands_[current_].height) {
+        // The band holding row y: the last one starting at or above it.
+        const auto it = std::upper_bound(bands_.begin(), bands_.end(), y,
+                                         [](int row, const TSti::TSheetBand& b) { return row < b.top; });
+        current_ = static_cast<int>(it - bands_.begin()) - 1;
+        const TSti::TSheetBand& band = bands_[static_cast<std::size_t>(current_)];
+        band_.SetSize(kSheetWidth, band.height + 1);
+        sti_.PaintSheetBand(band, band_, band.top);
+    }
+    return band_.ScanLine(y - bands_[static_cast<std::size_t>(current_)].top);
+}
