@@ -4,12 +4,15 @@
 // sheet and add on the real files, this build's time over the older one's
 // (alternating runs in this process).
 #include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 
 #include "Inputs.h"
@@ -25,8 +28,21 @@ struct TRun {
     long peakKb = 0;  // the child's largest resident set
 };
 
+// The largest resident set of the traced child `pid`, stopped at its exit:
+// /proc's VmHWM, which belongs to the program the child runs. (The rusage of
+// a forked child would count the resident set of this large process too.)
+long PeakAtExit(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
 // Runs the program with its output sent to /dev/null, in `dir` when given.
-TRun Run(const std::vector<std::string>& argv, const std::string& dir = std::string()) {
+// With `peak`, the child is traced to read its peak memory as it exits
+// (falling back to its rusage where tracing is not allowed).
+TRun Run(const std::vector<std::string>& argv, const std::string& dir = std::string(), bool peak = false) {
     TRun run;
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -35,6 +51,7 @@ TRun Run(const std::vector<std::string>& argv, const std::string& dir = std::str
         dup2(null, 1);
         dup2(null, 2);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+        if (peak && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) raise(SIGSTOP);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -43,10 +60,32 @@ TRun Run(const std::vector<std::string>& argv, const std::string& dir = std::str
     }
     int status = 0;
     struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
+    if (peak) {
+        // Stopped before exec when traced; then on to its exit.
+        waitpid(pid, &status, 0);
+        const bool traced = WIFSTOPPED(status) &&
+                            ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT)) == 0;
+        if (WIFSTOPPED(status)) ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        while (traced) {
+            waitpid(pid, &status, 0);
+            if (!WIFSTOPPED(status)) break;
+            int signal = WSTOPSIG(status);
+            if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+                run.peakKb = PeakAtExit(pid);
+                signal = 0;
+            } else if (signal == SIGTRAP || signal == SIGSTOP) {
+                signal = 0;
+            }
+            ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+        }
+        if (!traced) wait4(pid, &status, 0, &usage);
+        if (!traced) run.peakKb = usage.ru_maxrss;
+    } else {
+        wait4(pid, &status, 0, &usage);
+        run.peakKb = usage.ru_maxrss;
+    }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peakKb = usage.ru_maxrss;
     return run;
 }
 
@@ -66,8 +105,8 @@ void SheetMemoryRow(benchmark::State& state, const std::string& path, const std:
     std::vector<double> ratios;
     long idle = 0, peak = 0;
     for (auto _ : state) {
-        idle = Run({VELMORA_CLI, "--version"}).peakKb;
-        const TRun run = Run({VELMORA_CLI, "sheet", path, out});
+        idle = Run({VELMORA_CLI, "--version"}, std::string(), true).peakKb;
+        const TRun run = Run({VELMORA_CLI, "sheet", path, out}, std::string(), true);
         if (run.status != 0) {
             state.SkipWithError("sheet failed");
             return;

@@ -100,6 +100,12 @@ int SheetSti(const std::string& source, const std::string& output) {
     int r = OpenStiSource(source, sti, &bytes);
     if (r != rc::kOk) return r;
     if (!WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), bytes)) return rc::kNotSti;
+    if (!sti.IsTrueColor()) {
+        // Drawn and written a band at a time: the sheet is never held whole.
+        TSheetRows rows(sti);
+        SaveBmpRows(output, rows.Width(), rows.Height(), [&](int y) { return rows.Row(y); });
+        return rc::kOk;
+    }
     TBitmap sheet;
     r = sti.RenderSheet(sheet);
     if (r != rc::kOk) {

@@ -409,17 +409,20 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap) {
     }
 }
 
-std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap) {
-    const int width = bitmap.Width();
-    const int height = bitmap.Height();
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t imageSize = stride * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> out(kWrittenHeaderSize + imageSize, 0);
+namespace {
+
+// Rows of a written file are padded to 4 bytes.
+std::size_t WrittenStride(int width) { return (static_cast<std::size_t>(std::max(width, 0)) * 3 + 3) / 4 * 4; }
+
+// The 54 bytes before the pixels of a written file.
+void PutWrittenHeader(std::uint8_t* out, int width, int height) {
+    const std::size_t imageSize = WrittenStride(width) * static_cast<std::size_t>(std::max(height, 0));
+    std::memset(out, 0, kWrittenHeaderSize);
     out[0] = 'B';
     out[1] = 'M';
-    PutU32(out.data() + kFileSizeAt, static_cast<std::uint32_t>(out.size()));
-    PutU32(out.data() + kPixelDataAt, static_cast<std::uint32_t>(kWrittenHeaderSize));
-    std::uint8_t* info = out.data() + kFileHeaderSize;
+    PutU32(out + kFileSizeAt, static_cast<std::uint32_t>(kWrittenHeaderSize + imageSize));
+    PutU32(out + kPixelDataAt, static_cast<std::uint32_t>(kWrittenHeaderSize));
+    std::uint8_t* info = out + kFileHeaderSize;
     PutU32(info + kHeaderSizeAt, kInfoHeaderSize);
     PutU32(info + kWidthAt, static_cast<std::uint32_t>(width));
     PutU32(info + kHeightAt, static_cast<std::uint32_t>(height));
@@ -428,6 +431,19 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap) {
     PutU32(info + kCompressionAt, kBiRgb);
     PutU32(info + kImageSizeAt, static_cast<std::uint32_t>(imageSize));
     // Resolution, colours used and important colours stay 0.
+}
+
+// Rows are written in pieces of about this many bytes.
+constexpr std::size_t kWriteChunk = std::size_t(1) << 18;
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap) {
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    const std::size_t stride = WrittenStride(width);
+    std::vector<std::uint8_t> out(kWrittenHeaderSize + stride * static_cast<std::size_t>(height), 0);
+    PutWrittenHeader(out.data(), width, height);
     for (int y = 0; y < height && width > 0; ++y)
         std::memcpy(out.data() + kWrittenHeaderSize + stride * static_cast<std::size_t>(height - 1 - y),
                     bitmap.ScanLine(y), bitmap.RowBytes());
@@ -435,5 +451,33 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap) {
 }
 
 void SaveBmpFile(const std::string& path, const TBitmap& bitmap) {
-    ReplaceFileContents(path, std::span<const std::uint8_t>(EncodeBmp24(bitmap)));
+    SaveBmpRows(path, bitmap.Width(), bitmap.Height(), [&](int y) { return bitmap.ScanLine(y); });
+}
+
+void SaveBmpRows(const std::string& path, int width, int height, const TBmpRows& row) {
+    const std::size_t stride = WrittenStride(width);
+    const std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) * 3;
+    ReplaceFile(path, [&](int fd) {
+        try {
+            std::vector<std::uint8_t> chunk(kWrittenHeaderSize);
+            chunk.reserve(
+                std::min(kWriteChunk, kWrittenHeaderSize + stride * static_cast<std::size_t>(std::max(height, 0))) +
+                stride);
+            PutWrittenHeader(chunk.data(), width, height);
+            for (int y = height - 1; y >= 0 && width > 0; --y) {
+                const std::uint8_t* pixels = row(y);
+                chunk.insert(chunk.end(), pixels, pixels + rowBytes);
+                chunk.resize(chunk.size() + stride - rowBytes, 0);
+                if (chunk.size() >= kWriteChunk) {
+                    if (!WriteAll(fd, std::span<const std::uint8_t>(chunk))) return false;
+                    chunk.clear();
+                }
+            }
+            return WriteAll(fd, std::span<const std::uint8_t>(chunk));
+        } catch (const std::bad_alloc&) {
+            return false;  // the rows could not be made: a write that did not complete
+        } catch (const EOutOfResources&) {
+            return false;
+        }
+    });
 }

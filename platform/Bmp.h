@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,3 +41,11 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap);
 // "Cannot create file <path>" when the file cannot be created or may not be
 // written, and "Cannot write file <path>" when the write does not complete.
 void SaveBmpFile(const std::string& path, const TBitmap& bitmap);
+// Writes the 24-bit BMP of a width x height picture that is not held whole,
+// byte for byte what SaveBmpFile writes for the same pixels, raising the
+// same: row(y) gives the address of row y's width x 3 bytes (blue, green,
+// red; 0 is the top row), valid until the next call. Rows are asked for
+// from the bottom up, and all of them again if the file has to be written a
+// second time; only a piece of the file is held at a time.
+using TBmpRows = std::function<const std::uint8_t*(int y)>;
+void SaveBmpRows(const std::string& path, int width, int height, const TBmpRows& row);

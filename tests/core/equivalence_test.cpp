@@ -1,9 +1,11 @@
 // The fast paths against straightforward versions: whole-picture colour
 // matching against a scan of the 256 entries per pixel, the name index
 // against the list's own search, the library listing against one made from
-// the file's bytes.
+// the file's bytes, the page decoders and the sheet against a decoder that
+// draws pixel by pixel with a clip test for each.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "core/edit_support.h"
@@ -148,6 +150,193 @@ TEST(Equivalence, RealLibraryListingEqualsOneMadeFromTheBytes) {
     TSlf slf;
     ASSERT_EQ(slf.Open(dir + "/custom.slf", 0), 0);
     EXPECT_EQ(slf.ListText(), ListingOf(fx::ReadFile(dir + "/custom.slf")));
+}
+
+// --- decoding and the sheet ------------------------------------------------
+
+std::uint32_t PaletteColour(const TSti& sti, int i) {
+    return Rgb(sti.Palette[3 * i], sti.Palette[3 * i + 1], sti.Palette[3 * i + 2]);
+}
+
+// Draws page `index` with its top-left corner at (x, y), one pixel at a
+// time, each inside the page's rectangle, the bitmap and the columns left of
+// clipRight. Rows end only after a literal run fills them.
+void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, int clipRight) {
+    const TStiRecord& page = *sti.Page(index);
+    const std::int64_t width = std::max<int>(page.Width, 0), height = std::max<int>(page.Height, 0);
+    auto put = [&](std::int64_t r, std::int64_t c, int entry) {
+        if (r < y || r >= y + height || c < x || c >= x + width || c >= clipRight) return;
+        if (r < 0 || c < 0 || r >= bitmap.Height() || c >= bitmap.Width()) return;
+        bitmap.SetPixel(static_cast<int>(c), static_cast<int>(r), PaletteColour(sti, entry));
+    };
+    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
+    std::int64_t r = y, c = x;
+    for (std::size_t p = 0; p < length;) {
+        const int b = page.Data.data()[p++];
+        if (b >= 128) {
+            for (int k = 0; k < b - 128; ++k) put(r, c++, 0);
+            continue;
+        }
+        for (int k = 0; k < b && p < length; ++k) put(r, c++, page.Data.data()[p++]);
+        if (c - x >= width) ++r, c = x;
+    }
+}
+
+void ReferenceRenderPage(const TSti& sti, int index, TBitmap& bitmap, int x, int y) {
+    const TStiRecord& page = *sti.Page(index);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    if (x == 0 && y == 0) bitmap.SetSize(std::max<int>(page.Width, 0), std::max<int>(page.Height, 0));
+    ReferenceDecode(sti, index, bitmap, x, y, bitmap.Width());
+}
+
+// Bands of pages left to right, each page followed by a line column, the
+// space below shorter pages and every band's bottom row in the line colour
+// (entry 255), the rest of a band in the background (entry 0); a page too
+// wide for a band stands alone, cut to 641 columns.
+void ReferenceSheet(const TSti& sti, TBitmap& bitmap) {
+    struct Band {
+        int first, last, height;
+    };
+    std::vector<Band> bands;
+    int height = 1;
+    for (int next = 0; next < sti.Pages.Count();) {
+        Band band{next, next, 0};
+        for (int x = 1; next < sti.Pages.Count(); ++next) {
+            const int w = std::max<int>(sti.Page(next)->Width, 0);
+            if (x + w + 1 >= kSheetWidth) break;
+            x += w + 1;
+            band.height = std::max<int>(band.height, std::max<int>(sti.Page(next)->Height, 0));
+        }
+        if (next == band.first) band.height = std::max<int>(sti.Page(next++)->Height, 0);
+        band.last = next;
+        bands.push_back(band);
+        height += band.height + 1;
+    }
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(kSheetWidth, height);
+    const std::uint32_t line = PaletteColour(sti, 255), background = PaletteColour(sti, 0);
+    auto fill = [&](int left, int top, int right, int bottom, std::uint32_t colour) {
+        for (int r = top; r < bottom; ++r)
+            for (int c = left; c < right; ++c) bitmap.SetPixel(c, r, colour);
+    };
+    fill(0, 0, kSheetWidth, 1, line);
+    int top = 1;
+    for (const Band& band : bands) {
+        const int bottom = top + band.height;
+        fill(0, top, kSheetWidth, bottom, background);
+        fill(0, bottom, kSheetWidth, bottom + 1, line);
+        fill(0, top, 1, bottom, line);
+        int x = 1;
+        for (int k = band.first; k < band.last; ++k) {
+            const int w = std::min<int>(std::max<int>(sti.Page(k)->Width, 0), kSheetWidth - 2);
+            const int h = std::max<int>(sti.Page(k)->Height, 0);
+            ReferenceDecode(sti, k, bitmap, x, top, x + w);
+            fill(x, top + h, x + w, bottom, line);
+            fill(x + w, top, x + w + 1, bottom, line);
+            x += w + 1;
+        }
+        top = bottom + 1;
+    }
+}
+
+// Random pages of every kind the decoders meet: well formed (rows of runs
+// that fill them exactly), rows whose runs overrun, data cut short, runs
+// past the last row, sizes of 0 and below, pages wider than a band, and
+// random bytes.
+fx::Page RandomPage(std::mt19937& rng) {
+    const int kind = static_cast<int>(rng() % 8);
+    std::int16_t width = static_cast<std::int16_t>(rng() % 24), height = static_cast<std::int16_t>(rng() % 14);
+    if (kind == 5) width = static_cast<std::int16_t>(630 + rng() % 30);
+    if (kind == 6) (rng() % 2 ? width : height) = static_cast<std::int16_t>(-static_cast<int>(rng() % 5));
+    fx::Page page{width, height, 0, 0, {}};
+    if (kind == 7) {
+        for (int k = static_cast<int>(rng() % 200); k > 0; --k) page.data.push_back(static_cast<std::uint8_t>(rng()));
+        return page;
+    }
+    const int rows = kind == 3 ? height + 2 : height;
+    for (int y = 0; y < rows; ++y) {
+        int x = 0;
+        const int w = kind == 1 && y == height / 2 ? width + 1 + static_cast<int>(rng() % 4) : width;
+        while (x < w) {
+            const int n = std::min<int>(1 + static_cast<int>(rng() % (rng() % 4 ? 6 : 127)), w - x);
+            if (rng() % 3 == 0) {
+                page.data.push_back(static_cast<std::uint8_t>(128 + n));
+            } else {
+                page.data.push_back(static_cast<std::uint8_t>(n));
+                for (int k = 0; k < n; ++k) page.data.push_back(static_cast<std::uint8_t>(rng()));
+            }
+            x += n;
+        }
+        page.data.push_back(0);
+    }
+    if (kind == 2 && !page.data.empty()) page.data.resize(rng() % page.data.size());
+    return page;
+}
+
+// Every page drawn at (0, 0) one after another into one bitmap (so what a
+// damaged page leaves undrawn shows the page before), at offsets into a
+// canvas, the sheet, and the sheet row by row.
+void ExpectSameDrawing(TSti& sti, const std::string& what) {
+    TBitmap mine, theirs;
+    for (int i = 0; i < sti.Pages.Count(); ++i) {
+        ASSERT_EQ(sti.RenderPage(i, mine, 0, 0), 0);
+        ReferenceRenderPage(sti, i, theirs, 0, 0);
+        ASSERT_TRUE(mine == theirs) << what << ": page " << i;
+    }
+    TBitmap canvasMine, canvasTheirs;
+    for (TBitmap* b : {&canvasMine, &canvasTheirs}) {
+        b->SetPixelFormat(TPixelFormat::pf24bit);
+        b->SetSize(40, 30);
+        b->SetBrushColor(0x123456);
+        b->FillRect(0, 0, 40, 30);
+    }
+    for (int i = 0; i < sti.Pages.Count() && i < 60; ++i) {
+        const int x = static_cast<int>(i * 7 % 50) - 10, y = static_cast<int>(i * 5 % 40) - 10;
+        ASSERT_EQ(sti.RenderPage(i, canvasMine, x, y), 0);
+        ReferenceRenderPage(sti, i, canvasTheirs, x, y);
+        ASSERT_TRUE(canvasMine == canvasTheirs) << what << ": page " << i << " at " << x << "," << y;
+    }
+    TBitmap sheet, reference;
+    sheet.SetSize(5, 5);  // something to draw over
+    ASSERT_EQ(sti.RenderSheet(sheet), 0);
+    ReferenceSheet(sti, reference);
+    ASSERT_TRUE(sheet == reference) << what << ": sheet";
+    TSheetRows rows(sti);
+    ASSERT_EQ(rows.Width(), sheet.Width());
+    ASSERT_EQ(rows.Height(), sheet.Height());
+    for (int y = rows.Height() - 1; y >= 0; --y)
+        ASSERT_EQ(std::memcmp(rows.Row(y), sheet.ScanLine(y), sheet.RowBytes()), 0) << what << ": sheet row " << y;
+    ASSERT_EQ(std::memcmp(rows.Row(1), sheet.ScanLine(1), sheet.RowBytes()), 0) << what << ": row 1 again";
+}
+
+TEST(Equivalence, DecodersAndSheetDrawWhatThePixelByPixelDecoderDraws) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 12; ++round) {
+        fx::Sti file;
+        for (int i = 0; i < 150; ++i) file.pages.push_back(RandomPage(rng));
+        file.palette.resize(768);
+        for (auto& v : file.palette) v = static_cast<std::uint8_t>(rng());
+        fx::TempDir dir;
+        fx::WriteFile(dir / "random.sti", file.Build());
+        TSti sti;
+        ASSERT_EQ(sti.Open(dir / "random.sti", 0), 0);
+        ExpectSameDrawing(sti, "round " + std::to_string(round));
+        // A palette changed after drawing is seen by the next drawing.
+        sti.Palette[0] ^= 0xFF;
+        sti.Palette[3 * 255 + 1] ^= 0xFF;
+        ExpectSameDrawing(sti, "round " + std::to_string(round) + " with a changed palette");
+    }
+}
+
+TEST(Equivalence, RealImagesDrawWhatThePixelByPixelDecoderDraws) {
+    const std::string dir = fx::RealDataDir();
+    if (dir.empty()) GTEST_SKIP() << "no real data";
+    for (const char* name :
+         {"FONT10ARIAL.sti", "loadscreentab.sti", "not-found-big.sti", "save-load-addons.sti", "scroll-bar.sti"}) {
+        TSti sti;
+        ASSERT_EQ(sti.Open(dir + "/" + name, 0), 0) << name;
+        ExpectSameDrawing(sti, name);
+    }
 }
 
 }  // namespace
