@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/Files.h"
 #include "platform/PlatformError.h"
 
 namespace {
@@ -414,14 +415,6 @@ std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const s
 }
 
 void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) throw EFileError("Cannot create file " + path);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
-        throw EFileError("Cannot write file " + path);
-    }
+    // As every writer of the program: through the one file replacement.
+    ReplaceFileContents(path, bytes);
 }

@@ -104,7 +104,7 @@ std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* 
 // the sizes do not fit.
 std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba);
 
-// Writes encoded bytes to a file. Raises EPlatformError "Cannot create file
-// <path>" when the file cannot be created and "Cannot write file <path>" when
-// the write does not complete (a partly written file is removed).
+// Writes encoded bytes to a file through ReplaceFileContents (platform/
+// Files.h): a failure never leaves a half-written file. Raises EFileError
+// "Cannot create file <path>" or "Cannot write file <path>".
 void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -1,5 +1,5 @@
 // Hostile files against every reader. Sound files (STI images of both kinds,
-// libraries, BMP pictures, settings files) are damaged deterministically -
+// libraries, BMP and PNG pictures, settings files) are damaged deterministically -
 // bit flips, random bytes, extreme values in the header and table fields,
 // cuts, insertions and extensions - and every damaged file goes through all
 // that the viewer and the command line do with it. A reader may refuse a
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -34,8 +35,10 @@
 #include "platform/Bmp.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
+#include "platform/Png.h"
 #include "support/BmpFile.h"
 #include "support/Fixtures.h"
+#include "support/PngFile.h"
 
 namespace {
 
@@ -631,6 +634,75 @@ TBmpOutcome RunBmp(const Bytes& bytes, const std::string& path) {
     return out;
 }
 
+// --- the PNG pipeline ----------------------------------------------------------
+
+// Most damage to a PNG breaks a chunk's CRC and is refused at once; every
+// other case has its CRCs made right again so that the damage reaches the
+// header checks, the zlib data and the rows.
+Bytes WithFixedCrcs(Bytes b) {
+    std::size_t at = 8;
+    while (at + 12 <= b.size()) {
+        const std::uint32_t length = fx::GetBe32(b.data() + at);
+        if (length > b.size() - at - 12) break;
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, b.data() + at + 4, 4 + length));
+        for (int i = 0; i < 4; ++i) b[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        at += 12 + length;
+    }
+    return b;
+}
+
+// Decodes the bytes (also as the file at `path`) and adds the picture to an
+// image: either the platform's error naming the file, or a picture whose
+// sizes agree with themselves and with what the file can hold, which adds
+// as a page or is refused with a result code.
+void RunPng(const Bytes& bytes, const std::string& path, const std::string& imagePath) {
+    TPngImage png;
+    try {
+        png = DecodePng(bytes, path);
+    } catch (const EInvalidImage& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot read PNG file " + path + ": ", 0), 0u) << e.what();
+        return;
+    } catch (const EOutOfResources&) {
+        return;
+    }
+    const std::uint64_t pixels = std::uint64_t(png.Width) * std::uint64_t(png.Height);
+    EXPECT_GT(png.Width, 0);
+    EXPECT_GT(png.Height, 0);
+    EXPECT_LE(pixels, 1032 * bytes.size() + 4096);
+    if (png.Indexed) {
+        EXPECT_EQ(png.Indices.size(), pixels);
+        EXPECT_LE(png.Palette.size(), 768u);
+        EXPECT_EQ(png.Palette.size() % 3, 0u);
+        EXPECT_LE(png.PaletteAlpha.size() * 3, png.Palette.size());
+    } else {
+        EXPECT_EQ(png.Bitmap.Width(), png.Width);
+        EXPECT_EQ(png.Bitmap.Height(), png.Height);
+        EXPECT_EQ(png.Alpha.size(), pixels);
+    }
+    TBitmap bitmap;
+    Bytes alpha;
+    PngToBitmap(png, bitmap, alpha);
+    EXPECT_EQ(bitmap.Width(), png.Width);
+    EXPECT_EQ(alpha.size(), pixels);
+
+    WriteNew(path, bytes);
+    TPngImage loaded;
+    EXPECT_NO_THROW(loaded = LoadPngFile(path));
+    EXPECT_EQ(loaded.Indices, png.Indices);
+    EXPECT_TRUE(loaded.Bitmap == png.Bitmap);
+
+    TSti sti;
+    ASSERT_EQ(sti.Open(imagePath, 0), rc::kOk);
+    const int added = sti.AddPngPage(png, std::string(), {});
+    if (added != rc::kOk) {
+        EXPECT_TRUE(added == rc::kPictureTooLarge || added == rc::kOffsetOutOfRange) << added;
+        return;
+    }
+    std::vector<std::uint8_t> indices;
+    ASSERT_EQ(sti.PageIndices(sti.Pages.Count() - 1, indices), rc::kOk);
+    EXPECT_EQ(indices.size(), pixels);
+}
+
 // --- the settings file pipeline ------------------------------------------------
 
 // Reads from a damaged settings file, writes two keys and reads them back; a
@@ -761,6 +833,35 @@ Bytes Plain32Seed() {
 }
 std::vector<std::size_t> BmpFields() { return {2, 10, 14, 18, 20, 22, 24, 26, 28, 30, 34, 46, 50, 54, 58, 62}; }
 
+// A palette page as extract --png writes it: 256 entries, tRNS, grAb.
+Bytes PalettePngSeed() {
+    std::array<std::uint8_t, 768> palette{};
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i * 7);
+    Bytes indices(7 * 5);
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i * 37);
+    const TPngOffset offset{-3, 4};
+    return EncodePalettePng(7, 5, indices, palette, &offset);
+}
+// Grey with alpha at 16 bits, a short palette at 2 bits, and an interlaced
+// 3 x 3 grey picture (Adam7: passes 1, 4, 5, 6 and 7 hold its pixels).
+Bytes GreyAlpha16Seed() {
+    Bytes rows;
+    for (int y = 0; y < 3; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < 4 * 4; ++x) rows.push_back(static_cast<std::uint8_t>(x * 16 + y));
+    }
+    return fx::SimplePng(fx::Ihdr(4, 3, 16, 4), {{"grAb", fx::Grab(1, 2)}}, rows);
+}
+Bytes Palette2BitSeed() {
+    return fx::SimplePng(fx::Ihdr(5, 2, 2, 3), {{"PLTE", Bytes(12, 9)}, {"tRNS", {0, 7}}},
+                         {0, 0b00011011, 0b01000000, 0, 0b11100100, 0b10000000});
+}
+Bytes InterlacedSeed() {
+    return fx::SimplePng(fx::Ihdr(3, 3, 8, 0, 1), {}, {0, 1, 0, 2, 0, 3, 4, 0, 5, 0, 6, 0, 7, 8, 9});
+}
+// The IHDR fields and the first chunks' lengths and types.
+std::vector<std::size_t> PngFields() { return {8, 12, 16, 20, 24, 25, 26, 27, 28, 33, 37}; }
+
 Bytes IniSeed() {
     const std::string text =
         "\xEF\xBB\xBF; settings\r\n[Main]\r\nFolder = /home/user/sti\r\nWorkspaceColor=$3\r\nTransparent=1\r\n\r\n"
@@ -770,7 +871,7 @@ Bytes IniSeed() {
 
 // --- the mutation runs ---------------------------------------------------------
 
-enum class TKind { Sti, Slf, Bmp, Ini };
+enum class TKind { Sti, Slf, Bmp, Png, Ini };
 
 struct TSeed {
     const char* name;
@@ -805,6 +906,10 @@ void RunMutations(const Bytes& seedBytes, TKind kind, int cases, std::uint32_t s
         case TKind::Bmp:
             fields = BmpFields();
             break;
+        case TKind::Png:
+            fields = PngFields();
+            fx::WriteFile(dir / "image.sti", IndexedSeed());
+            break;
         case TKind::Ini:
             break;
     }
@@ -825,6 +930,9 @@ void RunMutations(const Bytes& seedBytes, TKind kind, int cases, std::uint32_t s
                 break;
             case TKind::Bmp:
                 RunBmp(bytes, dir / "case.bmp");
+                break;
+            case TKind::Png:
+                RunPng(n % 4 == 0 ? bytes : WithFixedCrcs(bytes), dir / "case.png", dir / "image.sti");
                 break;
             case TKind::Ini:
                 RunIni(bytes, dir / "case.ini", n);
@@ -851,7 +959,10 @@ INSTANTIATE_TEST_SUITE_P(
         TSeed{"Rle8", TKind::Bmp, Rle8Seed, 300, 8}, TSeed{"Rle4", TKind::Bmp, Rle4Seed, 200, 9},
         TSeed{"Bitfields16", TKind::Bmp, Bitfields16Seed, 150, 10}, TSeed{"Core4", TKind::Bmp, Core4Seed, 150, 12},
         TSeed{"Bitfields32", TKind::Bmp, Bitfields32Seed, 150, 13}, TSeed{"Plain32", TKind::Bmp, Plain32Seed, 100, 14},
-        TSeed{"Settings", TKind::Ini, IniSeed, 60, 11}),
+        TSeed{"PalettePng", TKind::Png, PalettePngSeed, 400, 15},
+        TSeed{"GreyAlpha16Png", TKind::Png, GreyAlpha16Seed, 250, 16},
+        TSeed{"Palette2BitPng", TKind::Png, Palette2BitSeed, 250, 17},
+        TSeed{"InterlacedPng", TKind::Png, InterlacedSeed, 250, 18}, TSeed{"Settings", TKind::Ini, IniSeed, 60, 11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same mutations of the real game files, when they are there.
