@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,9 @@ private:
     // LoadPages over the file that Open has opened, loading no more than
     // the first `pageLimit` pages.
     int LoadPages(TInFile& file, int pageLimit);
+    // Puts a new page in place of page `replace`, or after the last page when
+    // `replace` is negative (with an empty name).
+    void StorePage(std::unique_ptr<TStiRecord> record, int replace);
     // The clipped transparent-run decoder: draws the page with its top-left
     // corner at (x, y), writing only inside the page's rectangle, the bitmap
     // and the columns left of clipRight.

@@ -447,7 +447,11 @@ int TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t n
     record->Height = static_cast<std::int16_t>(bitmap.Height());
     record->OffsetX = offsetX;
     record->OffsetY = offsetY;
+    StorePage(std::move(record), replace);
+    return rc::kOk;
+}
 
+void TSti::StorePage(std::unique_ptr<TStiRecord> record, int replace) {
     if (replace >= 0) {
         delete Pages.Objects(replace);
         Pages.SetObject(replace, record.release());
@@ -455,7 +459,6 @@ int TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t n
         const int at = Pages.Add(std::string());
         Pages.SetObject(at, record.release());
     }
-    return rc::kOk;
 }
 
 // --- writing

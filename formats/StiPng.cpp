@@ -171,13 +171,7 @@ int TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int h
     record->Height = static_cast<std::int16_t>(height);
     record->OffsetX = offsetX;
     record->OffsetY = offsetY;
-    if (replace >= 0) {
-        delete Pages.Objects(replace);
-        Pages.SetObject(replace, record.release());
-    } else {
-        const int at = Pages.Add(std::string());
-        Pages.SetObject(at, record.release());
-    }
+    StorePage(std::move(record), replace);
     return rc::kOk;
 }
 
