@@ -6,7 +6,12 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 SAMPLE  ?= samples/tiles.sti
 PREFIX  ?= /usr/local
 
-.PHONY: all deps configure build run test bench bench-compare install deb clean
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= sti slf bmp ini edit png
+FUZZ_JOBS    ?= 1
+
+.PHONY: fuzz all deps configure build run test bench bench-compare install deb clean
 
 all: build
 
@@ -50,3 +55,13 @@ deb: deps
 
 clean:
 	rm -rf $(BUILD) build-deb
+
+# Each libFuzzer target for FUZZ_SECONDS (FUZZ_JOBS of them at a time), in a
+# build of its own configured with clang; inputs that fail are kept under
+# $(FUZZ_BUILD)/artifacts/ (copy them to tests/fuzz-crashes/TARGET/).
+fuzz:
+	@scripts/install-deps --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)

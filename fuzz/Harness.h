@@ -1,0 +1,41 @@
+// The fuzz targets' work: each function runs one input through a reader the
+// way the program uses it. A result code or a platform error is an ordinary
+// outcome; a broken promise (a bitmap of another size than said, a key that
+// a write changed, an image that does not read back as written) aborts, so
+// the fuzzer keeps the input. The same functions replay the kept inputs in
+// ctest (tests/core/fuzz_replay_test.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace fuzz {
+
+using TInput = std::span<const std::uint8_t>;
+
+// STI: open, every page decoded (the first 64), the sheet, the listing.
+void Sti(TInput data);
+// SLF: open, listing, the container's extraction and velmora-cli's, into a
+// scratch folder, and the first entries opened as STI images.
+void Slf(TInput data);
+// BMP reading, and the pixel format it claims.
+void Bmp(TInput data);
+// The settings file: read keys, write one, and every other key must read
+// as before.
+void Ini(TInput data);
+// The editor: open, add a small picture, delete a page, save, open again:
+// the pages read back as they were saved.
+void Edit(TInput data);
+// PNG reading, and the conversion to a bitmap.
+void Png(TInput data);
+
+struct TTarget {
+    std::string_view name;
+    void (*run)(TInput);
+};
+inline constexpr TTarget kTargets[] = {{"sti", Sti}, {"slf", Slf},   {"bmp", Bmp},
+                                       {"ini", Ini}, {"edit", Edit}, {"png", Png}};
+
+}  // namespace fuzz
