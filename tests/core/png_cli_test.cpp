@@ -157,8 +157,17 @@ TEST_F(PngCli, EveryRealFileRoundTrips) {
         const std::string copy = work + "/" + e.path().filename().string();
         fs::copy_file(e.path(), copy);
         ASSERT_EQ(RunCli({"extract", copy, "--png", "-C", work + "/png"}).status, 0);
-        const auto added = RunCli(Words({"add", copy, "-m"}, Files(work + "/png")));
-        ASSERT_EQ(added.status, 0) << added.err;
+        // In batches: the font's 7,108 paths on one line would pass the
+        // system's limit for one argument of the shell.
+        const std::vector<std::string> pictures = Files(work + "/png");
+        constexpr std::size_t kBatch = 1000;
+        for (std::size_t from = 0; from < pictures.size(); from += kBatch) {
+            const std::vector<std::string> batch(
+                pictures.begin() + static_cast<std::ptrdiff_t>(from),
+                pictures.begin() + static_cast<std::ptrdiff_t>(std::min(pictures.size(), from + kBatch)));
+            const auto added = RunCli(Words({"add", copy, "-m"}, batch));
+            ASSERT_EQ(added.status, 0) << added.err;
+        }
         EXPECT_EQ(fx::ReadFile(copy), fx::ReadFile(e.path().string()));
     }
 }
