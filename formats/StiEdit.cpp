@@ -34,10 +34,6 @@ constexpr std::uint8_t kEndOfRow = 0x00;
 // Larger than any squared distance between two colours (3 x 255^2).
 constexpr int kNoDistance = 1 << 24;
 
-// The colour value (red + green*256 + blue*65536) of a pixel stored blue, green, red.
-std::uint32_t PixelColour(const std::uint8_t* bgr) {
-    return std::uint32_t(bgr[2]) | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[0]) << 16;
-}
 std::uint32_t Scramble(std::uint32_t colour) { return colour * 2654435761u; }
 
 // Colours of at most 256 palette entries, each with the index it was

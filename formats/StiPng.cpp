@@ -33,15 +33,6 @@ constexpr int kWidestBandPage = kSheetWidth - 3;
 
 int NotNegative(int v) { return v < 0 ? 0 : v; }
 
-std::uint32_t BitmapColour(const std::uint8_t* bgr) {
-    return std::uint32_t(bgr[2]) | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[0]) << 16;
-}
-void SetBitmapColour(std::uint8_t* bgr, std::uint32_t colour) {
-    bgr[0] = static_cast<std::uint8_t>(colour >> 16);
-    bgr[1] = static_cast<std::uint8_t>(colour >> 8);
-    bgr[2] = static_cast<std::uint8_t>(colour);
-}
-
 // The colour see-through pixels take on the way to the colour matching of a
 // first page: `wanted` unless an opaque pixel has that colour, then the
 // first colour no opaque pixel has.
@@ -50,7 +41,7 @@ std::uint32_t FreeColour(const TBitmap& bitmap, const std::vector<std::uint8_t>&
     for (int y = 0, i = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* p = bitmap.ScanLine(y);
         for (int x = 0; x < bitmap.Width(); ++x, ++i, p += kBytesPerPixel)
-            if (alpha[i] != 0) opaque.insert(BitmapColour(p));
+            if (alpha[i] != 0) opaque.insert(PixelColour(p));
     }
     if (!opaque.contains(wanted)) return wanted;
     constexpr std::uint32_t kMagenta = 0xFF00FF;
@@ -214,8 +205,8 @@ int TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOp
             colour = haveTransparent
                          ? std::uint32_t(red & 255) | std::uint32_t(green & 255) << 8 | std::uint32_t(blue & 255) << 16
                          : FreeColour(bitmap, alpha,
-                                      BitmapColour(bitmap.ScanLine(static_cast<int>(first / png.Width)) +
-                                                   kBytesPerPixel * (first % png.Width)));
+                                      PixelColour(bitmap.ScanLine(static_cast<int>(first / png.Width)) +
+                                                  kBytesPerPixel * (first % png.Width)));
             red = static_cast<int>(colour & 255);
             green = static_cast<int>(colour >> 8 & 255);
             blue = static_cast<int>(colour >> 16 & 255);
@@ -223,7 +214,7 @@ int TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOp
         for (int y = 0, i = 0; y < bitmap.Height(); ++y) {
             std::uint8_t* p = bitmap.ScanLine(y);
             for (int x = 0; x < bitmap.Width(); ++x, ++i, p += kBytesPerPixel)
-                if (alpha[i] == 0) SetBitmapColour(p, colour);
+                if (alpha[i] == 0) PutPixelColour(p, colour);
         }
     }
     if (fresh) PaletteUsed = 0;

@@ -6,16 +6,7 @@
 
 #include "platform/PlatformError.h"
 
-namespace {
-
-void PutColour(std::uint8_t* p, std::uint32_t colour) {
-    // Colour values are red + green*256 + blue*65536; pixels are stored blue, green, red.
-    p[0] = static_cast<std::uint8_t>(colour >> 16);
-    p[1] = static_cast<std::uint8_t>(colour >> 8);
-    p[2] = static_cast<std::uint8_t>(colour);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void TBitmap::SetWidth(int width) { Resize(width, height_); }
 void TBitmap::SetHeight(int height) { Resize(width_, height); }
@@ -80,13 +71,12 @@ const std::uint8_t* TBitmap::ScanLine(int row) const {
 std::uint32_t TBitmap::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     const std::uint8_t* p = pixels_.data() + RowBytes() * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3;
-    return static_cast<std::uint32_t>(p[2]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[0]) << 16);
+    return PixelColour(p);
 }
 
 void TBitmap::SetPixel(int x, int y, std::uint32_t colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3, colour);
+    PutPixelColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3, colour);
 }
 
 void TBitmap::LineTo(int x, int y) {
@@ -111,7 +101,7 @@ void TBitmap::LineTo(int x, int y) {
         a = std::max<std::int64_t>(a, 0);
         b = std::min<std::int64_t>(b, width_ - 1);
         std::uint8_t* row = pixels_.data() + RowBytes() * static_cast<std::size_t>(y0);
-        for (std::int64_t i = a; i <= b; ++i) PutColour(row + i * 3, pen_);
+        for (std::int64_t i = a; i <= b; ++i) PutPixelColour(row + i * 3, pen_);
         return;
     }
     if (dx == 0) {
@@ -122,8 +112,8 @@ void TBitmap::LineTo(int x, int y) {
         a = std::max<std::int64_t>(a, 0);
         b = std::min<std::int64_t>(b, height_ - 1);
         for (std::int64_t i = a; i <= b; ++i)
-            PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(i) + static_cast<std::size_t>(x0) * 3,
-                      pen_);
+            PutPixelColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(i) + static_cast<std::size_t>(x0) * 3,
+                           pen_);
         return;
     }
 
@@ -133,8 +123,8 @@ void TBitmap::LineTo(int x, int y) {
     for (;;) {
         if (cx == x && cy == y) break;
         if (cx >= 0 && cy >= 0 && cx < width_ && cy < height_)
-            PutColour(pixels_.data() + RowBytes() * static_cast<std::size_t>(cy) + static_cast<std::size_t>(cx) * 3,
-                      pen_);
+            PutPixelColour(
+                pixels_.data() + RowBytes() * static_cast<std::size_t>(cy) + static_cast<std::size_t>(cx) * 3, pen_);
         const std::int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -156,7 +146,7 @@ void TBitmap::FillRect(int left, int top, int right, int bottom) {
     bottom = std::min(bottom, height_);
     if (left >= right || top >= bottom) return;
     std::uint8_t colour[3];
-    PutColour(colour, brush_);
+    PutPixelColour(colour, brush_);
     const std::size_t rowBytes = RowBytes();
     for (int yy = top; yy < bottom; ++yy) {
         std::uint8_t* p = pixels_.data() + rowBytes * static_cast<std::size_t>(yy) + static_cast<std::size_t>(left) * 3;

@@ -10,6 +10,17 @@
 #include <cstdint>
 #include <vector>
 
+// The colour value of the pixel stored at `bgr` (blue, green, red), and the
+// store of a colour value there.
+inline std::uint32_t PixelColour(const std::uint8_t* bgr) {
+    return std::uint32_t(bgr[2]) | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[0]) << 16;
+}
+inline void PutPixelColour(std::uint8_t* bgr, std::uint32_t colour) {
+    bgr[0] = static_cast<std::uint8_t>(colour >> 16);
+    bgr[1] = static_cast<std::uint8_t>(colour >> 8);
+    bgr[2] = static_cast<std::uint8_t>(colour);
+}
+
 enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
 
 class TBitmap {
