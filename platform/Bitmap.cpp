@@ -1,3 +1,5 @@
+// The 24-bit bitmap (see Bitmap.h): sizing, rows, pixels and the simple
+// drawing calls.
 #include "platform/Bitmap.h"
 
 #include <algorithm>
@@ -5,8 +7,6 @@
 #include <cstring>
 
 #include "platform/PlatformError.h"
-
-namespace {}  // namespace
 
 void TBitmap::SetWidth(int width) { Resize(width, height_); }
 void TBitmap::SetHeight(int height) { Resize(width_, height); }
