@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/Bytes.h"
@@ -31,13 +32,6 @@ namespace {
 constexpr int kTrueColorBytesPerPixel = 2;
 constexpr std::size_t kExtensionLength = 4;  // ".sti"
 int NotNegative(int v) { return v < 0 ? 0 : v; }
-
-std::string PageName(const std::string& base, int index, int count) {
-    if (count == 1) return base + ".bmp";
-    std::string digits = std::to_string(index);
-    const char* zeros = index < 10 ? "00" : index < 100 ? "0" : "";
-    return base + zeros + digits + ".bmp";
-}
 
 }  // namespace
 
@@ -65,19 +59,55 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     if (header.size() < kStiHeaderSize || std::memcmp(Header.data(), sti::kMagic, sti::kMagicSize) != 0)
         return rc::kNotSti;
 
+    // A file of its own whose pages are all wanted is read in one go; the
+    // pages then view their data in that one copy. (Inside a library only
+    // the image's parts are read.)
+    std::span<const std::uint8_t> whole;
+    if (base == 0 && !IsTrueColor() && pageLimit >= PageCount()) {
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(file.Size()));
+        whole = std::span<const std::uint8_t>(bytes.get(), file.ReadInto(0, file.Size(), bytes.get()));
+        bytes_.push_back(std::move(bytes));
+    }
+
     if (!IsTrueColor()) {
-        const std::vector<std::uint8_t> palette = file.ReadAt(base + kStiPaletteOffset, kStiPaletteSize);
         Palette.fill(0);
-        std::copy(palette.begin(), palette.end(), Palette.begin());
+        if (!whole.empty()) {
+            const TByteReader all(whole);
+            const std::span<const std::uint8_t> palette = all.Clip(kStiPaletteOffset, kStiPaletteSize);
+            std::copy(palette.begin(), palette.end(), Palette.begin());
+        } else {
+            const std::vector<std::uint8_t> palette = file.ReadAt(base + kStiPaletteOffset, kStiPaletteSize);
+            std::copy(palette.begin(), palette.end(), Palette.begin());
+        }
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    return LoadPages(file, pageLimit) == 0 ? CheckClaims() : rc::kFileNotFound;
+    return LoadPages(file, pageLimit, whole) == 0 ? CheckClaims() : rc::kFileNotFound;
 }
 
 void TSti::ClearPages() {
-    for (int i = 0; i < Pages.Count(); ++i) delete Pages.Objects(i);
+    // Records of Open's blocks go with their block; others one by one.
+    if (records_.size() == 1 && !records_[0].empty()) {
+        const TObject* first = &records_[0].front();
+        const TObject* last = &records_[0].back();
+        for (int i = 0; i < Pages.Count(); ++i) {
+            TObject* record = Pages.Objects(i);
+            if (std::less<const TObject*>()(record, first) || std::less<const TObject*>()(last, record)) delete record;
+        }
+    } else {
+        for (int i = 0; i < Pages.Count(); ++i) FreeRecord(Pages.Objects(i));
+    }
     Pages.Clear();
+    records_.clear();
+    bytes_.clear();
+}
+
+void TSti::FreeRecord(TObject* record) {
+    for (const std::vector<TStiRecord>& block : records_)
+        if (!block.empty() && !std::less<const TObject*>()(record, &block.front()) &&
+            !std::less<const TObject*>()(&block.back(), record))
+            return;
+    delete record;
 }
 
 int TSti::LoadPages() {
@@ -87,7 +117,7 @@ int TSti::LoadPages() {
     return LoadPages(file, kMaxStiPages);
 }
 
-int TSti::LoadPages(TInFile& file, int pageLimit) {
+int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole) {
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.
     struct stat st {};
@@ -113,47 +143,71 @@ int TSti::LoadPages(TInFile& file, int pageLimit) {
     const std::uint64_t tableStart = start + kStiPageTableOffset;
     const std::uint64_t dataStart = tableStart + kStiPageEntrySize * static_cast<std::uint64_t>(count);
     const int wanted = std::clamp(pageLimit, 0, count);
-    const std::vector<std::uint8_t> tableBytes =
-        file.ReadAt(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(wanted));
-    const TByteReader table(tableBytes);
+    // The table and the data area: parts of the whole file when it has been
+    // read, else read here (the data area into the copy the pages view).
+    const TByteReader all(whole);
+    std::vector<std::uint8_t> tableBytes;
+    if (whole.empty()) tableBytes = file.ReadAt(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(wanted));
+    const TByteReader table(whole.empty()
+                                ? std::span<const std::uint8_t>(tableBytes)
+                                : all.Clip(tableStart, kStiPageEntrySize * static_cast<std::uint64_t>(wanted)));
     // Only entries the file holds completely are loaded.
     const int loaded =
         static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(wanted), table.Size() / kStiPageEntrySize));
 
-    std::vector<std::unique_ptr<TStiRecord>> records;
-    records.reserve(static_cast<std::size_t>(loaded));
+    records_.emplace_back(static_cast<std::size_t>(loaded));
+    std::vector<TStiRecord>& records = records_.back();
     std::uint64_t dataEnd = 0;
     for (int i = 0; i < loaded; ++i) {
-        auto record = std::make_unique<TStiRecord>();
-        const std::uint64_t at = kStiPageEntrySize * static_cast<std::uint64_t>(i);
-        table.U32(at + sti::kEntryDataOffset, record->DataOffset);
-        table.U32(at + sti::kEntryDataLength, record->DataLength);
-        table.S16(at + sti::kEntryOffsetX, record->OffsetX);
-        table.S16(at + sti::kEntryOffsetY, record->OffsetY);
-        table.S16(at + sti::kEntryHeight, record->Height);
-        table.S16(at + sti::kEntryWidth, record->Width);
-        dataEnd = std::max<std::uint64_t>(dataEnd, std::uint64_t(record->DataOffset) + record->DataLength);
-        records.push_back(std::move(record));
+        // Entries below `loaded` lie wholly inside the table's bytes.
+        TStiRecord& record = records[static_cast<std::size_t>(i)];
+        const std::uint8_t* e = table.Bytes().data() + kStiPageEntrySize * static_cast<std::size_t>(i);
+        record.DataOffset = LoadU32(e + sti::kEntryDataOffset);
+        record.DataLength = LoadU32(e + sti::kEntryDataLength);
+        record.OffsetX = static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetX));
+        record.OffsetY = static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetY));
+        record.Height = static_cast<std::int16_t>(LoadU16(e + sti::kEntryHeight));
+        record.Width = static_cast<std::int16_t>(LoadU16(e + sti::kEntryWidth));
+        dataEnd = std::max<std::uint64_t>(dataEnd, std::uint64_t(record.DataOffset) + record.DataLength);
     }
 
-    // The data area in one read, cut to the file; each page takes its slice.
-    const std::vector<std::uint8_t> area = file.ReadAt(dataStart, dataEnd);
+    // The data area, cut to the file; each page views its slice.
+    std::span<const std::uint8_t> area = all.Clip(dataStart, dataEnd);
+    if (whole.empty()) {
+        const std::uint64_t length = dataStart < file.Size() ? std::min(dataEnd, file.Size() - dataStart) : 0;
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
+        area = std::span<const std::uint8_t>(bytes.get(), file.ReadInto(dataStart, length, bytes.get()));
+        bytes_.push_back(std::move(bytes));
+    }
     const TByteReader data(area);
     // Pages may share data, but a table whose pages overlap so much that
-    // their copies would need far more memory than the file holds is refused
-    // the way any allocation beyond the system's means is.
+    // copies of their data would need far more memory than the file holds is
+    // refused the way any allocation beyond the system's means is.
     std::uint64_t copies = 0;
-    for (const auto& record : records) copies += data.Clip(record->DataOffset, record->DataLength).size();
-    RequireMemory(copies, area.size() + kStiMaxSharedPageData);
-    Pages.Reserve(static_cast<std::size_t>(loaded));
-    for (int i = 0; i < loaded; ++i) {
-        TStiRecord& record = *records[static_cast<std::size_t>(i)];
-        const std::span<const std::uint8_t> slice = data.Clip(record.DataOffset, record.DataLength);
-        record.Data.assign(slice.begin(), slice.end());
-        record.DataLength = static_cast<std::uint32_t>(slice.size());
-        Pages.Add(PageName(base, i, count), records[static_cast<std::size_t>(i)].get());
-        records[static_cast<std::size_t>(i)].release();
+    for (const TStiRecord& record : records) copies += data.Clip(record.DataOffset, record.DataLength).size();
+    if (copies > area.size() + kStiMaxSharedPageData) {
+        records_.pop_back();
+        RequireMemory(copies, area.size() + kStiMaxSharedPageData);
     }
+    // Names are made when asked for, from the page's place in the table.
+    Pages.SetNamer([first = records.data(), base, count](const TObject& record, std::string& out) {
+        const int index = static_cast<int>(static_cast<const TStiRecord*>(&record) - first);
+        out += base;
+        if (count != 1) {
+            if (index < 10)
+                out += "00";
+            else if (index < 100)
+                out += "0";
+            out += std::to_string(index);
+        }
+        out += ".bmp";
+    });
+    for (TStiRecord& record : records) {
+        const std::span<const std::uint8_t> slice = data.Clip(record.DataOffset, record.DataLength);
+        record.Data = TPageBytes::View(slice);
+        record.DataLength = static_cast<std::uint32_t>(slice.size());
+    }
+    Pages.AddNamedEach(std::span<TStiRecord>(records));
     return 0;
 }
 

@@ -1,7 +1,10 @@
 // STI images: see StiLayout.h for the file layout.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <memory>
 #include <span>
 #include <cstdint>
 #include <memory>
@@ -43,6 +46,86 @@ struct TSheetFrame {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+// The bytes of a page. A page read by Open views its bytes in the image's
+// one copy of the file (valid while the image stays open); a page made by
+// the editor holds bytes of its own. Reads like a vector of bytes; changing
+// it, copying it or making it from a vector gives it bytes of its own.
+class TPageBytes {
+public:
+    using value_type = std::uint8_t;
+    using const_iterator = const std::uint8_t*;
+    using iterator = const std::uint8_t*;
+
+    TPageBytes() = default;
+    TPageBytes(std::vector<std::uint8_t> bytes) : own_(std::move(bytes)) { PointAtOwn(); }
+    TPageBytes(std::initializer_list<std::uint8_t> bytes) : own_(bytes) { PointAtOwn(); }
+    TPageBytes(const TPageBytes& other) : own_(other.begin(), other.end()) { PointAtOwn(); }
+    TPageBytes(TPageBytes&& other) noexcept { *this = std::move(other); }
+    TPageBytes& operator=(const TPageBytes& other) {
+        if (this != &other) *this = std::vector<std::uint8_t>(other.begin(), other.end());
+        return *this;
+    }
+    TPageBytes& operator=(TPageBytes&& other) noexcept {
+        if (this == &other) return *this;
+        const bool owned = other.data_ == other.own_.data() && !other.own_.empty();
+        own_ = std::move(other.own_);
+        data_ = owned ? own_.data() : other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+        return *this;
+    }
+    TPageBytes& operator=(std::vector<std::uint8_t> bytes) {
+        own_ = std::move(bytes);
+        PointAtOwn();
+        return *this;
+    }
+    TPageBytes& operator=(std::initializer_list<std::uint8_t> bytes) {
+        return *this = std::vector<std::uint8_t>(bytes);
+    }
+    // A view of bytes that someone else keeps.
+    static TPageBytes View(std::span<const std::uint8_t> bytes) {
+        TPageBytes v;
+        v.data_ = bytes.data();
+        v.size_ = bytes.size();
+        return v;
+    }
+
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const std::uint8_t* begin() const { return data_; }
+    const std::uint8_t* end() const { return data_ + size_; }
+    std::uint8_t operator[](std::size_t i) const { return data_[i]; }
+    operator std::vector<std::uint8_t>() const { return {begin(), end()}; }
+
+    template <class It>
+    void assign(It first, It last) {
+        *this = std::vector<std::uint8_t>(first, last);
+    }
+    void resize(std::size_t n) {
+        std::vector<std::uint8_t> bytes(begin(), end());
+        bytes.resize(n);
+        *this = std::move(bytes);
+    }
+
+    friend bool operator==(const TPageBytes& a, const TPageBytes& b) {
+        return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
+    }
+    friend bool operator==(const TPageBytes& a, const std::vector<std::uint8_t>& b) {
+        return a.size_ == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    void PointAtOwn() {
+        data_ = own_.data();
+        size_ = own_.size();
+    }
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::vector<std::uint8_t> own_;
+};
+
 class TStiRecord : public TObject {
 public:
     std::uint32_t DataOffset = 0;
@@ -53,7 +136,7 @@ public:
     std::int16_t Width = 0;
     // The encoded data (for the 16-bit picture, its pixel words). Holds at
     // least DataLength bytes; only the first DataLength are page data.
-    std::vector<std::uint8_t> Data;
+    TPageBytes Data;
 };
 
 class TSti : public TJa {
@@ -201,8 +284,17 @@ public:
 
 private:
     // LoadPages over the file that Open has opened, loading no more than
-    // the first `pageLimit` pages.
-    int LoadPages(TInFile& file, int pageLimit);
+    // the first `pageLimit` pages. `whole`, when not empty, is the whole
+    // file already read.
+    int LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole = {});
+    // Frees a page record (one that Open made lives in records_).
+    void FreeRecord(TObject* record);
+    // What Open read: the one copy of the file (or of the pages' data, for
+    // an image inside a library or read in part) that the pages view, and
+    // the pages' records, in page-table order.
+    // LoadPages run again without ClearPages adds a block of each.
+    std::vector<std::unique_ptr<std::uint8_t[]>> bytes_;
+    std::vector<std::vector<TStiRecord>> records_;
     // Puts a new page in place of page `replace`, or after the last page when
     // `replace` is negative (with an empty name).
     void StorePage(std::unique_ptr<TStiRecord> record, int replace);

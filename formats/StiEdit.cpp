@@ -417,7 +417,7 @@ int TSti::DeletePage(const std::string& name) {
     if (IsTrueColor()) return rc::kTrueColor;
     const int index = Pages.IndexOfText(name);
     if (index < 0) return rc::kNoSuchPage;
-    delete Pages.Objects(index);
+    FreeRecord(Pages.Objects(index));
     Pages.Delete(index);
     return rc::kOk;
 }
@@ -449,7 +449,7 @@ int TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t n
 
 void TSti::StorePage(std::unique_ptr<TStiRecord> record, int replace) {
     if (replace >= 0) {
-        delete Pages.Objects(replace);
+        FreeRecord(Pages.Objects(replace));
         Pages.SetObject(replace, record.release());
     } else {
         const int at = Pages.Add(std::string());

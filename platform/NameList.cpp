@@ -6,7 +6,7 @@
 TNameList::TNameList(std::initializer_list<std::string> names) {
     items_.reserve(names.size());
     for (const std::string& name : names) items_.emplace_back(name, nullptr);
-    unnamed_.assign(items_.size(), false);
+    unnamed_.assign(items_.size(), 0);
 }
 
 TNameList::TNameList(const TNameList& other) { *this = other; }
@@ -17,7 +17,7 @@ TNameList& TNameList::operator=(const TNameList& other) {
     // or on objects it may outlive.
     for (std::size_t i = 0; i < other.items_.size(); ++i) other.Name(i);
     items_ = other.items_;
-    unnamed_.assign(items_.size(), false);
+    unnamed_.assign(items_.size(), 0);
     namer_ = nullptr;
     return *this;
 }
@@ -27,13 +27,12 @@ void TNameList::Name(std::size_t index) const {
     std::string text;
     namer_(*items_[index].second, text);
     items_[index].first = std::move(text);
-    unnamed_[index] = false;
+    unnamed_[index] = 0;
 }
 
-int TNameList::AddNamed(TObject* object) {
-    items_.emplace_back(std::string(), object);
-    unnamed_.push_back(true);
-    return Count() - 1;
+void TNameList::SetNamer(TNamer namer) {
+    for (std::size_t i = 0; i < items_.size(); ++i) Name(i);
+    namer_ = std::move(namer);
 }
 
 void TNameList::AppendText(int index, std::string& out) const {
@@ -51,8 +50,8 @@ void TNameList::Clear() {
     namer_ = nullptr;
 }
 
-void TNameList::Check(int index) const {
-    if (index < 0 || index >= Count()) throw EPlatformError("List index out of bounds (" + std::to_string(index) + ")");
+void TNameList::OutOfBounds(int index) {
+    throw EPlatformError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 const std::string& TNameList::Strings(int index) const {
@@ -64,12 +63,7 @@ const std::string& TNameList::Strings(int index) const {
 void TNameList::SetString(int index, std::string text) {
     Check(index);
     items_[static_cast<std::size_t>(index)].first = std::move(text);
-    unnamed_[static_cast<std::size_t>(index)] = false;
-}
-
-TObject* TNameList::Objects(int index) const {
-    Check(index);
-    return items_[static_cast<std::size_t>(index)].second;
+    unnamed_[static_cast<std::size_t>(index)] = 0;
 }
 
 void TNameList::SetObject(int index, TObject* object) {
@@ -80,7 +74,7 @@ void TNameList::SetObject(int index, TObject* object) {
 
 int TNameList::Add(std::string text, TObject* object) {
     items_.emplace_back(std::move(text), object);
-    unnamed_.push_back(false);
+    unnamed_.push_back(0);
     return Count() - 1;
 }
 
@@ -88,7 +82,7 @@ void TNameList::Insert(int index, std::string text, TObject* object) {
     // Inserting at Count() appends.
     if (index < 0 || index > Count()) throw EPlatformError("List index out of bounds (" + std::to_string(index) + ")");
     items_.insert(items_.begin() + index, {std::move(text), object});
-    unnamed_.insert(unnamed_.begin() + index, false);
+    unnamed_.insert(unnamed_.begin() + index, std::uint8_t{0});
 }
 
 void TNameList::Delete(int index) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,7 +43,10 @@ public:
     const std::string& Strings(int index) const;
     const std::string& operator[](int index) const { return Strings(index); }
     void SetString(int index, std::string text);
-    TObject* Objects(int index) const;
+    TObject* Objects(int index) const {
+        Check(index);
+        return items_[static_cast<std::size_t>(index)].second;
+    }
     void SetObject(int index, TObject* object);
 
     // Appends and returns the new index.
@@ -56,11 +60,23 @@ public:
         unnamed_.reserve(n);
     }
 
-    // The namer of the items added with AddNamed from now on.
-    void SetNamer(TNamer namer) { namer_ = std::move(namer); }
+    // The namer of the items added with AddNamed from now on; items still
+    // to be named get their texts from the namer they were added under first.
+    void SetNamer(TNamer namer);
     // Appends an item whose text the namer makes from `object` (not null)
     // when first asked; returns the new index.
-    int AddNamed(TObject* object);
+    int AddNamed(TObject* object) {
+        items_.emplace_back(std::string(), object);
+        unnamed_.push_back(1);
+        return Count() - 1;
+    }
+    // AddNamed of every object of `objects`, in order.
+    template <class T>
+    void AddNamedEach(std::span<T> objects) {
+        items_.reserve(items_.size() + objects.size());
+        for (T& object : objects) items_.emplace_back(std::string(), &object);
+        unnamed_.resize(items_.size(), 1);
+    }
     // Appends the text of item `index` to `out`; a text not made yet is made
     // for this call only.
     void AppendText(int index, std::string& out) const;
@@ -69,11 +85,14 @@ public:
     int IndexOfText(std::string_view text) const;
 
 private:
-    void Check(int index) const;
+    void Check(int index) const {
+        if (static_cast<std::size_t>(index) >= items_.size()) OutOfBounds(index);
+    }
+    [[noreturn]] static void OutOfBounds(int index);
     // Makes the text of item `index` if it is still to be made.
     void Name(std::size_t index) const;
     mutable std::vector<std::pair<std::string, TObject*>> items_;
-    mutable std::vector<bool> unnamed_;  // per item: text still to be made
+    mutable std::vector<std::uint8_t> unnamed_;  // per item: 1 while its text is still to be made
     TNamer namer_;
 };
 

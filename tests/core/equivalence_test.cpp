@@ -339,4 +339,36 @@ TEST(Equivalence, RealImagesDrawWhatThePixelByPixelDecoderDraws) {
     }
 }
 
+// Pages read by Open view one copy of the file; pages the editor adds or
+// replaces hold their own bytes. Every mix of the two keeps its names and
+// bytes through editing, loading again and reopening.
+TEST(Equivalence, OpenedPagesSurviveEditingAndLoadingAgain) {
+    fx::TempDir dir;
+    fx::Sti file;
+    for (int i = 0; i < 12; ++i) file.pages.push_back(fx::SolidPage(static_cast<std::int16_t>(1 + i % 4), 2, static_cast<std::uint8_t>(1 + i)));
+    fx::WriteFile(dir / "pages.sti", file.Build());
+    TSti sti;
+    ASSERT_EQ(sti.Open(dir / "pages.sti", 0), 0);
+    TBitmap picture;
+    picture.SetPixelFormat(TPixelFormat::pf24bit);
+    picture.SetSize(2, 2);
+    ASSERT_EQ(sti.AddPage(picture, "pages003.bmp", 0, 0, 0, -1, -1, -1), 0);  // replaces an opened page
+    ASSERT_EQ(sti.DeletePage("pages005.bmp"), 0);
+    ASSERT_EQ(sti.AddPage(picture, "", 0, 0, 0, -1, -1, -1), 0);
+    const TStiRecord copy = *sti.Page(0);  // a copy holds its own bytes
+    ASSERT_EQ(sti.LoadPages(), 0);          // the pages again, after the ones there
+    ASSERT_EQ(sti.Pages.Count(), 12 + 12);
+    EXPECT_EQ(sti.Pages[2], "pages002.bmp");
+    EXPECT_EQ(sti.Pages[3], "pages003.bmp");
+    EXPECT_EQ(sti.Pages[5], "pages006.bmp");
+    EXPECT_EQ(sti.Pages[11], "");
+    EXPECT_EQ(sti.Pages[12 + 5], "pages005.bmp");
+    EXPECT_EQ(sti.Page(3)->Width, 2);
+    EXPECT_EQ(sti.Page(12 + 3)->Data, file.pages[3].data);
+    EXPECT_EQ(sti.Page(5)->Data, file.pages[6].data);
+    ASSERT_EQ(sti.Open(dir / "pages.sti", 0), 0);  // frees all of it
+    EXPECT_EQ(copy.Data, file.pages[0].data);
+    EXPECT_EQ(sti.Pages.Count(), 12);
+}
+
 }  // namespace
