@@ -230,9 +230,10 @@ protected:
 private:
     void CreateControls();
     void CreateMenus();
-    // In mode::kPictureFolder: loads the BMP file into the picture's bitmap (raises EPlatformError).
+    // In mode::kPictureFolder: loads the BMP file into the picture's bitmap; raises
+    // EFileError, EInvalidImage or EOutOfResources when it cannot.
     void LoadPicture(const std::string& name);
-    // The design's size limits, or none with the free window size.
+    // The window's standard size limits, or none with the free window size.
     void ApplySizeLimits(bool free);
     void CreateExtras();
     void ApplyOptions();

@@ -99,7 +99,7 @@ void TMainForm::LoadPicture(const std::string& name) {
     const QString path = QFile::decodeName(QByteArray::fromStdString(name));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EPlatformError("Cannot open file \"" + name + "\". " + file.errorString().toStdString());
+        throw EFileError("Cannot open file \"" + name + "\". " + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     file.close();
     QBuffer buffer;
@@ -109,7 +109,7 @@ void TMainForm::LoadPicture(const std::string& name) {
     // A picture larger than a bitmap may be is refused before it is decoded.
     const QSize size = reader.size();
     const std::int64_t claimed = size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
-    if (claimed > TBitmap::kMaxPixels) throw EPlatformError("Out of system resources");
+    if (claimed > TBitmap::kMaxPixels) throw EOutOfResources();
     // The platform's reader refuses a file whose pixel data cannot hold the
     // picture its header claims. Such a file, or one of a kind only Qt knows,
     // is left to Qt only while it is small; a large one is refused as the
@@ -127,11 +127,10 @@ void TMainForm::LoadPicture(const std::string& name) {
     // hold must get through.
     QImageReader::setAllocationLimit(kPictureAllocationLimitMB);
     QImage picture = reader.read();
-    if (picture.isNull()) throw EPlatformError("Bitmap image is not valid: " + name);
-    if (std::int64_t(picture.width()) * picture.height() > TBitmap::kMaxPixels)
-        throw EPlatformError("Out of system resources");
+    if (picture.isNull()) throw EInvalidImage("Bitmap image is not valid: " + name);
+    if (std::int64_t(picture.width()) * picture.height() > TBitmap::kMaxPixels) throw EOutOfResources();
     picture = picture.convertToFormat(QImage::Format_BGR888);
-    if (picture.isNull()) throw EPlatformError("Out of system resources");
+    if (picture.isNull()) throw EOutOfResources();
 
     TBitmap bitmap;
     bitmap.SetSize(picture.width(), picture.height());

@@ -52,7 +52,7 @@ void ExportPages(const std::string& path) {
         }
         (void)sti.Extract(names);
     } catch (const EPlatformError&) {
-        // A platform error ends the operation as designed.
+        // A platform error ends the operation as intended.
     }
 }
 

@@ -5,7 +5,7 @@
 // that the viewer and the command line do with it. A reader may refuse a
 // file; it may not crash, read or write outside a buffer, allocate more than
 // the file justifies, or hand back a bitmap of another size than it says.
-// A table of named edges pins the result each of them is designed to give.
+// A table of named edges pins the result each of them must give.
 //
 // Every mutation case is numbered; a failure names the seed file and the
 // case, and the same seed and number rebuild the same bytes.
@@ -1150,7 +1150,7 @@ const StiEdge kStiEdges[] = {
 
 class RobustStiEdge : public ::testing::TestWithParam<StiEdge> {};
 
-TEST_P(RobustStiEdge, GivesItsDesignedResult) {
+TEST_P(RobustStiEdge, GivesItsExpectedResult) {
     const StiEdge& c = GetParam();
     fx::TempDir dir;
     const Bytes bytes = c.build();
@@ -1285,7 +1285,7 @@ const SlfEdge kSlfEdges[] = {
 
 class RobustSlfEdge : public ::testing::TestWithParam<SlfEdge> {};
 
-TEST_P(RobustSlfEdge, GivesItsDesignedResult) {
+TEST_P(RobustSlfEdge, GivesItsExpectedResult) {
     const SlfEdge& c = GetParam();
     fx::TempDir dir;
     const Bytes bytes = c.build();
@@ -1344,7 +1344,7 @@ const BmpEdge kBmpEdges[] = {
 
 class RobustBmpEdge : public ::testing::TestWithParam<BmpEdge> {};
 
-TEST_P(RobustBmpEdge, GivesItsDesignedResult) {
+TEST_P(RobustBmpEdge, GivesItsExpectedResult) {
     const BmpEdge& c = GetParam();
     fx::TempDir dir;
     const TBmpOutcome r = RunBmp(c.build(), dir / "edge.bmp");

@@ -1,7 +1,6 @@
 // Opening STI images: records, page names, result codes and damaged files.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -513,20 +512,19 @@ TEST(StiHostile, PageLargerThanABitmapRaisesThePlatformError) {
 }
 
 // The real font holds 7,108 pages; a page table of that size opens quickly.
-TEST(StiOpen, ManyPagesOpenQuickly) {
+// A font-sized image: every page's record and data are there after one Open.
+// (How fast that is, the benchmarks measure.)
+TEST(StiOpen, ManyPagesOpenWithEveryPage) {
     fx::TempDir dir;
     fx::Sti file;
     for (int i = 0; i < 7108; ++i) file.pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(4 + i % 9), 11));
     fx::WriteFile(dir / "font.sti", file.Build());
     TSti sti;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(sti.Open(dir / "font.sti", 0), rc::kOk);
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(sti.Pages.Count(), 7108);
     EXPECT_EQ(sti.Pages[7107], "font7107.bmp");
     EXPECT_EQ(sti.Page(7107)->Data, file.pages[7107].data);
-    // Well under 100 ms on any machine; the margin absorbs slow builds.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 500);
+    EXPECT_EQ(sti.Page(3571)->Data, file.pages[3571].data);
 }
 
 }  // namespace

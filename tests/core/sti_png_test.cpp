@@ -193,12 +193,16 @@ TEST(StiSheetPng, FramesAreWhereTheSheetDrawsThePages) {
             EXPECT_EQ(f.w, std::min(c.sizes[k].first, kSheetWidth - 2)) << k;
             TBitmap page;
             sti.RenderPage(static_cast<int>(k), page, 0, 0);
-            for (int y = 0; y < f.h; ++y)
-                for (int x = 0; x < f.w; ++x)
+            for (int y = 0; y < f.h; ++y) {
+                for (int x = 0; x < f.w; ++x) {
                     ASSERT_EQ(sheet.Pixel(f.x + x, f.y + y), page.Pixel(x, y))
                         << "page " << k << " at " << x << "," << y;
+                }
+            }
             // The line right of the frame.
-            if (f.h > 0) EXPECT_EQ(sheet.Pixel(f.x + f.w, f.y), EntryOf(sti, 255)) << k;
+            if (f.h > 0) {
+                EXPECT_EQ(sheet.Pixel(f.x + f.w, f.y), EntryOf(sti, 255)) << k;
+            }
         }
 
         const auto palette = sti.Palette;
@@ -375,7 +379,9 @@ TEST(StiAddPng, Cases) {
             continue;
         }
         const TStiRecord& page = *sti.Page(at);
-        if (!c.data.empty()) EXPECT_EQ(Bytes(page.Data.begin(), page.Data.begin() + page.DataLength), c.data);
+        if (!c.data.empty()) {
+            EXPECT_EQ(Bytes(page.Data.begin(), page.Data.begin() + page.DataLength), c.data);
+        }
         std::vector<std::uint8_t> indices;
         ASSERT_EQ(sti.PageIndices(at, indices), rc::kOk);
         EXPECT_EQ(indices, c.indices);

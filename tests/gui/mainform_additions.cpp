@@ -80,7 +80,7 @@ TEST_F(AdditionsTest, AllOffTheWindowIsAsLaidOut) {
     for (QAction* a : form->PictureMenu->actions())
         EXPECT_TRUE(a->shortcut().isEmpty()) << "the window serves the keys: " << a->objectName().toStdString();
 
-    // A picture is shown at its own size, and the designed keys still step.
+    // A picture is shown at its own size, and the standard keys still step.
     Sti("a.sti", {{4, 3}});
     Sti("b.sti", {{5, 2}, {6, 1}});
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
@@ -233,7 +233,7 @@ TEST_F(AdditionsTest, FitFollowsTheWindow) {
 TEST_F(AdditionsTest, FreeWindowSizeLiftsTheLimitsAndEnterFillsTheScreen) {
     form->show();
     QApplication::processEvents();
-    const QSize designedMax = form->maximumSize();
+    const QSize standardMax = form->maximumSize();
     form->FreeWindowSize->trigger();
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     form->resize(900, 700);
@@ -245,8 +245,8 @@ TEST_F(AdditionsTest, FreeWindowSizeLiftsTheLimitsAndEnterFillsTheScreen) {
     QApplication::processEvents();
     EXPECT_FALSE(form->isMaximized());
     form->FreeWindowSize->trigger();
-    EXPECT_EQ(form->maximumSize(), designedMax);
-    EXPECT_LE(form->width(), designedMax.width());
+    EXPECT_EQ(form->maximumSize(), standardMax);
+    EXPECT_LE(form->width(), standardMax.width());
 }
 
 // --- settings survive a restart
