@@ -8,8 +8,11 @@
 // 3. Decide how to write: a temporary file stands in for the old one only
 //    when it can take the old one's place unseen (one link, owner, group and
 //    mode given to it); otherwise the file is written in place.
-// 4. Write the temporary file, sync it, rename it over the name. Any failure
-//    removes it again.
+// 4. Write the temporary file, rename it over the name. Any failure removes
+//    it again. The temporary file is synced before it replaces an existing
+//    file, so that a crash cannot leave the name with neither the old nor the
+//    new content; a new file has no old content to keep, and is not synced
+//    (extracting thousands of pages would spend nearly all its time there).
 // SIGXFSZ is ignored (not blocked: a blocked signal would still kill once
 // unblocked) for the whole call, so that a file-size limit turns into the
 // EFBIG failure of the write.
@@ -201,7 +204,7 @@ bool WriteThroughTemp(const std::string& path, const std::string& target, const 
     }
 
     bool ok = write(fd.Get());
-    ok = Sync(fd.Get()) && ok;
+    if (st) ok = Sync(fd.Get()) && ok;
     ok = fd.Close() && ok;
     if (!ok) throw EFileError("Cannot write file " + path);
     if (::rename(temp.c_str(), target.c_str()) != 0) return false;

@@ -25,7 +25,8 @@ using TContentWriter = std::function<bool(int fd)>;
 // - A file the user may not write is refused, as opening it for writing is.
 // - The new content goes to a temporary file with a short hidden name in the
 //   same folder, which is renamed over the file only when every byte has been
-//   written and synced. The file keeps its mode, owner and group.
+//   written (and synced, when it replaces an existing file). The file keeps
+//   its mode, owner and group.
 // - Where a temporary file cannot stand in for the file without changing what
 //   it is (a file with other hard links, a folder that takes no new file, an
 //   owner or group that cannot be given to a new file), the file is written
