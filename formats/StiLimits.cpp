@@ -39,8 +39,9 @@ int TSti::CheckClaims() {
 
 std::uint64_t TSti::ClaimedPixels(const TNameList& names) const {
     std::uint64_t total = 0;
+    const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
     for (int i = 0; i < names.Count(); ++i) {
-        const int index = Pages.IndexOfText(names[i]);
+        const int index = pages.IndexOfText(names[i]);
         if (index < 0) continue;
         const std::int64_t w = IsTrueColor() ? PictureWidth() : Page(index)->Width;
         const std::int64_t h = IsTrueColor() ? PictureHeight() : Page(index)->Height;

@@ -105,9 +105,10 @@ int TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
 int TSti::ExtractPng(const TNameList& names) {
     int result = rc::kOk;
     std::vector<std::uint8_t> indices;
+    const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
     for (int i = 0; i < names.Count(); ++i) {
         const std::string& name = names[i];
-        const int index = Pages.IndexOfText(name);
+        const int index = pages.IndexOfText(name);
         if (index < 0) {
             result = rc::kNoSuchPage;
             continue;
