@@ -83,13 +83,18 @@ TEST_P(CliLimits, RefusesSmallAndWritesNothing) {
     std::vector<std::string> argv{VELMORA_CLI};
     for (const std::string& a : c.args) argv.push_back(a == "FILE" ? file : a == "OUT" ? dir / "out" : a);
     const std::string err = dir / "err.txt";
+    // The child's peak counts the resident memory this process had when it
+    // forked (the kernel carries it across exec), so only the growth beyond
+    // that is the program's own.
+    const long before = fx::CurrentRssKb();
     const fx::ChildOutcome o = fx::RunChild([&](std::string&) { return fx::Exec(argv, err); });
     EXPECT_EQ(o.status, c.status) << fx::ReadText(err);
     const std::string message = fx::ReadText(err);
     EXPECT_EQ(message.rfind("velmora-cli: " + file + ": ", 0), 0u) << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
     EXPECT_TRUE(fs::is_empty(dir / "out")) << "something was written";
-    EXPECT_LT(o.maxRssKb, kPeakAllowanceKb) << "peak " << o.maxRssKb << " kB";
+    EXPECT_LT(o.maxRssKb - before, kPeakAllowanceKb)
+        << "peak " << o.maxRssKb << " kB, " << before << " kB at the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(
