@@ -174,10 +174,13 @@ int TSlf::Extract(const TNameList& names) {
             existing.st_ino == libraryFile.st_ino)
             return rc::kCannotCreateOutput;
         try {
-            ReplaceFile(target, [&](int fd) {
-                std::uint64_t copied = 0;
-                return CopyEntry(library, i, fd, copied) == rc::kOk;
-            });
+            ReplaceFile(
+                target,
+                [&](int fd) {
+                    std::uint64_t copied = 0;
+                    return CopyEntry(library, i, fd, copied) == rc::kOk;
+                },
+                TDurability::kRemade);
         } catch (const EFileError&) {
             // Nothing is left for that name but what was there before.
             return rc::kCannotCreateOutput;

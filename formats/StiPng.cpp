@@ -122,7 +122,7 @@ int TSti::ExtractPng(const TNameList& names) {
                 result = rc::kEmptyPage;
                 continue;
             }
-            SavePngFile(file, EncodeRgbPng(bitmap));
+            SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemade);
             continue;
         }
         result = PageIndices(index, indices);
@@ -133,7 +133,7 @@ int TSti::ExtractPng(const TNameList& names) {
             continue;
         }
         const TPngOffset offset{page.OffsetX, page.OffsetY};
-        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, Palette, &offset));
+        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, Palette, &offset), TDurability::kRemade);
     }
     return result;
 }

@@ -450,34 +450,38 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap) {
     return out;
 }
 
-void SaveBmpFile(const std::string& path, const TBitmap& bitmap) {
-    SaveBmpRows(path, bitmap.Width(), bitmap.Height(), [&](int y) { return bitmap.ScanLine(y); });
+void SaveBmpFile(const std::string& path, const TBitmap& bitmap, TDurability durability) {
+    SaveBmpRows(
+        path, bitmap.Width(), bitmap.Height(), [&](int y) { return bitmap.ScanLine(y); }, durability);
 }
 
-void SaveBmpRows(const std::string& path, int width, int height, const TBmpRows& row) {
+void SaveBmpRows(const std::string& path, int width, int height, const TBmpRows& row, TDurability durability) {
     const std::size_t stride = WrittenStride(width);
     const std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) * 3;
-    ReplaceFile(path, [&](int fd) {
-        try {
-            std::vector<std::uint8_t> chunk(kWrittenHeaderSize);
-            chunk.reserve(
-                std::min(kWriteChunk, kWrittenHeaderSize + stride * static_cast<std::size_t>(std::max(height, 0))) +
-                stride);
-            PutWrittenHeader(chunk.data(), width, height);
-            for (int y = height - 1; y >= 0 && width > 0; --y) {
-                const std::uint8_t* pixels = row(y);
-                chunk.insert(chunk.end(), pixels, pixels + rowBytes);
-                chunk.resize(chunk.size() + stride - rowBytes, 0);
-                if (chunk.size() >= kWriteChunk) {
-                    if (!WriteAll(fd, std::span<const std::uint8_t>(chunk))) return false;
-                    chunk.clear();
+    ReplaceFile(
+        path,
+        [&](int fd) {
+            try {
+                std::vector<std::uint8_t> chunk(kWrittenHeaderSize);
+                chunk.reserve(
+                    std::min(kWriteChunk, kWrittenHeaderSize + stride * static_cast<std::size_t>(std::max(height, 0))) +
+                    stride);
+                PutWrittenHeader(chunk.data(), width, height);
+                for (int y = height - 1; y >= 0 && width > 0; --y) {
+                    const std::uint8_t* pixels = row(y);
+                    chunk.insert(chunk.end(), pixels, pixels + rowBytes);
+                    chunk.resize(chunk.size() + stride - rowBytes, 0);
+                    if (chunk.size() >= kWriteChunk) {
+                        if (!WriteAll(fd, std::span<const std::uint8_t>(chunk))) return false;
+                        chunk.clear();
+                    }
                 }
+                return WriteAll(fd, std::span<const std::uint8_t>(chunk));
+            } catch (const std::bad_alloc&) {
+                return false;  // the rows could not be made: a write that did not complete
+            } catch (const EOutOfResources&) {
+                return false;
             }
-            return WriteAll(fd, std::span<const std::uint8_t>(chunk));
-        } catch (const std::bad_alloc&) {
-            return false;  // the rows could not be made: a write that did not complete
-        } catch (const EOutOfResources&) {
-            return false;
-        }
-    });
+        },
+        durability);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Files.h"
 
 struct TBmpInfo {
     std::uint32_t headerSize = 0;
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap);
 // Writes through ReplaceFile (platform/Files.h). Raises EFileError
 // "Cannot create file <path>" when the file cannot be created or may not be
 // written, and "Cannot write file <path>" when the write does not complete.
-void SaveBmpFile(const std::string& path, const TBitmap& bitmap);
+void SaveBmpFile(const std::string& path, const TBitmap& bitmap, TDurability durability = TDurability::kKept);
 // Writes the 24-bit BMP of a width x height picture that is not held whole,
 // byte for byte what SaveBmpFile writes for the same pixels, raising the
 // same: row(y) gives the address of row y's width x 3 bytes (blue, green,
@@ -48,4 +49,5 @@ void SaveBmpFile(const std::string& path, const TBitmap& bitmap);
 // from the bottom up, and all of them again if the file has to be written a
 // second time; only a piece of the file is held at a time.
 using TBmpRows = std::function<const std::uint8_t*(int y)>;
-void SaveBmpRows(const std::string& path, int width, int height, const TBmpRows& row);
+void SaveBmpRows(const std::string& path, int width, int height, const TBmpRows& row,
+                 TDurability durability = TDurability::kKept);

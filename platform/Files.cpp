@@ -10,9 +10,9 @@
 //    mode given to it); otherwise the file is written in place.
 // 4. Write the temporary file, rename it over the name. Any failure removes
 //    it again. The temporary file is synced before it replaces an existing
-//    file, so that a crash cannot leave the name with neither the old nor the
-//    new content; a new file has no old content to keep, and is not synced
-//    (extracting thousands of pages would spend nearly all its time there).
+//    file the user keeps, so that a crash cannot leave the name with neither
+//    the old nor the new content; a new file has no old content to keep, and
+//    a remade one (TDurability) can be made again, so neither is synced.
 // SIGXFSZ is ignored (not blocked: a blocked signal would still kill once
 // unblocked) for the whole call, so that a file-size limit turns into the
 // EFBIG failure of the write.
@@ -180,7 +180,7 @@ void WriteInPlace(const std::string& path, const std::string& target, int fd, co
 // given the old file's owner and group, or the rename fails; raises when the
 // content cannot be written.
 bool WriteThroughTemp(const std::string& path, const std::string& target, const struct stat* st,
-                      const TContentWriter& write) {
+                      const TContentWriter& write, TDurability durability) {
     std::string temp;
     TFd fd(MakeTempFile(FolderOf(target), temp));
     if (fd.Get() < 0) return false;
@@ -204,7 +204,7 @@ bool WriteThroughTemp(const std::string& path, const std::string& target, const 
     }
 
     bool ok = write(fd.Get());
-    if (st) ok = Sync(fd.Get()) && ok;
+    if (st && durability == TDurability::kKept) ok = Sync(fd.Get()) && ok;
     ok = fd.Close() && ok;
     if (!ok) throw EFileError("Cannot write file " + path);
     if (::rename(temp.c_str(), target.c_str()) != 0) return false;
@@ -247,7 +247,7 @@ std::string FollowLinks(const std::string& path) {
     throw EFileError("Cannot create file " + path);
 }
 
-void ReplaceFile(const std::string& path, const TContentWriter& write) {
+void ReplaceFile(const std::string& path, const TContentWriter& write, TDurability durability) {
     const TFileSizeSignalIgnored noSignal;
     const std::string target = FollowLinks(path);
 
@@ -255,7 +255,7 @@ void ReplaceFile(const std::string& path, const TContentWriter& write) {
     TFd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno != ENOENT) throw EFileError("Cannot create file " + path);
-        if (!WriteThroughTemp(path, target, nullptr, write)) throw EFileError("Cannot create file " + path);
+        if (!WriteThroughTemp(path, target, nullptr, write, durability)) throw EFileError("Cannot create file " + path);
         return;
     }
     struct stat st {};
@@ -268,15 +268,16 @@ void ReplaceFile(const std::string& path, const TContentWriter& write) {
         if (!ok) throw EFileError("Cannot write file " + path);
         return;
     }
-    if (st.st_nlink <= 1 && WriteThroughTemp(path, target, &st, write)) return;
+    if (st.st_nlink <= 1 && WriteThroughTemp(path, target, &st, write, durability)) return;
     WriteInPlace(path, target, fd.Get(), st, write);
     if (!fd.Close()) throw EFileError("Cannot write file " + path);
 }
 
-void ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes) {
-    ReplaceFile(path, [bytes](int fd) { return WriteAll(fd, bytes); });
+void ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes, TDurability durability) {
+    ReplaceFile(
+        path, [bytes](int fd) { return WriteAll(fd, bytes); }, durability);
 }
 
-void ReplaceFileContents(const std::string& path, std::span<const char> bytes) {
-    ReplaceFileContents(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+void ReplaceFileContents(const std::string& path, std::span<const char> bytes, TDurability durability) {
+    ReplaceFileContents(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), durability);
 }

@@ -18,6 +18,14 @@ bool WriteAll(int fd, std::span<const char> bytes);
 // write the same content again from the start.
 using TContentWriter = std::function<bool(int fd)>;
 
+// What a replaced file's content is worth. A file the user keeps (an edited
+// image, a saved picture, the settings) is synced to the disk before it
+// replaces the old one. A file made again from another that stays (a page or
+// entry unpacked by extract) is not: a crash can cost only what one more
+// extract makes anew, and syncing thousands of pages one by one would take
+// most of the time.
+enum class TDurability { kKept, kRemade };
+
 // Replaces the content of the file that `path` names, so that a failure never
 // leaves a truncated or half-written file:
 // - A symbolic link is followed: the link stays, the file it points at gets
@@ -25,8 +33,8 @@ using TContentWriter = std::function<bool(int fd)>;
 // - A file the user may not write is refused, as opening it for writing is.
 // - The new content goes to a temporary file with a short hidden name in the
 //   same folder, which is renamed over the file only when every byte has been
-//   written (and synced, when it replaces an existing file). The file keeps
-//   its mode, owner and group.
+//   written (and synced, when it replaces an existing file of
+//   TDurability::kKept). The file keeps its mode, owner and group.
 // - Where a temporary file cannot stand in for the file without changing what
 //   it is (a file with other hard links, a folder that takes no new file, an
 //   owner or group that cannot be given to a new file), the file is written
@@ -39,9 +47,11 @@ using TContentWriter = std::function<bool(int fd)>;
 // written or no file can be made under that name, and "Cannot write file
 // <path>" when the write does not complete (the old content, or no file,
 // stays).
-void ReplaceFile(const std::string& path, const TContentWriter& write);
-void ReplaceFileContents(const std::string& path, std::span<const char> bytes);
-void ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes);
+void ReplaceFile(const std::string& path, const TContentWriter& write, TDurability durability = TDurability::kKept);
+void ReplaceFileContents(const std::string& path, std::span<const char> bytes,
+                         TDurability durability = TDurability::kKept);
+void ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes,
+                         TDurability durability = TDurability::kKept);
 
 // The file a chain of symbolic links starting at `path` ends at (the path
 // itself when it is no link); a link to nothing gives the name it points at.

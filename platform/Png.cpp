@@ -414,7 +414,7 @@ std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const s
     return Encode(width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, nullptr, rows);
 }
 
-void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes, TDurability durability) {
     // As every writer of the program: through the one file replacement.
-    ReplaceFileContents(path, bytes);
+    ReplaceFileContents(path, bytes, durability);
 }

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Files.h"
 
 // The largest width or height a PNG may claim to be read.
 inline constexpr std::int32_t kMaxPngSide = 1 << 20;
@@ -107,4 +108,5 @@ std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const s
 // Writes encoded bytes to a file through ReplaceFileContents (platform/
 // Files.h): a failure never leaves a half-written file. Raises EFileError
 // "Cannot create file <path>" or "Cannot write file <path>".
-void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes);
+void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                 TDurability durability = TDurability::kKept);
