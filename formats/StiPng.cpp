@@ -2,9 +2,9 @@
 // page, export of pages as palette PNGs with their offsets, the sheet as
 // indices and its page rectangles, and adding PNG pictures as pages.
 //
-// The index decoder follows the transparent-run decoder of Sti.cpp rule for
-// rule (see the page data layout in StiLayout.h), writing indices instead of
-// colours, so that a page's PNG shows exactly what its BMP shows. The sheet's
+// The index decoder walks the runs as the bitmap decoder draws them
+// (StiRuns.h), writing indices instead of colours, so that a page's PNG
+// shows exactly what its BMP shows. The sheet's
 // indices come from RenderSheet itself, drawn with a palette whose entry i
 // is the grey i.
 //
@@ -18,6 +18,7 @@
 
 #include "formats/Sti.h"
 #include "formats/StiLayout.h"
+#include "formats/StiRuns.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
@@ -67,38 +68,19 @@ int TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
 
     // Runs are clipped to the page's rectangle: columns past the width and
     // rows past the height are dropped, as the bitmap decoder drops them.
-    auto put = [&](std::int64_t r, std::int64_t c, const std::uint8_t* from, std::int64_t count) {
-        if (r >= height || c >= width) return;
-        const std::int64_t n = std::min(count, width - c);
-        if (n > 0) std::copy_n(from, n, indices.begin() + static_cast<std::ptrdiff_t>(r * width + c));
-    };
-    const std::uint8_t* data = page.Data.data();
-    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
-    std::size_t p = 0;
-    std::int64_t r = 0, c = 0;
-    while (p < length) {
-        const std::uint8_t b = data[p];
-        std::size_t n;
-        if (b & sti::kTransparentRun) {
-            c += b - sti::kTransparentRun;  // entry 0, which the buffer already holds
-            ++p;
-            if (p >= length) break;
-            if (data[p] & sti::kTransparentRun) continue;  // consecutive transparent runs stay on one row
-            n = data[p];
-            ++p;
-        } else {
-            n = b;
-            ++p;
+    // Transparent runs leave entry 0, which the buffer already holds.
+    struct TIndexWriter {
+        std::vector<std::uint8_t>& indices;
+        const std::int64_t width, height;
+        bool Transparent(std::int64_t, std::int64_t, std::int64_t) { return true; }
+        bool Literal(std::int64_t r, std::int64_t c, const std::uint8_t* from, std::int64_t count) {
+            if (r >= height || c >= width) return true;
+            const std::int64_t n = std::min(count, width - c);
+            if (n > 0) std::copy_n(from, n, indices.begin() + static_cast<std::ptrdiff_t>(r * width + c));
+            return true;
         }
-        n = std::min(n, length - p);  // a run cut short by the end of the data
-        put(r, c, data + p, static_cast<std::int64_t>(n));
-        c += static_cast<std::int64_t>(n);
-        p += n;
-        if (c >= width) {
-            ++r;
-            c = 0;
-        }
-    }
+    } writer{indices, width, height};
+    WalkPageRuns(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), width, writer);
     return rc::kOk;
 }
 
