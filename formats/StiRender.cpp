@@ -21,6 +21,7 @@
 // rectangle filled with the background first and is drawn clipped.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "formats/Sti.h"
 #include "platform/Bytes.h"
@@ -100,6 +101,71 @@ bool DecodeWhole(const std::uint8_t* data, std::size_t length, int width, int he
     return false;
 }
 
+// A small page drawn at the top-left corner of a bitmap sized to it is
+// first put together in a buffer of its own, rows one after another and
+// room past the last, so that its runs are stored in whole blocks of 4
+// pixels (what a block writes past its run is written again by the runs
+// after it, or lies past the rows that count), and the bitmap then takes
+// the buffer's memory as its pixels instead of keeping its old ones.
+constexpr std::size_t kBufferSlack = 64;           // more than a block writes past its run
+constexpr std::int64_t kBufferedPixels = 1 << 16;  // larger pages are drawn in the bitmap
+constexpr std::size_t kBufferKept = 4 * (kBufferedPixels * kBytesPerPixel + kBufferSlack);
+
+// 4 pixels of the palette entries `indices` from p on, and one byte past them.
+inline void StoreBlock(std::uint8_t* p, const std::uint8_t* indices, const TStored* colours) {
+    std::memcpy(p, colours + indices[0], 4);
+    std::memcpy(p + 3, colours + indices[1], 4);
+    std::memcpy(p + 6, colours + indices[2], 4);
+    std::memcpy(p + 9, colours + indices[3], 4);
+}
+
+// The unclipped decoder into such a buffer (width * height * 3 + kBufferSlack
+// bytes). True as DecodeWhole is; when false, the rows before `rows` and the
+// first `columns` pixels of row `rows` are what DecodeWhole would have drawn.
+bool DecodeToBuffer(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
+                    const TStored* colours, int& rows, int& columns) {
+    // Four pixels of palette entry 0 and the first bytes of a fifth.
+    std::uint8_t fill[16];
+    for (int i = 0; i < 16; ++i) fill[i] = reinterpret_cast<const std::uint8_t*>(colours)[i % kBytesPerPixel];
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
+    const std::uint8_t* p = data;
+    const std::uint8_t* const end = data + length;
+    std::uint8_t* row = out;
+    int c = 0;
+    int r = 0;
+    while (p < end) {
+        const int b = *p++;
+        std::uint8_t* const at = row + static_cast<std::size_t>(c) * kBytesPerPixel;
+        if (b & sti::kTransparentRun) {
+            const int n = b - sti::kTransparentRun;
+            if (n > width - c) break;
+            int k = 0;
+            do std::memcpy(at + k * kBytesPerPixel, fill, 16);  // a run of 0 writes only past itself
+            while ((k += 4) < n);
+            c += n;
+            continue;
+        }
+        if (b > end - p || b > width - c) break;
+        if (end - p >= b + 4) {
+            int k = 0;
+            do StoreBlock(at + k * kBytesPerPixel, p + k, colours);
+            while ((k += 4) < b);
+        } else {
+            for (int k = 0; k < b; ++k) std::memcpy(at + k * kBytesPerPixel, colours + p[k], 4);
+        }
+        p += b;
+        c += b;
+        if (c == width) {
+            if (++r == height) return true;  // what follows lies below the page
+            row += rowBytes;
+            c = 0;
+        }
+    }
+    rows = r;
+    columns = c;
+    return false;
+}
+
 // The clipped decoder's painter: writes the runs of one page into the
 // bitmap, within the clip rectangle [left, right) x [top, bottom) (already
 // inside the bitmap).
@@ -165,8 +231,32 @@ int TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
     // Both sides at once: a tall page after a wide one must not pass through
     // a size of the old width and the new height, which may be beyond what a
     // bitmap can hold although the page itself is not.
-    if (x == 0 && y == 0) bitmap.SetSize(NotNegative(page.Width), NotNegative(page.Height));
     const int width = NotNegative(page.Width), height = NotNegative(page.Height);
+    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
+    if (x == 0 && y == 0 && width > 0 && height > 0 && std::int64_t(width) * height <= kBufferedPixels) {
+        thread_local std::vector<std::uint8_t> buffer;
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+        if (buffer.size() < bytes + kBufferSlack) buffer.resize(bytes + kBufferSlack);
+        int rows = 0, columns = 0;
+        if (DecodeToBuffer(page.Data.data(), length, width, height, buffer.data(), StoredColours(), rows, columns)) {
+            bitmap.Assign(width, height, buffer);
+            // The bitmap's old memory is the buffer now; a large one is let go.
+            if (buffer.capacity() > kBufferKept) std::vector<std::uint8_t>().swap(buffer);
+            return rc::kOk;
+        }
+        // What the unclipped decoder would have drawn before giving up, then
+        // the clipped decoder over it.
+        bitmap.SetSize(width, height);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(bitmap.ScanLine(r), buffer.data() + static_cast<std::size_t>(r) * rowBytes, rowBytes);
+        if (columns > 0)
+            std::memcpy(bitmap.ScanLine(rows), buffer.data() + static_cast<std::size_t>(rows) * rowBytes,
+                        static_cast<std::size_t>(columns) * kBytesPerPixel);
+        DecodePage(page, bitmap, x, y, bitmap.Width());
+        return rc::kOk;
+    }
+    if (x == 0 && y == 0) bitmap.SetSize(width, height);
     const bool inside =
         x >= 0 && y >= 0 && std::int64_t(x) + width <= bitmap.Width() && std::int64_t(y) + height <= bitmap.Height();
     if (inside && width > 0 && height > 0 &&

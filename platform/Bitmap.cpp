@@ -58,6 +58,18 @@ void TBitmap::Resize(int width, int height) {
     height_ = height;
 }
 
+void TBitmap::Assign(int width, int height, std::vector<std::uint8_t>& pixels) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    CheckSize(width, height);
+    const std::size_t newBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    if (pixels.size() < newBytes) throw EPlatformError("Bitmap pixels too short");
+    pixels.resize(newBytes);  // shrinking: keeps the memory
+    pixels_.swap(pixels);
+    width_ = width;
+    height_ = height;
+}
+
 std::uint8_t* TBitmap::ScanLine(int row) {
     if (row < 0 || row >= height_) throw EPlatformError("Scan line index out of range");
     return pixels_.data() + RowBytes() * static_cast<std::size_t>(row);

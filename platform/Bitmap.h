@@ -41,6 +41,10 @@ public:
     void SetHeight(int height);
     void SetSize(int width, int height);
     bool Empty() const { return width_ == 0 || height_ == 0; }
+    // Takes the size width x height (raising what SetSize raises) and, as
+    // its pixels, the first width * 3 * height bytes of `pixels` (rows one
+    // after another); `pixels` is left holding the old pixels' memory.
+    void Assign(int width, int height, std::vector<std::uint8_t>& pixels);
 
     TPixelFormat PixelFormat() const { return format_; }
     void SetPixelFormat(TPixelFormat format) { format_ = format; }

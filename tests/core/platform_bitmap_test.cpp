@@ -114,6 +114,29 @@ TEST(BitmapTest, TooLargeRaisesOutOfResources) {
     EXPECT_EQ(b.Height(), 10);
 }
 
+TEST(BitmapTest, AssignTakesSizeAndPixelsAndRefusesWhatSetSizeRefuses) {
+    TBitmap b;
+    b.SetSize(5, 7);
+    std::vector<std::uint8_t> pixels(2 * 3 * 3 + 10);  // longer than the 2 x 3 pixels
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i + 1);
+    b.Assign(2, 3, pixels);
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Height(), 3);
+    EXPECT_EQ(b.ScanLine(0)[0], 1);
+    EXPECT_EQ(b.ScanLine(2)[5], 18);       // the last byte that counts
+    EXPECT_EQ(pixels.size(), 5u * 7 * 3);  // the old pixels' memory came back
+    TBitmap same;
+    same.SetSize(2, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 6; ++i) same.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 6 + i + 1);
+    EXPECT_TRUE(b == same);  // nothing past the last row is kept
+    std::vector<std::uint8_t> huge(16);
+    EXPECT_THROW(b.Assign(1 << 16, 1 << 13, huge), EPlatformError);
+    EXPECT_THROW(b.Assign(4, 4, huge), EPlatformError);  // too few bytes
+    EXPECT_EQ(b.Width(), 2);                             // unchanged
+    EXPECT_EQ(b.Height(), 3);
+}
+
 struct LineCase {
     const char* name;
     int x0, y0, x1, y1;
