@@ -122,12 +122,15 @@ inline void StoreBlock(std::uint8_t* p, const std::uint8_t* indices, const TStor
 // The unclipped decoder into such a buffer (width * height * 3 + kBufferSlack
 // bytes). True as DecodeWhole is; when false, the rows before `rows` and the
 // first `columns` pixels of row `rows` are what DecodeWhole would have drawn.
+//
+// The sheet draws its pages with it too, rows `stride` bytes apart, where
+// the 6 pixels right of a page lie in its row: what a block writes past the
+// page is its right line and what lies right of it, all drawn after it.
 bool DecodeToBuffer(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
-                    const TStored* colours, int& rows, int& columns) {
+                    std::size_t stride, const TStored* colours, int& rows, int& columns) {
     // Four pixels of palette entry 0 and the first bytes of a fifth.
     std::uint8_t fill[16];
     for (int i = 0; i < 16; ++i) fill[i] = reinterpret_cast<const std::uint8_t*>(colours)[i % kBytesPerPixel];
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
     const std::uint8_t* p = data;
     const std::uint8_t* const end = data + length;
     std::uint8_t* row = out;
@@ -157,7 +160,7 @@ bool DecodeToBuffer(const std::uint8_t* data, std::size_t length, int width, int
         c += b;
         if (c == width) {
             if (++r == height) return true;  // what follows lies below the page
-            row += rowBytes;
+            row += stride;
             c = 0;
         }
     }
@@ -239,7 +242,8 @@ int TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
         const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
         if (buffer.size() < bytes + kBufferSlack) buffer.resize(bytes + kBufferSlack);
         int rows = 0, columns = 0;
-        if (DecodeToBuffer(page.Data.data(), length, width, height, buffer.data(), StoredColours(), rows, columns)) {
+        if (DecodeToBuffer(page.Data.data(), length, width, height, buffer.data(), rowBytes, StoredColours(), rows,
+                           columns)) {
             bitmap.Assign(width, height, buffer);
             // The bitmap's old memory is the buffer now; a large one is let go.
             if (buffer.capacity() > kBufferKept) std::vector<std::uint8_t>().swap(buffer);
@@ -398,9 +402,14 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
         const TStiRecord& page = *Page(k);
         const int w = std::min(NotNegative(page.Width), kWidestBandPage + 1);
         const int h = NotNegative(page.Height);
+        const std::uint8_t* const data = page.Data.data();
+        const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
+        std::uint8_t* const at = base + static_cast<std::size_t>(x) * kBytesPerPixel;
+        int rows = 0, columns = 0;
         const bool whole = w == NotNegative(page.Width) &&
-                           DecodeWhole(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), w, h,
-                                       base + static_cast<std::size_t>(x) * kBytesPerPixel, stride, colours);
+                           (x + w + 6 <= kSheetWidth && w > 0 && h > 0
+                                ? DecodeToBuffer(data, length, w, h, at, stride, colours, rows, columns)
+                                : DecodeWhole(data, length, w, h, at, stride, colours));
         if (!whole) {
             for (int r = 0; r < h; ++r) FillSpan(row(r), x, x + w, background);
             DecodePage(page, bitmap, x, first, x + w);
