@@ -30,8 +30,8 @@ namespace {
 const QString kOpenFilter = QStringLiteral("*.bmp; *.sti; *.slf|*.bmp; *.sti; *.slf|*.*|*.*");
 
 // The window as laid out: its client area at creation (tool bar and
-// notebook) and its size limits, which count the window's frame. The frame
-// of the original window took 8 pixels across and 46 down, the menu bar
+// notebook) and its size limits, which count the window's frame. The
+// limits allow a frame of 8 pixels across and 46 down, the menu bar
 // included; here the menu bar lies inside the widget, so only the rest is
 // taken off.
 constexpr int kClientWidth = 442;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiRuns.h"
 #include "platform/Bytes.h"
 
 namespace {
@@ -282,37 +283,20 @@ void TSti::DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int
     if (left >= right || top >= bottom) return;
     TPagePainter paint(bitmap, StoredColours(), left, top, right, bottom);
 
-    const std::uint8_t* data = page.Data.data();
-    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
-    std::size_t p = 0;
-    std::int64_t r = y;
-    std::int64_t c = x;
-    while (p < length) {
-        const std::uint8_t b = data[p];
-        std::size_t n;
-        if (b & sti::kTransparentRun) {
-            const int run = b - sti::kTransparentRun;
-            paint.Transparent(r, c, run);
-            c += run;
-            ++p;
-            if (p >= length) break;
-            // Consecutive transparent runs stay on one row.
-            if (data[p] & sti::kTransparentRun) continue;
-            n = data[p];
-            ++p;
-        } else {
-            n = b;
-            ++p;
+    // The walk gives page rows and columns; the page's top-left pixel lies at (x, y).
+    struct TAtOrigin {
+        TPagePainter& paint;
+        const std::int64_t x, y;
+        bool Transparent(std::int64_t r, std::int64_t c, std::int64_t count) {
+            paint.Transparent(r + y, c + x, count);
+            return true;
         }
-        n = std::min(n, length - p);  // a run cut short by the end of the data
-        paint.Literal(r, c, data + p, static_cast<std::int64_t>(n));
-        c += static_cast<std::int64_t>(n);
-        p += n;
-        if (c - x >= width) {
-            ++r;
-            c = x;
+        bool Literal(std::int64_t r, std::int64_t c, const std::uint8_t* indices, std::int64_t count) {
+            paint.Literal(r + y, c + x, indices, count);
+            return true;
         }
-    }
+    } atOrigin{paint, x, y};
+    WalkPageRuns(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), width, atOrigin);
 }
 
 int TSti::RenderTrueColor(TBitmap& bitmap) {

@@ -1,7 +1,8 @@
 // The walk through one indexed page's runs (the page data layout is in
-// StiLayout.h), shared by everything that reads pixels out of a page without
-// drawing it whole: the palette index of every pixel (StiPng.cpp) and of one
-// pixel (StiPixels.cpp).
+// StiLayout.h), shared by the clipped decoder (StiRender.cpp), the palette
+// index of every pixel (StiPng.cpp) and of one pixel (StiPixels.cpp). The
+// unclipped decoder of pages inside the bitmap keeps a loop of its own, tuned
+// for speed, that gives up on any page this walk would have to clip.
 //
 // The rules, as the decoder draws them: rows are filled left to right; a
 // transparent run never ends a row, and consecutive transparent runs stay on
