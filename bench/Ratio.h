@@ -41,9 +41,19 @@ void Report(benchmark::State& state, TRow row);
 // The rows in the order first reported.
 const std::vector<TRow>& Rows();
 
-double Median(std::vector<double> v);
+// The median of the figures (0 for none).
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
 // Seconds taken by f.
-double Seconds(const std::function<void()>& f);
+inline double Seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
 // Runs `subject` and `yardstick` once per iteration, in alternating order,
 // and returns the median seconds of each. The iteration time is their sum.

@@ -65,19 +65,6 @@ void Report(benchmark::State& state, TRow row) {
 
 const std::vector<TRow>& Rows() { return RowStore(); }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-double Seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 TPair TimePair(benchmark::State& state, const std::function<void()>& subject, const std::function<void()>& yardstick,
                const std::function<void()>& prepare) {
     std::vector<double> a, b;

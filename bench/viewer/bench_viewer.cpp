@@ -27,9 +27,13 @@
 #include <vector>
 
 #include "Inputs.h"
+#include "Ratio.h"
 #include "app/MainFrm.h"
 #include "app/Ui.h"
 #include "settings/Settings.h"
+
+using bench::Median;
+using bench::Seconds;
 
 namespace {
 
@@ -57,19 +61,6 @@ void Record(benchmark::State& state, TFigure figure) {
             return;
         }
     Figures().push_back(std::move(figure));
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-double Seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // The real font, or a generated one of the same page count.

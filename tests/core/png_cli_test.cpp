@@ -20,27 +20,13 @@ namespace fs = std::filesystem;
 using fx::Bytes;
 using fx::RunCli;
 
-// Entries 1 and 2 share a colour, as do 0 and 9.
-Bytes DuplicatePalette() {
-    Bytes p(768);
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t c = fx::DefaultPaletteColour(i);
-        p[3 * i] = static_cast<std::uint8_t>(c);
-        p[3 * i + 1] = static_cast<std::uint8_t>(c >> 8);
-        p[3 * i + 2] = static_cast<std::uint8_t>(c >> 16);
-    }
-    std::copy_n(p.begin() + 3, 3, p.begin() + 6);
-    std::copy_n(p.begin(), 3, p.begin() + 27);
-    return p;
-}
-
 // Pages the encoder would write differently: index 0 inside literal runs,
 // transparent runs split in two, a row ended by a literal run without its
 // end byte; pixels of equal colours under different indices; offsets of
 // both signs; a page wider than the sheet's band.
 Bytes Image() {
     fx::Sti s;
-    s.palette = DuplicatePalette();
+    s.palette = stitest::DuplicatePalette();
     s.pages = {
         fx::Page{3, 2, 2, 3, {3, 5, 0, 6, 0, 3, 0, 2, 1, 0}},
         fx::Page{4, 1, -5, 7, {0x81, 0x81, 2, 9, 1}},
@@ -176,7 +162,7 @@ TEST_F(PngCli, AddTakesGrabUnlessOffsetIsGiven) {
     const std::string pic = dir / "pic.png";
     const std::array<std::uint8_t, 768> palette = [] {
         std::array<std::uint8_t, 768> a{};
-        const Bytes p = DuplicatePalette();
+        const Bytes p = stitest::DuplicatePalette();
         std::copy(p.begin(), p.end(), a.begin());
         return a;
     }();

@@ -30,21 +30,6 @@ Bytes DistinctPalette() {
     return p;
 }
 
-// The default test palette with entry 2 equal to entry 1 and entry 9 equal
-// to entry 0.
-Bytes DuplicatePalette() {
-    Bytes p(768);
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t c = fx::DefaultPaletteColour(i);
-        p[3 * i] = static_cast<std::uint8_t>(c);
-        p[3 * i + 1] = static_cast<std::uint8_t>(c >> 8);
-        p[3 * i + 2] = static_cast<std::uint8_t>(c >> 16);
-    }
-    std::copy_n(p.begin() + 3, 3, p.begin() + 6);
-    std::copy_n(p.begin(), 3, p.begin() + 27);
-    return p;
-}
-
 void OpenImage(TSti& sti, const fx::TempDir& dir, std::vector<fx::Page> pages, Bytes palette, int flags = 0x28) {
     fx::Sti file;
     file.pages = std::move(pages);
@@ -116,7 +101,7 @@ TEST(StiExtractPng, PalettePagesWithOffsetsAndTheWholePalette) {
     OpenImage(sti, dir,
               {stitest::PatternPage(7, 4, -3, 12), fx::Page{3, 1, 5, -6, {3, 2, 0, 1, 0}}, fx::Page{0, 2, 0, 0, {0, 0}},
                stitest::PatternPage(2, 2)},
-              DuplicatePalette());
+              stitest::DuplicatePalette());
     std::filesystem::current_path(dir.path());
     TNameList names;
     for (int i = 0; i < sti.Pages.Count(); ++i) names.Add(sti.Pages[i]);
@@ -268,7 +253,7 @@ Bytes Shuffled(const Bytes& palette) {
 }
 
 std::vector<AddCase> AddCases() {
-    const Bytes pal = DuplicatePalette();
+    const Bytes pal = stitest::DuplicatePalette();
     return {
         {.name = "SameIndicesSizeAndOffsetsKeepTheStoredBytes",
          .png =
@@ -367,7 +352,7 @@ TEST(StiAddPng, Cases) {
         TSti sti;
         OpenImage(sti, dir,
                   {fx::Page{3, 1, 2, 3, Bytes(std::begin(kOddRun), std::end(kOddRun))}, stitest::PatternPage(4, 2)},
-                  DuplicatePalette());
+                  stitest::DuplicatePalette());
         const auto palette = sti.Palette;
         const Bytes before = sti.Page(0)->Data;
         ASSERT_EQ(sti.AddPngPage(c.png(), c.page, c.options), c.result);
@@ -393,7 +378,7 @@ TEST(StiAddPng, Cases) {
 TEST(StiAddPng, FirstPageOfAnEmptyImageBuildsThePaletteWithTheClearColourFirst) {
     fx::TempDir dir;
     TSti sti;
-    OpenImage(sti, dir, {}, DuplicatePalette());
+    OpenImage(sti, dir, {}, stitest::DuplicatePalette());
     // The see-through pixel is black, and so is an opaque one: the clear
     // colour must be one that no opaque pixel has.
     ASSERT_EQ(sti.AddPngPage(RgbaPng(3, {0, 0, 0x30201}, {true, false, false}), "", {}), rc::kOk);
@@ -408,7 +393,7 @@ TEST(StiAddPng, FirstPageOfAnEmptyImageBuildsThePaletteWithTheClearColourFirst) 
 
 TEST(StiAddPng, PaletteOfAnEmptyImageIsNotItsOwnUnlessKept) {
     fx::TempDir dir;
-    const Bytes pal = DuplicatePalette();
+    const Bytes pal = stitest::DuplicatePalette();
     TSti built;
     OpenImage(built, dir, {}, pal);
     ASSERT_EQ(built.AddPngPage(PalettePng(2, {0, 2}, pal), "", {}), rc::kOk);
@@ -426,7 +411,7 @@ TEST(StiAddPng, SixteenBitPictureRefuses) {
     fx::TempDir dir;
     TSti sti;
     stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(1, 1, {0}));
-    EXPECT_EQ(sti.AddPngPage(PalettePng(1, {1}, DuplicatePalette()), "", {}), rc::kTrueColor);
+    EXPECT_EQ(sti.AddPngPage(PalettePng(1, {1}, stitest::DuplicatePalette()), "", {}), rc::kTrueColor);
 }
 
 }  // namespace

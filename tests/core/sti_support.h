@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,21 @@ inline fx::Bytes TwoPagesWith(int page, int field, std::uint32_t value, int widt
 
 inline std::uint32_t Colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return std::uint32_t(red) | std::uint32_t(green) << 8 | std::uint32_t(blue) << 16;
+}
+
+// The default test palette with entry 2 equal to entry 1 and entry 9 equal
+// to entry 0: indices that colours alone cannot tell apart.
+inline fx::Bytes DuplicatePalette() {
+    fx::Bytes p(768);
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t c = fx::DefaultPaletteColour(i);
+        p[3 * i] = static_cast<std::uint8_t>(c);
+        p[3 * i + 1] = static_cast<std::uint8_t>(c >> 8);
+        p[3 * i + 2] = static_cast<std::uint8_t>(c >> 16);
+    }
+    std::copy_n(p.begin() + 3, 3, p.begin() + 6);
+    std::copy_n(p.begin(), 3, p.begin() + 27);
+    return p;
 }
 
 }  // namespace stitest
