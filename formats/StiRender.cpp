@@ -102,72 +102,102 @@ bool DecodeWhole(const std::uint8_t* data, std::size_t length, int width, int he
     return false;
 }
 
-// A small page drawn at the top-left corner of a bitmap sized to it is
-// first put together in a buffer of its own, rows one after another and
-// room past the last, so that its runs are stored in whole blocks of 4
-// pixels (what a block writes past its run is written again by the runs
-// after it, or lies past the rows that count), and the bitmap then takes
-// the buffer's memory as its pixels instead of keeping its old ones.
-constexpr std::size_t kBufferSlack = 64;           // more than a block writes past its run
+// A small page drawn at the top-left corner of a bitmap sized to it, and a
+// page of the sheet, are drawn in two passes. The runs first give the page's
+// palette indices, rows one after another, in a buffer of this thread: each
+// run is one copy of 16 bytes (of the data, or of zeros for a transparent
+// run), and what a copy writes past its run is written again by the runs
+// after it, or lies past the indices that count. The indices then become
+// colours in one pass without a branch, a 4-byte store a pixel whose fourth
+// byte lands on the next pixel. A page of the bitmap is put together in a
+// buffer with room past its last row, and the bitmap then takes the
+// buffer's memory as its pixels instead of keeping its old ones.
+//
+// When the runs do not cover the page, nothing is drawn: the clipped decoder
+// draws the page, the runs before the one that stopped these passes at the
+// same places.
+constexpr int kCopy = 16;                          // bytes a run copies at once
+constexpr std::size_t kIndexSlack = kCopy;         // what a run's copy writes past it
+constexpr std::size_t kBufferSlack = 64;           // more than a colour store writes past a page
 constexpr std::int64_t kBufferedPixels = 1 << 16;  // larger pages are drawn in the bitmap
 constexpr std::size_t kBufferKept = 4 * (kBufferedPixels * kBytesPerPixel + kBufferSlack);
 
-// 4 pixels of the palette entries `indices` from p on, and one byte past them.
-inline void StoreBlock(std::uint8_t* p, const std::uint8_t* indices, const TStored* colours) {
-    std::memcpy(p, colours + indices[0], 4);
-    std::memcpy(p + 3, colours + indices[1], 4);
-    std::memcpy(p + 6, colours + indices[2], 4);
-    std::memcpy(p + 9, colours + indices[3], 4);
-}
-
-// The unclipped decoder into such a buffer (width * height * 3 + kBufferSlack
-// bytes). True as DecodeWhole is; when false, the rows before `rows` and the
-// first `columns` pixels of row `rows` are what DecodeWhole would have drawn.
-//
-// The sheet draws its pages with it too, rows `stride` bytes apart, where
-// the 6 pixels right of a page lie in its row: what a block writes past the
-// page is its right line and what lies right of it, all drawn after it.
-bool DecodeToBuffer(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
-                    std::size_t stride, const TStored* colours, int& rows, int& columns) {
-    // Four pixels of palette entry 0 and the first bytes of a fifth.
-    std::uint8_t fill[16];
-    for (int i = 0; i < 16; ++i) fill[i] = reinterpret_cast<const std::uint8_t*>(colours)[i % kBytesPerPixel];
+// The page's palette indices into `indices` (width * height + kIndexSlack
+// bytes); true when the runs covered every pixel of the page, each staying
+// inside its row (as DecodeWhole).
+bool DecodeIndices(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* indices) {
+    static constexpr std::uint8_t kZeros[kCopy] = {};
     const std::uint8_t* p = data;
     const std::uint8_t* const end = data + length;
-    std::uint8_t* row = out;
+    std::uint8_t* at = indices;
     int c = 0;
     int r = 0;
     while (p < end) {
-        const int b = *p++;
-        std::uint8_t* const at = row + static_cast<std::size_t>(c) * kBytesPerPixel;
+        int b = *p++;
         if (b & sti::kTransparentRun) {
+            // Mostly a transparent run and then a run of entries: taken as a
+            // pair, the kind of the next run is rarely a surprise.
             const int n = b - sti::kTransparentRun;
-            if (n > width - c) break;
-            int k = 0;
-            do std::memcpy(at + k * kBytesPerPixel, fill, 16);  // a run of 0 writes only past itself
-            while ((k += 4) < n);
+            if (n > width - c) return false;
+            if (n <= kCopy)
+                std::memcpy(at, kZeros, kCopy);
+            else
+                std::memset(at, 0, static_cast<std::size_t>(n));
+            at += n;
             c += n;
-            continue;
+            if (p == end) return false;
+            b = *p;
+            if (b & sti::kTransparentRun) continue;
+            ++p;
         }
-        if (b > end - p || b > width - c) break;
-        if (end - p >= b + 4) {
-            int k = 0;
-            do StoreBlock(at + k * kBytesPerPixel, p + k, colours);
-            while ((k += 4) < b);
-        } else {
-            for (int k = 0; k < b; ++k) std::memcpy(at + k * kBytesPerPixel, colours + p[k], 4);
-        }
-        p += b;
+        if (b > end - p || b > width - c) return false;
+        if (b <= kCopy && end - p >= kCopy)
+            std::memcpy(at, p, kCopy);
+        else
+            std::memcpy(at, p, static_cast<std::size_t>(b));
+        at += b;
         c += b;
+        p += b;
+        // A run of entries that reaches the width ends the row.
         if (c == width) {
             if (++r == height) return true;  // what follows lies below the page
-            row += stride;
             c = 0;
         }
     }
-    rows = r;
-    columns = c;
     return false;
+}
+
+// n pixels of the palette entries `indices` from `out` on, and one byte past them.
+void StoreColours(const std::uint8_t* indices, std::size_t n, std::uint8_t* out, const TStored* colours) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4, out += 4 * kBytesPerPixel) {
+        std::memcpy(out, colours + indices[i], 4);
+        std::memcpy(out + 3, colours + indices[i + 1], 4);
+        std::memcpy(out + 6, colours + indices[i + 2], 4);
+        std::memcpy(out + 9, colours + indices[i + 3], 4);
+    }
+    for (; i < n; ++i, out += kBytesPerPixel) std::memcpy(out, colours + indices[i], 4);
+}
+
+// The two passes into width x height pixels (at most kBufferedPixels) at
+// `out`, rows `stride` bytes apart, each row written one byte past the page.
+// False, with nothing drawn, when the runs do not cover the page.
+bool DecodeTwoPass(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
+                   std::size_t stride, const TStored* colours) {
+    thread_local std::vector<std::uint8_t> buffer;
+    const std::size_t rowPixels = static_cast<std::size_t>(width);
+    const std::size_t pixels = rowPixels * static_cast<std::size_t>(height);
+    if (buffer.size() < pixels + kIndexSlack) buffer.resize(pixels + kIndexSlack);
+    const std::uint8_t* const indices = buffer.data();
+    const bool whole = DecodeIndices(data, length, width, height, buffer.data());
+    if (whole && stride == rowPixels * kBytesPerPixel) {
+        StoreColours(indices, pixels, out, colours);
+    } else if (whole) {
+        for (int k = 0; k < height; ++k)
+            StoreColours(indices + static_cast<std::size_t>(k) * rowPixels, rowPixels,
+                         out + static_cast<std::size_t>(k) * stride, colours);
+    }
+    return whole;
 }
 
 // The clipped decoder's painter: writes the runs of one page into the
@@ -242,22 +272,13 @@ int TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
         const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
         const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
         if (buffer.size() < bytes + kBufferSlack) buffer.resize(bytes + kBufferSlack);
-        int rows = 0, columns = 0;
-        if (DecodeToBuffer(page.Data.data(), length, width, height, buffer.data(), rowBytes, StoredColours(), rows,
-                           columns)) {
+        if (DecodeTwoPass(page.Data.data(), length, width, height, buffer.data(), rowBytes, StoredColours())) {
             bitmap.Assign(width, height, buffer);
             // The bitmap's old memory is the buffer now; a large one is let go.
             if (buffer.capacity() > kBufferKept) std::vector<std::uint8_t>().swap(buffer);
             return rc::kOk;
         }
-        // What the unclipped decoder would have drawn before giving up, then
-        // the clipped decoder over it.
         bitmap.SetSize(width, height);
-        for (int r = 0; r < rows; ++r)
-            std::memcpy(bitmap.ScanLine(r), buffer.data() + static_cast<std::size_t>(r) * rowBytes, rowBytes);
-        if (columns > 0)
-            std::memcpy(bitmap.ScanLine(rows), buffer.data() + static_cast<std::size_t>(rows) * rowBytes,
-                        static_cast<std::size_t>(columns) * kBytesPerPixel);
         DecodePage(page, bitmap, x, y, bitmap.Width());
         return rc::kOk;
     }
@@ -389,11 +410,10 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
         const std::uint8_t* const data = page.Data.data();
         const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
         std::uint8_t* const at = base + static_cast<std::size_t>(x) * kBytesPerPixel;
-        int rows = 0, columns = 0;
-        const bool whole = w == NotNegative(page.Width) &&
-                           (x + w + 6 <= kSheetWidth && w > 0 && h > 0
-                                ? DecodeToBuffer(data, length, w, h, at, stride, colours, rows, columns)
-                                : DecodeWhole(data, length, w, h, at, stride, colours));
+        const bool small = w > 0 && h > 0 && std::int64_t(w) * h <= kBufferedPixels;
+        const bool whole =
+            w == NotNegative(page.Width) && (small ? DecodeTwoPass(data, length, w, h, at, stride, colours)
+                                                   : DecodeWhole(data, length, w, h, at, stride, colours));
         if (!whole) {
             for (int r = 0; r < h; ++r) FillSpan(row(r), x, x + w, background);
             DecodePage(page, bitmap, x, first, x + w);
