@@ -54,7 +54,7 @@ void TMainForm::NoteShown(int result) {
         shownPage_ = -1;
     }
     const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor();
-    PaletteForm->SetPalette(indexed ? &StiImage->Palette : nullptr);
+    PaletteForm->SetPalette(indexed ? &StiImage->Palette.Bytes() : nullptr);
     UpdateStatus();
 }
 

@@ -46,6 +46,53 @@ struct TSheetFrame {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+// The palette: 256 entries of red, green, blue, as stored in the file.
+// Reads like the array it holds. Every way of reaching it that can change it
+// (assignment, fill, a non-const element, iterator or data pointer) counts
+// as a change, so that what the decoders make of it is made again; a pointer
+// taken that way is meant for writing at once, not for keeping.
+class TStiPalette {
+public:
+    using TBytes = std::array<std::uint8_t, kStiPaletteSize>;
+    using value_type = std::uint8_t;
+
+    TStiPalette() = default;
+    TStiPalette(const TStiPalette& other) = default;
+    TStiPalette& operator=(const TStiPalette& other) { return *this = other.bytes_; }
+    TStiPalette& operator=(const TBytes& bytes) {
+        bytes_ = bytes;
+        ++changes_;
+        return *this;
+    }
+
+    const TBytes& Bytes() const { return bytes_; }
+    operator const TBytes&() const { return bytes_; }
+    const std::uint8_t& operator[](std::size_t i) const { return bytes_[i]; }
+    const std::uint8_t* data() const { return bytes_.data(); }
+    const std::uint8_t* begin() const { return bytes_.data(); }
+    const std::uint8_t* end() const { return bytes_.data() + bytes_.size(); }
+    static constexpr std::size_t size() { return kStiPaletteSize; }
+    friend bool operator==(const TStiPalette& a, const TStiPalette& b) { return a.bytes_ == b.bytes_; }
+    friend bool operator==(const TStiPalette& a, const TBytes& b) { return a.bytes_ == b; }
+
+    std::uint8_t& operator[](std::size_t i) { return Changing()[i]; }
+    std::uint8_t* data() { return Changing().data(); }
+    std::uint8_t* begin() { return Changing().data(); }
+    std::uint8_t* end() { return Changing().data() + kStiPaletteSize; }
+    void fill(std::uint8_t v) { Changing().fill(v); }
+
+    // Counts the changes: equal counts, no change in between.
+    std::uint64_t Changes() const { return changes_; }
+
+private:
+    TBytes& Changing() {
+        ++changes_;
+        return bytes_;
+    }
+    TBytes bytes_{};
+    std::uint64_t changes_ = 0;
+};
+
 // The bytes of a page. A page read by Open views its bytes in the image's
 // one copy of the file (valid while the image stays open); a page made by
 // the editor holds bytes of its own. Reads like a vector of bytes; changing
@@ -274,7 +321,7 @@ public:
     TStiRecord* Page(int index) const { return static_cast<TStiRecord*>(Pages.Objects(index)); }
 
     std::int32_t BaseOffset = 0;
-    std::array<std::uint8_t, kStiPaletteSize> Palette{};
+    TStiPalette Palette;
     std::int32_t PaletteUsed = 0;
     std::string FileName;
     std::array<std::uint8_t, kStiHeaderSize> Header{};
@@ -307,7 +354,7 @@ private:
     // red first), made again whenever Palette has changed.
     const std::uint32_t* StoredColours() const;
     mutable std::array<std::uint32_t, 256> colours_{};
-    mutable std::array<std::uint8_t, kStiPaletteSize> coloursOf_{};
+    mutable std::uint64_t coloursOf_ = 0;  // Palette.Changes() when colours_ were made
     mutable bool coloursValid_ = false;
 
     // The sheet: bands of pages [first, last) whose rows top .. top + height

@@ -248,8 +248,8 @@ int TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int
     if (IsTrueColor()) return rc::kTrueColor;
     // Entry i drawn as the grey i: every sheet pixel's red byte is its index.
     struct TRestore {
-        std::array<std::uint8_t, kStiPaletteSize>& palette;
-        std::array<std::uint8_t, kStiPaletteSize> saved;
+        TStiPalette& palette;
+        TStiPalette::TBytes saved;
         ~TRestore() { palette = saved; }
     } restore{Palette, Palette};
     for (int i = 0; i < kPaletteEntries; ++i) std::fill_n(Palette.begin() + 3 * i, 3, static_cast<std::uint8_t>(i));

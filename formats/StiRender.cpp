@@ -249,9 +249,9 @@ private:
 }  // namespace
 
 const std::uint32_t* TSti::StoredColours() const {
-    if (!coloursValid_ || coloursOf_ != Palette) {
+    if (!coloursValid_ || coloursOf_ != Palette.Changes()) {
         for (int i = 0; i < 256; ++i) colours_[static_cast<std::size_t>(i)] = StoredEntry(Palette, i);
-        coloursOf_ = Palette;
+        coloursOf_ = Palette.Changes();
         coloursValid_ = true;
     }
     return colours_.data();

@@ -116,6 +116,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, StiRunTest, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The decoder reads the first DataLength bytes of Data and no more.
+// Every way of changing the palette between two drawings is seen by the
+// second: the decoders' colours are made again after any change.
+struct PaletteChange {
+    const char* name;
+    void (*change)(TSti&);  // makes entry 5 pure red
+};
+
+std::ostream& operator<<(std::ostream& os, const PaletteChange& c) { return os << c.name; }
+
+TStiPalette::TBytes WithEntry5Red(const TStiPalette& palette) {
+    TStiPalette::TBytes bytes = palette.Bytes();
+    bytes[15] = 0xFF, bytes[16] = 0, bytes[17] = 0;
+    return bytes;
+}
+
+const PaletteChange kPaletteChanges[] = {
+    {"Element", [](TSti& s) { s.Palette[15] = 0xFF, s.Palette[16] = 0, s.Palette[17] = 0; }},
+    {"DataPointer",
+     [](TSti& s) {
+         std::uint8_t* e = s.Palette.data() + 15;
+         e[0] = 0xFF, e[1] = 0, e[2] = 0;
+     }},
+    {"CopyThroughBegin",
+     [](TSti& s) {
+         const std::uint8_t red[3] = {0xFF, 0, 0};
+         std::copy(red, red + 3, s.Palette.begin() + 15);
+     }},
+    {"AssignBytes", [](TSti& s) { s.Palette = WithEntry5Red(s.Palette); }},
+    {"AssignPalette",
+     [](TSti& s) {
+         TStiPalette other;
+         other = WithEntry5Red(s.Palette);
+         s.Palette = other;
+     }},
+    {"FillThenEntry",
+     [](TSti& s) {
+         const TStiPalette::TBytes red = WithEntry5Red(s.Palette);
+         s.Palette.fill(0);
+         std::copy(red.begin(), red.end(), s.Palette.begin());
+     }},
+};
+
+class StiPaletteChangeTest : public ::testing::TestWithParam<PaletteChange> {};
+
+TEST_P(StiPaletteChangeTest, NextDrawingHasTheNewColour) {
+    fx::TempDir dir;
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "solid.sti", stitest::Build({fx::SolidPage(3, 2, 5)}));
+    TBitmap page, sheet;
+    ASSERT_EQ(sti.RenderPage(0, page, 0, 0), rc::kOk);
+    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(page.Pixel(1, 1), fx::DefaultPaletteColour(5));
+    ASSERT_EQ(sheet.Pixel(2, 2), fx::DefaultPaletteColour(5));
+    GetParam().change(sti);
+    ASSERT_EQ(sti.RenderPage(0, page, 0, 0), rc::kOk);
+    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    EXPECT_EQ(page.Pixel(1, 1), stitest::Colour(0xFF, 0, 0));
+    EXPECT_EQ(sheet.Pixel(2, 2), stitest::Colour(0xFF, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StiPaletteChangeTest, ::testing::ValuesIn(kPaletteChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StiDecoder, StopsAtDataLength) {
     fx::TempDir dir;
     TSti sti;
