@@ -15,10 +15,11 @@
 // wider than a band can hold gets a band of its own and is cut at the
 // sheet's right edge: its columns 0 to 640 fill sheet columns 1 to 641 and
 // its right line stands in column 642. Each pixel of the sheet is written
-// once: a page the unclipped decoder draws completely covers its rectangle,
-// and only the rest of the band (lines, the space below shorter pages, the
-// band's right end) is filled; a page it does not draw completely has its
-// rectangle filled with the background first and is drawn clipped.
+// once: a page the unclipped decoder draws completely covers its rectangle
+// (a small page its right line too), and only the rest of the band (lines,
+// the space below shorter pages, the band's right end) is filled; a page it
+// does not draw completely has its rectangle filled with the background
+// first and is drawn clipped.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -179,25 +180,40 @@ void StoreColours(const std::uint8_t* indices, std::size_t n, std::uint8_t* out,
     for (; i < n; ++i, out += kBytesPerPixel) std::memcpy(out, colours + indices[i], 4);
 }
 
-// The two passes into width x height pixels (at most kBufferedPixels) at
-// `out`, rows `stride` bytes apart, each row written one byte past the page.
-// False, with nothing drawn, when the runs do not cover the page.
-bool DecodeTwoPass(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
-                   std::size_t stride, const TStored* colours) {
+// The indices of a page of at most kBufferedPixels pixels, in the buffer of
+// this thread; null when the runs do not cover the page.
+const std::uint8_t* PageIndices(const std::uint8_t* data, std::size_t length, int width, int height) {
     thread_local std::vector<std::uint8_t> buffer;
-    const std::size_t rowPixels = static_cast<std::size_t>(width);
-    const std::size_t pixels = rowPixels * static_cast<std::size_t>(height);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (buffer.size() < pixels + kIndexSlack) buffer.resize(pixels + kIndexSlack);
-    const std::uint8_t* const indices = buffer.data();
-    const bool whole = DecodeIndices(data, length, width, height, buffer.data());
-    if (whole && stride == rowPixels * kBytesPerPixel) {
-        StoreColours(indices, pixels, out, colours);
-    } else if (whole) {
-        for (int k = 0; k < height; ++k)
-            StoreColours(indices + static_cast<std::size_t>(k) * rowPixels, rowPixels,
-                         out + static_cast<std::size_t>(k) * stride, colours);
+    return DecodeIndices(data, length, width, height, buffer.data()) ? buffer.data() : nullptr;
+}
+
+// The two passes into a buffer of width x height pixels (at most
+// kBufferedPixels) and one byte more. False, with nothing drawn, when the
+// runs do not cover the page.
+bool DecodeTwoPass(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
+                   const TStored* colours) {
+    const std::uint8_t* const indices = PageIndices(data, length, width, height);
+    if (indices)
+        StoreColours(indices, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), out, colours);
+    return indices != nullptr;
+}
+
+// A page of the sheet (at most kBufferedPixels) in the two passes, at `out`
+// with rows `stride` bytes apart, each row followed by the line colour in
+// the column right of it. False, with nothing drawn, when the runs do not
+// cover the page.
+bool DrawSheetPage(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
+                   std::size_t stride, const TStored* colours, TStored line) {
+    const std::uint8_t* const indices = PageIndices(data, length, width, height);
+    if (!indices) return false;
+    const std::size_t w = static_cast<std::size_t>(width);
+    for (int k = 0; k < height; ++k, out += stride) {
+        StoreColours(indices + static_cast<std::size_t>(k) * w, w, out, colours);
+        std::memcpy(out + w * kBytesPerPixel, &line, kBytesPerPixel);
     }
-    return whole;
+    return true;
 }
 
 // The clipped decoder's painter: writes the runs of one page into the
@@ -272,7 +288,7 @@ int TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
         const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
         const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
         if (buffer.size() < bytes + kBufferSlack) buffer.resize(bytes + kBufferSlack);
-        if (DecodeTwoPass(page.Data.data(), length, width, height, buffer.data(), rowBytes, StoredColours())) {
+        if (DecodeTwoPass(page.Data.data(), length, width, height, buffer.data(), StoredColours())) {
             bitmap.Assign(width, height, buffer);
             // The bitmap's old memory is the buffer now; a large one is let go.
             if (buffer.capacity() > kBufferKept) std::vector<std::uint8_t>().swap(buffer);
@@ -410,17 +426,19 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
         const std::uint8_t* const data = page.Data.data();
         const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
         std::uint8_t* const at = base + static_cast<std::size_t>(x) * kBytesPerPixel;
+        const bool cut = w != NotNegative(page.Width);
         const bool small = w > 0 && h > 0 && std::int64_t(w) * h <= kBufferedPixels;
-        const bool whole =
-            w == NotNegative(page.Width) && (small ? DecodeTwoPass(data, length, w, h, at, stride, colours)
-                                                   : DecodeWhole(data, length, w, h, at, stride, colours));
-        if (!whole) {
+        // A small page is drawn with its right line; a page drawn otherwise
+        // gets the line after it.
+        const bool lined = !cut && small && DrawSheetPage(data, length, w, h, at, stride, colours, line);
+        if (!lined && (cut || small || !DecodeWhole(data, length, w, h, at, stride, colours))) {
             for (int r = 0; r < h; ++r) FillSpan(row(r), x, x + w, background);
             DecodePage(page, bitmap, x, first, x + w);
         }
         // Below the page, and its right line.
-        for (int r = h; r < band.height; ++r) FillSpan(row(r), x, x + w, line);
-        for (int r = 0; r < band.height; ++r) FillSpan(row(r), x + w, x + w + 1, line);
+        for (int r = h; r < band.height; ++r) FillSpan(row(r), x, x + w + 1, line);
+        if (!lined)
+            for (int r = 0; r < h; ++r) FillSpan(row(r), x + w, x + w + 1, line);
         x += w + 1;
     }
     for (int r = 0; r < band.height; ++r) FillSpan(row(r), x, kSheetWidth, background);
