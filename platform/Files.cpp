@@ -27,7 +27,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -90,21 +89,9 @@ std::string FolderOf(const std::string& path) {
 // fsync, where the file system supports it.
 bool Sync(int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
-// The mode a new file gets: 0666 less the umask. Read from /proc, so that the
-// umask need not be changed to be seen.
-mode_t NewFileMode() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// A new file with a short hidden random name in `folder`, readable only by
-// the user until its mode is set; -1 when none can be made there.
-int MakeTempFile(const std::string& folder, std::string& name) {
+// A new file with a short hidden random name in `folder`, created with
+// `mode` (less the umask); -1 when none can be made there.
+int MakeTempFile(const std::string& folder, std::string& name, mode_t mode) {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static unsigned counter = 0;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
@@ -116,7 +103,7 @@ int MakeTempFile(const std::string& folder, std::string& name) {
         }
         name = folder + "/" + kTempPrefix;
         for (unsigned char r : random) name += kChars[r % (sizeof kChars - 1)];
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         if (errno != EEXIST) return -1;
     }
@@ -181,8 +168,11 @@ void WriteInPlace(const std::string& path, const std::string& target, int fd, co
 // content cannot be written.
 bool WriteThroughTemp(const std::string& path, const std::string& target, const struct stat* st,
                       const TContentWriter& write, TDurability durability) {
+    // A new file gets the usual mode (0666 less the umask) from the start;
+    // one standing in for an old file is the user's alone until it has that
+    // file's owner, group and mode.
     std::string temp;
-    TFd fd(MakeTempFile(FolderOf(target), temp));
+    TFd fd(MakeTempFile(FolderOf(target), temp, st ? 0600 : 0666));
     if (fd.Get() < 0) return false;
     struct TRemover {
         const std::string& name;
@@ -192,15 +182,13 @@ bool WriteThroughTemp(const std::string& path, const std::string& target, const 
         }
     } remover{temp};
 
-    struct stat made {};
-    if (::fstat(fd.Get(), &made) != 0) return false;
     if (st) {
+        struct stat made {};
+        if (::fstat(fd.Get(), &made) != 0) return false;
         if ((made.st_uid != st->st_uid || made.st_gid != st->st_gid) && ::fchown(fd.Get(), st->st_uid, st->st_gid) != 0)
             return false;
         // After the owner: changing the owner clears the set-id bits.
         if (::fchmod(fd.Get(), st->st_mode & 07777) != 0) return false;
-    } else if (::fchmod(fd.Get(), NewFileMode()) != 0) {
-        return false;
     }
 
     bool ok = write(fd.Get());
@@ -210,6 +198,19 @@ bool WriteThroughTemp(const std::string& path, const std::string& target, const 
     if (::rename(temp.c_str(), target.c_str()) != 0) return false;
     remover.armed = false;
     return true;
+}
+
+// Writes a file of TDurability::kRemade that did not exist straight under its
+// name, created with the usual mode; a write that does not complete removes
+// it again.
+void WriteNewFile(const std::string& path, const std::string& target, const TContentWriter& write) {
+    TFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.Get() < 0) throw EFileError("Cannot create file " + path);
+    bool ok = write(fd.Get());
+    ok = fd.Close() && ok;
+    if (ok) return;
+    ::unlink(target.c_str());
+    throw EFileError("Cannot write file " + path);
 }
 
 }  // namespace
@@ -255,6 +256,10 @@ void ReplaceFile(const std::string& path, const TContentWriter& write, TDurabili
     TFd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno != ENOENT) throw EFileError("Cannot create file " + path);
+        if (durability == TDurability::kRemade) {
+            WriteNewFile(path, target, write);
+            return;
+        }
         if (!WriteThroughTemp(path, target, nullptr, write, durability)) throw EFileError("Cannot create file " + path);
         return;
     }

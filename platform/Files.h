@@ -21,9 +21,10 @@ using TContentWriter = std::function<bool(int fd)>;
 // What a replaced file's content is worth. A file the user keeps (an edited
 // image, a saved picture, the settings) is synced to the disk before it
 // replaces the old one. A file made again from another that stays (a page or
-// entry unpacked by extract) is not: a crash can cost only what one more
-// extract makes anew, and syncing thousands of pages one by one would take
-// most of the time.
+// entry unpacked by extract) is not, and a new one is written straight
+// under its name: a crash can cost only what one more extract makes anew,
+// and syncing or renaming thousands of pages one by one would take most of
+// the time.
 enum class TDurability { kKept, kRemade };
 
 // Replaces the content of the file that `path` names, so that a failure never
@@ -34,7 +35,10 @@ enum class TDurability { kKept, kRemade };
 // - The new content goes to a temporary file with a short hidden name in the
 //   same folder, which is renamed over the file only when every byte has been
 //   written (and synced, when it replaces an existing file of
-//   TDurability::kKept). The file keeps its mode, owner and group.
+//   TDurability::kKept). The file keeps its mode, owner and group; a new file
+//   gets the usual mode (0666 less the umask).
+// - A new file of TDurability::kRemade is written under its own name, and
+//   removed again when the write does not complete.
 // - Where a temporary file cannot stand in for the file without changing what
 //   it is (a file with other hard links, a folder that takes no new file, an
 //   owner or group that cannot be given to a new file), the file is written

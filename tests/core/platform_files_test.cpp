@@ -22,9 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The error ReplaceFileContents raises, or "" when it succeeds.
-std::string Replace(const std::string& path, const std::string& text) {
+std::string Replace(const std::string& path, const std::string& text,
+                    TDurability durability = TDurability::kKept) {
     try {
-        ReplaceFileContents(path, std::span(text.data(), text.size()));
+        ReplaceFileContents(path, std::span(text.data(), text.size()), durability);
         return {};
     } catch (const EPlatformError& e) {
         return e.what();
@@ -108,9 +109,12 @@ TEST(ReplaceFile, KeepsModeAndGivesANewFileTheUsualOne) {
     const mode_t mask = ::umask(027);
     EXPECT_EQ(Replace(dir / "old", "yy"), "");
     EXPECT_EQ(Replace(dir / "new", "zz"), "");
+    EXPECT_EQ(Replace(dir / "remade", "rr", TDurability::kRemade), "");
     ::umask(mask);
     EXPECT_EQ(Stat(dir / "old").st_mode & 07777, 0604u);
     EXPECT_EQ(Stat(dir / "new").st_mode & 07777, 0640u);
+    EXPECT_EQ(Stat(dir / "remade").st_mode & 07777, 0640u);
+    EXPECT_EQ(fx::ReadText(dir / "remade"), "rr");
     EXPECT_EQ(fx::ReadText(dir / "old"), "yy");
 }
 
@@ -218,6 +222,7 @@ struct LimitCase {
     const char* name;
     bool existing = true;
     bool hardLink = false;
+    TDurability durability = TDurability::kKept;
 };
 
 class ReplaceFileLimit : public ::testing::TestWithParam<LimitCase> {};
@@ -231,7 +236,7 @@ TEST_P(ReplaceFileLimit, FailsCleanlyWithTheSignalAtItsDefault) {
     const std::set<std::string> names = Names(dir.path());
     const fx::ChildOutcome o = fx::RunChild(
         [&](std::string& report) {
-            report = Replace(path, std::string(8192, 'n'));
+            report = Replace(path, std::string(8192, 'n'), c.durability);
             return 0;
         },
         [] {
@@ -249,7 +254,12 @@ TEST_P(ReplaceFileLimit, FailsCleanlyWithTheSignalAtItsDefault) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileLimit,
                          ::testing::Values(LimitCase{.name = "ThroughATemporaryFile"},
                                            LimitCase{.name = "InPlace", .hardLink = true},
-                                           LimitCase{.name = "NewFile", .existing = false}),
+                                           LimitCase{.name = "NewFile", .existing = false},
+                                           LimitCase{.name = "NewRemadeFileUnderItsName",
+                                                     .existing = false,
+                                                     .durability = TDurability::kRemade},
+                                           LimitCase{.name = "RemadeFileThroughATemporaryFile",
+                                                     .durability = TDurability::kRemade}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
