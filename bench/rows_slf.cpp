@@ -1,11 +1,14 @@
 // Ratios of the SLF rows: open and listing time per entry at 200,000 entries
 // over that at 10,000, and the heap a library holds per entry once opened
-// and listed. Each open starts as in a fresh process: the heap's free memory
-// is handed back to the system first (malloc_trim), so that the small
-// library does not reuse the pages of its last run while the large one,
-// whose buffers are above the allocator's mapping threshold, gets fresh pages
-// every time. The same runs on the warm heap are shown beside.
+// and listed. The time ratio is measured twice. On a warm heap: opens follow
+// each other in one process, as in a viewer that opens one library after
+// another, each reusing the memory the last one freed. On a fresh heap: the
+// heap's free memory is handed back to the system before each open
+// (malloc_trim), as in a process that opens its first library.
 #include <malloc.h>
+#include <sys/resource.h>
+
+#include <functional>
 
 #include "Inputs.h"
 #include "Ratio.h"
@@ -25,37 +28,40 @@ void OpenAndList(const std::string& path) {
     benchmark::DoNotOptimize(text.data());
 }
 
-void BM_Ratio_SlfGrowth(benchmark::State& state) {
+// Page faults of this process so far: fresh pages taken from the system.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Times open + list of the large and the small library once per iteration,
+// in alternating order, `before` running untimed ahead of each open. The
+// detail gives the page faults per open of the large library.
+void Growth(benchmark::State& state, const char* what, const std::function<void()>& before) {
     const std::string small = bench::GeneratedLibrary(kSmall), large = bench::GeneratedLibrary(kLarge);
-    std::vector<double> freshLarge, freshSmall, warmLarge, warmSmall;
-    auto fresh = [](const std::string& path) {
-        malloc_trim(0);
-        return bench::Seconds([&] { OpenAndList(path); });
-    };
-    auto warm = [](const std::string& path) { return bench::Seconds([&] { OpenAndList(path); }); };
-    bool largeFirst = true;
-    for (auto _ : state) {
-        if (largeFirst) {
-            freshLarge.push_back(fresh(large));
-            warmLarge.push_back(warm(large));
-            freshSmall.push_back(fresh(small));
-            warmSmall.push_back(warm(small));
-        } else {
-            freshSmall.push_back(fresh(small));
-            warmSmall.push_back(warm(small));
-            freshLarge.push_back(fresh(large));
-            warmLarge.push_back(warm(large));
-        }
-        largeFirst = !largeFirst;
-        state.SetIterationTime(freshLarge.back() + freshSmall.back() + warmLarge.back() + warmSmall.back());
-    }
-    const double fl = bench::Median(freshLarge), fs = bench::Median(freshSmall);
-    const double wl = bench::Median(warmLarge), ws = bench::Median(warmSmall);
-    char detail[160];
-    std::snprintf(detail, sizeof detail, "200,000 %.2f ms, 10,000 %.3f ms; warm heap %.2f / %.3f ms = %.2f", fl * 1e3,
-                  fs * 1e3, wl * 1e3, ws * 1e3, (wl / kLarge) / (ws / kSmall));
-    bench::Report(state, {"SLF open + list: time per entry at 200,000 / at 10,000", "generated libraries",
-                          (fl / kLarge) / (fs / kSmall), AtMost(1.5), detail});
+    OpenAndList(large);  // the heap as it is once a large library has been opened
+    long faults = 0, opens = 0;
+    const bench::TPair t = bench::TimePair(
+        state,
+        [&] {
+            const long start = PageFaults();
+            OpenAndList(large);
+            faults += PageFaults() - start;
+            ++opens;
+        },
+        [&] { OpenAndList(small); }, before);
+    char detail[128];
+    std::snprintf(detail, sizeof detail, "200,000 %.2f ms, 10,000 %.3f ms; %ld page faults per open of 200,000",
+                  t.subject * 1e3, t.yardstick * 1e3, opens ? faults / opens : 0);
+    bench::Report(state, {std::string("SLF open + list: time per entry at 200,000 / at 10,000, ") + what,
+                          "generated libraries", (t.subject / kLarge) / (t.yardstick / kSmall), AtMost(1.5), detail});
+}
+
+void BM_Ratio_SlfGrowthWarmHeap(benchmark::State& state) { Growth(state, "warm heap", nullptr); }
+
+void BM_Ratio_SlfGrowthFreshHeap(benchmark::State& state) {
+    Growth(state, "fresh heap", [] { malloc_trim(0); });
 }
 
 void BM_Ratio_SlfBytesPerEntry(benchmark::State& state) {
@@ -73,7 +79,19 @@ void BM_Ratio_SlfBytesPerEntry(benchmark::State& state) {
                           AtMost(350), "heap after Open and ListText, per entry"});
 }
 
+// Open + list of the real library, for comparing builds (not a ratio row).
+void BM_SlfOpenList_RealLibrary(benchmark::State& state) {
+    const std::string path = bench::RealFile("custom.slf");
+    if (path.empty()) {
+        state.SkipWithError("no real data (set VELMORA_REALDATA or place ../shared/realdata)");
+        return;
+    }
+    for (auto _ : state) OpenAndList(path);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Ratio_SlfGrowth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_Ratio_SlfGrowthWarmHeap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_Ratio_SlfGrowthFreshHeap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_Ratio_SlfBytesPerEntry)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SlfOpenList_RealLibrary)->Unit(benchmark::kMicrosecond);

@@ -31,13 +31,26 @@
 // 532-byte header are real: Open keeps the last (file size - 532) / 280 of
 // them, in index order, and never reads or allocates more than the file
 // holds. An entry's data is read only as far as the file reaches.
+//
+// An open library keeps each entry's 280 bytes in its record without
+// keeping the zero bytes that end its name field: the field up to its last
+// nonzero byte (all of it when it is all text, or when bytes follow the
+// name's zero) goes into a store of 64 KiB blocks, bytes 256..279 into the
+// record. The index is read in pieces through one buffer of under 128 KiB.
+// Nothing an open allocates is large: opening one library after another
+// reuses the memory of the last, where a copy of a whole large index would
+// come as fresh pages from the system on every open.
 #include "formats/Slf.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +68,13 @@ constexpr std::size_t kTextFieldSize = 256;
 constexpr std::size_t kEntryCountOffset = 512;
 constexpr std::size_t kEntryOffsetField = 256;
 constexpr std::size_t kEntryLengthField = 260;
+
+// The index is read this many entries at a time (131,040 bytes, below the
+// allocator's threshold for mapping fresh pages of its own).
+constexpr std::size_t kIndexPieceEntries = 468;
+// Name fields are stored in blocks of this many bytes (a field fits in one),
+// or of 256 bytes for each entry still to be read when that is less.
+constexpr std::size_t kNameBlockSize = 64 * 1024;
 
 // Entry data is copied through a buffer of at most this many bytes.
 constexpr std::uint64_t kCopyChunk = 1 << 20;
@@ -75,13 +95,84 @@ void AppendPadded(std::string& out, const std::string& text, int width) {
     if (text.size() < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - text.size(), ' ');
 }
 
+// The sizes of a 256-byte name field that a record keeps: the bytes before
+// its first zero, and the bytes up to its last nonzero byte (the same when
+// only zeros follow the name, as they mostly do).
+struct TFieldSizes {
+    std::size_t name;
+    std::size_t kept;
+};
+
+// The end of the kept bytes searched from the back, for a field with bytes
+// after its name.
+std::size_t KeptFromBack(const std::uint8_t* field) {
+    std::size_t kept = kTextFieldSize;
+    while (kept > 0 && field[kept - 1] == 0) --kept;
+    return kept;
+}
+
+#if defined(__SSE2__) && !defined(VELMORA_SLF_SCALAR)
+// Sixteen bytes at a time: the first block with a zero byte gives the name's
+// size, then one OR of every later block (and a mask of the rest of that
+// block) shows whether anything but zeros follows.
+TFieldSizes FieldSizes(const std::uint8_t* field) {
+    auto block = [field](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + 16 * k)); };
+    const __m128i nil = _mm_setzero_si128();
+    constexpr int kBlocks = static_cast<int>(kTextFieldSize / 16);
+    for (int k = 0; k < kBlocks; ++k) {
+        const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block(k), nil)));
+        if (zeros == 0) continue;
+        const std::size_t name = static_cast<std::size_t>(16 * k + std::countr_zero(zeros));
+        // The nonzero bytes after the name in its own block, then the later
+        // blocks. Names are mostly shorter than 64 bytes: blocks 4..15 are
+        // ORed in four independent chains, the few before them one by one.
+        unsigned after = ~zeros & 0xFFFFu & (0xFFFFu << (name % 16));
+        __m128i later = nil;
+        int j = k + 1;
+        if (j <= 4) {
+            __m128i a = block(4), b = block(5), c = block(6), d = block(7);
+            for (int i = 8; i < kBlocks; i += 4) {
+                a = _mm_or_si128(a, block(i));
+                b = _mm_or_si128(b, block(i + 1));
+                c = _mm_or_si128(c, block(i + 2));
+                d = _mm_or_si128(d, block(i + 3));
+            }
+            later = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+            for (; j < 4; ++j) later = _mm_or_si128(later, block(j));
+        } else {
+            for (; j < kBlocks; ++j) later = _mm_or_si128(later, block(j));
+        }
+        after |= ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(later, nil))) & 0xFFFFu;
+        return {name, after == 0 ? name : KeptFromBack(field)};
+    }
+    return {kTextFieldSize, kTextFieldSize};
+}
+#else
+TFieldSizes FieldSizes(const std::uint8_t* field) {
+    const void* zero = std::memchr(field, 0, kTextFieldSize);
+    if (!zero) return {kTextFieldSize, kTextFieldSize};
+    const std::size_t name = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - field);
+    const bool onlyZeros = std::all_of(field + name, field + kTextFieldSize, [](std::uint8_t b) { return b == 0; });
+    return {name, onlyZeros ? name : KeptFromBack(field)};
+}
+#endif
+
 }  // namespace
 
-std::string TSlfRecord::EntryName() const { return FieldText(Raw.data(), std::min(Raw.size(), kTextFieldSize)); }
+std::array<std::uint8_t, kSlfEntrySize> TSlfRecord::Raw() const {
+    std::array<std::uint8_t, kSlfEntrySize> raw{};
+    if (fieldSize_ != 0) std::memcpy(raw.data(), field_, fieldSize_);
+    std::memcpy(raw.data() + kTextFieldSize, tail_.data(), tail_.size());
+    return raw;
+}
 
-std::uint32_t TSlfRecord::EntryOffset() const { return FieldU32(Raw, kEntryOffsetField); }
+std::string TSlfRecord::EntryName() const {
+    return nameSize_ == 0 ? std::string() : std::string(reinterpret_cast<const char*>(field_), nameSize_);
+}
 
-std::uint32_t TSlfRecord::EntryLength() const { return FieldU32(Raw, kEntryLengthField); }
+std::uint32_t TSlfRecord::EntryOffset() const { return FieldU32(tail_, kEntryOffsetField - kTextFieldSize); }
+
+std::uint32_t TSlfRecord::EntryLength() const { return FieldU32(tail_, kEntryLengthField - kTextFieldSize); }
 
 TSlf::~TSlf() { ClearEntries(); }
 
@@ -93,7 +184,8 @@ void TSlf::ClearEntries() {
     Entries.Clear();
     records_.clear();
     records_.shrink_to_fit();
-    index_.reset();
+    names_.clear();
+    names_.shrink_to_fit();
 }
 
 int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read from its start*/) {
@@ -111,32 +203,59 @@ int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read
     const std::uint64_t size = file.Size();
     if (count <= 0) return rc::kOk;
 
-    // The whole index in one read, cut to the entries that fit after the header.
+    // The index, cut to the entries that fit after the header.
     const std::uint64_t claimed = static_cast<std::uint64_t>(count);
     const std::uint64_t afterHeader = size > kSlfHeaderSize ? (size - kSlfHeaderSize) / kSlfEntrySize : 0;
     const std::uint64_t wanted = claimed <= size / kSlfEntrySize ? claimed : std::min(claimed, afterHeader);
     const std::uint64_t indexStart = size - wanted * kSlfEntrySize;
-    // Read without filling the buffer first: it is the bulk of an open library.
-    index_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(wanted * kSlfEntrySize));
-    const std::size_t read = file.ReadInto(indexStart, wanted * kSlfEntrySize, index_.get());
+    if (wanted == 0) return rc::kOk;
+
+    records_.reserve(static_cast<std::size_t>(wanted));
+    const std::size_t pieceEntries = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kIndexPieceEntries));
+    const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceEntries * kSlfEntrySize);
+    std::uint8_t* block = nullptr;  // the free part of the last name block
+    std::size_t blockLeft = 0;
+    for (std::uint64_t done = 0; done < wanted;) {
+        const std::uint64_t asked = std::min<std::uint64_t>(wanted - done, pieceEntries);
+        const std::size_t read = file.ReadInto(indexStart + done * kSlfEntrySize, asked * kSlfEntrySize, piece.get());
+        // A read that comes up short yields the whole entries it did deliver.
+        const std::size_t got = read / kSlfEntrySize;
+        for (std::size_t k = 0; k < got; ++k) {
+            const std::uint8_t* raw = piece.get() + k * kSlfEntrySize;
+            TSlfRecord& record = records_.emplace_back();
+            const auto [name, kept] = FieldSizes(raw);
+            if (kept != 0) {
+                // A block keeps room for a whole field: the kept bytes are
+                // copied in 16-byte pieces (fixed sizes copy fastest), and
+                // only they are counted.
+                if (blockLeft < kTextFieldSize) {
+                    const std::uint64_t left = wanted - done - k;
+                    blockLeft =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(kNameBlockSize, left * kTextFieldSize));
+                    names_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockLeft));
+                    block = names_.back().get();
+                }
+                for (std::size_t at = 0; at < kept; at += 16) std::memcpy(block + at, raw + at, 16);
+                record.field_ = block;
+                record.fieldSize_ = static_cast<std::uint16_t>(kept);
+                record.nameSize_ = static_cast<std::uint16_t>(name);
+                block += kept;
+                blockLeft -= kept;
+            }
+            std::memcpy(record.tail_.data(), raw + kTextFieldSize, record.tail_.size());
+        }
+        done += got;
+        if (got < asked) break;
+    }
     file.Close();
 
-    // A read that comes up short yields the whole entries it did deliver.
-    // Records point into the index; names are made when asked for.
-    const std::size_t got = read / kSlfEntrySize;
-    records_.resize(got);
-    Entries.Reserve(got);
-    Entries.SetNamer([prefix = LibraryPath()](const TObject& record, std::string& out) {
+    // Names are made when asked for.
+    Entries.SetNamer([prefix = LibraryPath()](const TObject& object, std::string& out) {
+        const auto& record = static_cast<const TSlfRecord&>(object);
         out += prefix;
-        const std::span<const std::uint8_t> raw = static_cast<const TSlfRecord&>(record).Raw;
-        out.append(
-            reinterpret_cast<const char*>(raw.data()),
-            static_cast<std::size_t>(std::find(raw.data(), raw.data() + kTextFieldSize, std::uint8_t{0}) - raw.data()));
+        if (record.nameSize_ != 0) out.append(reinterpret_cast<const char*>(record.field_), record.nameSize_);
     });
-    for (std::size_t i = 0; i < got; ++i) {
-        records_[i].Raw = std::span<const std::uint8_t>(index_.get() + i * kSlfEntrySize, kSlfEntrySize);
-        Entries.AddNamed(&records_[i]);
-    }
+    Entries.AddNamedEach(std::span<TSlfRecord>(records_));
     return rc::kOk;
 }
 

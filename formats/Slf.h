@@ -18,12 +18,20 @@ inline constexpr std::size_t kSlfEntrySize = 280;
 
 class TSlfRecord : public TObject {
 public:
-    // The 280 bytes of the index entry as read, inside the library's copy of
-    // its index (valid while the library stays open).
-    std::span<const std::uint8_t> Raw;
+    // The 280 bytes of the index entry exactly as read from the file.
+    std::array<std::uint8_t, kSlfEntrySize> Raw() const;
     std::string EntryName() const;      // bytes 0..255 up to the first zero
     std::uint32_t EntryOffset() const;  // bytes 256..259
     std::uint32_t EntryLength() const;  // bytes 260..263
+
+private:
+    friend class TSlf;
+    // The name field up to its last nonzero byte, in the library's name
+    // store (valid while the library stays open); the bytes after it are zero.
+    const std::uint8_t* field_ = nullptr;
+    std::uint16_t fieldSize_ = 0;                           // bytes of the name field kept
+    std::uint16_t nameSize_ = 0;                            // bytes before the first zero
+    std::array<std::uint8_t, kSlfEntrySize - 256> tail_{};  // bytes 256..279
 };
 
 class TSlf : public TJa {
@@ -62,7 +70,8 @@ public:
     std::string FileName;
 
 private:
-    // The index as read, which the records point into, and the records.
-    std::unique_ptr<std::uint8_t[]> index_;
+    // The records, and the store of their name fields in blocks that never
+    // move.
     std::vector<TSlfRecord> records_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> names_;
 };

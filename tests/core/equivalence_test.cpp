@@ -1,10 +1,11 @@
 // The fast paths against straightforward versions: whole-picture colour
 // matching against a scan of the 256 entries per pixel, the name index
-// against the list's own search, the library listing against one made from
+// against the list's own search, the library listing and records against
 // the file's bytes, the page decoders and the sheet against a decoder that
 // draws pixel by pixel with a clip test for each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -144,12 +145,89 @@ TEST(Equivalence, LibraryListingEqualsOneMadeFromTheBytes) {
     }
 }
 
+// Every record of an open library against the file's bytes: its 280 bytes,
+// name, offset and length, and the listed name.
+void ExpectRecordsAreTheIndex(const TSlf& slf, const fx::Bytes& file, const std::string& what) {
+    const std::int32_t count =
+        static_cast<std::int32_t>(file[512] | file[513] << 8 | file[514] << 16 | file[515] << 24);
+    ASSERT_EQ(slf.Entries.Count(), count) << what;
+    std::string prefix;
+    for (std::size_t k = 256; k < 512 && file[k] != 0; ++k) prefix += static_cast<char>(file[k]);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::size_t at = file.size() - static_cast<std::size_t>(count - i) * 280;
+        const auto raw = slf.Entry(i)->Raw();
+        ASSERT_TRUE(std::equal(raw.begin(), raw.end(), file.begin() + static_cast<std::ptrdiff_t>(at)))
+            << what << ", entry " << i;
+        std::string name;
+        for (std::size_t k = at; k < at + 256 && file[k] != 0; ++k) name += static_cast<char>(file[k]);
+        ASSERT_EQ(slf.Entry(i)->EntryName(), name) << what << ", entry " << i;
+        ASSERT_EQ(slf.Entries[i], prefix + name) << what << ", entry " << i;
+        auto u32 = [&](std::size_t k) {
+            return file[k] | file[k + 1] << 8 | file[k + 2] << 16 | std::uint32_t(file[k + 3]) << 24;
+        };
+        ASSERT_EQ(slf.Entry(i)->EntryOffset(), u32(at + 256)) << what << ", entry " << i;
+        ASSERT_EQ(slf.Entry(i)->EntryLength(), u32(at + 260)) << what << ", entry " << i;
+    }
+}
+
+// Libraries of random bytes: names of every size from none to the whole
+// field, ending anywhere in a 16-byte block, followed by zeros, by random
+// bytes, by one stray byte anywhere or in the field's last byte; random
+// offsets, lengths and uninterpreted bytes; indexes of one entry to more
+// than the pieces the index is read in, with more names than one block of
+// the name store holds.
+TEST(Equivalence, LibraryRecordsHoldTheIndexBytes) {
+    std::mt19937 rng(13);
+    auto byte = [&] { return static_cast<std::uint8_t>(rng()); };
+    auto nonzero = [&] { return static_cast<std::uint8_t>(1 + rng() % 255); };
+    for (const int count : {1, 2, 467, 468, 469, 937, 2000}) {
+        const std::size_t data = rng() % 600;
+        fx::Bytes file(532 + data + static_cast<std::size_t>(count) * 280);
+        for (std::uint8_t& b : file) b = byte();
+        file[256 + rng() % 256] = 0;  // the library path ends somewhere
+        for (int k = 0; k < 4; ++k) file[512 + k] = static_cast<std::uint8_t>(count >> (8 * k));
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t* field = file.data() + file.size() - static_cast<std::size_t>(count - i) * 280;
+            const std::size_t name = i < 257 ? static_cast<std::size_t>(i) : rng() % 257;
+            for (std::size_t k = 0; k < name; ++k) field[k] = nonzero();
+            if (name == 256) continue;
+            field[name] = 0;
+            switch (rng() % 4) {
+                case 0:  // zeros, as libraries mostly have
+                    std::fill(field + name + 1, field + 256, std::uint8_t{0});
+                    break;
+                case 1:  // whatever was in memory
+                    break;
+                case 2:  // one stray byte anywhere after the zero
+                    std::fill(field + name + 1, field + 256, std::uint8_t{0});
+                    if (name < 255) field[name + 1 + rng() % (255 - name)] = nonzero();
+                    break;
+                default:  // a stray last byte
+                    std::fill(field + name + 1, field + 256, std::uint8_t{0});
+                    field[255] = nonzero();
+                    break;
+            }
+        }
+        fx::TempDir dir;
+        fx::WriteFile(dir / "lib.slf", file);
+        TSlf slf;
+        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+        ExpectRecordsAreTheIndex(slf, file, std::to_string(count) + " entries");
+        EXPECT_EQ(slf.ListText(), ListingOf(file)) << count << " entries";
+        // Opening another library in the same object leaves nothing of this one.
+        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+        ExpectRecordsAreTheIndex(slf, file, std::to_string(count) + " entries, opened again");
+    }
+}
+
 TEST(Equivalence, RealLibraryListingEqualsOneMadeFromTheBytes) {
     const std::string dir = fx::RealDataDir();
     if (dir.empty()) GTEST_SKIP() << "no real data";
     TSlf slf;
     ASSERT_EQ(slf.Open(dir + "/custom.slf", 0), 0);
-    EXPECT_EQ(slf.ListText(), ListingOf(fx::ReadFile(dir + "/custom.slf")));
+    const fx::Bytes file = fx::ReadFile(dir + "/custom.slf");
+    EXPECT_EQ(slf.ListText(), ListingOf(file));
+    ExpectRecordsAreTheIndex(slf, file, "custom.slf");
 }
 
 // --- decoding and the sheet ------------------------------------------------
@@ -345,7 +423,8 @@ TEST(Equivalence, RealImagesDrawWhatThePixelByPixelDecoderDraws) {
 TEST(Equivalence, OpenedPagesSurviveEditingAndLoadingAgain) {
     fx::TempDir dir;
     fx::Sti file;
-    for (int i = 0; i < 12; ++i) file.pages.push_back(fx::SolidPage(static_cast<std::int16_t>(1 + i % 4), 2, static_cast<std::uint8_t>(1 + i)));
+    for (int i = 0; i < 12; ++i)
+        file.pages.push_back(fx::SolidPage(static_cast<std::int16_t>(1 + i % 4), 2, static_cast<std::uint8_t>(1 + i)));
     fx::WriteFile(dir / "pages.sti", file.Build());
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "pages.sti", 0), 0);
@@ -356,7 +435,7 @@ TEST(Equivalence, OpenedPagesSurviveEditingAndLoadingAgain) {
     ASSERT_EQ(sti.DeletePage("pages005.bmp"), 0);
     ASSERT_EQ(sti.AddPage(picture, "", 0, 0, 0, -1, -1, -1), 0);
     const TStiRecord copy = *sti.Page(0);  // a copy holds its own bytes
-    ASSERT_EQ(sti.LoadPages(), 0);          // the pages again, after the ones there
+    ASSERT_EQ(sti.LoadPages(), 0);         // the pages again, after the ones there
     ASSERT_EQ(sti.Pages.Count(), 12 + 12);
     EXPECT_EQ(sti.Pages[2], "pages002.bmp");
     EXPECT_EQ(sti.Pages[3], "pages003.bmp");

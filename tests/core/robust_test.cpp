@@ -492,7 +492,8 @@ TSlfOutcome RunSlf(const Bytes& file, const std::string& path, const std::string
     if (out.entries != entries) return out;
     for (int i = 0; i < entries; ++i) {
         const Bytes raw = Slice(file, size - static_cast<std::uint64_t>(entries - i) * kSlfEntrySize, kSlfEntrySize);
-        EXPECT_TRUE(std::equal(raw.begin(), raw.end(), slf.Entry(i)->Raw.begin())) << "entry " << i;
+        const auto kept = slf.Entry(i)->Raw();
+        EXPECT_TRUE(std::equal(raw.begin(), raw.end(), kept.begin(), kept.end())) << "entry " << i;
         EXPECT_EQ(slf.Entries[i], slf.LibraryPath() + slf.Entry(i)->EntryName()) << "entry " << i;
     }
     // The listing: heading, rule, every entry in order (names may hold any

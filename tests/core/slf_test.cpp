@@ -131,8 +131,10 @@ TEST(SlfOpenRecords, KeepHeaderAndEntriesExactlyAsRead) {
     EXPECT_EQ(slf.LibraryPath(), "gfx\\");
     EXPECT_EQ(slf.EntryCount(), 2);
     ASSERT_EQ(slf.Entries.Count(), 2);
-    for (int e = 0; e < 2; ++e)
-        EXPECT_TRUE(std::equal(slf.Entry(e)->Raw.begin(), slf.Entry(e)->Raw.end(), lib.begin() + IndexAt(lib, 2, e)));
+    for (int e = 0; e < 2; ++e) {
+        const auto raw = slf.Entry(e)->Raw();
+        EXPECT_TRUE(std::equal(raw.begin(), raw.end(), lib.begin() + IndexAt(lib, 2, e)));
+    }
     EXPECT_EQ(slf.Entry(0)->EntryName(), "a.sti");
     EXPECT_EQ(slf.Entry(0)->EntryOffset(), 532u);
     EXPECT_EQ(slf.Entry(0)->EntryLength(), 10u);
