@@ -16,7 +16,7 @@ class TInFile;
 inline constexpr std::size_t kSlfHeaderSize = 532;
 inline constexpr std::size_t kSlfEntrySize = 280;
 
-class TSlfRecord : public TObject {
+class TSlfRecord final : public TObject {
 public:
     // The 280 bytes of the index entry exactly as read from the file.
     std::array<std::uint8_t, kSlfEntrySize> Raw() const;
