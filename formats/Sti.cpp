@@ -22,8 +22,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Bytes.h"
 #include "formats/FileIo.h"
+#include "formats/Limits.h"
+#include "platform/Bytes.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 
@@ -90,10 +91,9 @@ void TSti::ClearPages() {
     if (records_.size() == 1 && !records_[0].empty()) {
         const TObject* first = &records_[0].front();
         const TObject* last = &records_[0].back();
-        for (int i = 0; i < Pages.Count(); ++i) {
-            TObject* record = Pages.Objects(i);
+        Pages.ForEachObject([first, last](TObject* record) {
             if (std::less<const TObject*>()(record, first) || std::less<const TObject*>()(last, record)) delete record;
-        }
+        });
     } else {
         for (int i = 0; i < Pages.Count(); ++i) FreeRecord(Pages.Objects(i));
     }
@@ -118,6 +118,7 @@ int TSti::LoadPages() {
 }
 
 int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole) {
+    overclaim_ = -1;
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.
     struct stat st {};
@@ -155,36 +156,52 @@ int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> 
     const int loaded =
         static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(wanted), table.Size() / kStiPageEntrySize));
 
-    records_.emplace_back(static_cast<std::size_t>(loaded));
+    // Each page views its slice of the data area, cut to the file; the first
+    // page claiming more pixels than its data can describe is noted for
+    // CheckClaims. With the whole file read, a page gets its slice as its
+    // entry is read (the file's bytes past the data area start are the
+    // area's, cut to the file); else once the area has been read.
+    records_.emplace_back();
     std::vector<TStiRecord>& records = records_.back();
+    records.reserve(static_cast<std::size_t>(loaded));
+    std::uint64_t copies = 0;
+    const int first = Pages.Count();
+    auto view = [&](TStiRecord& record, const TByteReader& data, std::size_t i) {
+        const std::span<const std::uint8_t> slice = data.Clip(record.DataOffset, record.DataLength);
+        record.Data = TPageBytes::View(slice);
+        record.DataLength = static_cast<std::uint32_t>(slice.size());
+        copies += slice.size();
+        if (overclaim_ < 0 &&
+            limits::ClaimTooLarge(std::int64_t(NotNegative(record.Width)) * NotNegative(record.Height),
+                                  limits::IndexedPixelsOf(record.DataLength)))
+            overclaim_ = first + static_cast<int>(i);
+    };
+    const TByteReader rest(all.Clip(dataStart, whole.size()));
     std::uint64_t dataEnd = 0;
     for (int i = 0; i < loaded; ++i) {
         // Entries below `loaded` lie wholly inside the table's bytes.
-        TStiRecord& record = records[static_cast<std::size_t>(i)];
         const std::uint8_t* e = table.Bytes().data() + kStiPageEntrySize * static_cast<std::size_t>(i);
-        record.DataOffset = LoadU32(e + sti::kEntryDataOffset);
-        record.DataLength = LoadU32(e + sti::kEntryDataLength);
-        record.OffsetX = static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetX));
-        record.OffsetY = static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetY));
-        record.Height = static_cast<std::int16_t>(LoadU16(e + sti::kEntryHeight));
-        record.Width = static_cast<std::int16_t>(LoadU16(e + sti::kEntryWidth));
+        TStiRecord& record =
+            records.emplace_back(LoadU32(e + sti::kEntryDataOffset), LoadU32(e + sti::kEntryDataLength),
+                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetX)),
+                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetY)),
+                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryHeight)),
+                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryWidth)));
         dataEnd = std::max<std::uint64_t>(dataEnd, std::uint64_t(record.DataOffset) + record.DataLength);
+        if (!whole.empty()) view(record, rest, static_cast<std::size_t>(i));
     }
-
-    // The data area, cut to the file; each page views its slice.
     std::span<const std::uint8_t> area = all.Clip(dataStart, dataEnd);
     if (whole.empty()) {
         const std::uint64_t length = dataStart < file.Size() ? std::min(dataEnd, file.Size() - dataStart) : 0;
         auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
         area = std::span<const std::uint8_t>(bytes.get(), file.ReadInto(dataStart, length, bytes.get()));
         bytes_.push_back(std::move(bytes));
+        const TByteReader data(area);
+        for (std::size_t i = 0; i < records.size(); ++i) view(records[i], data, i);
     }
-    const TByteReader data(area);
     // Pages may share data, but a table whose pages overlap so much that
     // copies of their data would need far more memory than the file holds is
     // refused the way any allocation beyond the system's means is.
-    std::uint64_t copies = 0;
-    for (const TStiRecord& record : records) copies += data.Clip(record.DataOffset, record.DataLength).size();
     if (copies > area.size() + kStiMaxSharedPageData) {
         records_.pop_back();
         RequireMemory(copies, area.size() + kStiMaxSharedPageData);
@@ -202,11 +219,6 @@ int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> 
         }
         out += ".bmp";
     });
-    for (TStiRecord& record : records) {
-        const std::span<const std::uint8_t> slice = data.Clip(record.DataOffset, record.DataLength);
-        record.Data = TPageBytes::View(slice);
-        record.DataLength = static_cast<std::uint32_t>(slice.size());
-    }
     Pages.AddNamedEach(std::span<TStiRecord>(records));
     return 0;
 }

@@ -173,8 +173,18 @@ private:
     std::vector<std::uint8_t> own_;
 };
 
-class TStiRecord : public TObject {
+class TStiRecord final : public TObject {
 public:
+    TStiRecord() = default;
+    TStiRecord(std::uint32_t dataOffset, std::uint32_t dataLength, std::int16_t offsetX, std::int16_t offsetY,
+               std::int16_t height, std::int16_t width)
+        : DataOffset(dataOffset),
+          DataLength(dataLength),
+          OffsetX(offsetX),
+          OffsetY(offsetY),
+          Height(height),
+          Width(width) {}
+
     std::uint32_t DataOffset = 0;
     std::uint32_t DataLength = 0;
     std::int16_t OffsetX = 0;
@@ -214,10 +224,6 @@ public:
     int RenderSheet(TBitmap& bitmap);
 
     // --- limits (StiLimits.cpp, formats/Limits.h)
-    // Part of Open: rc::kNotSti, with the pages cleared and Refusal saying
-    // which claim and limit, when a page (or the 16-bit picture) claims more
-    // pixels than its data can describe and more than the floor; else rc::kOk.
-    int CheckClaims();
     // The pixels the BMP files of the named pages would hold (names of no
     // page count nothing), and the most pixels the sheet can take.
     std::uint64_t ClaimedPixels(const TNameList& names) const;
@@ -330,6 +336,14 @@ public:
     std::uint8_t NearestMatch = 0;
 
 private:
+    // Part of Open, right after LoadPages: rc::kNotSti, with the pages cleared
+    // and Refusal saying which claim and limit, when a page (or the 16-bit
+    // picture) claims more pixels than its data can describe and more than
+    // the floor; else rc::kOk.
+    int CheckClaims();
+    // The first page that the last LoadPages found claiming more pixels than
+    // its data can describe and more than the floor, or -1.
+    int overclaim_ = -1;
     // LoadPages over the file that Open has opened, loading no more than
     // the first `pageLimit` pages. `whole`, when not empty, is the whole
     // file already read.

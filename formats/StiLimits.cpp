@@ -11,8 +11,9 @@ std::string Side(std::int64_t v) { return std::to_string(v < 0 ? 0 : v); }
 
 int TSti::CheckClaims() {
     Refusal.clear();
-    const std::string floor =
-        "and more than the " + std::to_string(limits::kClaimFloorPixels) + " pixels allowed beyond that";
+    const auto floor = [] {
+        return "and more than the " + std::to_string(limits::kClaimFloorPixels) + " pixels allowed beyond that";
+    };
     if (IsTrueColor()) {
         if (Pages.Empty()) return rc::kOk;
         const std::int64_t w = PictureWidth() < 0 ? 0 : PictureWidth();
@@ -20,16 +21,16 @@ int TSti::CheckClaims() {
         const std::int64_t bytes = static_cast<std::int64_t>(Page(0)->Data.size());
         if (!limits::ClaimTooLarge(w * h, limits::TrueColorPixelsOf(bytes))) return rc::kOk;
         Refusal = "the 16-bit picture claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
-                  std::to_string(bytes) + " bytes of data hold (2 a pixel) " + floor;
+                  std::to_string(bytes) + " bytes of data hold (2 a pixel) " + floor();
     } else {
-        for (int i = 0; i < Pages.Count(); ++i) {
+        // LoadPages noted the first page that claims too much.
+        if (overclaim_ >= 0 && overclaim_ < Pages.Count()) {
+            const int i = overclaim_;
             const TStiRecord& page = *Page(i);
             const std::int64_t w = page.Width < 0 ? 0 : page.Width;
             const std::int64_t h = page.Height < 0 ? 0 : page.Height;
-            if (!limits::ClaimTooLarge(w * h, limits::IndexedPixelsOf(page.DataLength))) continue;
             Refusal = "page " + std::to_string(i) + " claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
-                      std::to_string(page.DataLength) + " bytes of data can describe (127 a byte) " + floor;
-            break;
+                      std::to_string(page.DataLength) + " bytes of data can describe (127 a byte) " + floor();
         }
         if (Refusal.empty()) return rc::kOk;
     }

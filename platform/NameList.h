@@ -48,6 +48,11 @@ public:
         return items_[static_cast<std::size_t>(index)].second;
     }
     void SetObject(int index, TObject* object);
+    // Calls f(object) for the object of every item, in order.
+    template <class F>
+    void ForEachObject(F&& f) const {
+        for (const auto& item : items_) f(item.second);
+    }
 
     // Appends and returns the new index.
     int Add(std::string text, TObject* object = nullptr);
