@@ -168,15 +168,18 @@ bool DecodeIndices(const std::uint8_t* data, std::size_t length, int width, int 
     return false;
 }
 
+// 4 pixels of the palette entries `indices` from `out` on, and one byte past them.
+inline void StoreBlock(std::uint8_t* out, const std::uint8_t* indices, const TStored* colours) {
+    std::memcpy(out, colours + indices[0], 4);
+    std::memcpy(out + 3, colours + indices[1], 4);
+    std::memcpy(out + 6, colours + indices[2], 4);
+    std::memcpy(out + 9, colours + indices[3], 4);
+}
+
 // n pixels of the palette entries `indices` from `out` on, and one byte past them.
 void StoreColours(const std::uint8_t* indices, std::size_t n, std::uint8_t* out, const TStored* colours) {
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4, out += 4 * kBytesPerPixel) {
-        std::memcpy(out, colours + indices[i], 4);
-        std::memcpy(out + 3, colours + indices[i + 1], 4);
-        std::memcpy(out + 6, colours + indices[i + 2], 4);
-        std::memcpy(out + 9, colours + indices[i + 3], 4);
-    }
+    for (; i + 4 <= n; i += 4, out += 4 * kBytesPerPixel) StoreBlock(out, indices + i, colours);
     for (; i < n; ++i, out += kBytesPerPixel) std::memcpy(out, colours + indices[i], 4);
 }
 
@@ -202,16 +205,28 @@ bool DecodeTwoPass(const std::uint8_t* data, std::size_t length, int width, int 
 
 // A page of the sheet (at most kBufferedPixels) in the two passes, at `out`
 // with rows `stride` bytes apart, each row followed by the line colour in
-// the column right of it. False, with nothing drawn, when the runs do not
-// cover the page.
+// the column right of it. With kBlockRoom pixels or more right of the page
+// in its rows (`room`), each row is stored in whole blocks of 4 pixels: what
+// a block writes past the row is the line, stored right after it, and what
+// lies right of that (the next page or the band's end), drawn later. False,
+// with nothing drawn, when the runs do not cover the page.
+constexpr int kBlockRoom = 4;
 bool DrawSheetPage(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
-                   std::size_t stride, const TStored* colours, TStored line) {
-    const std::uint8_t* const indices = PageIndices(data, length, width, height);
+                   std::size_t stride, const TStored* colours, TStored line, int room) {
+    const std::uint8_t* indices = PageIndices(data, length, width, height);
     if (!indices) return false;
     const std::size_t w = static_cast<std::size_t>(width);
-    for (int k = 0; k < height; ++k, out += stride) {
-        StoreColours(indices + static_cast<std::size_t>(k) * w, w, out, colours);
-        std::memcpy(out + w * kBytesPerPixel, &line, kBytesPerPixel);
+    const std::size_t lineAt = w * kBytesPerPixel;
+    for (int k = 0; k < height; ++k, out += stride, indices += w) {
+        if (room >= kBlockRoom) {
+            // The indices past a row are those of the next, or the buffer's slack.
+            std::size_t i = 0;
+            do StoreBlock(out + i * kBytesPerPixel, indices + i, colours);
+            while ((i += 4) < w);
+        } else {
+            StoreColours(indices, w, out, colours);
+        }
+        std::memcpy(out + lineAt, &line, kBytesPerPixel);
     }
     return true;
 }
@@ -430,7 +445,8 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
         const bool small = w > 0 && h > 0 && std::int64_t(w) * h <= kBufferedPixels;
         // A small page is drawn with its right line; a page drawn otherwise
         // gets the line after it.
-        const bool lined = !cut && small && DrawSheetPage(data, length, w, h, at, stride, colours, line);
+        const bool lined =
+            !cut && small && DrawSheetPage(data, length, w, h, at, stride, colours, line, kSheetWidth - (x + w));
         if (!lined && (cut || small || !DecodeWhole(data, length, w, h, at, stride, colours))) {
             for (int r = 0; r < h; ++r) FillSpan(row(r), x, x + w, background);
             DecodePage(page, bitmap, x, first, x + w);
