@@ -102,8 +102,10 @@ int SheetSti(const std::string& source, const std::string& output) {
     if (!WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), bytes)) return rc::kNotSti;
     if (!sti.IsTrueColor()) {
         // Drawn and written a band at a time: the sheet is never held whole.
+        // A sheet is made again from its image (TDurability::kRemade).
         TSheetRows rows(sti);
-        SaveBmpRows(output, rows.Width(), rows.Height(), [&](int y) { return rows.Row(y); });
+        SaveBmpRows(
+            output, rows.Width(), rows.Height(), [&](int y) { return rows.Row(y); }, TDurability::kRemade);
         return rc::kOk;
     }
     TBitmap sheet;
@@ -112,7 +114,7 @@ int SheetSti(const std::string& source, const std::string& output) {
         Complain(source, ResultMessage(r));
         return r;
     }
-    SaveBmpFile(output, sheet);
+    SaveBmpFile(output, sheet, TDurability::kRemade);
     return rc::kOk;
 }
 
@@ -140,9 +142,9 @@ int SheetStiPng(const std::string& source, const std::string& png, const std::st
         Complain(source, ResultMessage(r));
         return r;
     }
-    SavePngFile(png, bytes);
+    SavePngFile(png, bytes, TDurability::kRemade);
     if (json.empty()) return rc::kOk;
     const std::string text = SheetJson(sti, ExtractFileName(png), width, height);
-    ReplaceFileContents(json, std::span<const char>(text.data(), text.size()));
+    ReplaceFileContents(json, std::span<const char>(text.data(), text.size()), TDurability::kRemade);
     return rc::kOk;
 }

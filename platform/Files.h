@@ -21,7 +21,7 @@ using TContentWriter = std::function<bool(int fd)>;
 // What a replaced file's content is worth. A file the user keeps (an edited
 // image, a saved picture, the settings) is synced to the disk before it
 // replaces the old one. A file made again from another that stays (a page or
-// entry unpacked by extract) is not, and a new one is written straight
+// entry unpacked by extract, a sheet) is not, and a new one is written straight
 // under its name: a crash can cost only what one more extract makes anew,
 // and syncing or renaming thousands of pages one by one would take most of
 // the time.
