@@ -57,9 +57,20 @@ TStored StoredEntry(const std::array<std::uint8_t, kStiPaletteSize>& palette, in
 // n >= 1 pixels from p on: all but the last with one 4-byte store (its
 // fourth byte lands on the next pixel of the run, stored right after), the
 // last with three bytes, so nothing after the run is touched.
+// Past the first kFillBlock pixels, a long run is copied from what it already
+// holds, in steps that double.
+constexpr int kFillBlock = 16;
 inline void FillPixels(std::uint8_t* p, int n, TStored colour) {
-    for (; n > 1; --n, p += kBytesPerPixel) std::memcpy(p, &colour, 4);
-    std::memcpy(p, &colour, 3);
+    const int first = std::min(n, kFillBlock);
+    std::uint8_t* q = p;
+    for (int k = first; k > 1; --k, q += kBytesPerPixel) std::memcpy(q, &colour, 4);
+    std::memcpy(q, &colour, 3);
+    for (int done = first; done < n;) {
+        const int k = std::min(done, n - done);
+        std::memcpy(p + static_cast<std::ptrdiff_t>(done) * kBytesPerPixel, p,
+                    static_cast<std::size_t>(k) * kBytesPerPixel);
+        done += k;
+    }
 }
 inline void CopyPixels(std::uint8_t* p, const std::uint8_t* indices, int n, const TStored* colours) {
     for (; n > 1; --n, p += kBytesPerPixel, ++indices) std::memcpy(p, colours + *indices, 4);
