@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct UsageCase {
     int status;
     const char* stdoutHas;  // "" when stdout stays empty
 };
+
+std::ostream& operator<<(std::ostream& os, const UsageCase& c) { return os << c.name; }
 
 class CliCommandLine : public ::testing::TestWithParam<UsageCase> {};
 

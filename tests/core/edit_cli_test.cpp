@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ struct OptionCase {
     std::vector<const char*> argv;  // what Add is given for them
 };
 
+std::ostream& operator<<(std::ostream& os, const OptionCase& c) { return os << c.name; }
+
 class EditCliOptions : public EditCli, public ::testing::WithParamInterface<OptionCase> {};
 
 TEST_P(EditCliOptions, WriteWhatAddWrites) {
@@ -159,6 +162,8 @@ struct FailureCase {
     int status;
     const char* message;  // part of stderr
 };
+
+std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << c.name; }
 
 class EditCliFailure : public EditCli, public ::testing::WithParamInterface<FailureCase> {};
 

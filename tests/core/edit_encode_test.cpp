@@ -1,6 +1,7 @@
 // Palette building, colour matching and the page encoder of TSti.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ struct RowCase {
     std::string row;
     Bytes expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const RowCase& c) { return os << c.name; }
 
 const RowCase kRows[] = {
     {"TransparentVisibleTransparent", "TTabT", {0x82, 0x02, 1, 2, 0x81, 0x00}},

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct FilesCase {
     int status = rc::kOk;
     int pagesAfter = 1;  // pages of the image afterwards
 };
+
+std::ostream& operator<<(std::ostream& os, const FilesCase& c) { return os << c.name; }
 
 class EditCliFiles : public ::testing::TestWithParam<FilesCase> {};
 

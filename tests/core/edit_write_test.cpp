@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ struct OffsetsCase {
     std::vector<std::uint32_t> lengths;
     std::uint32_t wantMirror, wantSize;
 };
+
+std::ostream& operator<<(std::ostream& os, const OffsetsCase& c) { return os << c.name; }
 
 class UpdateOffsetsCase : public ::testing::TestWithParam<OffsetsCase> {};
 
@@ -544,6 +547,8 @@ struct BadNumberCase {
     const char* name;
     std::vector<const char*> args;
 };
+
+std::ostream& operator<<(std::ostream& os, const BadNumberCase& c) { return os << c.name; }
 
 class AddBadNumber : public AddTest, public ::testing::WithParamInterface<BadNumberCase> {};
 

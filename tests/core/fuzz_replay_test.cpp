@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fuzz/Harness.h"
 #include "support/Fixtures.h"
+
+// In the target's own namespace, where GoogleTest looks for it.
+namespace fuzz {
+std::ostream& operator<<(std::ostream& os, const TTarget& t) { return os << t.name; }
+}  // namespace fuzz
 
 namespace {
 

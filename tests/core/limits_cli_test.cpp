@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ struct LimitCase {
     int status;
     const char* says;  // a piece of the message, after "velmora-cli: FILE: "
 };
+
+std::ostream& operator<<(std::ostream& os, const LimitCase& c) { return os << c.name; }
 
 class CliLimits : public ::testing::TestWithParam<LimitCase> {};
 

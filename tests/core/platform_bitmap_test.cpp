@@ -1,6 +1,7 @@
 // The 24-bit bitmap: storage, resizing and the drawing calls.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -142,6 +143,8 @@ struct LineCase {
     int x0, y0, x1, y1;
     Points expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << c.name; }
 
 class LineToTest : public ::testing::TestWithParam<LineCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 
 #include "platform/Bmp.h"
 #include "platform/PlatformError.h"
@@ -194,6 +195,8 @@ struct DepthCase {
     TPixelFormat format;
     std::vector<std::uint32_t> pixels;  // top row first
 };
+
+std::ostream& operator<<(std::ostream& os, const DepthCase& c) { return os << c.name; }
 
 class BmpDepthTest : public ::testing::TestWithParam<DepthCase> {};
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -22,8 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The error ReplaceFileContents raises, or "" when it succeeds.
-std::string Replace(const std::string& path, const std::string& text,
-                    TDurability durability = TDurability::kKept) {
+std::string Replace(const std::string& path, const std::string& text, TDurability durability = TDurability::kKept) {
     try {
         ReplaceFileContents(path, std::span(text.data(), text.size()), durability);
         return {};
@@ -51,6 +51,8 @@ struct LinkCase {
     std::function<void(const fx::TempDir&)> make;  // makes "name" (and what it points at)
     const char* written;                           // the file that must hold the new text, or "" for a refusal
 };
+
+std::ostream& operator<<(std::ostream& os, const LinkCase& c) { return os << c.name; }
 
 class ReplaceFileLinks : public ::testing::TestWithParam<LinkCase> {};
 
@@ -156,6 +158,8 @@ struct ProtectionCase {
     const char* error = "";     // "create" or "write" for the errors expected
 };
 
+std::ostream& operator<<(std::ostream& os, const ProtectionCase& c) { return os << c.name; }
+
 class ReplaceFileProtection : public ::testing::TestWithParam<ProtectionCase> {};
 
 TEST_P(ReplaceFileProtection, AsAnUnprivilegedUser) {
@@ -225,6 +229,8 @@ struct LimitCase {
     TDurability durability = TDurability::kKept;
 };
 
+std::ostream& operator<<(std::ostream& os, const LimitCase& c) { return os << c.name; }
+
 class ReplaceFileLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ReplaceFileLimit, FailsCleanlyWithTheSignalAtItsDefault) {
@@ -251,15 +257,13 @@ TEST_P(ReplaceFileLimit, FailsCleanlyWithTheSignalAtItsDefault) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileLimit,
-                         ::testing::Values(LimitCase{.name = "ThroughATemporaryFile"},
-                                           LimitCase{.name = "InPlace", .hardLink = true},
-                                           LimitCase{.name = "NewFile", .existing = false},
-                                           LimitCase{.name = "NewRemadeFileUnderItsName",
-                                                     .existing = false,
-                                                     .durability = TDurability::kRemade},
-                                           LimitCase{.name = "RemadeFileThroughATemporaryFile",
-                                                     .durability = TDurability::kRemade}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceFileLimit,
+    ::testing::Values(LimitCase{.name = "ThroughATemporaryFile"}, LimitCase{.name = "InPlace", .hardLink = true},
+                      LimitCase{.name = "NewFile", .existing = false},
+                      LimitCase{
+                          .name = "NewRemadeFileUnderItsName", .existing = false, .durability = TDurability::kRemade},
+                      LimitCase{.name = "RemadeFileThroughATemporaryFile", .durability = TDurability::kRemade}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

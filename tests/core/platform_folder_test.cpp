@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "platform/Folder.h"
 #include "platform/Paths.h"
@@ -20,6 +21,8 @@ struct MaskCase {
     const char* mask;
     bool match;
 };
+
+std::ostream& operator<<(std::ostream& os, const MaskCase& c) { return os << c.name << " ~ " << c.mask; }
 
 class MaskTest : public ::testing::TestWithParam<MaskCase> {};
 

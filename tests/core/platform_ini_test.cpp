@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,8 @@ struct IntCase {
     std::int32_t value;  // with the fallback 7
     bool asBool;         // with the fallback true
 };
+
+std::ostream& operator<<(std::ostream& os, const IntCase& c) { return os << '"' << c.text << '"'; }
 
 class IniIntegerTest : public ::testing::TestWithParam<IntCase> {};
 
@@ -165,6 +168,8 @@ struct OtherKeyCase {
     const char* section;  // of the key read back, "A"
     const char* value;    // what it reads before and after
 };
+
+std::ostream& operator<<(std::ostream& os, const OtherKeyCase& c) { return os << c.name; }
 
 class IniOtherKeyTest : public ::testing::TestWithParam<OtherKeyCase> {};
 

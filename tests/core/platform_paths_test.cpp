@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -17,6 +18,10 @@ struct PathCase {
     const char* dir;     // ExtractFileDir
     const char* ext;
 };
+
+std::ostream& operator<<(std::ostream& os, const PathCase& c) {
+    return os << '"' << c.path << '"' << (c.library ? " in a library" : "");
+}
 
 class PathPartsTest : public ::testing::TestWithParam<PathCase> {};
 

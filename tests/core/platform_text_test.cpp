@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "platform/NameList.h"
 #include "platform/PlatformError.h"
@@ -14,6 +15,8 @@ struct IntCase {
     bool ok;
     std::int32_t value;
 };
+
+std::ostream& operator<<(std::ostream& os, const IntCase& c) { return os << '"' << c.text << '"'; }
 
 class TryStrToIntTest : public ::testing::TestWithParam<IntCase> {};
 

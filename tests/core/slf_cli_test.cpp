@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,6 +137,8 @@ struct HostileCase {
     std::string libraryPath;
     std::string entryName;
 };
+
+std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.label; }
 
 class SlfCliHostile : public ::testing::TestWithParam<HostileCase> {};
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ struct SplitCase {
     const char* entry;
 };
 
+std::ostream& operator<<(std::ostream& os, const SplitCase& c) { return os << '"' << c.source << '"'; }
+
 class SlfSourceSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SlfSourceSplit, SplitsAtTheFirstColonAfterSlf) {
@@ -77,6 +80,8 @@ struct NameCase {
     const char* name;
     std::vector<std::string> parts;  // empty: refused
 };
+
+std::ostream& operator<<(std::ostream& os, const NameCase& c) { return os << c.name; }
 
 class SlfEntryPath : public ::testing::TestWithParam<NameCase> {};
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct OpenCase {
     Bytes bytes;
     std::vector<std::string> names;
 };
+
+std::ostream& operator<<(std::ostream& os, const OpenCase& c) { return os << c.label; }
 
 Bytes ShortEntries(std::int32_t count) {
     return fx::Slf("", {{"a.sti", {1, 2}}, {"b.sti", {3}}, {"c.txt", {}}}, count);
@@ -187,6 +190,8 @@ struct ExtractWay {
     const char* label;
     ExtractFn fn;
 };
+
+std::ostream& operator<<(std::ostream& os, const ExtractWay& c) { return os << c.label; }
 
 class SlfExtract : public ::testing::TestWithParam<ExtractWay> {
 protected:

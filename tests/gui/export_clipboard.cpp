@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <filesystem>
+#include <ostream>
 
 #include "platform/Bmp.h"
 
@@ -105,6 +106,8 @@ struct OwnKeyCase {
     const char* name;
     bool paste;  // else opened from a BMP file
 };
+
+std::ostream& operator<<(std::ostream& os, const OwnKeyCase& c) { return os << c.name; }
 
 class OwnTransparentColour : public dlg::WindowFixture, public ::testing::WithParamInterface<OwnKeyCase> {};
 

@@ -2,6 +2,7 @@
 // bytes can hold is refused with a message before anything is allocated for
 // it. Each file is opened in a child process, whose peak memory is measured.
 #include <filesystem>
+#include <ostream>
 
 #include "support/Child.h"
 #include "tests/gui/mainform_fixture.h"
@@ -44,6 +45,8 @@ struct HostileCase {
     fx::Bytes (*bytes)();
     const char* message;  // the error shown: "%s" stands for the file's name
 };
+
+std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.name; }
 
 class ViewerHostile : public MainFormTest, public ::testing::WithParamInterface<HostileCase> {};
 
