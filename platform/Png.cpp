@@ -46,6 +46,13 @@ constexpr png_uint_32 kMaxCachedChunks = 256;
 // and 4 channels, stored without compression, plus its chunks.
 constexpr std::uint64_t kLargestFile = 8 * static_cast<std::uint64_t>(TBitmap::kMaxPixels) + (16u << 20);
 constexpr std::size_t kMessageSize = 200;
+// Pictures of at most this many bytes of pixels are compressed with zlib's
+// smallest hash table: clearing its default one (64 KB, for every picture)
+// would cost more than compressing a small picture.
+constexpr std::int64_t kSmallPicture = 16 * 1024;
+constexpr int kSmallPictureMemLevel = 1;
+// The bytes of a PNG besides its pixels' (signature, chunks, a full palette).
+constexpr std::size_t kPngOverhead = 1024;
 
 // grAb's numbers, every 32-bit value included (libpng's own helpers leave
 // out -2^31, which the chunk can hold).
@@ -73,8 +80,12 @@ struct TReadState {
     bool indexed = false;
 };
 
+// The file as libpng writes it: the first `used` bytes of `out`. libpng
+// writes a palette 3 bytes at a time, so a write is one copy into room
+// made ahead.
 struct TWriteState {
     std::vector<std::uint8_t> out;
+    std::size_t used = 0;
     char message[kMessageSize] = {};
 };
 
@@ -185,13 +196,17 @@ struct TReadStructs {
 
 void WriteBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* state = static_cast<TWriteState*>(png_get_io_ptr(png));
-    bool stored = true;
-    try {
-        state->out.insert(state->out.end(), data, data + length);
-    } catch (...) {
-        stored = false;
+    if (length > state->out.size() - state->used) {
+        bool grown = true;
+        try {
+            state->out.resize(std::max(2 * state->out.size(), state->used + length));
+        } catch (...) {
+            grown = false;
+        }
+        if (!grown) png_error(png, "Out of system resources");
     }
-    if (!stored) png_error(png, "Out of system resources");
+    std::memcpy(state->out.data() + state->used, data, length);
+    state->used += length;
 }
 
 void FlushNothing(png_structp) {}
@@ -216,6 +231,12 @@ bool WritePng(png_structp png, png_infop info, TWriteState& state, int width, in
         // Indices are best left unfiltered.
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
+    const std::int64_t pixelBytes =
+        static_cast<std::int64_t>(width) * height * (colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 3);
+    if (pixelBytes <= kSmallPicture) png_set_compression_mem_level(png, kSmallPictureMemLevel);
+    // Room for a picture that does not compress, so a small picture's file
+    // is put together without growing; a large one's grows as written.
+    state.out.resize(static_cast<std::size_t>(std::min(pixelBytes, kSmallPicture)) + height + kPngOverhead);
     png_write_info(png, info);
     if (offset) {
         png_byte grab[kGrabSize];
@@ -242,6 +263,7 @@ std::vector<std::uint8_t> Encode(int width, int height, int colourType, const st
     if (!info) throw EOutOfResources();
     if (!WritePng(png, info, state, width, height, colourType, palette, offset, rows.data()))
         throw EPlatformError(std::string("Cannot write PNG: ") + state.message);
+    state.out.resize(state.used);
     return std::move(state.out);
 }
 
