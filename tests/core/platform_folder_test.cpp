@@ -22,7 +22,9 @@ struct MaskCase {
     bool match;
 };
 
-std::ostream& operator<<(std::ostream& os, const MaskCase& c) { return os << c.name << " ~ " << c.mask; }
+std::ostream& operator<<(std::ostream& os, const MaskCase& c) {
+    return os << fx::Shown(c.name) << " ~ " << fx::Shown(c.mask);
+}
 
 class MaskTest : public ::testing::TestWithParam<MaskCase> {};
 

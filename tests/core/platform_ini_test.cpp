@@ -65,7 +65,7 @@ struct IntCase {
     bool asBool;         // with the fallback true
 };
 
-std::ostream& operator<<(std::ostream& os, const IntCase& c) { return os << '"' << c.text << '"'; }
+std::ostream& operator<<(std::ostream& os, const IntCase& c) { return os << fx::Shown(c.text); }
 
 class IniIntegerTest : public ::testing::TestWithParam<IntCase> {};
 

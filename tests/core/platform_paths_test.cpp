@@ -20,7 +20,7 @@ struct PathCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const PathCase& c) {
-    return os << '"' << c.path << '"' << (c.library ? " in a library" : "");
+    return os << fx::Shown(c.path) << (c.library ? " in a library" : "");
 }
 
 class PathPartsTest : public ::testing::TestWithParam<PathCase> {};

@@ -7,6 +7,7 @@
 #include "platform/NameList.h"
 #include "platform/PlatformError.h"
 #include "platform/Text.h"
+#include "support/Fixtures.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct IntCase {
     std::int32_t value;
 };
 
-std::ostream& operator<<(std::ostream& os, const IntCase& c) { return os << '"' << c.text << '"'; }
+std::ostream& operator<<(std::ostream& os, const IntCase& c) { return os << fx::Shown(c.text); }
 
 class TryStrToIntTest : public ::testing::TestWithParam<IntCase> {};
 

@@ -52,7 +52,7 @@ struct SplitCase {
     const char* entry;
 };
 
-std::ostream& operator<<(std::ostream& os, const SplitCase& c) { return os << '"' << c.source << '"'; }
+std::ostream& operator<<(std::ostream& os, const SplitCase& c) { return os << fx::Shown(c.source); }
 
 class SlfSourceSplit : public ::testing::TestWithParam<SplitCase> {};
 
@@ -81,7 +81,7 @@ struct NameCase {
     std::vector<std::string> parts;  // empty: refused
 };
 
-std::ostream& operator<<(std::ostream& os, const NameCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const NameCase& c) { return os << fx::Shown(c.name); }
 
 class SlfEntryPath : public ::testing::TestWithParam<NameCase> {};
 

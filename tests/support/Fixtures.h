@@ -10,9 +10,29 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fx {
+
+// A test's input text as a parameterised case shows it: in quotes, with
+// quotes, control characters and ';' (which ends a name in ctest's list of
+// tests) written as escapes.
+inline std::string Shown(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == ';' || c < 0x20 || c == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
