@@ -14,12 +14,12 @@
 // final size once; the pixels are those of growing it band by band. A page
 // wider than a band can hold gets a band of its own and is cut at the
 // sheet's right edge: its columns 0 to 640 fill sheet columns 1 to 641 and
-// its right line stands in column 642. Each pixel of the sheet is written
-// once: a page the unclipped decoder draws completely covers its rectangle
-// (a small page its right line too), and only the rest of the band (lines,
-// the space below shorter pages, the band's right end) is filled; a page it
-// does not draw completely has its rectangle filled with the background
-// first and is drawn clipped.
+// its right line stands in column 642. Nothing on the sheet is filled only
+// to be drawn over: a page the unclipped decoder draws completely covers its
+// rectangle (a small page its right line too), and only the rest of the band
+// (lines, the space below shorter pages, the band's right end) is filled; a
+// page it does not draw completely has its rectangle filled with the
+// background first and is drawn clipped.
 #include <algorithm>
 #include <cstring>
 #include <vector>
