@@ -141,12 +141,9 @@ void WriteInPlace(const std::string& path, const std::string& target, int fd, co
     if (reader.Get() >= 0 && !held) throw EFileError("Cannot write file " + path);
     reader.Close();
 
-    bool ok = ::lseek(fd, 0, SEEK_SET) == 0 && write(fd);
-    const off_t end = ok ? ::lseek(fd, 0, SEEK_CUR) : -1;
-    ok = ok && end >= 0 && ::ftruncate(fd, end) == 0 && Sync(fd);
-    if (ok) return;
-    if (held) {
-        // Best effort: what the failed write changed is put back.
+    // Best effort: what a failed write changed is put back.
+    auto restore = [&] {
+        if (!held) return;
         bool restored = ::ftruncate(fd, static_cast<off_t>(old.size())) == 0;
         for (std::size_t done = 0; restored && done < old.size();) {
             const ssize_t n = ::pwrite(fd, old.data() + done, old.size() - done, static_cast<off_t>(done));
@@ -157,9 +154,31 @@ void WriteInPlace(const std::string& path, const std::string& target, int fd, co
                 done += static_cast<std::size_t>(n);
         }
         (void)Sync(fd);
+    };
+    bool ok = false;
+    try {
+        ok = ::lseek(fd, 0, SEEK_SET) == 0 && write(fd);
+    } catch (...) {
+        // A writer that raises halfway leaves the old content too.
+        restore();
+        throw;
     }
+    const off_t end = ok ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    ok = ok && end >= 0 && ::ftruncate(fd, end) == 0 && Sync(fd);
+    if (ok) return;
+    restore();
     throw EFileError("Cannot write file " + path);
 }
+
+// Removes the file of that name when it goes, unless disarmed: a file being
+// written is not left behind by a failure or an error raised meanwhile.
+struct TRemover {
+    const std::string& name;
+    bool armed = true;
+    ~TRemover() {
+        if (armed) ::unlink(name.c_str());
+    }
+};
 
 // Writes the content into a new temporary file beside `target` and renames
 // it over `target`. `st` is the old file's status (null for a new file).
@@ -174,13 +193,7 @@ bool WriteThroughTemp(const std::string& path, const std::string& target, const 
     std::string temp;
     TFd fd(MakeTempFile(FolderOf(target), temp, st ? 0600 : 0666));
     if (fd.Get() < 0) return false;
-    struct TRemover {
-        const std::string& name;
-        bool armed = true;
-        ~TRemover() {
-            if (armed) ::unlink(name.c_str());
-        }
-    } remover{temp};
+    TRemover remover{temp};
 
     if (st) {
         struct stat made {};
@@ -201,16 +214,16 @@ bool WriteThroughTemp(const std::string& path, const std::string& target, const 
 }
 
 // Writes a file of TDurability::kRemade that did not exist straight under its
-// name, created with the usual mode; a write that does not complete removes
-// it again.
+// name, created with the usual mode; a write that does not complete (or a
+// writer that raises) removes it again.
 void WriteNewFile(const std::string& path, const std::string& target, const TContentWriter& write) {
     TFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd.Get() < 0) throw EFileError("Cannot create file " + path);
+    TRemover remover{target};
     bool ok = write(fd.Get());
     ok = fd.Close() && ok;
-    if (ok) return;
-    ::unlink(target.c_str());
-    throw EFileError("Cannot write file " + path);
+    if (!ok) throw EFileError("Cannot write file " + path);
+    remover.armed = false;
 }
 
 }  // namespace

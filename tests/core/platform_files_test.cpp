@@ -120,6 +120,41 @@ TEST(ReplaceFile, KeepsModeAndGivesANewFileTheUsualOne) {
     EXPECT_EQ(fx::ReadText(dir / "old"), "yy");
 }
 
+// A writer that raises halfway (a picture that cannot be drawn, say) leaves
+// the old file, or no file, and nothing else.
+TEST(ReplaceFile, AWriterThatRaisesLeavesNothingBehind) {
+    struct Way {
+        const char* name;
+        bool existing;
+        TDurability durability;
+        bool hardLink = false;  // written in place
+    };
+    for (const Way& way :
+         {Way{"new kept file", false, TDurability::kKept}, Way{"new remade file", false, TDurability::kRemade},
+          Way{"old kept file", true, TDurability::kKept}, Way{"old remade file", true, TDurability::kRemade},
+          Way{"old file written in place", true, TDurability::kKept, true}}) {
+        fx::TempDir dir;
+        const std::string path = dir / "file";
+        if (way.existing) fx::WriteText(path, "old bytes");
+        if (way.hardLink) fs::create_hard_link(path, dir / "other");
+        const std::set<std::string> names = Names(dir.path());
+        EXPECT_THROW(ReplaceFile(
+                         path,
+                         [](int fd) {
+                             EXPECT_TRUE(WriteAll(fd, std::span<const char>("half", 4)));
+                             throw EOutOfResources();
+                             return true;
+                         },
+                         way.durability),
+                     EOutOfResources)
+            << way.name;
+        EXPECT_EQ(Names(dir.path()), names) << way.name;
+        if (way.existing) {
+            EXPECT_EQ(fx::ReadText(path), "old bytes") << way.name;
+        }
+    }
+}
+
 TEST(ReplaceFile, HardLinkedFileIsWrittenInPlace) {
     fx::TempDir dir;
     fx::WriteText(dir / "a", "old content");
