@@ -45,21 +45,6 @@ bool IsKind(const EPlatformError& e, TKind kind) {
     return false;
 }
 
-// A table of 32767 entries that all point at the whole data area.
-Bytes OverlappingPages() {
-    constexpr int kCount = 32767;
-    constexpr std::uint32_t kData = 9000;
-    Bytes b(832 + 16 * kCount + kData, 1);
-    std::memcpy(b.data(), "STCI", 4);
-    b[16] = 0x28;
-    fx::Put16(b, 28, kCount);
-    for (int i = 0; i < kCount; ++i) {
-        fx::Put32(b, 832 + 16 * i, 0);
-        fx::Put32(b, 832 + 16 * i + 4, kData);
-    }
-    return b;
-}
-
 const ErrorCase kErrors[] = {
     {.name = "BmpFileMissing",
      .fail =
@@ -113,7 +98,7 @@ const ErrorCase kErrors[] = {
     {.name = "StiPagesOverlappingBeyondAnyNeed",
      .fail =
          [](const fx::TempDir& dir) {
-             fx::WriteFile(dir / "overlap.sti", OverlappingPages());
+             fx::WriteFile(dir / "overlap.sti", fx::OverlappingPagesSti());
              TSti sti;
              sti.Open(dir / "overlap.sti", 0);
          },

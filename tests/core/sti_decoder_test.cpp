@@ -70,15 +70,20 @@ const RunCase kRunCases[] = {
     {"NoData", 2, 1, {}, {kUntouched, kUntouched}},
 };
 
+// Opens an image whose one page is the case's.
+void OpenRunCase(TSti& sti, const fx::TempDir& dir, const RunCase& c) {
+    fx::Sti file;
+    file.pages = {fx::Page{c.width, c.height, 0, 0, c.data}};
+    stitest::OpenBytes(sti, dir, "runs.sti", file.Build());
+}
+
 class StiRunTest : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(StiRunTest, DecodesAsExpected) {
     const RunCase& c = GetParam();
     fx::TempDir dir;
     TSti sti;
-    fx::Sti file;
-    file.pages = {fx::Page{c.width, c.height, 0, 0, c.data}};
-    stitest::OpenBytes(sti, dir, "runs.sti", file.Build());
+    OpenRunCase(sti, dir, c);
     TBitmap bitmap;
     ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), rc::kOk);
     ASSERT_EQ(bitmap.Width(), c.width);
@@ -99,9 +104,7 @@ TEST_P(StiRunTest, PixelIndexIsWhatTheDecoderPaints) {
     const RunCase& c = GetParam();
     fx::TempDir dir;
     TSti sti;
-    fx::Sti file;
-    file.pages = {fx::Page{c.width, c.height, 0, 0, c.data}};
-    stitest::OpenBytes(sti, dir, "runs.sti", file.Build());
+    OpenRunCase(sti, dir, c);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
             EXPECT_EQ(PagePixelIndex(sti, 0, x, y), c.pixels[static_cast<std::size_t>(y * c.width + x)])

@@ -570,17 +570,7 @@ TEST(StiOpen, PagesSharingDataEachGetACopy) {
 // the system's means, before any copy is made, and no pages stay behind.
 TEST(StiHostile, OverlappingEntriesBeyondAnyNeedAreRefused) {
     fx::TempDir dir;
-    constexpr int kCount = 32767;
-    constexpr std::uint32_t kData = 9000;
-    Bytes b(832 + 16 * kCount + kData, 1);
-    std::memcpy(b.data(), "STCI", 4);
-    b[16] = 0x28;
-    fx::Put16(b, 28, kCount);
-    for (int i = 0; i < kCount; ++i) {
-        fx::Put32(b, 832 + 16 * i, 0);
-        fx::Put32(b, 832 + 16 * i + 4, kData);
-    }
-    fx::WriteFile(dir / "overlap.sti", b);
+    fx::WriteFile(dir / "overlap.sti", fx::OverlappingPagesSti());
     TSti sti;
     EXPECT_THROW(sti.Open(dir / "overlap.sti", 0), EPlatformError);
     EXPECT_EQ(sti.Pages.Count(), 0);

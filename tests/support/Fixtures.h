@@ -100,6 +100,23 @@ struct Sti {
 };
 
 // Colour of palette entry i in the default palette, as red + green*256 + blue*65536.
+// An indexed STI (written raw, as the tests' own picture of the format)
+// whose table of 32767 entries all point at the whole 9,000-byte data area:
+// copies of the pages' data would need hundreds of times the file's size.
+inline Bytes OverlappingPagesSti() {
+    constexpr int kCount = 32767;
+    constexpr std::uint32_t kData = 9000;
+    Bytes b(832 + 16 * kCount + kData, 1);
+    std::memcpy(b.data(), "STCI", 4);
+    b[16] = 0x28;
+    Put16(b, 28, kCount);
+    for (int i = 0; i < kCount; ++i) {
+        Put32(b, 832 + 16 * i, 0);
+        Put32(b, 832 + 16 * i + 4, kData);
+    }
+    return b;
+}
+
 inline std::uint32_t DefaultPaletteColour(int i) {
     return static_cast<std::uint32_t>(i) | (static_cast<std::uint32_t>(255 - i) << 8) |
            (static_cast<std::uint32_t>(i / 2) << 16);
