@@ -34,6 +34,7 @@ class TSti;
 class QStatusBar;
 class QTimer;
 class TPaletteForm;
+class TGalleryView;
 
 // Key codes of CountShowerKeyDown (the window system's virtual-key codes).
 namespace vk {
@@ -221,6 +222,15 @@ public:
     TPaletteForm* PaletteForm = nullptr;
     QTimer* AnimationTimer = nullptr;
 
+    // --- the gallery (MainFrmGallery.cpp), made when first opened: every
+    // item (or, with pages, every page of the image) as thumbnails.
+    void GalleryClick(bool pages);
+    void GalleryOpenItem(int item);
+    void GalleryBack();
+    TGalleryView* Gallery = nullptr;
+    QAction* ShowGallery = nullptr;
+    QAction* ShowGalleryPages = nullptr;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -236,6 +246,8 @@ private:
     // The window's standard size limits, or none with the free window size.
     void ApplySizeLimits(bool free);
     void CreateExtras();
+    void CreateGallery();
+    bool galleryPages_ = false;  // the gallery shows the pages of the image
     void ApplyOptions();
     void SaveZoom();
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -121,6 +121,7 @@ void TMainForm::CreateExtras() {
     Image->installEventFilter(this);
     ScrollBox->viewport()->installEventFilter(this);
 
+    CreateGallery();
     Guarded(nullptr, [this] { ViewSettings = ReadViewOptions(); });
     ApplyOptions();
 }
@@ -177,6 +178,9 @@ bool TMainForm::ExtraKeyDown(int key, Qt::KeyboardModifiers shift) {
         case Qt::Key_L:
             ShowPalette->setChecked(!ShowPalette->isChecked());
             PaletteClick(ShowPalette);
+            return true;
+        case Qt::Key_G:
+            GalleryClick((shift & Qt::ShiftModifier) != 0);
             return true;
         default:
             return false;

@@ -40,6 +40,8 @@ TViewOptions ReadViewOptions() {
     o.FrameRate = InRange(ini.ReadInteger(kSection, viewkey::kFrameRate, defaults.FrameRate), kMinFrameRate,
                           kMaxFrameRate, defaults.FrameRate);
     o.StatusBar = ini.ReadBool(kSection, viewkey::kStatusBar, defaults.StatusBar);
+    o.GalleryCellSize = InRange(ini.ReadInteger(kSection, viewkey::kGalleryCellSize, defaults.GalleryCellSize), 64,
+                                256, defaults.GalleryCellSize);
     return o;
 }
 

@@ -1,0 +1,124 @@
+// The main window's gallery (View > Gallery, G; View > Gallery of Pages,
+// Shift+G): made when first opened, it takes the central area's place until
+// the user opens an item or goes back. An item opened there is shown as
+// stepping to it shows it: the same index, caption and counter.
+#include <QAction>
+#include <QMenu>
+#include <QStackedWidget>
+#include <filesystem>
+
+#include "app/GalleryView.h"
+#include "app/MainFrm.h"
+#include "app/ThumbnailCache.h"
+#include "app/Ui.h"
+#include "formats/Slf.h"
+#include "formats/Sti.h"
+#include "platform/Paths.h"
+#include "settings/Settings.h"
+
+namespace {
+
+std::string Absolute(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return error ? name : path.string();
+}
+
+}  // namespace
+
+void TMainForm::CreateGallery() {
+    View->addSeparator();
+    ShowGallery = View->addAction(QStringLiteral("&Gallery\tG"));
+    ShowGallery->setObjectName(QStringLiteral("ShowGallery"));
+    ShowGalleryPages = View->addAction(QStringLiteral("Gallery of P&ages\tShift+G"));
+    ShowGalleryPages->setObjectName(QStringLiteral("ShowGalleryPages"));
+    connect(ShowGallery, &QAction::triggered, this, [this] { GalleryClick(false); });
+    connect(ShowGalleryPages, &QAction::triggered, this, [this] { GalleryClick(true); });
+}
+
+void TMainForm::GalleryClick(bool pages) {
+    Guarded(this, [&] {
+        std::vector<TGalleryItem> items;
+        if (pages) {
+            // Every page of the image on show.
+            if (Mode == mode::kPictureFolder || !shownSti_ || ItemIndex < 0 || ItemIndex >= Items->Count()) return;
+            TGallerySource source;
+            if (Mode == mode::kLibrary) {
+                const auto* record = dynamic_cast<const TSlfRecord*>(Items->Objects(ItemIndex));
+                if (!record) return;
+                source.path = Absolute(SlfLibrary->FileName);
+                source.offset = static_cast<std::int32_t>(record->EntryOffset());
+                source.inLibrary = true;
+            } else {
+                source.path = Absolute(Items->Strings(ItemIndex));
+            }
+            const int count = StiImage->IsTrueColor() ? 1 : StiImage->Pages.Count();
+            for (int i = 0; i < count; ++i) {
+                source.page = i;
+                const std::string name = StiImage->IsTrueColor() ? ExtractFileName(StiImage->FileName, kNameDelims)
+                                                                 : StiImage->Pages[i];
+                items.push_back({QString::fromStdString(name), source});
+            }
+        } else {
+            for (int i = 0; i < Items->Count(); ++i) {
+                TGallerySource source;
+                if (Mode == mode::kLibrary) {
+                    const auto* record = dynamic_cast<const TSlfRecord*>(Items->Objects(i));
+                    if (!record) continue;
+                    source.path = Absolute(SlfLibrary->FileName);
+                    source.offset = static_cast<std::int32_t>(record->EntryOffset());
+                    source.inLibrary = true;
+                } else {
+                    source.kind = Mode == mode::kPictureFolder ? TGallerySource::TKind::kBmp
+                                                               : TGallerySource::TKind::kSti;
+                    source.path = Absolute(Items->Strings(i));
+                }
+                items.push_back({QString::fromStdString(ExtractFileName(Items->Strings(i), kNameDelims)), source});
+            }
+        }
+        StopAnimation();
+        if (!Gallery) {
+            Gallery = new TGalleryView(Notebook, std::make_shared<TThumbnailCache>(TThumbnailCache::DefaultRoot()));
+            Gallery->SetCellSize(ViewSettings.GalleryCellSize);
+            Notebook->addWidget(Gallery);
+            connect(Gallery, &TGalleryView::OpenItem, this, [this](int item) { GalleryOpenItem(item); });
+            connect(Gallery, &TGalleryView::Back, this, [this] { GalleryBack(); });
+            connect(Gallery, &TGalleryView::CellSizeChanged, this, [this](int size) {
+                Guarded(this, [&] {
+                    ViewSettings.GalleryCellSize = size;
+                    WriteViewOption(viewkey::kGalleryCellSize, size);
+                });
+            });
+        }
+        galleryPages_ = pages;
+        Gallery->SetItems(std::move(items), pages ? PageIndex : ItemIndex);
+        Notebook->setCurrentWidget(Gallery);
+        Gallery->setFocus();
+    });
+}
+
+void TMainForm::GalleryBack() {
+    if (!Gallery) return;
+    Gallery->CancelWork();
+    Notebook->setCurrentIndex(0);
+    if (QWidget* focus = focusWidget()) focus->clearFocus();
+}
+
+void TMainForm::GalleryOpenItem(int item) {
+    GalleryBack();
+    Guarded(this, [&] {
+        StopAnimation();
+        if (galleryPages_) {
+            // As a page step: not for the sheet of all pages or a BMP.
+            if (Mode == mode::kPictureFolder || Settings().AllPagesinOne || item < 0 ||
+                item >= StiImage->Pages.Count() || item == PageIndex)
+                return;
+            PageIndex = item;
+            ShowPage();
+            return;
+        }
+        if (item < 0 || item >= Items->Count()) return;
+        ItemIndex = item;
+        ShowItem();
+    });
+}
