@@ -83,11 +83,11 @@ bool TThumbnailCache::Find(const QString& path, qint64 mtime, int size, TEntry& 
     QImageReader reader(place, "PNG");
     const QSize claimed = reader.size();
     if (!claimed.isValid() || claimed.width() > kLargeSize || claimed.height() > kLargeSize) return false;
-    if (reader.text(kUriKey) != Uri(path)) return false;
+    // Qt gives the text keys with the image (they may follow its pixels).
+    const QImage image = reader.read();
+    if (image.isNull() || image.text(kUriKey) != Uri(path)) return false;
     bool ok = false;
-    if (reader.text(kMTimeKey).toLongLong(&ok) != mtime || !ok) return false;
-    QImage image = reader.read();
-    if (image.isNull()) return false;
+    if (image.text(kMTimeKey).toLongLong(&ok) != mtime || !ok) return false;
     entry.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     entry.width = image.text(kWidthKey).toInt();
     entry.height = image.text(kHeightKey).toInt();
