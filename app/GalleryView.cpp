@@ -373,7 +373,7 @@ void TGalleryGrid::paintEvent(QPaintEvent* event) {
         p.setPen(pos == gallery_->selected_ ? pal.highlightedText().color() : pal.text().color());
         QRect line(box.left() + 2, area.bottom() + 2, box.width() - 4, metrics.height());
         p.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                   metrics.elidedText(gallery_->items_[std::size_t(item)].name, Qt::ElideMiddle, line.width()));
+                   metrics.elidedText(gallery_->items_[std::size_t(item)].name, Qt::ElideLeft, line.width()));
         if (cell.made && cell.result == rc::kOk) {
             line.translate(0, metrics.height());
             p.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
