@@ -1,6 +1,7 @@
 // The gallery's grid, filter field, counter and size slider (GalleryView.h).
 #include "app/GalleryView.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QImageReader>
@@ -204,7 +205,10 @@ QString TGalleryView::ToolTipOf(int item) const {
 
 void TGalleryView::CancelWork() { pool_->Cancel(); }
 
-bool TGalleryView::Filling() const { return scheduled_ || pool_->Busy(); }
+bool TGalleryView::Filling() const {
+    std::lock_guard<std::mutex> lock(madeMutex_);
+    return scheduled_ || deliveryPosted_ || pool_->Busy();
+}
 
 void TGalleryView::ScheduleSoon() {
     if (scheduled_) return;
@@ -241,16 +245,51 @@ void TGalleryView::Schedule() {
     for (int item : order) {
         TGallerySource source = items_[std::size_t(item)].source;
         tasks.push_back({item, [this, generation, item, cell, source, cache = cache_] {
-                             TGalleryThumb thumb = MakeGalleryThumbnail(source, cell, cache.get());
-                             QMetaObject::invokeMethod(
-                                 this, [this, generation, item, thumb] { Made(generation, item, thumb); },
-                                 Qt::QueuedConnection);
+                             Post({generation, item, MakeGalleryThumbnail(source, cell, cache.get())});
                          }});
     }
     pool_->Schedule(std::move(tasks));
 }
 
-void TGalleryView::Made(unsigned generation, int item, TGalleryThumb thumb) {
+void TGalleryView::Post(TMade made) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(madeMutex_);
+        made_.push_back(std::move(made));
+        wake = !deliveryPosted_;
+        deliveryPosted_ = true;
+    }
+    if (wake) QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+}
+
+void TGalleryView::Deliver() {
+    constexpr qint64 kSliceNs = 3'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    std::vector<TMade> taken;
+    {
+        std::lock_guard<std::mutex> lock(madeMutex_);
+        taken.swap(made_);
+    }
+    std::size_t i = 0;
+    for (; i < taken.size() && (i == 0 || slice.nsecsElapsed() < kSliceNs); ++i) Made(std::move(taken[i]));
+    std::lock_guard<std::mutex> lock(madeMutex_);
+    if (i < taken.size()) {
+        // The rest waits for the next pass of the event loop, before what came since.
+        made_.insert(made_.begin(), std::make_move_iterator(taken.begin() + std::ptrdiff_t(i)),
+                     std::make_move_iterator(taken.end()));
+    }
+    if (made_.empty()) {
+        deliveryPosted_ = false;
+    } else {
+        QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+void TGalleryView::Made(TMade made) {
+    const unsigned generation = made.generation;
+    const int item = made.item;
+    TGalleryThumb& thumb = made.thumb;
     if (generation != generation_ || item < 0 || item >= int(cells_.size())) {
         ScheduleSoon();  // its cell may still want a picture of this generation
         return;
@@ -347,7 +386,7 @@ void TGalleryGrid::scrollContentsBy(int, int) {
 
 void TGalleryGrid::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
-    const QRect dirty = event->rect();
+    const QRegion dirty = event->region();
     int first = 0, last = -1;
     InView(first, last);
     const int side = gallery_->cellSize_;
@@ -355,7 +394,7 @@ void TGalleryGrid::paintEvent(QPaintEvent* event) {
     const QPalette& pal = palette();
     for (int pos = first; pos <= last; ++pos) {
         const QRect box = CellRect(pos);
-        if (!box.intersects(dirty)) continue;
+        if (!dirty.intersects(box)) continue;
         const int item = gallery_->shown_[std::size_t(pos)];
         const TGalleryCell& cell = gallery_->cells_[std::size_t(item)];
         if (pos == gallery_->selected_) p.fillRect(box.adjusted(2, 2, -2, -2), pal.highlight());

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,17 @@ signals:
 private:
     friend class TGalleryGrid;
     void Refilter(int keep);
-    void Made(unsigned generation, int item, TGalleryThumb thumb);
+    // A worker's result, kept until the UI thread takes it (Deliver).
+    struct TMade {
+        unsigned generation;
+        int item;
+        TGalleryThumb thumb;
+    };
+    void Post(TMade made);  // any thread
+    // Takes the results posted, for a few milliseconds at most at a time,
+    // so that a burst of them never holds the UI thread long.
+    void Deliver();
+    void Made(TMade made);
     // Schedules the cells in view (then those a screen below and above)
     // that have no picture; from the event loop, once for many calls.
     void ScheduleSoon();
@@ -115,6 +126,9 @@ private:
     bool scheduled_ = false;
     TThumbnailStore store_;
     std::shared_ptr<const TThumbnailCache> cache_;
+    mutable std::mutex madeMutex_;
+    std::vector<TMade> made_;    // posted, not yet delivered
+    bool deliveryPosted_ = false;  // a Deliver call is on its way
     std::unique_ptr<TThumbnailPool> pool_;
 };
 

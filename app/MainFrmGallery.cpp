@@ -98,7 +98,7 @@ void TMainForm::GalleryClick(bool pages) {
 }
 
 void TMainForm::GalleryBack() {
-    if (!Gallery) return;
+    if (!Gallery || Notebook->currentWidget() != Gallery) return;
     Gallery->CancelWork();
     Notebook->setCurrentIndex(0);
     if (QWidget* focus = focusWidget()) focus->clearFocus();

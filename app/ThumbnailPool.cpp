@@ -3,7 +3,19 @@
 // new order or to skip a key that is running.
 #include "app/ThumbnailPool.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+
+namespace {
+
+// The workers yield to the thread that schedules them (the UI thread) when
+// the cores are taken: a lower priority (a higher nice value) of their own.
+constexpr int kWorkerNice = 5;
+
+}  // namespace
 
 TThumbnailPool::TThumbnailPool(int threads, std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -59,6 +71,9 @@ bool TThumbnailPool::Busy() const {
 }
 
 void TThumbnailPool::Work() {
+    // On Linux a thread's own id names it alone; failing leaves it as it is.
+    const int base = getpriority(PRIO_PROCESS, 0);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), std::min(base + kWorkerNice, 19));
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

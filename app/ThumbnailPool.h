@@ -5,7 +5,8 @@
 // not queued again. A task owns its inputs (it opens its own files) and
 // hands its result back itself, e.g. as a queued call to the UI thread.
 // Stop (and the destructor) drops what waits and joins the threads once the
-// running tasks are done.
+// running tasks are done. The workers run at a lower priority than the
+// process (nice + 5), so that the UI thread gets a core when all are busy.
 #pragma once
 
 #include <condition_variable>

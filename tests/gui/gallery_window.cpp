@@ -266,6 +266,17 @@ TEST_F(GalleryTest, PagesOfTheImageWithShiftG) {
     EXPECT_EQ(std::make_pair(Caption(), Counter()), atPage2);
 }
 
+TEST_F(GalleryTest, OpeningAnotherPathLeavesTheGalleryOfTheOldList) {
+    const std::string a = Sti("f/a.sti", {{3, 2}});
+    const std::string b = Sti("g/b.sti", {{4, 2}});
+    ASSERT_EQ(form->OpenPath(a), 0);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(ShowsGallery());
+    ASSERT_EQ(form->OpenPath(b), 0);
+    EXPECT_FALSE(ShowsGallery());
+    EXPECT_EQ(Caption(), "Velmora - b.sti (4,2)");
+}
+
 TEST_F(GalleryTest, DamagedFileGetsABrokenCellWithTheResultInWords) {
     const std::string good = Sti("f/a.sti", {{3, 2}});
     fx::WriteText(Make("f/b.sti"), "not an image at all");
