@@ -3,7 +3,8 @@
 // the real 7,108-page font:
 //   - all thumbnails on the pool (a worker per core) against the same made
 //     on one thread, divided by the cores: goal <= 1.5 (and the same with
-//     four workers, to tell the pool's overhead from the load of others);
+//     four workers, and the pool on pure arithmetic tasks, to tell the
+//     gallery's cost from the cores other programs take);
 //   - the first screen of the gallery (about 40 cells, in an offscreen
 //     window of 1280 x 1024) complete against 1.5 x (its cells' one-thread
 //     time / cores) + 16 ms: goal <= 1;
@@ -150,6 +151,39 @@ void AllThumbnailsRow(benchmark::State& state, const std::vector<TGalleryItem>& 
                           "pool " + Ms(t.subject) + ", one thread " + Ms(t.yardstick) + ", " + std::to_string(cores) +
                               " cores; " + std::to_string(made.load()) + " made"});
 }
+
+// The machine's own reference: the same pool running as many tasks of pure
+// arithmetic (about as long as a thumbnail each, no memory beyond a small
+// buffer), so that the cores other programs take show apart from the gallery.
+void ArithmeticRow(benchmark::State& state) {
+    const int cores = Cores();
+    constexpr int kTasks = 10000;
+    const auto work = [] {
+        std::uint32_t buf[1024];
+        for (std::uint32_t i = 0; i < 1024; ++i) buf[i] = i;
+        for (int k = 0; k < 12; ++k)
+            for (std::uint32_t i = 0; i < 1024; ++i) buf[i] = buf[i] * 1664525u + 1013904223u + (buf[(i + 1) & 1023] >> 7);
+        benchmark::DoNotOptimize(buf[7]);
+    };
+    TThumbnailPool pool(cores, kTasks);
+    const auto t = bench::TimePair(
+        state,
+        [&] {
+            std::vector<TThumbnailPool::TTask> tasks;
+            tasks.reserve(kTasks);
+            for (int i = 0; i < kTasks; ++i) tasks.push_back({i, work});
+            pool.Schedule(std::move(tasks));
+            pool.WaitIdle();
+        },
+        [&] {
+            for (int i = 0; i < kTasks; ++i) work();
+        });
+    bench::Report(state, {"reference: arithmetic tasks on the pool / (one thread / cores)", "10,000 tasks",
+                          t.subject / (t.yardstick / cores), bench::AtMost(1.5),
+                          "pool " + Ms(t.subject) + ", one thread " + Ms(t.yardstick)});
+}
+void BM_Ratio_GalleryAll_Reference(benchmark::State& s) { ArithmeticRow(s); }
+BENCHMARK(BM_Ratio_GalleryAll_Reference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_Ratio_GalleryAll_Library(benchmark::State& s) { AllThumbnailsRow(s, LibraryItems(), "library of 10,000"); }
 void BM_Ratio_GalleryAll_Folder(benchmark::State& s) { AllThumbnailsRow(s, FolderItems(), "folder of 2,000"); }
