@@ -52,16 +52,9 @@ struct TPicture {
     int width = 0, height = 0, pages = 0;
 };
 
-// Opens the image of `source` up to the page it shows and reads its size
-// and page count into `out`; false when it cannot be shown (out.result).
-bool OpenSti(const TGallerySource& source, TSti& sti, TPicture& out) {
-    const int wanted = source.page < 0 ? 1 : source.page + 1;
-    out.result = sti.Open(source.path, source.offset, wanted);
-    if (out.result != rc::kOk) {
-        out.detail = sti.Refusal;
-        return false;
-    }
-    const int page = source.page < 0 ? 0 : source.page;
+// Reads the size and page count of page `page` of the open image into
+// `out`; false when it has no such page.
+bool PageInfo(TSti& sti, int page, TPicture& out) {
     if (sti.IsTrueColor() ? page != 0 : page >= sti.Pages.Count()) {
         out.result = rc::kBadPageIndex;
         return false;
@@ -72,19 +65,56 @@ bool OpenSti(const TGallerySource& source, TSti& sti, TPicture& out) {
     return true;
 }
 
-TPicture DecodeSti(const TGallerySource& source) {
-    TPicture out;
-    TSti sti;
-    if (!OpenSti(source, sti, out)) return out;
+// Opens the image of `source` up to page `last` and reads the size and page
+// count of the page it shows into `out`; false when it cannot be shown
+// (out.result).
+bool OpenSti(const TGallerySource& source, TSti& sti, TPicture& out, int last = -1) {
     const int page = source.page < 0 ? 0 : source.page;
-    if (out.width <= 0 || out.height <= 0) return out;  // a page of no pixels: no picture
+    out.result = sti.Open(source.path, source.offset, std::max(page, last) + 1);
+    if (out.result != rc::kOk) {
+        out.detail = sti.Refusal;
+        return false;
+    }
+    return PageInfo(sti, page, out);
+}
+
+// Decodes page `page` of the open image, whose size `out` holds.
+void DecodePage(TSti& sti, int page, TPicture& out) {
+    if (out.width <= 0 || out.height <= 0) return;  // a page of no pixels: no picture
     std::unique_lock<std::mutex> large(kLargeDecode, std::defer_lock);
     if (std::int64_t(out.width) * out.height > kLargePixels) large.lock();
     TBitmap bitmap;
     out.result = sti.RenderPage(page, bitmap, 0, 0);
-    if (out.result != rc::kOk) return out;
+    if (out.result != rc::kOk) return;
     out.image = ToImage(bitmap, !sti.IsTrueColor(), sti.TransparentColor);
+}
+
+TPicture DecodeSti(const TGallerySource& source) {
+    TPicture out;
+    TSti sti;
+    if (OpenSti(source, sti, out)) DecodePage(sti, source.page < 0 ? 0 : source.page, out);
     return out;
+}
+
+// The cell of a decoded picture (or of its failure).
+TGalleryThumb CellOf(TPicture& picture, int cell) {
+    TGalleryThumb thumb;
+    thumb.result = picture.result;
+    thumb.width = picture.width;
+    thumb.height = picture.height;
+    thumb.pages = picture.pages;
+    if (picture.result != rc::kOk)
+        thumb.error = Words(picture.result, picture.detail);
+    else if (!picture.image.isNull())
+        thumb.image = FitToCell(picture.image, QSize(picture.width, picture.height), cell);
+    return thumb;
+}
+
+TGalleryThumb Failure(const std::exception* e) {
+    TGalleryThumb thumb;
+    thumb.result = rc::kUnsupported;
+    thumb.error = e ? QString::fromStdString(e->what()) : QStringLiteral("out of memory");
+    return thumb;
 }
 
 TPicture DecodeBmp(const TGallerySource& source) {
@@ -199,4 +229,34 @@ TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const
         thumb.error = QString::fromStdString(e.what());
     }
     return thumb;
+}
+
+std::vector<TGalleryThumb> MakeGalleryPageThumbnails(const TGallerySource& source, int count, int cell) {
+    std::vector<TGalleryThumb> thumbs;
+    const int first = std::max(source.page, 0);
+    try {
+        TSti sti;
+        TPicture opened;
+        if (!OpenSti(source, sti, opened, first + count - 1)) {
+            thumbs.assign(std::size_t(count), CellOf(opened, cell));
+            return thumbs;
+        }
+        for (int page = first; page < first + count; ++page) {
+            try {
+                TPicture picture;
+                if (PageInfo(sti, page, picture)) DecodePage(sti, page, picture);
+                thumbs.push_back(CellOf(picture, cell));
+            } catch (const std::bad_alloc&) {
+                thumbs.push_back(Failure(nullptr));
+            } catch (const std::exception& e) {
+                thumbs.push_back(Failure(&e));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        thumbs.resize(std::size_t(count), Failure(nullptr));
+    } catch (const std::exception& e) {
+        thumbs.resize(std::size_t(count), Failure(&e));
+    }
+    thumbs.resize(std::size_t(count), Failure(nullptr));
+    return thumbs;
 }

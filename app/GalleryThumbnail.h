@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TThumbnailCache;
 
@@ -50,3 +51,8 @@ QImage FitToCell(const QImage& image, QSize original, int cell);
 // that the workers together hold at most one large bitmap. Never raises:
 // a failure is the result, with its words.
 TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const TThumbnailCache* cache);
+
+// The cells of `count` pages of one image from page source.page on, opening
+// the image once (each page alone would read all the pages before it).
+// Pages past the image's end get rc::kBadPageIndex. Never raises.
+std::vector<TGalleryThumb> MakeGalleryPageThumbnails(const TGallerySource& source, int count, int cell);

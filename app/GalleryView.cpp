@@ -31,6 +31,9 @@ constexpr int kPadding = 6;       // around a cell's picture
 constexpr int kTextLines = 3;     // name, size, pages
 constexpr int kSizeStep = 16;     // a Ctrl + wheel notch
 constexpr int kCheckerSquare = 8;
+// Pages of one image made by one task: an image is read up to the last page
+// a task shows, so pages far into a large image are read once for several.
+constexpr std::size_t kPagesATask = 8;
 // The largest BMP the workers decode, as the viewer's bitmap may hold.
 constexpr int kPictureAllocationLimitMB = int((TBitmap::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
 
@@ -236,17 +239,42 @@ void TGalleryView::Schedule() {
         }
     };
     want(first, last);
-    want(last + 1, last + screen);    // the screen below, then
-    want(first - screen, first - 1);  // the one above
+    // The screen below, then the one above, as far as half the store's
+    // budget holds them beside the cells in view (which they must not push
+    // out of it).
+    const std::size_t fits = store_.Budget() / (std::size_t(cellSize_) * std::size_t(cellSize_) * 4);
+    const std::size_t room = fits / 2 > std::size_t(screen) ? fits / 2 - std::size_t(screen) : 0;
+    const int ahead = int(std::min<std::size_t>(std::size_t(screen), room));
+    want(last + 1, last + ahead);
+    want(first - ahead, first - 1);
     std::vector<TThumbnailPool::TTask> tasks;
     tasks.reserve(order.size());
     const unsigned generation = generation_;
     const int cell = cellSize_;
-    for (int item : order) {
-        TGallerySource source = items_[std::size_t(item)].source;
-        tasks.push_back({item, [this, generation, item, cell, source, cache = cache_] {
-                             Post({generation, item, MakeGalleryThumbnail(source, cell, cache.get())});
-                         }});
+    for (std::size_t i = 0; i < order.size();) {
+        const int item = order[i];
+        const TGallerySource& source = items_[std::size_t(item)].source;
+        // Following pages of one image go together, in one opening of it.
+        std::size_t run = 1;
+        while (source.page >= 0 && run < kPagesATask && i + run < order.size()) {
+            const int next = order[i + run];
+            const TGallerySource& s = items_[std::size_t(next)].source;
+            if (next != item + int(run) || s.page != source.page + int(run) || s.path != source.path ||
+                s.offset != source.offset)
+                break;
+            ++run;
+        }
+        if (source.page >= 0) {
+            tasks.push_back({item, [this, generation, item, cell, source, count = int(run)] {
+                                 std::vector<TGalleryThumb> thumbs = MakeGalleryPageThumbnails(source, count, cell);
+                                 for (int k = 0; k < count; ++k) Post({generation, item + k, std::move(thumbs[std::size_t(k)])});
+                             }});
+        } else {
+            tasks.push_back({item, [this, generation, item, cell, source, cache = cache_] {
+                                 Post({generation, item, MakeGalleryThumbnail(source, cell, cache.get())});
+                             }});
+        }
+        i += run;
     }
     pool_->Schedule(std::move(tasks));
 }

@@ -148,6 +148,21 @@ TEST_F(GalleryThumbnailTest, OnePageOfAnImageReadsUpToIt) {
     EXPECT_EQ(t.pages, 3);
     source.page = 3;
     EXPECT_EQ(MakeGalleryThumbnail(source, 64, nullptr).result, rc::kBadPageIndex);
+
+    // Pages 1 to 3 in one opening: as each alone, the one past the end too.
+    source.page = 1;
+    const std::vector<TGalleryThumb> run = MakeGalleryPageThumbnails(source, 3, 64);
+    ASSERT_EQ(run.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        TGallerySource alone = source;
+        alone.page = 1 + k;
+        const TGalleryThumb single = MakeGalleryThumbnail(alone, 64, nullptr);
+        EXPECT_EQ(run[k].result, single.result);
+        EXPECT_EQ(QSize(run[k].width, run[k].height), QSize(single.width, single.height));
+        EXPECT_EQ(run[k].image, single.image);
+    }
+    EXPECT_EQ(run[2].result, rc::kBadPageIndex);
 }
 
 TEST_F(GalleryThumbnailTest, InsideALibrary) {
