@@ -18,6 +18,10 @@ void Complain(const std::string& subject, const std::string& text);
 // back to stderr.
 void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
 
+// One line for each picture of the last AddPictureFiles whose pixels found
+// no colour of the palette (TSti::Unmatched); `hint` names the way out.
+void NoteUnmatched(const TSti& sti, const std::string& hint);
+
 // --no-limits: lifts the output limits of extract and sheet (formats/Limits.h).
 void SetNoLimits(bool on);
 bool NoLimits();

@@ -17,7 +17,10 @@
 //     22  2  PictureWidth (signed): width of the 16-bit picture
 //     24  4  carried unchanged
 //     28  2  PageCount (signed): entries in the page table (indexed only)
-//     30 34  carried unchanged
+//     30 18  carried unchanged
+//     48  4  RecordsSize (unsigned): bytes of the block of per-page records
+//            after the page data (0: no block)
+//     52 12  carried unchanged
 //
 //   Indexed image (FormatFlags != 4):
 //     64                   768  palette: 256 x (red, green, blue)
@@ -29,6 +32,20 @@
 //                              12 2  Height (signed)
 //                              14 2  Width (signed)
 //     832 + 16 x PageCount      page data area
+//     832 + 16 x PageCount + DataSize   the block of per-page records,
+//                              RecordsSize bytes: the game's animation and
+//                              tile images carry 16 bytes a page, in page
+//                              order:
+//                              0  1  wall orientation
+//                              1  1  number of tiles
+//                              2  2  tile location index (unsigned)
+//                              4  3  unused
+//                              7  1  current frame
+//                              8  1  number of frames: non-zero on the first
+//                                    page of each direction of an animation,
+//                                    how many pages that direction has
+//                              9  1  flags
+//                              10 6  unused
 //
 //   16-bit image (FormatFlags == 4): at 64, PictureWidth x PictureHeight
 //   unsigned words, rows top first, no padding. Bits 11-15 red, 6-10 green,
@@ -64,6 +81,7 @@ inline constexpr std::size_t kFormatFlags = 16;
 inline constexpr std::size_t kPictureHeight = 20;
 inline constexpr std::size_t kPictureWidth = 22;
 inline constexpr std::size_t kPageCount = 28;
+inline constexpr std::size_t kRecordsSize = 48;
 // The 16-bit picture's words, from the start of the STI data.
 inline constexpr std::size_t kPictureWords = kStiHeaderSize;
 
@@ -74,6 +92,15 @@ inline constexpr std::size_t kEntryOffsetX = 8;
 inline constexpr std::size_t kEntryOffsetY = 10;
 inline constexpr std::size_t kEntryHeight = 12;
 inline constexpr std::size_t kEntryWidth = 14;
+
+// Per-page record fields, from the start of the record.
+inline constexpr std::size_t kRecordSize = 16;
+inline constexpr std::size_t kRecordWallOrientation = 0;
+inline constexpr std::size_t kRecordNumberOfTiles = 1;
+inline constexpr std::size_t kRecordTileLocation = 2;
+inline constexpr std::size_t kRecordCurrentFrame = 7;
+inline constexpr std::size_t kRecordNumberOfFrames = 8;
+inline constexpr std::size_t kRecordFlags = 9;
 
 // Transparent-run encoding: a byte with this bit set is a transparent run of
 // (byte - kTransparentRun) pixels; any other byte counts a literal run.
