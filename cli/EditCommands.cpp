@@ -30,7 +30,7 @@ int OpenForEdit(const std::string& path, TSti& sti) {
 
 int Finish(const std::string& path, int result, const TSti* sti = nullptr) {
     if (result == rc::kRecordsMismatch && sti)
-        Complain(path, ResultMessage(result) + ": " + sti->RecordsProblem);
+        Complain(path, ResultMessage(result) + " (" + sti->RecordsProblem + "); the file is not changed");
     else if (result != rc::kOk)
         Complain(path, ResultMessage(result));
     return result;
