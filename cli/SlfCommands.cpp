@@ -22,9 +22,11 @@
 // Exit status of extract: rc::kOk; rc::kCannotOpenLibrary when the library
 // cannot be opened; rc::kNotLibrary; rc::kCannotCreateOutput when a name is refused or an
 // output file cannot be created or written (extraction stops at that entry;
-// the files written before stay); kCutShort (1) when the library file ends
-// inside an entry (what it holds of the entry is written, a warning names
-// it, and the other entries are unpacked all the same).
+// the files written before stay); kCutShort (1) when the entries would
+// unpack to more than the limit, or when the library file ends inside an
+// entry while it is read (it was shortened meanwhile: what it holds of the
+// entry is written, a warning names it, and the other entries are unpacked
+// all the same).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

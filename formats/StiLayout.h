@@ -49,7 +49,9 @@
 //
 //   16-bit image (FormatFlags == 4): at 64, PictureWidth x PictureHeight
 //   unsigned words, rows top first, no padding. Bits 11-15 red, 6-10 green,
-//   0-4 blue; bit 5 is not read. No palette, no page table.
+//   0-4 blue as the viewer shows them (bit 5 is not read there); PNG export
+//   and create --true-colour read and write all of it as RGB565 (green
+//   5-10). No palette, no page table.
 //
 //   Page data, the transparent-run encoding, row after row from the top:
 //     128-255  a run of (byte - 128) transparent pixels (palette entry 0)
