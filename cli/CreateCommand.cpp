@@ -50,9 +50,9 @@ namespace {
 // every indexed image of the game we have seen carries (256 colours, 8 bits
 // for each of red, green and blue, 8 bits a pixel).
 constexpr std::uint8_t kIndexedFlags = 0x28;
-constexpr std::size_t kColourCountAt = 24;
-constexpr std::size_t kChannelBitsAt = 30;  // red, green, blue: one byte each
-constexpr std::size_t kPixelBitsAt = 44;
+constexpr std::size_t kColourCountAt = sti::kColourCount;
+constexpr std::size_t kChannelBitsAt = sti::kChannelBits;  // red, green, blue: one byte each
+constexpr std::size_t kPixelBitsAt = sti::kPixelBits;
 
 int UsageError(const std::string& problem) {
     Complain("create", problem);

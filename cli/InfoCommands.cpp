@@ -21,14 +21,11 @@
 
 namespace {
 
-// Header fields beyond those StiLayout.h names: of an indexed image the
-// colour count and the bits of red, green and blue; of a 16-bit picture the
-// channel masks and depths; of both the bits a pixel.
-constexpr std::size_t kColourCountAt = 24;
-constexpr std::size_t kChannelBitsAt = 30;
-constexpr std::size_t kMasksAt = 24;  // red, green, blue, alpha: 32 bits each
-constexpr std::size_t kDepthsAt = 40;
-constexpr std::size_t kPixelBitsAt = 44;
+constexpr std::size_t kColourCountAt = sti::kColourCount;
+constexpr std::size_t kChannelBitsAt = sti::kChannelBits;
+constexpr std::size_t kMasksAt = sti::kChannelMasks;  // red, green, blue, alpha: 32 bits each
+constexpr std::size_t kDepthsAt = sti::kChannelDepths;
+constexpr std::size_t kPixelBitsAt = sti::kPixelBits;
 // FILETIME counts 100 ns steps from 1601; Unix time seconds from 1970.
 constexpr std::uint64_t kStepsPerSecond = 10000000;
 constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
@@ -67,7 +64,9 @@ const char* RecordsWord(TStiRecords records) {
 std::string InfoText(const TSti& sti, const std::string& source) {
     const auto& h = sti.Header;
     std::string out;
-    auto line = [&out](const char* label, const std::string& value) { out += Format("%-16s%s\n", label, value.c_str()); };
+    auto line = [&out](const char* label, const std::string& value) {
+        out += Format("%-16s%s\n", label, value.c_str());
+    };
     line("File:", source);
     line("Data size:", Format("%u bytes (mirror %u)", sti.DataSize(), sti.DataSizeMirror()));
     line("Format flags:", Format("0x%02X", sti.FormatFlags()));
@@ -92,6 +91,7 @@ std::string InfoText(const TSti& sti, const std::string& source) {
     const bool records = sti.HasPageRecords();
     out += Format("%-40s%-10s%-6s%-7s%-6s%-6s", "Page", "Stored", "Width", "Height", "DispX", "DispY");
     if (records) out += Format("%-5s%-6s%-9s%-6s%-7s%s", "Wall", "Tiles", "Location", "Frame", "Frames", "Flags");
+    while (out.back() == ' ') out.pop_back();
     out += "\n";
     for (int i = 0; i < sti.Pages.Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);

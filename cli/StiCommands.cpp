@@ -124,10 +124,10 @@ int SheetStiPng(const std::string& source, const std::string& png, const std::st
     int r = OpenStiSource(source, sti, &fileBytes);
     if (r != rc::kOk) return r;
     // As wide as the widest page needs, so that every page is whole in it
-    // (the BMP sheet keeps its designed width).
+    // (the BMP sheet stays 643 wide).
     const int sheetWidth = sti.IsTrueColor() ? kSheetWidth : sti.WholePagesSheetWidth();
-    const std::uint64_t most = sti.IsTrueColor() ? sti.SheetPixelsAtMost()
-                                                 : sti.SheetPixelsAtMost() / kSheetWidth * std::uint64_t(sheetWidth);
+    const std::uint64_t most =
+        sti.IsTrueColor() ? sti.SheetPixelsAtMost() : sti.SheetPixelsAtMost() / kSheetWidth * std::uint64_t(sheetWidth);
     if (!WithinOutputLimit(source, "sheet", most, fileBytes)) return rc::kNotSti;
     std::vector<std::uint8_t> bytes;
     int width = 0, height = 0;

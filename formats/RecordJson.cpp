@@ -76,5 +76,6 @@ bool ReadPageRecordJson(const nlohmann::json& object, TStiPageRecord& record, st
            Field(object, "numberOfTiles", 255, record.NumberOfTiles, why) &&
            Field(object, "tileLocationIndex", 65535, record.TileLocationIndex, why) &&
            Field(object, "currentFrame", 255, record.CurrentFrame, why) &&
-           Field(object, "numberOfFrames", 255, record.NumberOfFrames, why) && Field(object, "flags", 255, record.Flags, why);
+           Field(object, "numberOfFrames", 255, record.NumberOfFrames, why) &&
+           Field(object, "flags", 255, record.Flags, why);
 }

@@ -201,7 +201,8 @@ int TSlf::CheckLayout(std::string& why) const {
         why = "its index of " + std::to_string(count) + " entries does not lie inside the file after the header";
         return rc::kNotLibrary;
     }
-    const std::uint64_t indexStart = fileSize_ - static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)) * kSlfEntrySize;
+    const std::uint64_t indexStart =
+        fileSize_ - static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)) * kSlfEntrySize;
     for (int i = 0; i < Entries.Count(); ++i) {
         const std::uint64_t at = Entry(i)->EntryOffset(), length = Entry(i)->EntryLength();
         if (at < kSlfHeaderSize || at > indexStart || length > indexStart - at) {

@@ -15,9 +15,11 @@
 //     17  3  carried unchanged
 //     20  2  PictureHeight (signed): height of the 16-bit picture
 //     22  2  PictureWidth (signed): width of the 16-bit picture
-//     24  4  carried unchanged
+//     24  4  carried unchanged (indexed: the colour count, 256; 16-bit:
+//            the red mask, and 28, 32, 36 the green, blue and alpha masks)
 //     28  2  PageCount (signed): entries in the page table (indexed only)
-//     30 18  carried unchanged
+//     30 18  carried unchanged (indexed: 30-32 the bits of red, green and
+//            blue; 16-bit: 40-43 the channel depths; 44 the bits a pixel)
 //     48  4  RecordsSize (unsigned): bytes of the block of per-page records
 //            after the page data (0: no block)
 //     52 12  carried unchanged
@@ -84,6 +86,15 @@ inline constexpr std::size_t kPictureHeight = 20;
 inline constexpr std::size_t kPictureWidth = 22;
 inline constexpr std::size_t kPageCount = 28;
 inline constexpr std::size_t kRecordsSize = 48;
+// Fields that new files carry and info shows, read nowhere else. Indexed:
+// the colour count (32 bits) and the bits of red, green and blue (a byte
+// each). 16-bit: the red, green, blue and alpha masks (32 bits each) and
+// their depths (a byte each). Both: the bits a pixel.
+inline constexpr std::size_t kColourCount = 24;
+inline constexpr std::size_t kChannelBits = 30;
+inline constexpr std::size_t kChannelMasks = 24;
+inline constexpr std::size_t kChannelDepths = 40;
+inline constexpr std::size_t kPixelBits = 44;
 // The 16-bit picture's words, from the start of the STI data.
 inline constexpr std::size_t kPictureWords = kStiHeaderSize;
 

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr std::size_t kRedMaskAt = 24;
-constexpr std::size_t kGreenMaskAt = 28;
-constexpr std::size_t kBlueMaskAt = 32;
-constexpr std::size_t kAlphaMaskAt = 36;
-constexpr std::size_t kChannelDepthsAt = 40;  // red, green, blue, alpha: one byte each
-constexpr std::size_t kColourDepthAt = 44;
+constexpr std::size_t kRedMaskAt = sti::kChannelMasks;
+constexpr std::size_t kGreenMaskAt = sti::kChannelMasks + 4;
+constexpr std::size_t kBlueMaskAt = sti::kChannelMasks + 8;
+constexpr std::size_t kAlphaMaskAt = sti::kChannelMasks + 12;
+constexpr std::size_t kChannelDepthsAt = sti::kChannelDepths;  // red, green, blue, alpha: one byte each
+constexpr std::size_t kColourDepthAt = sti::kPixelBits;
 constexpr std::uint32_t kRedMask = 0xF800, kGreenMask = 0x07E0, kBlueMask = 0x001F;
 constexpr std::uint8_t kDepths[4] = {5, 6, 5, 0};
 constexpr std::uint8_t kColourDepth = 16;

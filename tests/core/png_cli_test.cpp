@@ -333,7 +333,7 @@ TEST_F(PngCreate, FromTheSheetAndItsJson) {
         std::vector<std::uint8_t> ia, ib;
         a.PageIndices(i, ia);
         b.PageIndices(i, ib);
-        // Every page comes back whole, also one wider than the designed sheet.
+        // Every page comes back whole, also one wider than 643.
         EXPECT_EQ(b.Page(i)->Width, a.Page(i)->Width);
         EXPECT_EQ(ia, ib);
     }

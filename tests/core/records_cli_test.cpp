@@ -34,7 +34,9 @@ std::vector<std::string> Words(std::vector<std::string> head, const std::vector<
     return head;
 }
 
-std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class RecordsCli : public ::testing::Test {
 protected:
@@ -130,8 +132,8 @@ TEST_F(RecordsCli, EditsOfAMismatchedBlockAreRefusedNamingFileAndMismatch) {
 TEST_F(RecordsCli, InfoPrintsTheHeaderInWordsAndThePagesWithTheirRecords) {
     const auto r = RunCli({"info", anim});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* line : {"Kind:           indexed, 4 pages\n", "Colours:        0\n",
-                             "Page records:   16 bytes a page (64 bytes)\n"})
+    for (const char* line :
+         {"Kind:           indexed, 4 pages\n", "Colours:        0\n", "Page records:   16 bytes a page (64 bytes)\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // Page, stored size, width, height, offsets, then wall, tiles, location,
     // current frame, frames, flags.
@@ -175,7 +177,7 @@ TEST_F(RecordsCli, ListJsonGivesThePagesAndTheirRecords) {
 }
 
 // Without any addition the sheet JSON of an image without records is the
-// designed one: no "record" key.
+// one it always was: no "record" key.
 TEST_F(RecordsCli, SheetJsonOfAnImageWithoutRecordsHasNoRecord) {
     fx::WriteFile(dir / "plain.sti", stitest::Build({stitest::PatternPage(3, 2)}));
     ASSERT_EQ(RunCli({"sheet", dir / "plain.sti", "--png", dir / "s.png", "--json", dir / "s.json"}).status, 0);
@@ -186,8 +188,8 @@ TEST_F(RecordsCli, SheetJsonOfAnImageWithoutRecordsHasNoRecord) {
     EXPECT_FALSE(LoadPngFile(dir / "png/plain.png").HasPageRecord);
 }
 
-// A page wider than the designed sheet is whole on the PNG sheet and comes
-// back whole; the BMP sheet keeps its designed width.
+// A page wider than a 643-wide sheet is whole on the PNG sheet and comes
+// back whole; the BMP sheet stays 643 wide.
 TEST_F(RecordsCli, SheetPngIsAsWideAsTheWidestPage) {
     const std::string wide = dir / "wide.sti";
     fx::WriteFile(wide, stitest::Build({stitest::PatternPage(900, 2, 3, 4), stitest::PatternPage(5, 3)}));
@@ -216,7 +218,7 @@ TEST_F(RecordsCli, SheetPngIsAsWideAsTheWidestPage) {
 }
 
 // add -m of a PNG without grAb keeps the page's offsets unless --offset is
-// given; a grAb wins; a BMP page keeps the designed rule (the options').
+// given; a grAb wins; a BMP page keeps its rule (the options').
 TEST_F(RecordsCli, AddByNameKeepsThePagesOffsetsWithoutGrab) {
     TSti sti;
     ASSERT_EQ(sti.Open(anim, 0), rc::kOk);
@@ -267,8 +269,9 @@ TEST_F(RecordsCli, ColoursNotInThePaletteAreCountedInOneLine) {
     SaveBmpFile(bmp, picture);
     auto r = RunCli({"add", anim, bmp});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "velmora-cli: " + bmp + ": 2 pixels found no colour of the palette and became see-through "
-                                            "(-a matches the nearest colour)\n");
+    EXPECT_EQ(r.err, "velmora-cli: " + bmp +
+                         ": 2 pixels found no colour of the palette and became see-through "
+                         "(-a matches the nearest colour)\n");
     TSti sti;
     ASSERT_EQ(sti.Open(anim, 0), rc::kOk);
     std::vector<std::uint8_t> indices;
@@ -302,10 +305,10 @@ TEST_F(RecordsCli, TrueColourRoundTripsEveryWord) {
     ASSERT_FALSE(png.Indexed);
     for (std::uint32_t v : {0x0000u, 0x0020u, 0xFFFFu, 0x8410u, 0x07E0u, 0x1234u}) {
         const unsigned r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
-        EXPECT_EQ(png.Bitmap.Pixel(static_cast<int>(v % 256), static_cast<int>(v / 256)),
-                  stitest::Colour(static_cast<std::uint8_t>(r5 << 3 | r5 >> 2),
-                                  static_cast<std::uint8_t>(g6 << 2 | g6 >> 4),
-                                  static_cast<std::uint8_t>(b5 << 3 | b5 >> 2)))
+        EXPECT_EQ(
+            png.Bitmap.Pixel(static_cast<int>(v % 256), static_cast<int>(v / 256)),
+            stitest::Colour(static_cast<std::uint8_t>(r5 << 3 | r5 >> 2), static_cast<std::uint8_t>(g6 << 2 | g6 >> 4),
+                            static_cast<std::uint8_t>(b5 << 3 | b5 >> 2)))
             << std::hex << v;
     }
 

@@ -251,8 +251,7 @@ TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsRefusedAsNoLibrary) {
     fx::WriteFile(dir / "lib.slf", lib);
     Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
     EXPECT_EQ(o.status, rc::kNotLibrary);
-    EXPECT_NE(o.err.find("entry 1 (100 bytes at " + std::to_string(lib.size() - 4) + ")"), std::string::npos)
-        << o.err;
+    EXPECT_NE(o.err.find("entry 1 (100 bytes at " + std::to_string(lib.size() - 4) + ")"), std::string::npos) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 

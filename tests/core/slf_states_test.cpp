@@ -104,7 +104,7 @@ TEST(SlfStates, ListJsonGivesEachEntrysStateAndTime) {
     EXPECT_EQ(old["state"], "old");
     EXPECT_EQ(old["time"], "2021-04-24T16:40:03Z");
     EXPECT_EQ(doc["entries"][2]["state"], "deleted");
-    // The designed listing shows every entry, whatever its state.
+    // The plain listing shows every entry, whatever its state.
     const auto plain = RunCli({"list", dir / "lib.slf"});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 3 + 3);
@@ -150,7 +150,8 @@ TEST(SlfStates, AFileThatIsNoLibraryIsRefused) {
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"extract", dir / "lib.slf", "-C", dir / "out"},
-              std::vector<std::string>{"list", dir / "lib.slf"}, std::vector<std::string>{"list", "--json", dir / "lib.slf"},
+              std::vector<std::string>{"list", dir / "lib.slf"},
+              std::vector<std::string>{"list", "--json", dir / "lib.slf"},
               std::vector<std::string>{"list", dir / "lib.slf:a.sti"}}) {
             SCOPED_TRACE(args[1]);
             const auto r = RunCli(args);

@@ -135,10 +135,9 @@ inline fx::Bytes WithRecords(fx::Bytes sti, const std::vector<std::array<std::ui
 // An animation of two directions of two frames each, pages of different
 // sizes and offsets, every record different.
 inline fx::Bytes Animation() {
-    return WithRecords(Build({PatternPage(3, 2, 1, -1), PatternPage(4, 3, 2, -2), PatternPage(5, 2, -3, 3),
-                              PatternPage(2, 4, 4, 4)}),
-                       {Record(2, 1, 0, 0, 0xA1), Record(0, 2, 0, 0, 0xA2), Record(2, 3, 0x1234, 5, 0xA3),
-                        Record(0, 4, 0, 6, 0xA4)});
+    return WithRecords(
+        Build({PatternPage(3, 2, 1, -1), PatternPage(4, 3, 2, -2), PatternPage(5, 2, -3, 3), PatternPage(2, 4, 4, 4)}),
+        {Record(2, 1, 0, 0, 0xA1), Record(0, 2, 0, 0, 0xA2), Record(2, 3, 0x1234, 5, 0xA3), Record(0, 4, 0, 6, 0xA4)});
 }
 
 inline std::uint32_t Colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
