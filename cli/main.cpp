@@ -44,7 +44,7 @@ const char kUsageText[] =
     "                             a 16-bit picture (RGB565) of a PNG or BMP\n"
     "  delete FILE.sti PAGE ...   delete the named pages and save\n"
     "\n"
-    "An STI inside a library is named LIB.slf:ENTRY (list, extract, sheet).\n"
+    "An STI inside a library is named LIB.slf:ENTRY (list, info, extract, sheet).\n"
     "Pages are named as 'list' shows them, letter case ignored. The exit status\n"
     "is the operation's result code: 0 for success, 64 for a bad command line.\n"
     "\n"
