@@ -8,8 +8,9 @@
 //
 // Damaged files are refused rather than drawn in part (a viewer shows an
 // error instead of a picture that is not the file's): a page table shorter
-// than the header's count, or a page whose data cannot describe its pixels
-// (one data byte gives at most 127), as the thumbnailer refuses them.
+// than the header's count, a page whose data the file cuts short of its
+// entry's length, or whose data cannot describe its pixels (one data byte
+// gives at most 127, as the thumbnailer refuses them).
 // Memory stays within what the core allows for the file: one page or frame
 // is decoded at a time, frames are at most 4096 x 4096 (more spread pages
 // all stand at the corner of a box as large as the largest page).
@@ -26,6 +27,7 @@
 #include "formats/Results.h"
 #include "formats/Sti.h"
 #include "platform/Bitmap.h"
+#include "platform/Bytes.h"
 #include "platform/Files.h"
 
 namespace {
@@ -91,11 +93,17 @@ int TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     if (sti->Pages.Count() < sti->PageCount()) return rc::kIncompleteImage;
     if (sti->Pages.Empty()) return rc::kBadPageIndex;
     pages_.reserve(static_cast<std::size_t>(sti->Pages.Count()));
+    const TByteReader file(bytes);
     for (int i = 0; i < sti->Pages.Count(); ++i) {
         const TStiRecord& page = *sti->Page(i);
         const TPageInfo info{NotNegative(page.Width), NotNegative(page.Height), page.OffsetX, page.OffsetY};
         const std::int64_t data = std::int64_t(std::min<std::size_t>(page.DataLength, page.Data.size()));
         if (limits::IndexedPixelsOf(data) < std::int64_t(info.width) * info.height) return rc::kIncompleteImage;
+        // The core cuts a page's data at the end of the file; its entry
+        // still tells how much there should be.
+        std::uint32_t claimed = 0;
+        file.U32(kStiPageTableOffset + kStiPageEntrySize * std::uint64_t(i) + sti::kEntryDataLength, claimed);
+        if (claimed > page.DataLength) return rc::kIncompleteImage;
         pages_.push_back(info);
     }
     if (pages_.size() == 1 && (pages_[0].width == 0 || pages_[0].height == 0)) return rc::kEmptyPage;

@@ -7,7 +7,9 @@
 // place and nothing but see-through around it, 15 frames a second.
 //
 // usage: velmora_pixbuf_read STI PNG_FOLDER NAME
-// Prints "N frames match" and exits 0, or says what differs and exits 1.
+//        velmora_pixbuf_read --refuses STI   (a damaged file: an error, no picture)
+// Prints "N frames match" (or "refused: REASON") and exits 0, or says what
+// differs and exits 1.
 #define GLIB_VERSION_MIN_REQUIRED GLIB_VERSION_2_56
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -61,6 +63,15 @@ std::string Size(const GdkPixbuf* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--refuses") {
+        GError* error = nullptr;
+        GdkPixbuf* picture = gdk_pixbuf_new_from_file(argv[2], &error);
+        if (picture) return Fail(std::string(argv[2]) + ": read as " + Size(picture));
+        GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(argv[2], nullptr);
+        if (animation) return Fail(std::string(argv[2]) + ": read as an animation");
+        std::printf("refused: %s\n", error ? error->message : "(no reason given)");
+        return error ? 0 : 1;
+    }
     if (argc != 4) return Fail("usage: velmora_pixbuf_read STI PNG_FOLDER NAME");
     const std::string sti = argv[1];
     const std::vector<pages::TPagePng> pngs = pages::PagePngs(argv[2], argv[3]);

@@ -8,7 +8,9 @@
 //
 // usage: velmora_qtN_read --plugin-dir   (Qt's plugin folder, from its prefix)
 //        velmora_qtN_read STI PNG_FOLDER NAME
-// Prints "N images match" and exits 0, or says what differs and exits 1.
+//        velmora_qtN_read --refuses STI   (a damaged file: no image comes out)
+// Prints "N images match" (or "refused: REASON") and exits 0, or says what
+// differs and exits 1.
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -56,6 +58,14 @@ int main(int argc, char** argv) {
         const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
 #endif
         std::printf("%s\n", qPrintable(QDir(prefix).relativeFilePath(plugins)));
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("--refuses")) {
+        QImageReader reader(args[2]);
+        reader.setDecideFormatFromContent(true);
+        const QImage image = reader.read();
+        if (!image.isNull()) return Fail(args[2] + QStringLiteral(": read as %1 x %2").arg(image.width()).arg(image.height()));
+        std::printf("refused: %s\n", qPrintable(reader.errorString()));
         return 0;
     }
     if (args.size() != 4) return Fail(QStringLiteral("usage: velmora_qt_read STI PNG_FOLDER NAME"));
