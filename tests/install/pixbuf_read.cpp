@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
         GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(argv[2], nullptr);
         if (animation) return Fail(std::string(argv[2]) + ": read as an animation");
         std::printf("refused: %s\n", error ? error->message : "(no reason given)");
-        return error ? 0 : 1;
+        const bool said = error != nullptr;
+        g_clear_error(&error);
+        return said ? 0 : 1;
     }
     if (argc != 4) return Fail("usage: velmora_pixbuf_read STI PNG_FOLDER NAME");
     const std::string sti = argv[1];
