@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QSlider>
 #include <QStackedWidget>
@@ -264,6 +265,27 @@ TEST_F(GalleryTest, PagesOfTheImageWithShiftG) {
     Press(g->Grid, Qt::Key_Enter);
     EXPECT_EQ(form->PageIndex, 2);
     EXPECT_EQ(std::make_pair(Caption(), Counter()), atPage2);
+}
+
+TEST_F(GalleryTest, DoubleClickOpensTheCellUnderThePointer) {
+    const std::string first = Sti("f/a.sti", {{3, 2}});
+    Sti("f/b.sti", {{4, 2}});
+    Sti("f/c.sti", {{5, 2}});
+    const auto expected = Stepped(first, 2);
+    ASSERT_EQ(form->OpenPath(first), 0);
+    TGalleryView* g = Open();
+    ASSERT_NE(g, nullptr);
+    const QPoint at = g->Grid->CellRect(2).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(g->Grid->viewport()->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g->Grid->viewport(), &press);
+    EXPECT_EQ(g->Current(), 2);
+    EXPECT_TRUE(ShowsGallery()) << "one click selects";
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), QPointF(g->Grid->viewport()->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g->Grid->viewport(), &twice);
+    EXPECT_FALSE(ShowsGallery());
+    EXPECT_EQ(std::make_pair(Caption(), Counter()), expected);
 }
 
 TEST_F(GalleryTest, OpeningAnotherPathLeavesTheGalleryOfTheOldList) {
