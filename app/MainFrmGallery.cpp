@@ -21,7 +21,7 @@ namespace {
 std::string Absolute(const std::string& name) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(name, error);
-    return error ? name : path.string();
+    return error ? name : path.lexically_normal().string();
 }
 
 }  // namespace
@@ -60,18 +60,25 @@ void TMainForm::GalleryClick(bool pages) {
                 items.push_back({QString::fromStdString(name), source});
             }
         } else {
+            // The folder's names are relative to the current folder, which
+            // the workers must not depend on.
+            const std::string library = Mode == mode::kLibrary ? Absolute(SlfLibrary->FileName) : std::string();
+            std::error_code error;
+            const std::string here = std::filesystem::current_path(error).string();
+            items.reserve(static_cast<std::size_t>(Items->Count()));
             for (int i = 0; i < Items->Count(); ++i) {
                 TGallerySource source;
                 if (Mode == mode::kLibrary) {
                     const auto* record = dynamic_cast<const TSlfRecord*>(Items->Objects(i));
                     if (!record) continue;
-                    source.path = Absolute(SlfLibrary->FileName);
+                    source.path = library;
                     source.offset = static_cast<std::int32_t>(record->EntryOffset());
                     source.inLibrary = true;
                 } else {
                     source.kind = Mode == mode::kPictureFolder ? TGallerySource::TKind::kBmp
                                                                : TGallerySource::TKind::kSti;
-                    source.path = Absolute(Items->Strings(i));
+                    const std::string& name = Items->Strings(i);
+                    source.path = !name.empty() && name[0] == '/' ? name : here + "/" + name;
                 }
                 items.push_back({QString::fromStdString(ExtractFileName(Items->Strings(i), kNameDelims)), source});
             }

@@ -67,7 +67,7 @@ QString TThumbnailCache::DefaultRoot() {
 }
 
 QString TThumbnailCache::Uri(const QString& path) {
-    return QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+    return QString::fromLatin1(QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toEncoded());
 }
 
 QString TThumbnailCache::EntryPath(const QString& path, int size) const {

@@ -240,6 +240,11 @@ TEST_F(ThumbnailCacheTest, EntryNamedByTheUrisMd5WithItsKeys) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((root + "/normal").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The URI is of the path made plain.
+    EXPECT_EQ(TThumbnailCache::Uri(QString::fromStdString(dir / "sub/../a tile.sti")).toStdString(),
+              "file://" + (dir / "a%20tile.sti"));
+    EXPECT_EQ(TThumbnailCache::Uri(QString::fromStdString(dir.path() + "//a tile.sti")).toStdString(),
+              "file://" + (dir / "a%20tile.sti"));
     // A cell above 128 pixels takes (and makes) the large entry.
     MakeGalleryThumbnail(File(path), 200, &cache);
     EXPECT_TRUE(std::filesystem::is_regular_file(Entry(path, "large")));
