@@ -208,6 +208,11 @@ QString TGalleryView::ToolTipOf(int item) const {
 
 void TGalleryView::CancelWork() { pool_->Cancel(); }
 
+void TGalleryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ScheduleSoon();
+}
+
 bool TGalleryView::Filling() const {
     std::lock_guard<std::mutex> lock(madeMutex_);
     return scheduled_ || deliveryPosted_ || pool_->Busy();
@@ -223,7 +228,8 @@ void TGalleryView::ScheduleSoon() {
 }
 
 void TGalleryView::Schedule() {
-    if (shown_.empty()) {
+    // Out of sight (the window went back to the picture), nothing is made.
+    if (shown_.empty() || !isVisible()) {
         pool_->Cancel();
         return;
     }

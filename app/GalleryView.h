@@ -97,6 +97,9 @@ signals:
     void Back();
     void CellSizeChanged(int size);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     friend class TGalleryGrid;
     void Refilter(int keep);

@@ -344,6 +344,7 @@ TEST_F(GalleryTest, CellSizeFromWheelAndSliderIsRemembered) {
 
     form.reset();
     form = std::make_unique<TMainForm>();
+    form->show();
     ASSERT_EQ(form->OpenPath(path), 0);
     g = Open();
     ASSERT_NE(g, nullptr);
