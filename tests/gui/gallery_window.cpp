@@ -89,7 +89,7 @@ protected:
     // The caption and counter after stepping to item `index` from the first.
     std::pair<std::string, std::string> Stepped(const std::string& first, int index) {
         EXPECT_EQ(form->OpenPath(first), 0);
-        for (int i = 0; i < index; ++i) form->NextBtnClick(form->NextBtn);
+        for (int i = 0; i < index; ++i) form->NextBtn->click();
         return {Caption(), Counter()};
     }
 };
@@ -98,7 +98,7 @@ TEST_F(GalleryTest, NeverOpenedTheWindowIsAsLaidOut) {
     const std::string a = Sti("f/a.sti", {{3, 2}});
     Sti("f/b.sti", {{4, 4}, {1, 1}});
     ASSERT_EQ(form->OpenPath(a), 0);
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     Press(form.get(), Qt::Key_Space);
     EXPECT_EQ(form->Gallery, nullptr);
     EXPECT_TRUE(form->findChildren<TGalleryView*>().isEmpty()) << "nothing of the gallery is made";
@@ -129,7 +129,7 @@ TEST_F(GalleryTest, ListsWhatSteppingStepsThroughInItsOrder) {
     std::vector<std::string> stepped(std::size_t(form->Items->Count()));
     for (int i = 0; i < form->Items->Count(); ++i) {
         stepped[std::size_t(form->ItemIndex)] = ExtractFileName(form->StiImage->FileName, kHostDelims);
-        form->NextBtnClick(form->NextBtn);
+        form->NextBtn->click();
     }
     ASSERT_EQ(stepped, (std::vector<std::string>{"a.sti", "B.sti", "c.STI"}));
     TGalleryView* g = Open();
@@ -251,10 +251,10 @@ TEST_F(GalleryTest, PagesOfTheImageWithShiftG) {
     const std::string path = Sti("f/walk.sti", {{3, 2}, {4, 5}, {6, 1}});
     Sti("f/x.sti", {{1, 1}});
     ASSERT_EQ(form->OpenPath(path), 0);
-    form->NextPageBtnClick(form->NextPageBtn);
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtn->click();
+    form->NextPageBtn->click();
     const std::pair<std::string, std::string> atPage2{Caption(), Counter()};
-    form->NextPageBtnClick(form->NextPageBtn);  // back to page 0
+    form->NextPageBtn->click();  // back to page 0
     TGalleryView* g = Open(true);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(GalleryNames(g), (std::vector<std::string>{"walk000.bmp", "walk001.bmp", "walk002.bmp"}));
