@@ -117,9 +117,10 @@ TGalleryThumb Failure(const std::exception* e) {
     return thumb;
 }
 
-TPicture DecodeBmp(const TGallerySource& source) {
+TPicture DecodePicture(const TGallerySource& source) {
     TPicture out;
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(source.path)), "BMP");
+    // The kind of picture is found from its bytes.
+    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(source.path)));
     const QSize size = reader.size();
     if (size.isValid() && std::int64_t(size.width()) * size.height() > TBitmap::kMaxPixels) {
         out.result = rc::kUnsupported;
@@ -197,7 +198,7 @@ TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const
                 }
             }
         }
-        TPicture picture = source.kind == TGallerySource::TKind::kBmp ? DecodeBmp(source) : DecodeSti(source);
+        TPicture picture = source.kind == TGallerySource::TKind::kPicture ? DecodePicture(source) : DecodeSti(source);
         thumb.result = picture.result;
         thumb.width = picture.width;
         thumb.height = picture.height;

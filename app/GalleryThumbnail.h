@@ -16,7 +16,7 @@ class TThumbnailCache;
 
 // How to open one gallery item.
 struct TGallerySource {
-    enum class TKind { kSti, kBmp };
+    enum class TKind { kSti, kPicture };  // kPicture: a picture Qt reads (BMP)
     TKind kind = TKind::kSti;
     std::string path;          // the file; for an image inside a library, the library
     std::int32_t offset = 0;   // where the image begins in the file (a library entry's offset)

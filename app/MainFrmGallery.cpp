@@ -75,7 +75,7 @@ void TMainForm::GalleryClick(bool pages) {
                     source.offset = static_cast<std::int32_t>(record->EntryOffset());
                     source.inLibrary = true;
                 } else {
-                    source.kind = Mode == mode::kPictureFolder ? TGallerySource::TKind::kBmp
+                    source.kind = Mode == mode::kPictureFolder ? TGallerySource::TKind::kPicture
                                                                : TGallerySource::TKind::kSti;
                     const std::string& name = Items->Strings(i);
                     source.path = !name.empty() && name[0] == '/' ? name : here + "/" + name;
