@@ -203,9 +203,10 @@ bool IsLibrarySource(const std::string& source) {
 
 namespace {
 
-// Open's result as a complaint: a refused claim says which, and the limit.
+// Open's result as a complaint: a refused claim says which, and the limit; a
+// failed read says why.
 void ComplainOpen(const std::string& subject, const TSti& sti, int r) {
-    Complain(subject, r == rc::kNotSti && !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
+    Complain(subject, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
 }
 
 }  // namespace
@@ -316,10 +317,15 @@ int ExtractSlf(const std::string& path, const std::string& dir) {
             return rc::kCannotCreateOutput;
         }
         std::uint64_t copied = 0;
-        bool ok = slf.CopyEntry(library, i, out.Get(), copied) == rc::kOk;
+        const int copy = slf.CopyEntry(library, i, out.Get(), copied);
+        bool ok = copy == rc::kOk;
         if (!out.Close()) ok = false;
         if (!ok) {
             RemoveEntryFile(rootFd.Get(), parts);
+            if (copy == rc::kCannotOpenLibrary) {
+                Complain(path, library.ReadError());
+                return rc::kCannotOpenLibrary;
+            }
             Complain(EntrySubject(path, i, name), "cannot write the file");
             return rc::kCannotCreateOutput;
         }

@@ -104,7 +104,7 @@ int TSti::ExtractPng(const TNameList& names) {
                 result = rc::kEmptyPage;
                 continue;
             }
-            SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemade);
+            SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemadePage);
             continue;
         }
         result = PageIndices(index, indices);
@@ -115,7 +115,7 @@ int TSti::ExtractPng(const TNameList& names) {
             continue;
         }
         const TPngOffset offset{page.OffsetX, page.OffsetY};
-        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, Palette, &offset), TDurability::kRemade);
+        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, Palette, &offset), TDurability::kRemadePage);
     }
     return result;
 }
