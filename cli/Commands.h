@@ -51,6 +51,12 @@ bool SplitLibrarySource(const std::string& source, std::string& library, std::st
 std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts);
 
 // Editing (EditCommands.cpp). `args` are the words after the command name.
+// An edit holds the file's edit lock from before it reads the file until the
+// new file has replaced it; another edit's lock is waited for at most
+// kEditLockWaitMs (SetEditLockWait changes that, for tests), then the edit
+// ends with rc::kFileBusy.
+inline constexpr int kEditLockWaitMs = 30000;
+void SetEditLockWait(int ms);
 int AddCommand(const std::vector<std::string>& args);
 int DeleteCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).

@@ -52,8 +52,8 @@ std::size_t TInFile::ReadInto(std::uint64_t offset, std::uint64_t length, std::u
     if (length > avail) length = avail;
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(fd_, out + done, static_cast<std::size_t>(length) - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(fd_, out + done, static_cast<std::size_t>(length) - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;

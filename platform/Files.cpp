@@ -224,8 +224,8 @@ int WriteJournal(int dirFd, const std::string& leaf, const struct stat& st, cons
                                      old.size()};
     std::memcpy(header + 8, fields, sizeof fields);
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return -1;
-    if (!PWriteAll(fd.Get(), header, sizeof header, 0) || !PWriteAll(fd.Get(), old.data(), old.size(), kJournalHeader) ||
-        !Sync(fd.Get()))
+    if (!PWriteAll(fd.Get(), header, sizeof header, 0) ||
+        !PWriteAll(fd.Get(), old.data(), old.size(), kJournalHeader) || !Sync(fd.Get()))
         return -1;
     if (unnamed) {
         if (!LinkUnnamed(fd.Get(), dirFd, leaf)) return -1;
@@ -267,7 +267,8 @@ void RecoverFrom(int dirFd, const std::string& leaf, int target, const struct st
     if (jfd.Get() < 0) return;
     // A running write holds its journal.
     if (::flock(jfd.Get(), LOCK_EX | LOCK_NB) != 0) return;
-    struct stat js {}, named {};
+    struct stat js {
+    }, named{};
     // Still the journal under that name (not one dropped meanwhile).
     if (::fstat(jfd.Get(), &js) != 0 || !S_ISREG(js.st_mode) ||
         ::fstatat(dirFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != js.st_ino)
@@ -584,8 +585,7 @@ TEditLock::TEditLock(const std::string& path, int waitMs) {
             continue;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here: nothing to wait for
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw EFileBusy(path + " is being edited by another program");
+        if (std::chrono::steady_clock::now() >= deadline) throw EFileBusy(path + " is being edited by another program");
         std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
     }
 }
