@@ -163,8 +163,34 @@ bool LinkUnnamed(int fd, int dirFd, const std::string& name) {
     return ::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-// Gives the unnamed file `fd` a hidden random name in `dirFd`.
-bool LinkUnnamedHidden(int fd, int dirFd, std::string& name) {
+// The hidden name a file's replacement is given for the moment between
+// linkat and rename: the same for every replacement of `leaf`, so that one
+// left by a kill in that moment is found and removed by the next open or
+// replacement of the file (RemoveStaleTemp).
+std::string StaleName(const std::string& leaf) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : leaf) h = (h ^ c) * 1099511628211ull;
+    std::string name = kTempPrefix;
+    for (int i = 0; i < kTempRandomChars; ++i, h /= sizeof kChars - 1) name += kChars[h % (sizeof kChars - 1)];
+    return name;
+}
+
+void RemoveStaleTemp(int dirFd, const std::string& leaf) {
+    struct stat st {};
+    const std::string stale = StaleName(leaf);
+    if (::fstatat(dirFd, stale.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        ::unlinkat(dirFd, stale.c_str(), 0);
+}
+
+// Gives the unnamed file `fd`, the new content of `leaf`, a hidden name in
+// `dirFd`.
+bool LinkUnnamedHidden(int fd, int dirFd, const std::string& leaf, std::string& name) {
+    name = StaleName(leaf);
+    if (LinkUnnamed(fd, dirFd, name)) return true;
+    if (errno != EEXIST) return false;
+    RemoveStaleTemp(dirFd, leaf);
+    if (LinkUnnamed(fd, dirFd, name)) return true;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         name = TempName(kTempPrefix);
         if (LinkUnnamed(fd, dirFd, name)) return true;
@@ -403,7 +429,7 @@ bool WriteThroughTemp(const std::string& path, int dirFd, const std::string& lea
             }
             return true;
         }
-        if (!LinkUnnamedHidden(fd.Get(), dirFd, temp)) return false;
+        if (!LinkUnnamedHidden(fd.Get(), dirFd, leaf, temp)) return false;
         remover.name = temp;
         remover.armed = true;
     }
@@ -437,9 +463,16 @@ void ReplaceIn(const std::string& path, int dirFd, const std::string& leaf, bool
         if (!ok) throw EFileError("Cannot write file " + path);
         return;
     }
-    if (st.st_nlink <= 1 && WriteThroughTemp(path, dirFd, leaf, &st, write, durability)) return;
+    // A remade file's other names are not its own: the name is given a new
+    // file, and a file that can only be written in place is not written
+    // through a hard link planted at it.
+    if ((st.st_nlink <= 1 || !follow) && WriteThroughTemp(path, dirFd, leaf, &st, write, durability)) return;
+    if (st.st_nlink > 1 && !follow) throw EFileError("Cannot create file " + path);
     WriteInPlace(path, dirFd, leaf, fd.Get(), st, write);
-    if (!fd.Close()) throw EFileError("Cannot write file " + path);
+    // The new content has been synced and its journal dropped: an error the
+    // close reports now cannot have lost any of it, and the old content is
+    // gone, so it is not taken for a failure.
+    (void)fd.Close();
 }
 
 // A page of extract where nothing is in the way: open, write, close. False
@@ -545,6 +578,7 @@ void RecoverInterruptedWrite(const std::string& path, int fd) {
         return;
     }
     TFd dir(::open(FolderOf(file).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) RemoveStaleTemp(dir.Get(), LeafOf(file));
     const bool beside = dir.Get() >= 0 && ::faccessat(dir.Get(), leaf.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
     std::string cache;
     if (!beside) {
