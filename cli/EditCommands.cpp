@@ -109,6 +109,9 @@ int AddCommand(const std::vector<std::string>& args) {
         }
     }
     if (file.empty()) return UsageError("needs an STI file");
+    // Pictures that claim more than their files can back are refused before
+    // anything is read or decoded.
+    if (const int claims = CheckPictureClaims(pictures); claims != rc::kOk) return claims;
     return UnderEditLock(file, [&] {
         TSti sti;
         const int opened = OpenForEdit(file, sti);
