@@ -51,6 +51,7 @@ struct Outcome {
     int status = -1;  // exit status, -1 when killed
     int signal = 0;
     std::string err;
+    std::string out;
 };
 
 struct Exec {
@@ -65,12 +66,13 @@ struct Exec {
 Outcome RunProgram(const Exec& e) {
     fx::TempDir capture;
     const std::string errPath = capture / "err";
+    const std::string outPath = capture / "out";
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(e.cwd.c_str()) != 0) ::_exit(126);
-        const int null = ::open("/dev/null", O_WRONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        ::dup2(null, 1);
+        ::dup2(out, 1);
         ::dup2(err, 2);
         ::setenv("LD_PRELOAD", VELMORA_FAULT_SHIM, 1);
         // Under the sanitizers the shim comes before their runtime.
@@ -98,6 +100,7 @@ Outcome RunProgram(const Exec& e) {
     if (WIFEXITED(st)) o.status = WEXITSTATUS(st);
     if (WIFSIGNALED(st)) o.signal = WTERMSIG(st);
     o.err = fx::ReadText(errPath);
+    o.out = fx::ReadText(outPath);
     return o;
 }
 
@@ -401,6 +404,58 @@ TEST_P(WritePaths, AKillBeforeAnyCallLeavesTheOldOrTheNewFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WritePaths, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- reads that fail ---------------------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    std::vector<std::string> argv;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReadCase& c) { return os << c.name; }
+
+class ReadPaths : public ::testing::TestWithParam<ReadCase> {};
+
+// A read that fails is never taken for data: the command prints what the
+// file holds, or fails with a code and a message (and writes nothing).
+TEST_P(ReadPaths, EveryFailedReadIsAnError) {
+    const ReadCase& c = GetParam();
+    fx::TempDir dir, logs;
+    Library(dir.path());
+    CopySample(dir.path(), "tiles.sti", "tiles.sti");
+    const Outcome clean = RunProgram({.argv = c.argv, .cwd = dir.path(), .log = logs / "count"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const Snapshot made = Take(dir.path());
+    const long total = Counts(logs / "count")["read"];
+    ASSERT_GT(total, 0);
+    int wrong = 0;
+    for (long n = 1; n <= total; ++n) {
+        fx::TempDir run;
+        Library(run.path());
+        CopySample(run.path(), "tiles.sti", "tiles.sti");
+        const Snapshot old = Take(run.path());
+        const Outcome o = RunProgram({.argv = c.argv, .cwd = run.path(), .fault = "read:" + std::to_string(n)});
+        const Snapshot got = Take(run.path());
+        std::string why;
+        if (o.status == 0 && (o.out != clean.out || got != made)) why = "exit 0 with other output";
+        if (o.status != 0 && (o.err.empty() || o.status == 64)) why = "a failure without a message";
+        if (o.status != 0 && Judge(old, made, got, false, true) != "") why = Judge(old, made, got, false, true);
+        if (!why.empty()) {
+            ++wrong;
+            ADD_FAILURE() << "read #" << n << " (status " << o.status << ", " << o.err << "): " << why;
+        }
+    }
+    std::printf("[ faults ] %s: %ld failed reads, %d taken for data\n", c.name, total, wrong);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadPaths,
+    ::testing::Values(ReadCase{"ListImage", {"cli", "list", "tiles.sti"}},
+                      ReadCase{"ListLibrary", {"cli", "list", "lib.slf"}},
+                      ReadCase{"ExtractImage", {"cli", "extract", "tiles.sti", "-C", "out"}},
+                      ReadCase{"ExtractLibrary", {"cli", "extract", "lib.slf", "-C", "out"}},
+                      ReadCase{"SheetJson", {"cli", "sheet", "tiles.sti", "--png", "s.png", "--json", "s.json"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- two edits at once ------------------------------------------------------------------
 
