@@ -570,9 +570,10 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
         {"sheet", {"cli", "sheet", "f.sti", "--png", "s.png", "--json", "s.json"}, false, true},
         {"extract over old pages", {"cli", "extract", "f.sti", "-C", "old"}, false, true},
     };
-    const int kills = 2000;
+    const char* asked = std::getenv("VELMORA_FAULTS_KILLS");
+    const int kills = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 2000;
     std::mt19937 random(23);
-    int torn = 0, runs = 0;
+    int torn = 0, runs = 0, killed = 0;
     for (int k = 0; k < kills; ++k) {
         const Way& w = ways[static_cast<std::size_t>(k) % ways.size()];
         fx::TempDir dir;
@@ -596,18 +597,24 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
         for (const auto& [name, bytes] : old) fx::WriteText(clean / name, bytes);
         for (const auto& [name, bytes] : got)
             if (!old.count(name)) fs::remove(clean / name);
+        if (w.hardLink) {
+            fs::remove(clean / "second.sti");
+            fs::create_hard_link(clean / "f.sti", clean / "second.sti");
+        }
         (void)RunProgram({.argv = w.argv, .cwd = clean.path()});
         Snapshot made = Take(clean.path());
         // A new page of extract being written when the kill came may be
         // short: made anew by the next extract.
         const std::string wrong = Judge(old, made, got, false, w.many);
-        (void)o;
+        if (o.signal == SIGKILL) ++killed;
         if (!wrong.empty()) {
             ++torn;
             ADD_FAILURE() << w.name << ": " << wrong;
         }
     }
-    std::printf("[ faults ] %d random kills of the real font: %d torn or left behind\n", runs, torn);
+    std::printf("[ faults ] %d runs of the real font killed at random moments (%d before they ended): %d torn or left "
+                "behind\n",
+                runs, killed, torn);
 }
 
 }  // namespace
