@@ -574,6 +574,7 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
     const int kills = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 2000;
     std::mt19937 random(23);
     int torn = 0, runs = 0, killed = 0;
+    std::vector<int> spans(ways.size(), 60000);
     for (int k = 0; k < kills; ++k) {
         const Way& w = ways[static_cast<std::size_t>(k) % ways.size()];
         fx::TempDir dir;
@@ -587,7 +588,10 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
             (void)RunProgram({.argv = {"cli", "extract", "f.sti", "-C", "old", "f000.bmp", "f001.bmp", "f7000.bmp"},
                        .cwd = dir.path()});
         const Snapshot old = Take(dir.path());
-        const Outcome o = RunProgram({.argv = w.argv, .cwd = dir.path(), .killAfterUs = static_cast<int>(random() % 60000)});
+        // A moment inside the run: up to the time the clean run of this way took.
+        int& span = spans[static_cast<std::size_t>(k) % ways.size()];
+        const Outcome o =
+            RunProgram({.argv = w.argv, .cwd = dir.path(), .killAfterUs = static_cast<int>(random() % span)});
         ++runs;
         (void)RunProgram({.argv = {"cli", "list", "f.sti"}, .cwd = dir.path()});
         const Snapshot got = Take(dir.path());
@@ -601,7 +605,11 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
             fs::remove(clean / "second.sti");
             fs::create_hard_link(clean / "f.sti", clean / "second.sti");
         }
+        const auto start = std::chrono::steady_clock::now();
         (void)RunProgram({.argv = w.argv, .cwd = clean.path()});
+        span = std::max<int>(1000, static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                         std::chrono::steady_clock::now() - start)
+                                                         .count()));
         Snapshot made = Take(clean.path());
         // A new page of extract being written when the kill came may be
         // short: made anew by the next extract.
