@@ -14,8 +14,11 @@
 //    that over the name; a new file is linked straight under its name. Until
 //    the rename the name holds the old content; any failure leaves nothing,
 //    and a kill leaves at most the hidden name for the moment between linkat
-//    and rename. Where the file system has no O_TMPFILE, the temporary file
-//    is made under its hidden name from the start, as before.
+//    and rename. That name is the same for every replacement of one file
+//    (StaleName), so the next open (RecoverInterruptedWrite) or replacement
+//    of the file finds and removes it. Where the file system has no
+//    O_TMPFILE, the temporary file is made under a random hidden name from
+//    the start.
 //
 // The journal of a write in place: a file beside the target
 // (".vlmj-<device>-<inode>") or in $XDG_CACHE_HOME/velmora/journal (else

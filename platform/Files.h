@@ -1,6 +1,7 @@
 // Writing files: the one routine by which every writer of the program
-// replaces a file's content, and the one loop that writes bytes to a
-// descriptor.
+// replaces a file's content, the one loop that writes bytes to a
+// descriptor, the undoing of a write that was killed halfway, and the lock
+// an edit holds on its file.
 #pragma once
 
 #include <cstdint>
@@ -84,8 +85,9 @@ void IgnoreFileSizeSignal();
 
 // Puts back the old content of the file open as `fd` (named `path`) when a
 // write in place was killed before it completed and its journal is still
-// there. Quiet: a journal that cannot be used is left alone. A journal that
-// a running write holds is not touched.
+// there, and removes the hidden name a replacement of it killed between
+// linkat and rename left. Quiet: a journal that cannot be used is left
+// alone. A journal that a running write holds is not touched.
 void RecoverInterruptedWrite(const std::string& path, int fd);
 
 // An advisory lock on a file being edited (flock on its open file

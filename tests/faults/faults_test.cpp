@@ -324,6 +324,7 @@ TEST_P(WritePaths, EveryInjectedErrorEndsWithTheOldOrTheNewFiles) {
         const Outcome o = s.Run(c, "", log);
         ASSERT_EQ(o.status, 0) << o.err;
         counts = Counts(log);
+        ASSERT_GT(counts["write"] + counts["read"], 0) << "the fault library was not loaded";
         made = Take(s.dir.path());
         ASSERT_NE(old, made) << "the clean run changed nothing";
     }
@@ -365,6 +366,7 @@ TEST_P(WritePaths, AKillBeforeAnyCallLeavesTheOldOrTheNewFiles) {
         const std::string log = s.logs / "count";
         ASSERT_EQ(s.Run(c, "", log).status, 0);
         for (const auto& [kind, n] : Counts(log)) total += n;
+        ASSERT_GT(total, 0) << "the fault library was not loaded";
         made = Take(s.dir.path());
     }
     Tally t;
