@@ -133,15 +133,14 @@ int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, co
     TInFile in;
     if (!in.Open(jsonPath)) return Fail(jsonPath, rc::kBadSheet, "cannot be opened");
     if (in.Size() > kMaxSheetJsonBytes)
-        return Fail(jsonPath, rc::kBadSheet, "larger than any sheet's JSON (" + std::to_string(kMaxSheetJsonBytes) +
-                                                 " bytes)");
+        return Fail(jsonPath, rc::kBadSheet,
+                    "larger than any sheet's JSON (" + std::to_string(kMaxSheetJsonBytes) + " bytes)");
     const std::vector<std::uint8_t> bytes = in.ReadAt(0, in.Size());
     if (in.Failed()) return Fail(jsonPath, rc::kBadSheet, in.ReadError());
     // The frames are counted before the document is built: no more than an
     // image holds pages.
     std::size_t frameCount = 0;
-    if (!CountSheetFrames(bytes, static_cast<std::size_t>(kMaxStiPages), frameCount))
-    {
+    if (!CountSheetFrames(bytes, static_cast<std::size_t>(kMaxStiPages), frameCount)) {
         Complain(jsonPath, "more than " + std::to_string(kMaxStiPages) +
                                " frames, more than an image holds pages; nothing was written");
         return rc::kTooManyPages;

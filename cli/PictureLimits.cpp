@@ -74,7 +74,8 @@ int CheckPictureClaims(const std::vector<std::string>& paths) {
         std::uint32_t width = 0, height = 0;
         std::uint64_t bytes = 0;
         if (!ReadPngHeader(path, width, height, bytes)) continue;  // not a PNG: its reader decides
-        if (width > static_cast<std::uint32_t>(kMaxStiPageSide) || height > static_cast<std::uint32_t>(kMaxStiPageSide)) {
+        if (width > static_cast<std::uint32_t>(kMaxStiPageSide) ||
+            height > static_cast<std::uint32_t>(kMaxStiPageSide)) {
             Complain(path, ResultMessage(rc::kPictureTooLarge) + " (" + std::to_string(width) + " x " +
                                std::to_string(height) + "); nothing was written");
             return rc::kPictureTooLarge;

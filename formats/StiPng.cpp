@@ -115,7 +115,8 @@ int TSti::ExtractPng(const TNameList& names) {
             continue;
         }
         const TPngOffset offset{page.OffsetX, page.OffsetY};
-        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, Palette, &offset), TDurability::kRemadePage);
+        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, Palette, &offset),
+                    TDurability::kRemadePage);
     }
     return result;
 }

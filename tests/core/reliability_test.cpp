@@ -204,43 +204,55 @@ std::string Frames(int count, int w, int h) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileInputs,
-    ::testing::Values(
-        HostileCase{"PngOf268MPixelsIn33KB", [](const fx::TempDir& d) { fx::WriteFile(d / "big.png", BlackPng(16384, 16384)); },
-                    {"add", "tiles.sti", "big.png"}, rc::kPictureTooLarge, "more than the limit of 16777216 pixels"},
-        HostileCase{"PngWiderThanAPage", [](const fx::TempDir& d) { fx::WriteFile(d / "wide.png", BlackPng(40000, 1)); },
-                    {"create", "new.sti", "wide.png"}, rc::kPictureTooLarge, "(40000 x 1)"},
-        HostileCase{"PngChunkClaiming2GB",
-                    [](const fx::TempDir& d) {
-                        Bytes png = BlackPng(1, 1);
-                        png.resize(33);  // signature and header
-                        Chunk(png, "tEXt", Bytes(40, 'a'), 0x7FFFFF00);
-                        fx::WriteFile(d / "text.png", png);
-                    },
-                    {"add", "tiles.sti", "text.png"}, 1, "a chunk claims more bytes than the file holds"},
-        HostileCase{"SheetOf100FullFrames",
-                    [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "sheet.png", BlackPng(4096, 4096));
-                        fx::WriteText(d / "sheet.json", Frames(100, 4096, 4096));
-                    },
-                    {"create", "new.sti", "--sheet", "sheet.png", "sheet.json"}, rc::kBadSheet,
-                    "the frames would take 1677721600 pixels"},
-        HostileCase{"SheetOfAMillionFrames",
-                    [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "sheet.png", BlackPng(8, 8));
-                        fx::WriteText(d / "sheet.json", Frames(1000000, 1, 1));
-                    },
-                    {"create", "new.sti", "--sheet", "sheet.png", "sheet.json"}, rc::kTooManyPages,
-                    "more than 32767 frames"},
-        HostileCase{"OffsetsBeyond16Bits", [](const fx::TempDir& d) { fx::WriteFile(d / "p.png", BlackPng(2, 2)); },
-                    {"add", "tiles.sti", "--offset", "70000", "-40000", "p.png"}, rc::kOffsetOutOfRange,
-                    "outside -32768 to 32767"}),
+    ::testing::Values(HostileCase{"PngOf268MPixelsIn33KB",
+                                  [](const fx::TempDir& d) { fx::WriteFile(d / "big.png", BlackPng(16384, 16384)); },
+                                  {"add", "tiles.sti", "big.png"},
+                                  rc::kPictureTooLarge,
+                                  "more than the limit of 16777216 pixels"},
+                      HostileCase{"PngWiderThanAPage",
+                                  [](const fx::TempDir& d) { fx::WriteFile(d / "wide.png", BlackPng(40000, 1)); },
+                                  {"create", "new.sti", "wide.png"},
+                                  rc::kPictureTooLarge,
+                                  "(40000 x 1)"},
+                      HostileCase{"PngChunkClaiming2GB",
+                                  [](const fx::TempDir& d) {
+                                      Bytes png = BlackPng(1, 1);
+                                      png.resize(33);  // signature and header
+                                      Chunk(png, "tEXt", Bytes(40, 'a'), 0x7FFFFF00);
+                                      fx::WriteFile(d / "text.png", png);
+                                  },
+                                  {"add", "tiles.sti", "text.png"},
+                                  1,
+                                  "a chunk claims more bytes than the file holds"},
+                      HostileCase{"SheetOf100FullFrames",
+                                  [](const fx::TempDir& d) {
+                                      fx::WriteFile(d / "sheet.png", BlackPng(4096, 4096));
+                                      fx::WriteText(d / "sheet.json", Frames(100, 4096, 4096));
+                                  },
+                                  {"create", "new.sti", "--sheet", "sheet.png", "sheet.json"},
+                                  rc::kBadSheet,
+                                  "the frames would take 1677721600 pixels"},
+                      HostileCase{"SheetOfAMillionFrames",
+                                  [](const fx::TempDir& d) {
+                                      fx::WriteFile(d / "sheet.png", BlackPng(8, 8));
+                                      fx::WriteText(d / "sheet.json", Frames(1000000, 1, 1));
+                                  },
+                                  {"create", "new.sti", "--sheet", "sheet.png", "sheet.json"},
+                                  rc::kTooManyPages,
+                                  "more than 32767 frames"},
+                      HostileCase{"OffsetsBeyond16Bits",
+                                  [](const fx::TempDir& d) { fx::WriteFile(d / "p.png", BlackPng(2, 2)); },
+                                  {"add", "tiles.sti", "--offset", "70000", "-40000", "p.png"},
+                                  rc::kOffsetOutOfRange,
+                                  "outside -32768 to 32767"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostileInputs, NoLimitsLiftsTheSheetFrameLimit) {
     fx::TempDir dir;
     fx::WriteFile(dir / "sheet.png", BlackPng(4096, 2100));
     fx::WriteText(dir / "sheet.json", Frames(2, 4096, 2100));  // 17.2 M pixels: over the floor
-    const fx::CliOutcome refused = fx::RunCli({"create", dir / "a.sti", "--sheet", dir / "sheet.png", dir / "sheet.json"});
+    const fx::CliOutcome refused =
+        fx::RunCli({"create", dir / "a.sti", "--sheet", dir / "sheet.png", dir / "sheet.json"});
     EXPECT_EQ(refused.status, rc::kBadSheet) << refused.err;
     const fx::CliOutcome lifted =
         fx::RunCli({"create", dir / "b.sti", "--no-limits", "--sheet", dir / "sheet.png", dir / "sheet.json"});
@@ -262,13 +274,15 @@ TEST_P(HostileSettings, ReadAsAbsentAtOnce) {
     fx::TempDir dir;
     const std::string path = dir / "velmora.ini";
     GetParam().make(path);
-    const fx::ChildOutcome o = fx::RunChild([&](std::string& report) {
-        report = TIniFile(path).ReadString("Main", "Zoom", "default");
-        return 0;
-    }, [] {
-        ::alarm(5);  // a read that blocks would hang the test
-        return true;
-    });
+    const fx::ChildOutcome o = fx::RunChild(
+        [&](std::string& report) {
+            report = TIniFile(path).ReadString("Main", "Zoom", "default");
+            return 0;
+        },
+        [] {
+            ::alarm(5);  // a read that blocks would hang the test
+            return true;
+        });
     EXPECT_EQ(o.signal, 0);
     EXPECT_EQ(o.report, "default");
     EXPECT_LT(o.maxRssKb - fx::CurrentRssKb(), 20 * 1024);

@@ -77,7 +77,8 @@ Outcome RunProgram(const Exec& e) {
         ::setenv("LD_PRELOAD", VELMORA_FAULT_SHIM, 1);
         // Under the sanitizers the shim comes before their runtime.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0").c_str(), 1);
+        ::setenv("ASAN_OPTIONS",
+                 ((asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (e.cwd + "/.cache").c_str(), 1);
         if (!e.fault.empty()) ::setenv("VELMORA_FAULT", e.fault.c_str(), 1);
         if (!e.log.empty()) ::setenv("VELMORA_FAULT_LOG", e.log.c_str(), 1);
@@ -147,9 +148,9 @@ struct WriteCase {
     const char* name;
     std::function<void(const std::string& dir)> prepare;
     std::vector<std::string> argv;
-    bool many = false;              // many outputs: each may be old or new after a failure
-    std::string reopen;             // the STI that the next open rolls back ("" for none)
-    bool unprivileged = false;      // run as a user whom permission bits bind
+    bool many = false;                                 // many outputs: each may be old or new after a failure
+    std::string reopen;                                // the STI that the next open rolls back ("" for none)
+    bool unprivileged = false;                         // run as a user whom permission bits bind
     std::function<void(const std::string& dir)> lock;  // made read-only etc. after prepare
 };
 
@@ -164,15 +165,17 @@ void CopySample(const std::string& dir, const std::string& name, const std::stri
 // Two pictures for add and create: the first two pages of the sample.
 void Pictures(const std::string& dir) {
     CopySample(dir, "tiles.sti", "tiles.sti");
-    const Outcome o = RunProgram({.argv = {"cli", "extract", "tiles.sti", "-C", "pics", "tiles000.bmp", "tiles001.bmp"},
-                           .cwd = dir});
+    const Outcome o =
+        RunProgram({.argv = {"cli", "extract", "tiles.sti", "-C", "pics", "tiles000.bmp", "tiles001.bmp"}, .cwd = dir});
     ASSERT_EQ(o.status, 0) << o.err;
-    const Outcome p = RunProgram({.argv = {"cli", "extract", "tiles.sti", "--png", "-C", "pics", "tiles002.bmp"}, .cwd = dir});
+    const Outcome p =
+        RunProgram({.argv = {"cli", "extract", "tiles.sti", "--png", "-C", "pics", "tiles002.bmp"}, .cwd = dir});
     ASSERT_EQ(p.status, 0) << p.err;
 }
 
 void Library(const std::string& dir) {
-    fx::WriteFile(dir + "/lib.slf", fx::Slf("data\\", {{"a.txt", fx::Bytes(300, 'a')}, {"sub\\b.txt", fx::Bytes(70000, 'b')}}));
+    fx::WriteFile(dir + "/lib.slf",
+                  fx::Slf("data\\", {{"a.txt", fx::Bytes(300, 'a')}, {"sub\\b.txt", fx::Bytes(70000, 'b')}}));
 }
 
 void GiveAll(const std::string& dir) {
@@ -195,7 +198,10 @@ std::vector<WriteCase> Cases() {
          "tiles.sti"},
         {"Delete", tiles, {"cli", "delete", "tiles.sti", "tiles003.bmp", "tiles005.bmp"}, false, "tiles.sti"},
         {"Create", Pictures, {"cli", "create", "new.sti", "pics/tiles000.bmp", "pics/tiles002.png"}},
-        {"CreateOverAnImage", Pictures, {"cli", "create", "tiles.sti", "--force", "pics/tiles000.bmp"}, false,
+        {"CreateOverAnImage",
+         Pictures,
+         {"cli", "create", "tiles.sti", "--force", "pics/tiles000.bmp"},
+         false,
          "tiles.sti"},
         {"Sheet", tiles, {"cli", "sheet", "tiles.sti", "sheet.bmp"}},
         {"SheetOverAnOldOne",
@@ -269,11 +275,11 @@ struct Scene {
     Outcome Run(const WriteCase& c, const std::string& fault = "", const std::string& log = "", int killAfterUs = -1) {
         if (c.lock) c.lock(dir.path());
         const Outcome o = RunProgram({.argv = c.argv,
-                                 .cwd = dir.path(),
-                                 .fault = fault,
-                                 .log = log,
-                                 .unprivileged = c.unprivileged,
-                                 .killAfterUs = killAfterUs});
+                                      .cwd = dir.path(),
+                                      .fault = fault,
+                                      .log = log,
+                                      .unprivileged = c.unprivileged,
+                                      .killAfterUs = killAfterUs});
         ::chmod(dir.path().c_str(), 0755);
         return o;
     }
@@ -302,7 +308,8 @@ std::string Judge(const Snapshot& old, const Snapshot& made, const Snapshot& got
         const std::optional<std::string> gv = g == got.end() ? std::nullopt : std::optional(g->second);
         if (whole && gv != ov) return n + " is not the old file";
         if (shortNew && !ov && gv && mv && mv->compare(0, gv->size(), *gv) == 0) continue;
-        if (gv != ov && gv != mv) return n + " is neither old nor new (" + std::to_string(gv ? gv->size() : 0) + " bytes)";
+        if (gv != ov && gv != mv)
+            return n + " is neither old nor new (" + std::to_string(gv ? gv->size() : 0) + " bytes)";
     }
     return {};
 }
@@ -340,11 +347,16 @@ TEST_P(WritePaths, EveryInjectedErrorEndsWithTheOldOrTheNewFiles) {
             ++t.runs;
             const Snapshot got = Take(s.dir.path());
             std::string wrong;
-            if (o.signal != 0) wrong = "killed by signal " + std::to_string(o.signal);
-            else if (o.status == 0) wrong = got == made ? "" : "exit 0 without the new files: " + Judge(made, made, got, true);
-            else if (o.err.empty()) wrong = "a failure without a message";
-            else if (o.status == 64) wrong = "a failure reported as a usage error";
-            else wrong = Judge(old, made, got, !c.many);
+            if (o.signal != 0)
+                wrong = "killed by signal " + std::to_string(o.signal);
+            else if (o.status == 0)
+                wrong = got == made ? "" : "exit 0 without the new files: " + Judge(made, made, got, true);
+            else if (o.err.empty())
+                wrong = "a failure without a message";
+            else if (o.status == 64)
+                wrong = "a failure reported as a usage error";
+            else
+                wrong = Judge(old, made, got, !c.many);
             if (wrong.empty() && JournalsLeft(s.dir.path()) != 0) wrong = "a journal was left";
             if (!wrong.empty()) {
                 ++t.wrong;
@@ -400,8 +412,8 @@ TEST_P(WritePaths, AKillBeforeAnyCallLeavesTheOldOrTheNewFiles) {
             ADD_FAILURE() << "killed before call " << n << ": " << wrong;
         }
     }
-    std::printf("[ faults ] %s: %d kills, %d torn or left behind, %d hidden names removed by the next write\n",
-                c.name, t.runs, t.wrong, t.hiddenLeft);
+    std::printf("[ faults ] %s: %d kills, %d torn or left behind, %d hidden names removed by the next write\n", c.name,
+                t.runs, t.wrong, t.hiddenLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WritePaths, ::testing::ValuesIn(Cases()),
@@ -546,11 +558,13 @@ TEST_P(PlantedLinks, AreReplacedNotWrittenThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedLinks,
-    ::testing::Values(LinkCase{"ExtractPage", {"cli", "extract", "tiles.sti", "-C", "out"}, "out/tiles000.bmp"},
-                      LinkCase{"ExtractPngPage", {"cli", "extract", "tiles.sti", "--png", "-C", "out"}, "out/tiles003.png"},
-                      LinkCase{"SheetBmp", {"cli", "sheet", "tiles.sti", "out/s.bmp"}, "out/s.bmp"},
-                      LinkCase{"SheetPng", {"cli", "sheet", "tiles.sti", "--png", "out/s.png", "--json", "out/s.json"}, "out/s.png"},
-                      LinkCase{"SheetJson", {"cli", "sheet", "tiles.sti", "--png", "out/s.png", "--json", "out/s.json"}, "out/s.json"}),
+    ::testing::Values(
+        LinkCase{"ExtractPage", {"cli", "extract", "tiles.sti", "-C", "out"}, "out/tiles000.bmp"},
+        LinkCase{"ExtractPngPage", {"cli", "extract", "tiles.sti", "--png", "-C", "out"}, "out/tiles003.png"},
+        LinkCase{"SheetBmp", {"cli", "sheet", "tiles.sti", "out/s.bmp"}, "out/s.bmp"},
+        LinkCase{"SheetPng", {"cli", "sheet", "tiles.sti", "--png", "out/s.png", "--json", "out/s.json"}, "out/s.png"},
+        LinkCase{
+            "SheetJson", {"cli", "sheet", "tiles.sti", "--png", "out/s.png", "--json", "out/s.json"}, "out/s.json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- kills at random moments (long run) ------------------------------------------------
@@ -588,7 +602,7 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
         if (w.hardLink) fs::create_hard_link(dir / "f.sti", dir / "second.sti");
         if (std::string(w.name) == "extract over old pages")
             (void)RunProgram({.argv = {"cli", "extract", "f.sti", "-C", "old", "f000.bmp", "f001.bmp", "f7000.bmp"},
-                       .cwd = dir.path()});
+                              .cwd = dir.path()});
         const Snapshot old = Take(dir.path());
         // A moment inside the run: up to the time the clean run of this way took.
         int& span = spans[static_cast<std::size_t>(k) % ways.size()];
@@ -610,8 +624,8 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
         const auto start = std::chrono::steady_clock::now();
         (void)RunProgram({.argv = w.argv, .cwd = clean.path()});
         span = std::max<int>(1000, static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                         std::chrono::steady_clock::now() - start)
-                                                         .count()));
+                                                        std::chrono::steady_clock::now() - start)
+                                                        .count()));
         Snapshot made = Take(clean.path());
         // A new page of extract being written when the kill came may be
         // short: made anew by the next extract.
@@ -622,9 +636,10 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
             ADD_FAILURE() << w.name << ": " << wrong;
         }
     }
-    std::printf("[ faults ] %d runs of the real font killed at random moments (%d before they ended): %d torn or left "
-                "behind\n",
-                runs, killed, torn);
+    std::printf(
+        "[ faults ] %d runs of the real font killed at random moments (%d before they ended): %d torn or left "
+        "behind\n",
+        runs, killed, torn);
 }
 
 }  // namespace
