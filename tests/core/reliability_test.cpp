@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -313,6 +314,32 @@ TEST(HostileSettings, AFileJustUnder1MBIsRead) {
     const std::string path = dir / "velmora.ini";
     fx::WriteText(path, std::string((1 << 20) - 100, '\n') + "[Main]\nZoom=3\n");
     EXPECT_EQ(TIniFile(path).ReadString("Main", "Zoom", "default"), "3");
+}
+
+}  // namespace
+
+namespace {
+
+// A file-size limit while a library is unpacked fails the entry's write
+// with a message, instead of killing the program, and leaves no short file.
+TEST(FileSizeLimit, FailsALibraryExtractionCleanly) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"small.txt", Bytes(100, 's')}, {"big.txt", Bytes(8192, 'b')}}));
+    const fx::ChildOutcome o = fx::RunChild(
+        [&](std::string& report) {
+            SetComplaintSink(
+                [&](const std::string& subject, const std::string& text) { report += subject + ": " + text; });
+            return ExtractSlf(dir / "lib.slf", dir / "out");
+        },
+        [] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            return fx::LimitFileSize(4096);
+        });
+    EXPECT_EQ(o.signal, 0) << "killed by the file-size limit";
+    EXPECT_EQ(o.status, rc::kCannotCreateOutput);
+    EXPECT_NE(o.report.find("big.txt"), std::string::npos) << o.report;
+    EXPECT_EQ(fx::ReadFile(dir / "out/small.txt"), Bytes(100, 's'));
+    EXPECT_FALSE(fs::exists(dir / "out/big.txt"));
 }
 
 }  // namespace
