@@ -86,7 +86,11 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
 
     const int loaded = LoadPages(file, pageLimit, whole);
     if (file.Failed()) return ReadFailed(file);
-    return loaded == 0 ? CheckClaims() : rc::kFileNotFound;
+    if (loaded != 0) return rc::kFileNotFound;
+    // The records go with the pages; an open of part of the pages reads none.
+    if (pageLimit >= PageCount()) LoadRecords(file, base, whole);
+    if (file.Failed()) return ReadFailed(file);
+    return CheckClaims();
 }
 
 int TSti::ReadFailed(const TInFile& file) {
@@ -112,6 +116,8 @@ void TSti::ClearPages() {
     Pages.Clear();
     records_.clear();
     bytes_.clear();
+    Records = TStiRecords::kNone;
+    RecordsProblem.clear();
 }
 
 void TSti::FreeRecord(TObject* record) {
