@@ -3,7 +3,6 @@
 #include "app/MainFrm.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,8 +60,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // The window takes the keys itself; none of its controls takes the focus.
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    CreateMenus();
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    setMenuBar(MainMenu);
     CreateControls();
+    BuildActions(*this, keys_);
 
     menuHeight_ = MainMenu->sizeHint().height();
     const QSize client(kClientWidth, kClientHeight + menuHeight_);
@@ -87,83 +89,6 @@ void TMainForm::ApplySizeLimits(bool free) {
     }
     setMinimumSize(kMinWidth - kFrameWidth, kMinHeight - kFrameHeight + menuHeight_);
     setMaximumSize(kMaxWidth - kFrameWidth, kMaxHeight - kFrameHeight + menuHeight_);
-}
-
-void TMainForm::CreateMenus() {
-    MainMenu = new QMenuBar(this);
-    MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    setMenuBar(MainMenu);
-
-    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        return action;
-    };
-
-    File = MainMenu->addMenu(QStringLiteral("&File"));
-    File->setObjectName(QStringLiteral("File"));
-    Open = item(File, "Open", QStringLiteral("&Open                   O"));
-    SaveAs = item(File, "SaveAs", QStringLiteral("&Save as ...          S"));
-    N1 = File->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    Exit = item(File, "Exit", QStringLiteral("E&xit                      X"));
-
-    Options = MainMenu->addMenu(QStringLiteral("&Options"));
-    Options->setObjectName(QStringLiteral("Options"));
-    Properties = item(Options, "Properties", QStringLiteral("&Properties        P"));
-    TransparentOld = item(Options, "TransparentOld", QStringLiteral("&Transparent               T"));
-    TransparentOld->setCheckable(true);
-    TransparentOld->setChecked(true);
-    TransparentOld->setVisible(false);
-    AllPagesinOneOld = item(Options, "AllPagesinOneOld", QStringLiteral("&All Pages in One        A"));
-    AllPagesinOneOld->setVisible(false);
-    WriteDispOld = item(Options, "WriteDispOld", QStringLiteral("Write Disp"));
-    WriteDispOld->setCheckable(true);
-    WriteDispOld->setChecked(true);
-    WriteDispOld->setVisible(false);
-    WorkspaceColorOld = Options->addMenu(QStringLiteral("Workspace &Color"));
-    WorkspaceColorOld->setObjectName(QStringLiteral("WorkspaceColorOld"));
-    WorkspaceColorOld->menuAction()->setObjectName(QStringLiteral("WorkspaceColorOld"));
-    WorkspaceColorOld->menuAction()->setVisible(false);
-    auto* colours = new QActionGroup(WorkspaceColorOld);
-    colours->setObjectName(QStringLiteral("WorkspaceColorGroup"));
-    colours->setExclusive(true);
-    QAction** targets[] = {&Gray, &Black, &White, &Red, &Green, &Blue};
-    const char* names[] = {"Gray", "Black", "White", "Red", "Green", "Blue"};
-    for (int i = 0; i < 6; ++i) {
-        QAction* colour = item(WorkspaceColorOld, names[i], QString::fromLatin1(names[i]));
-        colour->setCheckable(true);
-        colour->setChecked(i == 0);
-        colours->addAction(colour);
-        *targets[i] = colour;
-        connect(colour, &QAction::triggered, this, [this, colour] { SetWorkspColor(colour); });
-    }
-    Associate1 = item(Options, "Associate1", QStringLiteral("Associate with &STI"));
-    Associate1->setEnabled(false);
-    Associate1->setVisible(false);
-
-    View = MainMenu->addMenu(QStringLiteral("&View"));
-    View->setObjectName(QStringLiteral("View"));
-    NextFile = item(View, "NextFile", QStringLiteral("&Next File in Directory               Space"));
-    PrevFile = item(View, "PrevFile", QStringLiteral("&Previous File in Directory         Backspace"));
-    NextPage = item(View, "NextPage", QStringLiteral("N&ext Page in File                     Ctrl+Space"));
-    PrevPage = item(View, "PrevPage", QStringLiteral("P&revious Page in File               Ctrl+Backspace"));
-
-    Help = MainMenu->addMenu(QStringLiteral("&?"));
-    Help->setObjectName(QStringLiteral("Help"));
-    About = item(Help, "About", QStringLiteral("&About         A"));
-
-    connect(Open, &QAction::triggered, this, [this] { OpenClick(Open); });
-    connect(SaveAs, &QAction::triggered, this, [this] { SaveAsBtnClick(SaveAs); });
-    connect(Exit, &QAction::triggered, this, [this] { ExitClick(Exit); });
-    connect(Properties, &QAction::triggered, this, [this] { PropertiesClick(Properties); });
-    connect(TransparentOld, &QAction::triggered, this, [this] { TransparentOldClick(TransparentOld); });
-    connect(AllPagesinOneOld, &QAction::triggered, this, [this] { AllPagesinOneOldClick(AllPagesinOneOld); });
-    connect(NextFile, &QAction::triggered, this, [this] { NextBtnClick(NextFile); });
-    connect(PrevFile, &QAction::triggered, this, [this] { NextBtnClick(PrevFile); });
-    connect(NextPage, &QAction::triggered, this, [this] { NextPageBtnClick(NextPage); });
-    connect(PrevPage, &QAction::triggered, this, [this] { NextPageBtnClick(PrevPage); });
-    connect(About, &QAction::triggered, this, [this] { AboutClick(About); });
 }
 
 void TMainForm::CreateControls() {
@@ -233,17 +158,6 @@ void TMainForm::CreateControls() {
     QAction* speedPlace = ToolBar->addWidget(SpeedButton1);
     speedPlace->setObjectName(QStringLiteral("SpeedButton1Place"));
     speedPlace->setVisible(false);
-
-    connect(OpenBtn, &QToolButton::clicked, this, [this] { OpenClick(OpenBtn); });
-    connect(SaveAsBtn, &QToolButton::clicked, this, [this] { SaveAsBtnClick(SaveAsBtn); });
-    connect(CopyBtn, &QToolButton::clicked, this, [this] { CopyBtnClick(CopyBtn); });
-    connect(PasteBtn, &QToolButton::clicked, this, [this] { PasteBtnClick(PasteBtn); });
-    connect(InfoBtn, &QToolButton::clicked, this, [this] { InfoBtnClick(InfoBtn); });
-    connect(PrevBtn, &QToolButton::clicked, this, [this] { NextBtnClick(PrevBtn); });
-    connect(NextBtn, &QToolButton::clicked, this, [this] { NextBtnClick(NextBtn); });
-    connect(PrevPageBtn, &QToolButton::clicked, this, [this] { NextPageBtnClick(PrevPageBtn); });
-    connect(NextPageBtn, &QToolButton::clicked, this, [this] { NextPageBtnClick(NextPageBtn); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
 
     Notebook = new QStackedWidget(this);
     Notebook->setObjectName(QStringLiteral("Notebook"));

@@ -1,8 +1,9 @@
 // The main window: browse list, opening and showing items, navigation,
 // panning, library browsing, export, clipboard and the dialogs' commands.
 // Its parts live in files by role: MainFrm.cpp the layout, start-up and
-// shut-down; MainFrmShow.cpp opening and showing; MainFrmNavigate.cpp steps,
-// keys and drops; MainFrmView.cpp the picture area and panning;
+// shut-down; MainActions.cpp the table of menus and keys; MainFrmShow.cpp
+// opening and showing; MainFrmStep.cpp the step through files and pages, the
+// keys' dispatch and drops; MainFrmView.cpp the picture area and panning;
 // MainFrmExport.cpp Save as, Copy, Paste and the dialogs.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "app/Glyphs.h"
+#include "app/MainActions.h"
 #include "app/Picture.h"
 #include "app/ViewOptions.h"
 #include "platform/Folder.h"
@@ -35,15 +37,9 @@ class QStatusBar;
 class QTimer;
 class TPaletteForm;
 
-// Key codes of CountShowerKeyDown (the window system's virtual-key codes).
-namespace vk {
-inline constexpr int kBack = 8;
-inline constexpr int kReturn = 13;
-inline constexpr int kEscape = 27;
-inline constexpr int kSpace = 32;
-inline constexpr int kLeft = 37;
-inline constexpr int kRight = 39;
-}  // namespace vk
+// What a step moves through, and where to.
+enum class TStepUnit { kFile, kPage };
+enum class TStepTo { kNext, kPrevious, kFirst, kLast };
 
 // Browse modes: what the names of Items are.
 namespace mode {
@@ -75,9 +71,18 @@ public:
     void ReportResult(int code);
 
     // --- browsing and navigation
-    void NextBtnClick(QObject* sender);
-    void NextPageBtnClick(QObject* sender);
-    void CountShowerKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The one step through the browse list or the image's pages, for keys,
+    // buttons, menus and playback. A file step does nothing with fewer than
+    // two items; a page step nothing for a BMP, the sheet or fewer than two
+    // pages; Next and Previous wrap around; First and Last do nothing when
+    // already there. Ends playback.
+    void Step(TStepUnit unit, TStepTo to);
+    // Shows the item at the index of the browse list, as a file step does
+    // (the gallery opens its items through it); rc::kNoItem for an index
+    // outside the list.
+    int ShowItemAt(int index);
+    // Enter: maximises the window in its normal state, restores it otherwise.
+    void MaximizeOrRestore();
     void DropFiles(const QStringList& paths);
     void ImageMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void ImageMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
@@ -190,9 +195,10 @@ public:
     bool Playing() const;
     void StatusBarClick(QObject* sender);
     void PaletteClick(QObject* sender);
-    void FirstLastClick(QObject* sender);
-    // The keys the window as laid out leaves free: true when the key was one.
-    bool ExtraKeyDown(int key, Qt::KeyboardModifiers shift);
+    // Full screen, free of the window's size limits while it lasts.
+    void FullScreenClick(QObject* sender);
+    // The window's keys, from the table of actions.
+    const TKeyTable& Keys() const { return keys_; }
     // The status bar's text: the pixel under the pointer, the page, the zoom,
     // or the result of a failed open.
     QString StatusText() const;
@@ -216,6 +222,7 @@ public:
     QAction* LastFile = nullptr;
     QAction* FirstPage = nullptr;
     QAction* LastPage = nullptr;
+    QAction* FullScreen = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusLine = nullptr;
     TPaletteForm* PaletteForm = nullptr;
@@ -229,7 +236,6 @@ protected:
 
 private:
     void CreateControls();
-    void CreateMenus();
     // In mode::kPictureFolder: loads the BMP file into the picture's bitmap; raises
     // EFileError, EInvalidImage or EOutOfResources when it cannot.
     void LoadPicture(const std::string& name);
@@ -253,6 +259,7 @@ private:
     bool zoomDirty_ = false;
     int wheelSteps_ = 0;  // wheel turn not yet made a zoom step, in 1/120 of a notch
     int menuHeight_ = 0;
+    TKeyTable keys_;
 
     bool shown_ = false;
     bool ownsCursor_ = false;

@@ -112,3 +112,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+void TMainForm::FullScreenClick(QObject*) {
+    Guarded(this, [this] {
+        if (FullScreen->isChecked()) {
+            // The size limits of the window as laid out do not hold the screen.
+            ApplySizeLimits(true);
+            showFullScreen();
+            return;
+        }
+        showNormal();
+        ApplySizeLimits(ViewSettings.FreeWindowSize);
+    });
+}

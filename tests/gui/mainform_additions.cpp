@@ -148,9 +148,9 @@ TEST_F(AdditionsTest, ZoomStaysAcrossPagesAndFilesAndCopyTakesTheOwnSize) {
     Press(form.get(), Qt::Key_Plus);
     Press(form.get(), Qt::Key_Plus);
     ASSERT_EQ(form->Image->Zoom(), 3);
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtn->click();
     EXPECT_EQ(form->Image->size(), QSize(6, 15));
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(form->Image->size(), QSize(21, 3));
     EXPECT_EQ(Caption(), "Velmora - b.sti (7,1)") << "the caption gives the picture's own size";
 
@@ -429,7 +429,7 @@ TEST_F(AdditionsTest, StatusBarSaysWhyAnOpenFailed) {
     ASSERT_EQ(form->OpenPath(dir / "good.sti"), 0);
     EXPECT_TRUE(form->StatusLine->text().contains("2 x 2")) << form->StatusLine->text().toStdString();
     // A step onto the damaged file says so too.
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(form->StatusLine->text(), expected);
 }
 

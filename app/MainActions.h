@@ -1,0 +1,38 @@
+// The main window's commands in one table: each row is a menu item, a key,
+// or both, with its caption, its keys, its handler and its checkable state.
+// The table builds the menus (MainActions.cpp) and the window's keys; a key
+// is a QAction shortcut, found by the key the window receives, and the
+// window serves it without marking it as consumed.
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+
+class QAction;
+class QKeyEvent;
+class TMainForm;
+
+// The window's keys: every shortcut of the table's key actions, each served
+// by one action.
+class TKeyTable {
+public:
+    // Records the action's shortcuts; a key claimed twice is a fault of the
+    // table (the second claim is ignored and reported by Clashes()).
+    void Add(QAction* action);
+    // The action that serves the key of the event, or null. The keypad
+    // modifier is not looked at ("+" on the keypad is "+").
+    QAction* Find(const QKeyEvent& event) const;
+    // The keys that two rows claimed.
+    const QList<QKeySequence>& Clashes() const { return clashes_; }
+    // Every action that serves a key.
+    QList<QAction*> Actions() const;
+
+private:
+    QHash<int, QAction*> byKey_;
+    QList<QKeySequence> clashes_;
+};
+
+// Builds the menus of the window, in the table's order, and the key actions,
+// and connects the tool bar's buttons to the same handlers.
+void BuildActions(TMainForm& window, TKeyTable& keys);
