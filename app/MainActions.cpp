@@ -159,6 +159,8 @@ const TRow kRows[] = {
      .run = [](TMainForm& w) { w.CheckerboardClick(w.Checkerboard); }, .checkable = true},
     {.name = "FreeWindowSize", .caption = "Free Window &Size", .action = &TMainForm::FreeWindowSize,
      .run = [](TMainForm& w) { w.FreeWindowSizeClick(w.FreeWindowSize); }, .checkable = true},
+    {.name = "LeftButtonPans", .caption = "Left Button &Drags the Picture", .action = &TMainForm::LeftButtonPans,
+     .run = [](TMainForm& w) { w.LeftButtonPansClick(w.LeftButtonPans); }, .checkable = true},
     {.name = "ShowStatusBar", .caption = "Status &Bar", .action = &TMainForm::ShowStatusBar,
      .run = [](TMainForm& w) { w.StatusBarClick(w.ShowStatusBar); }, .checkable = true},
     {.name = "ShowPalette", .caption = "Pa&lette\tL", .action = &TMainForm::ShowPalette,

@@ -177,34 +177,15 @@ void TMainForm::CreateControls() {
     auto* layout = new QVBoxLayout(graphics);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    ScrollBox = new QScrollArea(graphics);
-    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
-    ScrollBox->setFrameShape(QFrame::NoFrame);
-    ScrollBox->setFocusPolicy(Qt::NoFocus);
-    ScrollBox->setWidgetResizable(false);
-    ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ScrollBox = new TPictureView(graphics);
     layout->addWidget(ScrollBox);
-
-    Image = new TImage();
-    Image->setObjectName(QStringLiteral("Image"));
-    ScrollBox->setWidget(Image);
-    // The scroll area makes its widget paint a background; the picture must
-    // let the workspace colour show through its transparent pixels.
-    Image->setAutoFillBackground(false);
+    Image = ScrollBox->Picture();
     SetWorkspaceColor(WorkspaceColorValue(0));
-
-    connect(Image, &TImage::MouseDown, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { ImageMouseDown(b, s, x, y); });
-    connect(Image, &TImage::MouseMove, this,
-            [this](Qt::MouseButtons b, Qt::KeyboardModifiers s, int x, int y) { ImageMouseMove(b, s, x, y); });
-    connect(Image, &TImage::MouseUp, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { ImageMouseUp(b, s, x, y); });
 }
 
 // --- start-up and shut-down ---------------------------------------------------------------
 
 void TMainForm::FormCreate() {
-    Panning = false;
     SetScreenCursor(cursor::kArrow);
     ownsCursor_ = true;
     setAcceptDrops(true);
@@ -276,3 +257,16 @@ void TMainForm::TransparentOldClick(QObject*) {}
 void TMainForm::AllPagesinOneOldClick(QObject*) {}
 
 void TMainForm::SetWorkspColor(QObject*) {}
+
+// --- the picture view --------------------------------------------------------------------
+
+void TMainForm::SetWorkspaceColor(std::uint32_t colour) { ScrollBox->SetWorkspaceColor(colour); }
+
+std::uint32_t TMainForm::WorkspaceColor() const { return ScrollBox->WorkspaceColor(); }
+
+void TMainForm::SpeedButton1Click(QObject*) {
+    Guarded(this, [&] {
+        Image->Bitmap().SetPixelFormat(TPixelFormat::pf8bit);
+        Image->Modified();
+    });
+}

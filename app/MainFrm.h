@@ -19,6 +19,7 @@
 #include "app/Glyphs.h"
 #include "app/MainActions.h"
 #include "app/Picture.h"
+#include "app/PictureView.h"
 #include "app/ViewOptions.h"
 #include "platform/Folder.h"
 #include "platform/NameList.h"
@@ -84,9 +85,6 @@ public:
     // Enter: maximises the window in its normal state, restores it otherwise.
     void MaximizeOrRestore();
     void DropFiles(const QStringList& paths);
-    void ImageMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void ImageMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
-    void ImageMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void SpeedButton1Click(QObject* sender);
     void TransparentOldClick(QObject* sender);
     void AllPagesinOneOldClick(QObject* sender);
@@ -109,9 +107,6 @@ public:
     int Mode = mode::kPictureFolder;
     int ItemIndex = 0;
     int PageIndex = 0;
-    bool Panning = false;
-    int PanStartX = 0;
-    int PanStartY = 0;
 
     // --- controls (objectName = the member's name)
     QToolBar* ToolBar = nullptr;
@@ -129,8 +124,8 @@ public:
     QLabel* CountShower = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QStackedWidget* Notebook = nullptr;
-    QScrollArea* ScrollBox = nullptr;
-    TImage* Image = nullptr;
+    TPictureView* ScrollBox = nullptr;  // the picture view
+    TImage* Image = nullptr;            // the picture control inside it
     TFolderListing FileListBox;  // the hidden folder listing
 
     // Menu items (QAction objectName = the item's name).
@@ -171,7 +166,7 @@ public:
 
     // Sets the background of the picture area (the workspace colour).
     void SetWorkspaceColor(std::uint32_t colour);
-    std::uint32_t WorkspaceColor() const { return workspaceColor_; }
+    std::uint32_t WorkspaceColor() const;
 
     // --- additions to the window as laid out: the Picture menu and its keys
     // (MainFrmExtras.cpp), zoom and the free window size (MainFrmZoom.cpp),
@@ -197,6 +192,8 @@ public:
     void PaletteClick(QObject* sender);
     // Full screen, free of the window's size limits while it lasts.
     void FullScreenClick(QObject* sender);
+    // A drag with the left button pans as the right button does.
+    void LeftButtonPansClick(QObject* sender);
     // The window's keys, from the table of actions.
     const TKeyTable& Keys() const { return keys_; }
     // The status bar's text: the pixel under the pointer, the page, the zoom,
@@ -223,6 +220,7 @@ public:
     QAction* FirstPage = nullptr;
     QAction* LastPage = nullptr;
     QAction* FullScreen = nullptr;
+    QAction* LeftButtonPans = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusLine = nullptr;
     TPaletteForm* PaletteForm = nullptr;
@@ -244,9 +242,6 @@ private:
     void CreateExtras();
     void ApplyOptions();
     void SaveZoom();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // The pixel of the picture under the pointer, in the bitmap; (-1, -1) when none.
-    QPoint pointer_{-1, -1};
     // What the bitmap shows: an STI page (its index and where its top-left
     // corner lies in the bitmap), or anything else (-1).
     int shownPage_ = -1;
@@ -257,11 +252,9 @@ private:
     QRect animationBox_;
     bool animationAtOffsets_ = true;
     bool zoomDirty_ = false;
-    int wheelSteps_ = 0;  // wheel turn not yet made a zoom step, in 1/120 of a notch
     int menuHeight_ = 0;
     TKeyTable keys_;
 
     bool shown_ = false;
     bool ownsCursor_ = false;
-    std::uint32_t workspaceColor_ = 0x808080;
 };

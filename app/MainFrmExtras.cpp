@@ -60,14 +60,12 @@ void TMainForm::CreateExtras() {
     connect(AnimationTimer, &QTimer::timeout, this, [this] { Guarded(this, [this] { AnimationFrame(); }); });
 
     // The pointer over the picture feeds the status bar and the palette
-    // window; the viewport's size is the box that fitting fills; Ctrl and
-    // the wheel zoom.
-    connect(Image, &TImage::MouseMove, this, [this](Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
-        pointer_ = Image->PicturePixel(QPoint(x, y));
-        UpdateStatus();
+    // window; Ctrl and the wheel zoom.
+    connect(ScrollBox, &TPictureView::PointerMoved, this, [this] { UpdateStatus(); });
+    connect(ScrollBox, &TPictureView::Resized, this, [this] { UpdateStatus(); });
+    connect(ScrollBox, &TPictureView::WheelZoom, this, [this](int direction, QPoint at) {
+        Guarded(this, [&] { ZoomAbout(NextZoomStep(Image->Scale(), direction), at); });
     });
-    Image->installEventFilter(this);
-    ScrollBox->viewport()->installEventFilter(this);
 
     Guarded(nullptr, [this] { ViewSettings = ReadViewOptions(); });
     ApplyOptions();
@@ -75,23 +73,31 @@ void TMainForm::CreateExtras() {
 
 void TMainForm::ApplyOptions() {
     Checkerboard->setChecked(ViewSettings.Checkerboard);
-    Image->SetCheckerboard(ViewSettings.Checkerboard);
+    ScrollBox->SetCheckerboard(ViewSettings.Checkerboard);
     FreeWindowSize->setChecked(ViewSettings.FreeWindowSize);
     if (ViewSettings.FreeWindowSize) ApplySizeLimits(true);
     ShowStatusBar->setChecked(ViewSettings.StatusBar);
+    LeftButtonPans->setChecked(ViewSettings.LeftButtonPans);
+    ScrollBox->SetLeftButtonPans(ViewSettings.LeftButtonPans);
     StatusBar->setVisible(ViewSettings.StatusBar);
     for (QAction* rate : FrameRateMenu->actions()) rate->setChecked(rate->data().toInt() == ViewSettings.FrameRate);
-    Image->SetZoom(ViewSettings.Zoom);
     FitToWindow->setChecked(ViewSettings.FitToWindow);
-    Image->SetFitBox(ScrollBox->maximumViewportSize());
-    Image->SetFit(ViewSettings.FitToWindow);
+    ScrollBox->SetFit(ViewSettings.FitToWindow, ViewSettings.Zoom);
     UpdateStatus();
 }
 
 void TMainForm::CheckerboardClick(QObject*) {
     Guarded(this, [this] {
         ViewSettings.Checkerboard = Checkerboard->isChecked();
-        Image->SetCheckerboard(ViewSettings.Checkerboard);
+        ScrollBox->SetCheckerboard(ViewSettings.Checkerboard);
         WriteViewOption(viewkey::kCheckerboard, ViewSettings.Checkerboard);
+    });
+}
+
+void TMainForm::LeftButtonPansClick(QObject*) {
+    Guarded(this, [this] {
+        ViewSettings.LeftButtonPans = LeftButtonPans->isChecked();
+        ScrollBox->SetLeftButtonPans(ViewSettings.LeftButtonPans);
+        WriteViewOption(viewkey::kLeftButtonPans, ViewSettings.LeftButtonPans);
     });
 }

@@ -173,6 +173,8 @@ int TMainForm::ShowItem() {
         if (r == rc::kOk) r = ShowPage();
         ReportRefusal(r, name);
     }
+    // A new item starts at its top left (a page step keeps the place).
+    if (r == rc::kOk) ScrollBox->ShowFromTopLeft();
     Image->repaint();
     NoteShown(r);
     return r;

@@ -67,7 +67,7 @@ QString TMainForm::StatusText() const {
     QStringList parts;
     const TStiRecord* page =
         shownSti_ && shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count() ? StiImage->Page(shownPage_) : nullptr;
-    const QPoint at = pointer_;
+    const QPoint at = ScrollBox->PointerPixel();
     if (at.x() >= 0 && at.y() >= 0 && at.x() < bitmap.Width() && at.y() < bitmap.Height()) {
         const std::uint32_t colour = bitmap.Pixel(at.x(), at.y());
         QString where;
@@ -101,11 +101,12 @@ QString TMainForm::StatusText() const {
 void TMainForm::UpdateStatus() {
     if (!StatusBar || !PaletteForm) return;
     // A zoom or a new picture moves the picture under a pointer that stood still.
-    if (Image->underMouse()) pointer_ = Image->PicturePixel(Image->mapFromGlobal(QCursor::pos()));
+    ScrollBox->UpdatePointer();
+    const QPoint pointer = ScrollBox->PointerPixel();
     if (PaletteForm->isVisible()) {
         int index = -1;
-        if (shownSti_ && shownPage_ >= 0 && StiImage && pointer_.x() >= 0 && pointer_.y() >= 0) {
-            const QPoint inPage = pointer_ - shownPageAt_;
+        if (shownSti_ && shownPage_ >= 0 && StiImage && pointer.x() >= 0 && pointer.y() >= 0) {
+            const QPoint inPage = pointer - shownPageAt_;
             index = PagePixelIndex(*StiImage, shownPage_, inPage.x(), inPage.y());
         }
         PaletteForm->SetMarked(index);

@@ -40,6 +40,7 @@ TViewOptions ReadViewOptions() {
     o.FrameRate = InRange(ini.ReadInteger(kSection, viewkey::kFrameRate, defaults.FrameRate), kMinFrameRate,
                           kMaxFrameRate, defaults.FrameRate);
     o.StatusBar = ini.ReadBool(kSection, viewkey::kStatusBar, defaults.StatusBar);
+    o.LeftButtonPans = ini.ReadBool(kSection, viewkey::kLeftButtonPans, defaults.LeftButtonPans);
     return o;
 }
 

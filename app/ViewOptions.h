@@ -15,6 +15,7 @@ inline constexpr char kFreeWindowSize[] = "FreeWindowSize";  // bool, default 0
 inline constexpr char kCheckerboard[] = "Checkerboard";      // bool, default 0
 inline constexpr char kFrameRate[] = "FrameRate";            // frames a second 1..60, default 15
 inline constexpr char kStatusBar[] = "StatusBar";            // bool, default 0
+inline constexpr char kLeftButtonPans[] = "LeftButtonPans";  // bool, default 0
 }  // namespace viewkey
 
 struct TViewOptions {
@@ -24,6 +25,7 @@ struct TViewOptions {
     bool Checkerboard = false;
     int FrameRate = 15;
     bool StatusBar = false;
+    bool LeftButtonPans = false;
 };
 
 inline constexpr int kMinZoom = 1;

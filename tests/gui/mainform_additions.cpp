@@ -201,11 +201,11 @@ TEST_F(AdditionsTest, PanningWorksAtEveryZoom) {
         QScrollBar* down = form->ScrollBox->verticalScrollBar();
         across->setValue(0);
         down->setValue(0);
-        form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 50, 50);
-        form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 40, 45);
+        form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 50, 50);
+        form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 40, 45);
         EXPECT_EQ(across->value(), 10);
         EXPECT_EQ(down->value(), 5);
-        form->ImageMouseUp(Qt::RightButton, Qt::NoModifier, 40, 45);
+        form->ScrollBox->MouseUp(Qt::RightButton, Qt::NoModifier, 40, 45);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/Glyphs.h"
 
 #include "tests/gui/mainform_fixture.h"
 
@@ -101,6 +104,87 @@ TEST_F(MainFormTest, F11IsFullScreenFreeOfTheSizeLimits) {
     Press(form.get(), Qt::Key_F11);
     EXPECT_FALSE(form->windowState() & Qt::WindowFullScreen);
     EXPECT_EQ(form->maximumSize(), limit) << "the limits come back";
+}
+
+}  // namespace
+
+namespace {
+
+// A picture smaller than the view, and one larger.
+class PlacementTest : public mf::MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        form->show();
+        QApplication::processEvents();
+    }
+    QScrollBar* Across() const { return form->ScrollBox->horizontalScrollBar(); }
+};
+
+TEST_F(PlacementTest, AtItsOwnSizeASmallPictureStandsTopLeftZoomedOrFittedCentred) {
+    Sti("a.sti", {{10, 8}});
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(form->Image->pos(), QPoint(0, 0)) << "as laid out";
+    // Centred to the pixel: the two sides' margins differ by one at most.
+    const auto centred = [&] {
+        const QRect picture = form->Image->geometry();
+        const QSize view = form->ScrollBox->viewport()->size();
+        const int left = picture.left(), right = view.width() - picture.right() - 1;
+        const int top = picture.top(), bottom = view.height() - picture.bottom() - 1;
+        return left + top > 0 && std::abs(left - right) <= 1 && std::abs(top - bottom) <= 1;
+    };
+    form->ZoomAbout(2, QPoint());
+    QApplication::processEvents();
+    EXPECT_TRUE(centred()) << "zoomed";
+    form->FitToWindow->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(centred()) << "fitted";
+}
+
+TEST_F(PlacementTest, FitFollowsTheWindowsSize) {
+    form->FreeWindowSize->trigger();
+    Sti("a.sti", {{10, 10}});
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    form->FitToWindow->trigger();
+    form->resize(500, 500);
+    QApplication::processEvents();
+    const int before = form->Image->width();
+    form->resize(800, 800);
+    QApplication::processEvents();
+    EXPECT_GT(form->Image->width(), before);
+    EXPECT_EQ(form->Image->width(), form->Image->height());
+}
+
+TEST_F(PlacementTest, ANewFileStartsAtItsTopLeftAPageStepKeepsThePlace) {
+    Sti("a.sti", {{1000, 900}, {1000, 900}});
+    Sti("b.sti", {{1000, 900}});
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    QApplication::processEvents();
+    Across()->setValue(300);
+    form->NextPageBtn->click();
+    EXPECT_EQ(Across()->value(), 300);
+    form->NextBtn->click();
+    EXPECT_EQ(Across()->value(), 0);
+}
+
+TEST_F(PlacementTest, TheLeftButtonPansOnceSwitchedOn) {
+    mf::WriteBmp(Make("big.bmp"), 1000, 800);
+    ASSERT_EQ(form->OpenPath(dir / "big.bmp"), 0);
+    QApplication::processEvents();
+    form->LeftButtonPans->trigger();
+    form->ScrollBox->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_TRUE(form->ScrollBox->Panning());
+    EXPECT_EQ(ScreenCursor(), cursor::kHand);
+    form->ScrollBox->MouseMove(Qt::LeftButton, Qt::NoModifier, 90, 80);
+    EXPECT_EQ(Across()->value(), 10);
+    form->ScrollBox->MouseUp(Qt::LeftButton, Qt::NoModifier, 90, 80);
+    EXPECT_FALSE(form->ScrollBox->Panning());
+    EXPECT_EQ(ScreenCursor(), cursor::kArrow);
+    // Remembered for the next start.
+    form.reset();
+    form = std::make_unique<TMainForm>();
+    EXPECT_TRUE(form->LeftButtonPans->isChecked());
 }
 
 }  // namespace

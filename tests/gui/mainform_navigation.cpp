@@ -464,65 +464,65 @@ protected:
 
 TEST_F(PanTest, RightDragScrollsAndChangesTheCursor) {
     EXPECT_TRUE(ScreenShows(1));
-    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    EXPECT_TRUE(form->Panning);
-    EXPECT_EQ(form->PanStartX, 100);
-    EXPECT_EQ(form->PanStartY, 100);
+    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    EXPECT_TRUE(form->ScrollBox->Panning());
+    EXPECT_EQ(form->ScrollBox->PanStart().x(), 100);
+    EXPECT_EQ(form->ScrollBox->PanStart().y(), 100);
     EXPECT_EQ(ScreenCursor(), 2);
     EXPECT_TRUE(ScreenShows(2));
 
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 90, 80);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 90, 80);
     EXPECT_EQ(Across()->value(), 10);
     EXPECT_EQ(Down()->value(), 20);
     // The picture moved with the scroll: the pointer is over the start point again.
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 100, 100);
     EXPECT_EQ(Across()->value(), 10);
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 105, 97);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 105, 97);
     EXPECT_EQ(Across()->value(), 5);
     EXPECT_EQ(Down()->value(), 23);
-    EXPECT_EQ(form->PanStartX, 100) << "the start point never moves";
+    EXPECT_EQ(form->ScrollBox->PanStart().x(), 100) << "the start point never moves";
 
-    form->ImageMouseUp(Qt::RightButton, Qt::NoModifier, 105, 97);
-    EXPECT_FALSE(form->Panning);
+    form->ScrollBox->MouseUp(Qt::RightButton, Qt::NoModifier, 105, 97);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(ScreenShows(1));
 }
 
 TEST_F(PanTest, PositionsStayWithinTheRange) {
-    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 5000, 5000);
+    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 5000, 5000);
     EXPECT_EQ(Across()->value(), 0);
     EXPECT_EQ(Down()->value(), 0);
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, -5000, -5000);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, -5000, -5000);
     EXPECT_EQ(Across()->value(), Across()->maximum());
     EXPECT_EQ(Down()->value(), Down()->maximum());
 }
 
 TEST_F(PanTest, LeftButtonDoesNothing) {
-    form->ImageMouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
-    EXPECT_FALSE(form->Panning);
+    form->ScrollBox->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
-    form->ImageMouseMove(Qt::LeftButton, Qt::NoModifier, 50, 50);
+    form->ScrollBox->MouseMove(Qt::LeftButton, Qt::NoModifier, 50, 50);
     EXPECT_EQ(Across()->value(), 0);
     EXPECT_EQ(Down()->value(), 0);
 }
 
 TEST_F(PanTest, ReleaseOfAnyButtonEndsPanning) {
-    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    form->ImageMouseUp(Qt::LeftButton, Qt::NoModifier, 100, 100);
-    EXPECT_FALSE(form->Panning);
+    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->ScrollBox->MouseUp(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(ScreenShows(1));
 }
 
 TEST_F(PanTest, MoveWithoutTheRightButtonEndsPanning) {
-    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    form->ImageMouseMove(Qt::NoButton, Qt::NoModifier, 50, 50);
-    EXPECT_FALSE(form->Panning);
+    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->ScrollBox->MouseMove(Qt::NoButton, Qt::NoModifier, 50, 50);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_EQ(Across()->value(), 0);
     // A right-button move after that does not pan.
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 10, 10);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 10, 10);
     EXPECT_EQ(Across()->value(), 0);
 }
 
@@ -532,12 +532,12 @@ TEST_F(PanTest, MouseEventsOfThePictureReachTheHandlers) {
         QApplication::sendEvent(form->Image, &event);
     };
     send(QEvent::MouseButtonPress, QPointF(200, 150), Qt::RightButton, Qt::RightButton);
-    EXPECT_TRUE(form->Panning);
+    EXPECT_TRUE(form->ScrollBox->Panning());
     send(QEvent::MouseMove, QPointF(170, 110), Qt::NoButton, Qt::RightButton);
     EXPECT_EQ(Across()->value(), 30);
     EXPECT_EQ(Down()->value(), 40);
     send(QEvent::MouseButtonRelease, QPointF(200, 150), Qt::RightButton, Qt::NoButton);
-    EXPECT_FALSE(form->Panning);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
 }
 

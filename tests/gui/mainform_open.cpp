@@ -18,7 +18,7 @@ TEST_F(MainFormTest, StartsEmpty) {
     EXPECT_EQ(form->Items->Count(), 0);
     EXPECT_EQ(form->ItemIndex, 0);
     EXPECT_EQ(form->PageIndex, 0);
-    EXPECT_FALSE(form->Panning);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(Caption(), "Velmora");
     EXPECT_NE(form->StiImage, nullptr);
     EXPECT_NE(form->SlfLibrary, nullptr);
