@@ -180,7 +180,7 @@ void TMainForm::CreateControls() {
     ScrollBox = new TPictureView(graphics);
     layout->addWidget(ScrollBox);
     Image = ScrollBox->Picture();
-    SetWorkspaceColor(WorkspaceColorValue(0));
+    SetWorkspaceColor(WorkspaceColorValue(Settings().WorkspaceColor));
 }
 
 // --- start-up and shut-down ---------------------------------------------------------------
@@ -197,7 +197,7 @@ void TMainForm::FormCreate() {
 void TMainForm::FormDestroy() {
     // Playback ends before the image goes; a changed zoom is remembered.
     StopAnimation();
-    Guarded(nullptr, [this] { SaveZoom(); });
+    SaveZoom();
     delete Items;
     Items = nullptr;
     delete static_cast<TJa*>(SlfLibrary);

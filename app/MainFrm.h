@@ -99,6 +99,9 @@ public:
     void InfoBtnClick(QObject* sender);
     void AboutClick(QObject* sender);
     void PropertiesClick(QObject* sender);
+    // The settings of the dialog take effect: transparency, the workspace
+    // colour, and an STI page drawn again.
+    void ApplyDialogSettings();
 
     // --- browse state
     TSti* StiImage = nullptr;
@@ -171,7 +174,7 @@ public:
     // --- additions to the window as laid out: the Picture menu and its keys
     // (MainFrmExtras.cpp), zoom and the free window size (MainFrmZoom.cpp),
     // animation (MainFrmAnimation.cpp), the status bar and the palette
-    // window (MainFrmStatus.cpp). Their settings live in ViewSettings.
+    // window (MainFrmStatus.cpp). Their settings live in the settings store.
     void ZoomInClick(QObject* sender);
     void ZoomOutClick(QObject* sender);
     void ActualSizeClick(QObject* sender);
@@ -203,7 +206,6 @@ public:
     // What is shown changed: the palette window and the status bar follow.
     void NoteShown(int result);
 
-    TViewOptions ViewSettings;
     QMenu* PictureMenu = nullptr;
     QAction* ZoomIn = nullptr;
     QAction* ZoomOut = nullptr;

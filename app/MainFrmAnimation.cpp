@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "app/MainFrm.h"
+#include "settings/PropFrm.h"
+#include "settings/Settings.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
 #include "settings/Settings.h"
@@ -73,7 +75,7 @@ void TMainForm::PlayClick(QObject*) {
         if (animationBox_.isEmpty()) return;
         Play->setChecked(true);
         AnimationTimer->start(kMillisecondsPerSecond /
-                              std::clamp(ViewSettings.FrameRate, kMinFrameRate, kMaxFrameRate));
+                              std::clamp(Settings().FrameRate, kMinFrameRate, kMaxFrameRate));
         // The page on screen is the first frame.
         if (PageIndex < 0 || PageIndex >= StiImage->Pages.Count()) PageIndex = 0;
         --PageIndex;
@@ -129,8 +131,8 @@ void TMainForm::StopAnimation(bool showPage) {
 
 void TMainForm::FrameRateClick(int rate) {
     Guarded(this, [&] {
-        ViewSettings.FrameRate = std::clamp(rate, kMinFrameRate, kMaxFrameRate);
-        if (Playing()) AnimationTimer->setInterval(kMillisecondsPerSecond / ViewSettings.FrameRate);
-        WriteViewOption(viewkey::kFrameRate, ViewSettings.FrameRate);
+        Settings().FrameRate = std::clamp(rate, kMinFrameRate, kMaxFrameRate);
+        if (Playing()) AnimationTimer->setInterval(kMillisecondsPerSecond / Settings().FrameRate);
+        ReportSettingsFailure(this, WriteSetting(viewkey::kFrameRate));
     });
 }

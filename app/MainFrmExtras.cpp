@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include "app/MainFrm.h"
+#include "settings/PropFrm.h"
+#include "settings/Settings.h"
 #include "app/PaletteFrm.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
@@ -67,37 +69,36 @@ void TMainForm::CreateExtras() {
         Guarded(this, [&] { ZoomAbout(NextZoomStep(Image->Scale(), direction), at); });
     });
 
-    Guarded(nullptr, [this] { ViewSettings = ReadViewOptions(); });
     ApplyOptions();
 }
 
 void TMainForm::ApplyOptions() {
-    Checkerboard->setChecked(ViewSettings.Checkerboard);
-    ScrollBox->SetCheckerboard(ViewSettings.Checkerboard);
-    FreeWindowSize->setChecked(ViewSettings.FreeWindowSize);
-    if (ViewSettings.FreeWindowSize) ApplySizeLimits(true);
-    ShowStatusBar->setChecked(ViewSettings.StatusBar);
-    LeftButtonPans->setChecked(ViewSettings.LeftButtonPans);
-    ScrollBox->SetLeftButtonPans(ViewSettings.LeftButtonPans);
-    StatusBar->setVisible(ViewSettings.StatusBar);
-    for (QAction* rate : FrameRateMenu->actions()) rate->setChecked(rate->data().toInt() == ViewSettings.FrameRate);
-    FitToWindow->setChecked(ViewSettings.FitToWindow);
-    ScrollBox->SetFit(ViewSettings.FitToWindow, ViewSettings.Zoom);
+    Checkerboard->setChecked(Settings().Checkerboard);
+    ScrollBox->SetCheckerboard(Settings().Checkerboard);
+    FreeWindowSize->setChecked(Settings().FreeWindowSize);
+    if (Settings().FreeWindowSize) ApplySizeLimits(true);
+    ShowStatusBar->setChecked(Settings().StatusBar);
+    LeftButtonPans->setChecked(Settings().LeftButtonPans);
+    ScrollBox->SetLeftButtonPans(Settings().LeftButtonPans);
+    StatusBar->setVisible(Settings().StatusBar);
+    for (QAction* rate : FrameRateMenu->actions()) rate->setChecked(rate->data().toInt() == Settings().FrameRate);
+    FitToWindow->setChecked(Settings().FitToWindow);
+    ScrollBox->SetFit(Settings().FitToWindow, Settings().Zoom);
     UpdateStatus();
 }
 
 void TMainForm::CheckerboardClick(QObject*) {
     Guarded(this, [this] {
-        ViewSettings.Checkerboard = Checkerboard->isChecked();
-        ScrollBox->SetCheckerboard(ViewSettings.Checkerboard);
-        WriteViewOption(viewkey::kCheckerboard, ViewSettings.Checkerboard);
+        Settings().Checkerboard = Checkerboard->isChecked();
+        ScrollBox->SetCheckerboard(Settings().Checkerboard);
+        ReportSettingsFailure(this, WriteSetting(viewkey::kCheckerboard));
     });
 }
 
 void TMainForm::LeftButtonPansClick(QObject*) {
     Guarded(this, [this] {
-        ViewSettings.LeftButtonPans = LeftButtonPans->isChecked();
-        ScrollBox->SetLeftButtonPans(ViewSettings.LeftButtonPans);
-        WriteViewOption(viewkey::kLeftButtonPans, ViewSettings.LeftButtonPans);
+        Settings().LeftButtonPans = LeftButtonPans->isChecked();
+        ScrollBox->SetLeftButtonPans(Settings().LeftButtonPans);
+        ReportSettingsFailure(this, WriteSetting(viewkey::kLeftButtonPans));
     });
 }

@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include "app/MainFrm.h"
+#include "settings/PropFrm.h"
+#include "settings/Settings.h"
 #include "app/PaletteFrm.h"
 #include "app/Ui.h"
 #include "formats/Results.h"
@@ -27,10 +29,10 @@ QString Percent(double scale) { return QString::number(int(scale * 100 + 0.5)) +
 
 void TMainForm::StatusBarClick(QObject*) {
     Guarded(this, [this] {
-        ViewSettings.StatusBar = ShowStatusBar->isChecked();
-        StatusBar->setVisible(ViewSettings.StatusBar);
+        Settings().StatusBar = ShowStatusBar->isChecked();
+        StatusBar->setVisible(Settings().StatusBar);
         UpdateStatus();
-        WriteViewOption(viewkey::kStatusBar, ViewSettings.StatusBar);
+        ReportSettingsFailure(this, WriteSetting(viewkey::kStatusBar));
     });
 }
 

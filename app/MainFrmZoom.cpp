@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "app/MainFrm.h"
+#include "settings/PropFrm.h"
+#include "settings/Settings.h"
 #include "app/Ui.h"
 
 
@@ -28,39 +30,39 @@ void TMainForm::ActualSizeClick(QObject*) {
 
 void TMainForm::FitToWindowClick(QObject*) {
     Guarded(this, [this] {
-        ViewSettings.FitToWindow = FitToWindow->isChecked();
-        ScrollBox->SetFit(ViewSettings.FitToWindow, ViewSettings.Zoom);
+        Settings().FitToWindow = FitToWindow->isChecked();
+        ScrollBox->SetFit(Settings().FitToWindow, Settings().Zoom);
         UpdateStatus();
-        WriteViewOption(viewkey::kFitToWindow, ViewSettings.FitToWindow);
+        ReportSettingsFailure(this, WriteSetting(viewkey::kFitToWindow));
     });
 }
 
 void TMainForm::ZoomAbout(int factor, QPoint anchor) {
     factor = std::clamp(factor, kMinZoom, kMaxZoom);
-    const bool wasFit = ViewSettings.FitToWindow;
-    if (factor == ViewSettings.Zoom && !wasFit) return;
-    ViewSettings.Zoom = factor;
+    const bool wasFit = Settings().FitToWindow;
+    if (factor == Settings().Zoom && !wasFit) return;
+    Settings().Zoom = factor;
     zoomDirty_ = true;
     if (wasFit) {
-        ViewSettings.FitToWindow = false;
+        Settings().FitToWindow = false;
         FitToWindow->setChecked(false);
     }
     ScrollBox->ZoomAbout(factor, anchor);
     UpdateStatus();
-    if (wasFit) WriteViewOption(viewkey::kFitToWindow, false);
+    if (wasFit) ReportSettingsFailure(this, WriteSetting(viewkey::kFitToWindow));
 }
 
 void TMainForm::SaveZoom() {
     if (!zoomDirty_) return;
     zoomDirty_ = false;
-    WriteViewOption(viewkey::kZoom, ViewSettings.Zoom);
+    ReportSettingsFailure(nullptr, WriteSetting(viewkey::kZoom));
 }
 
 void TMainForm::FreeWindowSizeClick(QObject*) {
     Guarded(this, [this] {
-        ViewSettings.FreeWindowSize = FreeWindowSize->isChecked();
-        ApplySizeLimits(ViewSettings.FreeWindowSize);
-        WriteViewOption(viewkey::kFreeWindowSize, ViewSettings.FreeWindowSize);
+        Settings().FreeWindowSize = FreeWindowSize->isChecked();
+        ApplySizeLimits(Settings().FreeWindowSize);
+        ReportSettingsFailure(this, WriteSetting(viewkey::kFreeWindowSize));
     });
 }
 
@@ -73,6 +75,6 @@ void TMainForm::FullScreenClick(QObject*) {
             return;
         }
         showNormal();
-        ApplySizeLimits(ViewSettings.FreeWindowSize);
+        ApplySizeLimits(Settings().FreeWindowSize);
     });
 }

@@ -46,3 +46,11 @@ inline constexpr int kNoFilesToShow = 200;     // the library holds no STI image
 // without a capital or a full stop ("no page has that name"). An unknown
 // code gives "failed with result code N".
 std::string ResultMessage(int code);
+
+// A result code with the detail that a message about it needs (a file name,
+// the platform's own words), for callers that show failures to the user.
+struct TResult {
+    int code = rc::kOk;
+    std::string detail;
+    bool Ok() const { return code == rc::kOk; }
+};

@@ -43,6 +43,7 @@ protected:
     // The form made anew, as at the next start of the program.
     void Restart() {
         form.reset();
+        LoadSettings();
         form = std::make_unique<TMainForm>();
     }
     std::string Ini() const { return dir / "velmora.ini"; }
@@ -266,7 +267,7 @@ TEST_F(AdditionsTest, ZoomAndCheckedItemsSurviveARestart) {
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_TRUE(form->ShowStatusBar->isChecked());
     EXPECT_FALSE(form->StatusBar->isHidden());
-    EXPECT_EQ(form->ViewSettings.FrameRate, 30);
+    EXPECT_EQ(Settings().FrameRate, 30);
     EXPECT_TRUE(form->FrameRateMenu->findChild<QAction*>("FrameRate30")->isChecked());
 
     // In section Main, beside what the settings dialog writes.
@@ -289,7 +290,7 @@ TEST_F(AdditionsTest, ValuesOutOfRangeReadAsTheDefaults) {
     fx::WriteText(Ini(), "[Main]\r\nZoom=99\r\nFrameRate=0\r\nCheckerboard=x\r\n");
     Restart();
     EXPECT_EQ(form->Image->Zoom(), 1);
-    EXPECT_EQ(form->ViewSettings.FrameRate, 15);
+    EXPECT_EQ(Settings().FrameRate, 15);
     EXPECT_FALSE(form->Checkerboard->isChecked());
 }
 

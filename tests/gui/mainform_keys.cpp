@@ -183,6 +183,7 @@ TEST_F(PlacementTest, TheLeftButtonPansOnceSwitchedOn) {
     EXPECT_EQ(ScreenCursor(), cursor::kArrow);
     // Remembered for the next start.
     form.reset();
+    LoadSettings();
     form = std::make_unique<TMainForm>();
     EXPECT_TRUE(form->LeftButtonPans->isChecked());
 }
