@@ -19,6 +19,7 @@
 #include "app/Glyphs.h"
 #include "app/MainActions.h"
 #include "app/Picture.h"
+#include "app/PictureFile.h"
 #include "app/PictureView.h"
 #include "app/ViewOptions.h"
 #include "platform/Folder.h"
@@ -236,9 +237,6 @@ protected:
 
 private:
     void CreateControls();
-    // In mode::kPictureFolder: loads the BMP file into the picture's bitmap; raises
-    // EFileError, EInvalidImage or EOutOfResources when it cannot.
-    void LoadPicture(const std::string& name);
     // The window's standard size limits, or none with the free window size.
     void ApplySizeLimits(bool free);
     void CreateExtras();
@@ -249,6 +247,9 @@ private:
     int shownPage_ = -1;
     QPoint shownPageAt_;
     bool shownSti_ = false;
+    // The picture file on screen in a picture folder (its indices and
+    // palette when it is a palette PNG; its bitmap is the picture's).
+    TPictureFile shownPicture_;
     int failedResult_ = 0;  // the result of the last failed open, rc::kOk after a success
     // Playback: the box that holds every page at its offsets.
     QRect animationBox_;

@@ -207,6 +207,7 @@ void TMainForm::PasteBtnClick(QObject*) {
         Image->Modified();
         shownSti_ = false;
         shownPage_ = -1;
+        shownPicture_ = TPictureFile{};
         NoteShown(rc::kOk);
     });
 }

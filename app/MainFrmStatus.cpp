@@ -56,7 +56,10 @@ void TMainForm::NoteShown(int result) {
         shownPage_ = -1;
     }
     const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor();
-    PaletteForm->SetPalette(indexed ? &StiImage->Palette.Bytes() : nullptr);
+    if (indexed)
+        PaletteForm->SetPalette(&StiImage->Palette.Bytes());
+    else
+        PaletteForm->SetPalette(!shownSti_ && shownPicture_.Indexed ? &shownPicture_.Palette : nullptr);
     UpdateStatus();
 }
 
@@ -80,6 +83,9 @@ QString TMainForm::StatusText() const {
             if (index >= 0) where += QStringLiteral("  index %1").arg(index);
         } else {
             where = QStringLiteral("%1, %2").arg(at.x()).arg(at.y());
+            // A palette PNG names its indices as a page does.
+            const int index = shownSti_ ? -1 : shownPicture_.IndexAt(at.x(), at.y());
+            if (index >= 0) where += QStringLiteral("  index %1").arg(index);
         }
         parts
             << where
@@ -110,6 +116,8 @@ void TMainForm::UpdateStatus() {
         if (shownSti_ && shownPage_ >= 0 && StiImage && pointer.x() >= 0 && pointer.y() >= 0) {
             const QPoint inPage = pointer - shownPageAt_;
             index = PagePixelIndex(*StiImage, shownPage_, inPage.x(), inPage.y());
+        } else if (!shownSti_) {
+            index = shownPicture_.IndexAt(pointer.x(), pointer.y());
         }
         PaletteForm->SetMarked(index);
     }

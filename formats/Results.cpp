@@ -34,6 +34,9 @@ constexpr TResultText kResultTexts[] = {
     {rc::kBadNumber, "an option that must be a number is not one"},
     {rc::kNot24Bit, "a picture is not a 24-bit bitmap"},
     {rc::kUnsupported, "this kind of file cannot be shown"},
+    {rc::kCannotOpenPicture, "the picture file cannot be opened"},
+    {rc::kInvalidPicture, "the picture file cannot be read"},
+    {rc::kOutOfMemory, "there is not enough memory for the picture"},
     {rc::kNoFilesToShow, "the library holds no STI image"},
 };
 

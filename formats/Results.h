@@ -39,6 +39,9 @@ inline constexpr int kCannotOpenLibrary = 30;  // TSlf::Open
 inline constexpr int kBadNumber = 100;         // Add: an option is not an integer
 inline constexpr int kNot24Bit = 101;          // Add: a picture is not 24-bit
 inline constexpr int kUnsupported = 102;       // the viewer cannot show the path
+inline constexpr int kCannotOpenPicture = 103; // the viewer: a picture file cannot be opened
+inline constexpr int kInvalidPicture = 104;    // the viewer: a picture file cannot be read as its kind
+inline constexpr int kOutOfMemory = 105;       // the viewer: the system gives no memory for a picture
 inline constexpr int kNoFilesToShow = 200;     // the library holds no STI image
 }  // namespace rc
 

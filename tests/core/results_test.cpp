@@ -42,6 +42,9 @@ const ResultCase kResults[] = {
     {"kBadNumber", rc::kBadNumber, 100},
     {"kNot24Bit", rc::kNot24Bit, 101},
     {"kUnsupported", rc::kUnsupported, 102},
+    {"kCannotOpenPicture", rc::kCannotOpenPicture, 103},
+    {"kInvalidPicture", rc::kInvalidPicture, 104},
+    {"kOutOfMemory", rc::kOutOfMemory, 105},
     {"kNoFilesToShow", rc::kNoFilesToShow, 200},
 };
 
