@@ -75,7 +75,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     setFocus();
-    CreateExtras();
+    CreateOptions();
     FormCreate();
 }
 

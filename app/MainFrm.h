@@ -3,8 +3,10 @@
 // Its parts live in files by role: MainFrm.cpp the layout, start-up and
 // shut-down; MainActions.cpp the table of menus and keys; MainFrmShow.cpp
 // opening and showing; MainFrmStep.cpp the step through files and pages, the
-// keys' dispatch and drops; MainFrmView.cpp the picture area and panning;
-// MainFrmExport.cpp Save as, Copy, Paste and the dialogs.
+// keys' dispatch and drops;
+// MainFrmExport.cpp Save as, Copy, Paste and the dialogs; MainFrmOptions.cpp,
+// MainFrmZoom.cpp, MainFrmAnimation.cpp and MainFrmStatus.cpp the Picture
+// menu's additions. The picture view (PictureView.h) owns zoom and panning.
 #pragma once
 
 #include <QMainWindow>
@@ -172,8 +174,8 @@ public:
     void SetWorkspaceColor(std::uint32_t colour);
     std::uint32_t WorkspaceColor() const;
 
-    // --- additions to the window as laid out: the Picture menu and its keys
-    // (MainFrmExtras.cpp), zoom and the free window size (MainFrmZoom.cpp),
+    // --- additions to the window as laid out: the Picture menu's switches
+    // (MainFrmOptions.cpp), zoom and the free window size (MainFrmZoom.cpp),
     // animation (MainFrmAnimation.cpp), the status bar and the palette
     // window (MainFrmStatus.cpp). Their settings live in the settings store.
     void ZoomInClick(QObject* sender);
@@ -239,7 +241,7 @@ private:
     void CreateControls();
     // The window's standard size limits, or none with the free window size.
     void ApplySizeLimits(bool free);
-    void CreateExtras();
+    void CreateOptions();
     void ApplyOptions();
     void SaveZoom();
     // What the bitmap shows: an STI page (its index and where its top-left

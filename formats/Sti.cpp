@@ -83,7 +83,8 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    return LoadPages(file, pageLimit, whole) == 0 ? CheckClaims() : rc::kFileNotFound;
+    const int loaded = LoadPages(file, pageLimit, whole);
+    return loaded == rc::kOk ? CheckClaims() : loaded;
 }
 
 void TSti::ClearPages() {
@@ -113,7 +114,7 @@ void TSti::FreeRecord(TObject* record) {
 int TSti::LoadPages() {
     // Called on its own, LoadPages reads the file named by FileName.
     TInFile file;
-    if (!file.Open(FileName)) return -1;
+    if (!file.Open(FileName)) return rc::kFileNotFound;
     return LoadPages(file, kMaxStiPages);
 }
 
@@ -122,7 +123,7 @@ int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> 
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.
     struct stat st {};
-    if (stat(FileName.c_str(), &st) != 0) return -1;
+    if (stat(FileName.c_str(), &st) != 0) return rc::kFileNotFound;
     const std::string found = ExtractFileName(FileName);
     const std::string base =
         found.size() >= kExtensionLength ? found.substr(0, found.size() - kExtensionLength) : std::string();
@@ -136,11 +137,11 @@ int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> 
         record->Data = file.ReadAt(start + sti::kPictureWords, words * kTrueColorBytesPerPixel);
         Pages.Add(base + ".bmp", record.get());
         record.release();
-        return 0;
+        return rc::kOk;
     }
 
     const int count = PageCount();
-    if (count <= 0) return 0;
+    if (count <= 0) return rc::kOk;
     const std::uint64_t tableStart = start + kStiPageTableOffset;
     const std::uint64_t dataStart = tableStart + kStiPageEntrySize * static_cast<std::uint64_t>(count);
     const int wanted = std::clamp(pageLimit, 0, count);
@@ -220,7 +221,7 @@ int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> 
         out += ".bmp";
     });
     Pages.AddNamedEach(std::span<TStiRecord>(records));
-    return 0;
+    return rc::kOk;
 }
 
 std::uint32_t TSti::DataSizeMirror() const { return FieldU32(Header, sti::kDataSizeMirror); }

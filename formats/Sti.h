@@ -212,7 +212,8 @@ public:
     // only their entries and data): a thumbnail needs page 0 alone.
     int Open(std::string path, std::int32_t offset, int pageLimit);
     void ClearPages();
-    int LoadPages();  // part of Open: 0, or -1 when the file is not found (Open: rc::kFileNotFound)
+    // Part of Open: rc::kOk, or rc::kFileNotFound when the file is not found.
+    int LoadPages();
     // Decode into `bitmap`, sized to the page (the picture, the sheet) first
     // when drawing at (0, 0). rc::kOk; rc::kBadPageIndex for an index outside
     // the pages (RenderTrueColor: no picture loaded); RenderPageByName

@@ -1,9 +1,9 @@
-// The main window's additions to its layout: the Picture menu after View,
-// the status bar, the palette window, the playback timer, the window icon,
-// the keys that the laid-out window leaves free, and the first and last file
-// and page. Everything here starts switched off or out of the way, as the
-// settings file says, so that the window, its keys and its menus behave as
-// laid out until the user turns an addition on.
+// The main window's options beyond its layout: the status bar, the palette
+// window, the playback timer and the window icon are made here, and the
+// Picture menu's switches take their state from the settings store.
+// Everything starts switched off or out of the way, as the settings file
+// says, so that the window, its keys and its menus behave as laid out until
+// the user turns an addition on.
 #include <QAction>
 #include <QActionGroup>
 #include <QIcon>
@@ -39,7 +39,7 @@ static QIcon ProgramIcon() {
     return icon;
 }
 
-void TMainForm::CreateExtras() {
+void TMainForm::CreateOptions() {
     setWindowIcon(ProgramIcon());
 
     StatusBar = new QStatusBar(this);
