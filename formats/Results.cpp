@@ -38,6 +38,9 @@ constexpr TResultText kResultTexts[] = {
     {rc::kInvalidPicture, "the picture file cannot be read"},
     {rc::kOutOfMemory, "there is not enough memory for the picture"},
     {rc::kNoFilesToShow, "the library holds no STI image"},
+    {rc::kRecordsMismatch, "the block of per-page records does not match the pages"},
+    {rc::kNoPagesLeft, "no page would be left, and an image needs one; the file is not changed"},
+    {rc::kNotLibrary, "not an SLF library"},
 };
 
 }  // namespace

@@ -84,7 +84,10 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     }
 
     const int loaded = LoadPages(file, pageLimit, whole);
-    return loaded == rc::kOk ? CheckClaims() : loaded;
+    if (loaded != rc::kOk) return loaded;
+    // The records go with the pages; an open of part of the pages reads none.
+    if (pageLimit >= PageCount()) LoadRecords(file, base, whole);
+    return CheckClaims();
 }
 
 void TSti::ClearPages() {
@@ -101,6 +104,8 @@ void TSti::ClearPages() {
     Pages.Clear();
     records_.clear();
     bytes_.clear();
+    Records = TStiRecords::kNone;
+    RecordsProblem.clear();
 }
 
 void TSti::FreeRecord(TObject* record) {

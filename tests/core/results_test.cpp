@@ -46,6 +46,9 @@ const ResultCase kResults[] = {
     {"kInvalidPicture", rc::kInvalidPicture, 104},
     {"kOutOfMemory", rc::kOutOfMemory, 105},
     {"kNoFilesToShow", rc::kNoFilesToShow, 200},
+    {"kRecordsMismatch", rc::kRecordsMismatch, 201},
+    {"kNoPagesLeft", rc::kNoPagesLeft, 202},
+    {"kNotLibrary", rc::kNotLibrary, 203},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {
