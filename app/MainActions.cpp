@@ -161,6 +161,8 @@ const TRow kRows[] = {
      .run = [](TMainForm& w) { w.FreeWindowSizeClick(w.FreeWindowSize); }, .checkable = true},
     {.name = "LeftButtonPans", .caption = "Left Button &Drags the Picture", .action = &TMainForm::LeftButtonPans,
      .run = [](TMainForm& w) { w.LeftButtonPansClick(w.LeftButtonPans); }, .checkable = true},
+    {.name = "RememberRecent", .caption = "Re&member Recent Files", .action = &TMainForm::RememberRecent,
+     .run = [](TMainForm& w) { w.RememberRecentClick(w.RememberRecent); }, .checkable = true},
     {.name = "ShowStatusBar", .caption = "Status &Bar", .action = &TMainForm::ShowStatusBar,
      .run = [](TMainForm& w) { w.StatusBarClick(w.ShowStatusBar); }, .checkable = true},
     {.name = "ShowPalette", .caption = "Pa&lette\tL", .action = &TMainForm::ShowPalette,

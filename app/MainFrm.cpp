@@ -198,6 +198,7 @@ void TMainForm::FormDestroy() {
     // Playback ends before the image goes; a changed zoom is remembered.
     StopAnimation();
     SaveZoom();
+    SaveGeometry();
     delete Items;
     Items = nullptr;
     delete static_cast<TJa*>(SlfLibrary);

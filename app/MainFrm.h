@@ -200,6 +200,15 @@ public:
     void FullScreenClick(QObject* sender);
     // A drag with the left button pans as the right button does.
     void LeftButtonPansClick(QObject* sender);
+    // File > Recent Files (MainFrmMemory.cpp): on or off; a file opened is
+    // noted; a chosen one opened, or dropped from the list when it is gone.
+    void RememberRecentClick(QObject* sender);
+    void NoteRecent(const std::string& path);
+    void OpenRecent(const std::string& path);
+    void UpdateRecentMenu();
+    // The window's place and size, with Free Window Size on.
+    void RestoreGeometry();
+    void SaveGeometry();
     // The window's keys, from the table of actions.
     const TKeyTable& Keys() const { return keys_; }
     // The status bar's text: the pixel under the pointer, the page, the zoom,
@@ -226,6 +235,8 @@ public:
     QAction* LastPage = nullptr;
     QAction* FullScreen = nullptr;
     QAction* LeftButtonPans = nullptr;
+    QAction* RememberRecent = nullptr;
+    QMenu* RecentMenu = nullptr;  // in the File menu while RememberRecent is on
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusLine = nullptr;
     TPaletteForm* PaletteForm = nullptr;

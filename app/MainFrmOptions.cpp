@@ -79,6 +79,9 @@ void TMainForm::ApplyOptions() {
     if (Settings().FreeWindowSize) ApplySizeLimits(true);
     ShowStatusBar->setChecked(Settings().StatusBar);
     LeftButtonPans->setChecked(Settings().LeftButtonPans);
+    RememberRecent->setChecked(Settings().RememberRecent);
+    if (Settings().RememberRecent) UpdateRecentMenu();
+    RestoreGeometry();
     ScrollBox->SetLeftButtonPans(Settings().LeftButtonPans);
     StatusBar->setVisible(Settings().StatusBar);
     for (QAction* rate : FrameRateMenu->actions()) rate->setChecked(rate->data().toInt() == Settings().FrameRate);

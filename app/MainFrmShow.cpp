@@ -98,6 +98,7 @@ int TMainForm::OpenPath(const std::string& path) {
         return rc::kUnsupported;
     }
     ShowItem();
+    NoteRecent(path);
     return rc::kOk;
 }
 

@@ -56,6 +56,9 @@ std::vector<TSettingKey> MakeKeys() {
          .number = &TSettings::FrameRate},
         {.key = viewkey::kStatusBar, .section = "Main", .type = T::kBool, .flag = &TSettings::StatusBar},
         {.key = viewkey::kLeftButtonPans, .section = "Main", .type = T::kBool, .flag = &TSettings::LeftButtonPans},
+        {.key = viewkey::kRememberRecent, .section = "Main", .type = T::kBool, .flag = &TSettings::RememberRecent},
+        {.key = viewkey::kRecentFiles, .section = "Main", .type = T::kString, .string = &TSettings::RecentFiles},
+        {.key = viewkey::kWindowGeometry, .section = "Main", .type = T::kString, .string = &TSettings::WindowGeometry},
     };
     return keys;
 }
@@ -227,4 +230,27 @@ TResult WriteRememberedFolder() {
         TIniFile ini(SettingsFilePathForWriting());
         ini.WriteString(kMain, "Path", GetCurrentDir());
     });
+}
+
+// --- recent files ---------------------------------------------------------------------------
+
+std::vector<std::string> SplitRecentFiles(const std::string& text) {
+    std::vector<std::string> files;
+    std::size_t start = 0;
+    while (start <= text.size() && int(files.size()) < kMaxRecentFiles) {
+        std::size_t end = text.find('|', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) files.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return files;
+}
+
+std::string JoinRecentFiles(const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& file : files) {
+        if (!text.empty()) text += '|';
+        text += file;
+    }
+    return text;
 }

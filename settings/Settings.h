@@ -22,7 +22,16 @@ inline constexpr char kCheckerboard[] = "Checkerboard";      // bool, default 0
 inline constexpr char kFrameRate[] = "FrameRate";            // frames a second 1..60, default 15
 inline constexpr char kStatusBar[] = "StatusBar";            // bool, default 0
 inline constexpr char kLeftButtonPans[] = "LeftButtonPans";  // bool, default 0
+inline constexpr char kRememberRecent[] = "RememberRecent";  // bool, default 0
+inline constexpr char kRecentFiles[] = "RecentFiles";        // paths joined by "|", newest first
+inline constexpr char kWindowGeometry[] = "WindowGeometry";  // "left,top,width,height"
 }  // namespace viewkey
+
+// The most files File > Recent Files remembers.
+inline constexpr int kMaxRecentFiles = 10;
+// The list of recent files as the key holds it, and back.
+std::vector<std::string> SplitRecentFiles(const std::string& text);
+std::string JoinRecentFiles(const std::vector<std::string>& files);
 
 struct TSettings {
     // The settings dialog's five.
@@ -39,6 +48,9 @@ struct TSettings {
     int FrameRate = 15;
     bool StatusBar = false;
     bool LeftButtonPans = false;
+    bool RememberRecent = false;
+    std::string RecentFiles;
+    std::string WindowGeometry;
 };
 
 // The one instance of the run.

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMenu>
+#include <filesystem>
 
 #include "app/Glyphs.h"
 
@@ -186,6 +188,77 @@ TEST_F(PlacementTest, TheLeftButtonPansOnceSwitchedOn) {
     LoadSettings();
     form = std::make_unique<TMainForm>();
     EXPECT_TRUE(form->LeftButtonPans->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// File > Recent Files and the window's place, both switched on by the user.
+class MemoryTest : public mf::MainFormTest {
+protected:
+    void Restart() {
+        form.reset();
+        LoadSettings();
+        form = std::make_unique<TMainForm>();
+    }
+    QStringList RecentItems() const {
+        QStringList items;
+        if (!form->RecentMenu) return items;
+        for (QAction* a : form->RecentMenu->actions()) items << a->data().toString();
+        return items;
+    }
+    bool RecentInFile() const {
+        return form->RecentMenu && form->File->actions().contains(form->RecentMenu->menuAction());
+    }
+};
+
+TEST_F(MemoryTest, RecentFilesAreTheLastTenNewestFirstAndComeBack) {
+    EXPECT_FALSE(RecentInFile()) << "off: the File menu as laid out";
+    form->RememberRecent->trigger();
+    EXPECT_TRUE(RecentInFile());
+    for (int i = 0; i < 12; ++i) Sti("f" + std::to_string(i) + ".sti", {{1, 1}});
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(form->OpenPath(dir / ("f" + std::to_string(i) + ".sti")), 0);
+    ASSERT_EQ(form->OpenPath(dir / "f5.sti"), 0);  // again: to the front, once
+    QStringList items = RecentItems();
+    ASSERT_EQ(items.size(), kMaxRecentFiles);
+    EXPECT_EQ(items.first(), QString::fromStdString(dir / "f5.sti"));
+    EXPECT_EQ(items[1], QString::fromStdString(dir / "f11.sti"));
+    EXPECT_EQ(items.count(QString::fromStdString(dir / "f5.sti")), 1);
+    EXPECT_FALSE(items.contains(QString::fromStdString(dir / "f0.sti")));
+
+    Restart();
+    EXPECT_TRUE(RecentInFile());
+    EXPECT_EQ(RecentItems(), items);
+    // Choosing one opens it.
+    form->RecentMenu->actions()[1]->trigger();
+    EXPECT_EQ(Caption(), "Velmora - f11.sti (1,1)");
+}
+
+TEST_F(MemoryTest, AMissingRecentFileLeavesTheListWhenChosen) {
+    form->RememberRecent->trigger();
+    Sti("a.sti", {{2, 2}});
+    Sti("b.sti", {{3, 3}});
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "b.sti"), 0);
+    std::filesystem::remove(dir / "a.sti");
+    const std::string caption = Caption();
+    form->RecentMenu->actions()[1]->trigger();
+    EXPECT_EQ(RecentItems(), QStringList{QString::fromStdString(dir / "b.sti")});
+    EXPECT_EQ(Caption(), caption);
+    Restart();
+    EXPECT_EQ(RecentItems(), QStringList{QString::fromStdString(dir / "b.sti")}) << "the file says so too";
+}
+
+TEST_F(MemoryTest, WithFreeWindowSizeTheWindowsPlaceComesBack) {
+    form->FreeWindowSize->trigger();
+    form->show();
+    QApplication::processEvents();
+    form->setGeometry(QRect(40, 50, 700, 600));
+    QApplication::processEvents();
+    const QRect place = form->geometry();
+    Restart();
+    EXPECT_EQ(form->geometry(), place);
 }
 
 }  // namespace
