@@ -215,6 +215,8 @@ public:
     // or the result of a failed open.
     QString StatusText() const;
     void UpdateStatus();
+    // The palette window's first place: beside the main window, not over it.
+    void PlacePaletteBeside();
     // What is shown changed: the palette window and the status bar follow.
     void NoteShown(int result);
 
@@ -272,5 +274,6 @@ private:
     TKeyTable keys_;
 
     bool shown_ = false;
+    bool paletteShownOnce_ = false;
     bool ownsCursor_ = false;
 };

@@ -49,6 +49,10 @@ void TMainForm::CreateOptions() {
     StatusLine = new QLabel(StatusBar);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setFocusPolicy(Qt::NoFocus);
+    // However long its text, the status line never widens the window: the
+    // text is cut at the window's edge.
+    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusLine->setMinimumWidth(0);
     StatusBar->addWidget(StatusLine, 1);
     setStatusBar(StatusBar);
     StatusBar->hide();

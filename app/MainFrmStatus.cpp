@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QStringList>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/MainFrm.h"
 #include "settings/PropFrm.h"
@@ -39,6 +41,8 @@ void TMainForm::StatusBarClick(QObject*) {
 void TMainForm::PaletteClick(QObject*) {
     Guarded(this, [this] {
         if (ShowPalette->isChecked()) {
+            if (!paletteShownOnce_) PlacePaletteBeside();
+            paletteShownOnce_ = true;
             PaletteForm->show();
             PaletteForm->raise();
         } else {
@@ -46,6 +50,23 @@ void TMainForm::PaletteClick(QObject*) {
         }
         UpdateStatus();
     });
+}
+
+void TMainForm::PlacePaletteBeside() {
+    // Beside the main window's right edge, or its left one when the screen
+    // has no room on the right; where the user moves it, it stays.
+    PaletteForm->adjustSize();
+    const QRect main = frameGeometry();
+    const QSize size = PaletteForm->frameGeometry().size();
+    constexpr int kGap = 8;
+    QPoint at(main.right() + 1 + kGap, main.top());
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.x() + size.width() > area.right() + 1 && main.left() - kGap - size.width() >= area.left())
+            at.setX(main.left() - kGap - size.width());
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    PaletteForm->move(at);
 }
 
 void TMainForm::NoteShown(int result) {

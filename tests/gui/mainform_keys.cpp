@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/Glyphs.h"
+#include "app/PaletteFrm.h"
 
 #include "tests/gui/mainform_fixture.h"
 
@@ -259,6 +260,42 @@ TEST_F(MemoryTest, WithFreeWindowSizeTheWindowsPlaceComesBack) {
     const QRect place = form->geometry();
     Restart();
     EXPECT_EQ(form->geometry(), place);
+}
+
+}  // namespace
+
+namespace {
+
+class MannersTest : public mf::MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        form->show();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(MannersTest, ThePaletteWindowOpensBesideTheMainWindow) {
+    Sti("p.sti", {{4, 4}});
+    ASSERT_EQ(form->OpenPath(dir / "p.sti"), 0);
+    form->ShowPalette->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->PaletteForm->isVisible());
+    EXPECT_FALSE(form->frameGeometry().intersects(form->PaletteForm->frameGeometry()))
+        << "main " << form->frameGeometry().x() << "," << form->frameGeometry().width() << " palette "
+        << form->PaletteForm->frameGeometry().x();
+}
+
+TEST_F(MannersTest, TheStatusBarNeverWidensTheWindow) {
+    form->FreeWindowSize->trigger();
+    form->ShowStatusBar->trigger();
+    form->resize(460, 300);
+    QApplication::processEvents();
+    const int width = form->width();
+    form->StatusLine->setText(QString(2000, QLatin1Char('x')));
+    QApplication::processEvents();
+    EXPECT_EQ(form->width(), width);
+    EXPECT_LE(form->minimumSizeHint().width(), width);
 }
 
 }  // namespace
