@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Glyphs.h"
 #include "app/MainActions.h"
@@ -268,6 +269,17 @@ private:
     int failedResult_ = 0;  // the result of the last failed open, rc::kOk after a success
     // Playback: the box that holds every page at its offsets.
     QRect animationBox_;
+    // Playback of an animation whose per-page records mark its directions:
+    // each direction's first page and number of pages, and the one playing
+    // (-1: none; the pages play one after another).
+    struct TDirection {
+        int first = 0;
+        int count = 0;
+    };
+    std::vector<TDirection> directions_;
+    int direction_ = -1;
+    // While playing by directions, a page step picks the direction.
+    void PickDirection(TStepTo to);
     bool animationAtOffsets_ = true;
     bool zoomDirty_ = false;
     int menuHeight_ = 0;

@@ -112,6 +112,14 @@ QString TMainForm::StatusText() const {
             << where
             << QStringLiteral("RGB %1, %2, %3").arg(colour & 0xFF).arg((colour >> 8) & 0xFF).arg((colour >> 16) & 0xFF);
     }
+    if (page && Playing() && direction_ >= 0 && direction_ < int(directions_.size())) {
+        const TDirection& d = directions_[std::size_t(direction_)];
+        parts << QStringLiteral("direction %1/%2, frame %3/%4")
+                     .arg(direction_ + 1)
+                     .arg(directions_.size())
+                     .arg(shownPage_ - d.first + 1)
+                     .arg(d.count);
+    }
     if (page) {
         parts << QStringLiteral("page %1/%2: %3 x %4, offsets %5, %6")
                      .arg(shownPage_ + 1)

@@ -35,6 +35,12 @@ int StepTarget(TStepTo to, int at, int count) {
 
 void TMainForm::Step(TStepUnit unit, TStepTo to) {
     Guarded(this, [&] {
+        // Playing an animation by its directions, the page steps pick the
+        // direction and playback goes on.
+        if (unit == TStepUnit::kPage && Playing() && !directions_.empty()) {
+            PickDirection(to);
+            return;
+        }
         StopAnimation();
         // First and Last do not load again what is on screen.
         const bool toEnd = to == TStepTo::kFirst || to == TStepTo::kLast;

@@ -299,3 +299,76 @@ TEST_F(MannersTest, TheStatusBarNeverWidensTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// An animation of two directions: pages 0-1 and 2-4, each direction's first
+// page counting its frames in its record.
+class DirectionsTest : public mf::MainFormTest {
+protected:
+    std::string Animation(bool records) {
+        fx::Bytes sti = mf::PagesSti({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+        if (records) {
+            const int frames[] = {2, 0, 3, 0, 0};
+            for (int f : frames) {
+                std::array<std::uint8_t, 16> record{};
+                record[8] = std::uint8_t(f);
+                sti.insert(sti.end(), record.begin(), record.end());
+            }
+            fx::Put32(sti, 48, 16 * 5);
+        }
+        const std::string path = Make(records ? "walk.sti" : "plain.sti");
+        fx::WriteFile(path, sti);
+        return path;
+    }
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(form.get(), &event);
+    }
+    std::vector<int> Frames(int n) {
+        std::vector<int> pages;
+        for (int i = 0; i < n; ++i) {
+            form->AnimationFrame();
+            pages.push_back(form->PageIndex);
+        }
+        return pages;
+    }
+};
+
+TEST_F(DirectionsTest, ADirectionPlaysItsOwnFramesAndThePageKeysPickTheDirection) {
+    ASSERT_EQ(form->OpenPath(Animation(true)), 0);
+    form->ShowStatusBar->trigger();
+    Press(Qt::Key_P);
+    ASSERT_TRUE(form->Playing());
+    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_TRUE(form->StatusLine->text().contains("direction 1/2, frame 1/2")) << form->StatusLine->text().toStdString();
+    EXPECT_EQ(Frames(3), (std::vector<int>{1, 0, 1}));
+
+    Press(Qt::Key_Right, Qt::ControlModifier);  // the next direction, still playing
+    ASSERT_TRUE(form->Playing());
+    EXPECT_EQ(form->PageIndex, 2);
+    EXPECT_TRUE(form->StatusLine->text().contains("direction 2/2, frame 1/3")) << form->StatusLine->text().toStdString();
+    EXPECT_EQ(Frames(4), (std::vector<int>{3, 4, 2, 3}));
+    EXPECT_TRUE(form->StatusLine->text().contains("frame 2/3")) << form->StatusLine->text().toStdString();
+
+    form->NextPageBtn->click();  // wraps to the first direction
+    EXPECT_EQ(form->PageIndex, 0);
+    Press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(form->PageIndex, 2);
+
+    // P again ends playback, and the status bar names no direction.
+    Press(Qt::Key_P);
+    EXPECT_FALSE(form->Playing());
+    EXPECT_EQ(form->StatusLine->text().indexOf("direction"), -1);
+}
+
+TEST_F(DirectionsTest, WithoutRecordsEveryPagePlaysInTurn) {
+    ASSERT_EQ(form->OpenPath(Animation(false)), 0);
+    Press(Qt::Key_P);
+    ASSERT_TRUE(form->Playing());
+    EXPECT_EQ(Frames(5), (std::vector<int>{1, 2, 3, 4, 0}));
+    Press(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_FALSE(form->Playing()) << "a page step ends playback";
+}
+
+}  // namespace
