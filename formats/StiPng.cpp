@@ -109,6 +109,12 @@ int TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     return rc::kOk;
 }
 
+int TSti::RenderTrueColorExact(TBitmap& bitmap) {
+    if (Pages.Empty()) return rc::kBadPageIndex;
+    Rgb565Picture(*Page(0), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
+    return bitmap.Empty() ? rc::kEmptyPage : rc::kOk;
+}
+
 int TSti::ExtractPng(const TNameList& names) {
     int result = rc::kOk;
     std::vector<std::uint8_t> indices;
@@ -123,9 +129,8 @@ int TSti::ExtractPng(const TNameList& names) {
         const std::string file = ChangeFileExt(name, ".png");
         if (IsTrueColor()) {
             TBitmap bitmap;
-            Rgb565Picture(*Page(index), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
-            if (bitmap.Empty()) {
-                result = rc::kEmptyPage;
+            if (const int r = RenderTrueColorExact(bitmap); r != rc::kOk) {
+                result = r;
                 continue;
             }
             SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemade);

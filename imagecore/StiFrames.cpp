@@ -165,7 +165,7 @@ int TStiFrames::FrameIndices(int index, std::vector<std::uint8_t>& indices) cons
 int TStiFrames::TrueColorRgb(std::vector<std::uint8_t>& rgb) const {
     if (!sti_ || !trueColor_) return rc::kBadPageIndex;
     TBitmap bitmap;
-    if (const int r = sti_->RenderTrueColor(bitmap); r != rc::kOk) return r;
+    if (const int r = sti_->RenderTrueColorExact(bitmap); r != rc::kOk) return r;
     const int width = bitmap.Width(), height = bitmap.Height();
     rgb.resize(std::size_t(width) * std::size_t(height) * kRgbBytes);
     for (int y = 0; y < height; ++y) {

@@ -111,11 +111,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StiFramesOpen, ::testing::ValuesIn(kCases),
 
 TEST(StiFrames, TrueColourPictureComesOutAsRgb) {
     TStiFrames frames;
-    ASSERT_EQ(frames.Open(fx::TrueColorSti(2, 1, {0x001F, 0xF800})), rc::kOk);
+    ASSERT_EQ(frames.Open(fx::TrueColorSti(3, 1, {0x001F, 0xF800, 0x0020})), rc::kOk);
     std::vector<std::uint8_t> rgb;
     ASSERT_EQ(frames.TrueColorRgb(rgb), rc::kOk);
-    // Five bits a channel, red highest: 0x001F is blue, 0xF800 red.
-    EXPECT_EQ(rgb, (std::vector<std::uint8_t>{0, 0, 248, 248, 0, 0}));
+    // RGB565 as extract --png writes it: each channel widened by repeating its
+    // top bits, and green's lowest bit kept (0x0020 is green 1 of 63).
+    EXPECT_EQ(rgb, (std::vector<std::uint8_t>{0, 0, 255, 255, 0, 0, 0, 4, 0}));
 }
 
 }  // namespace
