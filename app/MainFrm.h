@@ -82,10 +82,11 @@ public:
     // pages; Next and Previous wrap around; First and Last do nothing when
     // already there. Ends playback.
     void Step(TStepUnit unit, TStepTo to);
-    // Shows the item at the index of the browse list, as a file step does
-    // (the gallery opens its items through it); rc::kNoItem for an index
-    // outside the list.
-    int ShowItemAt(int index);
+    // Shows the item of the browse list (kFile) or the page of the image
+    // (kPage) at the index, as a step to it does (the gallery opens its items
+    // through it): ShowItem's or ShowPage's result; rc::kNoItem for an index
+    // outside the list or the pages, and for pages of a BMP or the sheet.
+    int ShowAt(TStepUnit unit, int index);
     // Enter: maximises the window in its normal state, restores it otherwise.
     void MaximizeOrRestore();
     void DropFiles(const QStringList& paths);

@@ -49,26 +49,33 @@ void TMainForm::Step(TStepUnit unit, TStepTo to) {
             if (count < 2) return;
             const int target = StepTarget(to, ItemIndex, count);
             if (toEnd && target == ItemIndex) return;
-            ItemIndex = target;
-            ShowItem();
+            ShowAt(TStepUnit::kFile, target);
             return;
         }
         const int count = StiImage->Pages.Count();
-        if (Mode == mode::kPictureFolder || Settings().AllPagesinOne || count < 2) return;
+        if (count < 2) return;
         const int target = StepTarget(to, PageIndex, count);
         if (toEnd && target == PageIndex) return;
-        PageIndex = target;
-        ShowPage();
+        ShowAt(TStepUnit::kPage, target);
     });
 }
 
-int TMainForm::ShowItemAt(int index) {
+int TMainForm::ShowAt(TStepUnit unit, int index) {
     int r = rc::kNoItem;
     Guarded(this, [&] {
-        if (index < 0 || index >= Items->Count()) return;
+        if (unit == TStepUnit::kFile) {
+            if (index < 0 || index >= Items->Count()) return;
+            StopAnimation();
+            ItemIndex = index;
+            r = ShowItem();
+            return;
+        }
+        // Pages are not for a BMP or the sheet of all pages.
+        if (Mode == mode::kPictureFolder || Settings().AllPagesinOne || index < 0 || index >= StiImage->Pages.Count())
+            return;
         StopAnimation();
-        ItemIndex = index;
-        r = ShowItem();
+        PageIndex = index;
+        r = ShowPage();
     });
     return r;
 }

@@ -372,3 +372,27 @@ TEST_F(DirectionsTest, WithoutRecordsEveryPagePlaysInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opening an item or a page at an index, as the gallery does: as a step to it.
+using ShowAtTest = mf::MainFormTest;
+
+TEST_F(ShowAtTest, OpensAnItemOrAPageAsAStepToItDoes) {
+    Sti("a.sti", {{1, 1}, {11, 1}, {21, 1}});
+    Sti("b.sti", {{2, 1}});
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 2), rc::kOk);
+    EXPECT_EQ(Counter(), "2/1/3/3");
+    EXPECT_EQ(form->ShowAt(TStepUnit::kFile, 1), rc::kOk);
+    EXPECT_EQ(Caption(), "Velmora - b.sti (2,1)");
+    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(form->ShowAt(TStepUnit::kFile, 2), rc::kNoItem);
+    EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 1), rc::kNoItem) << "b.sti has one page";
+    EXPECT_EQ(form->ItemIndex, 1);
+    mf::WriteBmp(Make("p/pic.bmp"), 3, 3);
+    ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), 0);
+    EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 0), rc::kNoItem) << "no pages in a BMP";
+}
+
+}  // namespace
