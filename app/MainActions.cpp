@@ -19,6 +19,7 @@
 
 #include "app/MainFrm.h"
 #include "app/ViewOptions.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ struct TRow {
     bool visible = true;
     bool enabled = true;
     void (*fill)(TMainForm&, QMenu&) = nullptr;  // kSubmenu
+    const char* setting = nullptr;  // a checkable item's key in the settings store
 };
 
 // The designed menu's hidden workspace colours: six radio items that do nothing.
@@ -146,7 +148,7 @@ const TRow kRows[] = {
     {.name = "ActualSize", .caption = "&Actual Size\t0", .action = &TMainForm::ActualSize,
      .run = [](TMainForm& w) { w.ActualSizeClick(w.ActualSize); }},
     {.name = "FitToWindow", .caption = "&Fit to Window\tF", .action = &TMainForm::FitToWindow,
-     .run = [](TMainForm& w) { w.FitToWindowClick(w.FitToWindow); }, .checkable = true},
+     .run = [](TMainForm& w) { w.FitToWindowClick(w.FitToWindow); }, .checkable = true, .setting = viewkey::kFitToWindow},
     {.name = "FullScreen", .caption = "F&ull Screen\tF11", .action = &TMainForm::FullScreen,
      .run = [](TMainForm& w) { w.FullScreenClick(w.FullScreen); }, .checkable = true},
     {.kind = TKind::kSeparator, .name = ""},
@@ -156,15 +158,15 @@ const TRow kRows[] = {
      .fill = FillFrameRates},
     {.kind = TKind::kSeparator, .name = ""},
     {.name = "Checkerboard", .caption = "&Checkerboard Behind See-through Pixels", .action = &TMainForm::Checkerboard,
-     .run = [](TMainForm& w) { w.CheckerboardClick(w.Checkerboard); }, .checkable = true},
+     .run = [](TMainForm& w) { w.CheckerboardClick(w.Checkerboard); }, .checkable = true, .setting = viewkey::kCheckerboard},
     {.name = "FreeWindowSize", .caption = "Free Window &Size", .action = &TMainForm::FreeWindowSize,
-     .run = [](TMainForm& w) { w.FreeWindowSizeClick(w.FreeWindowSize); }, .checkable = true},
+     .run = [](TMainForm& w) { w.FreeWindowSizeClick(w.FreeWindowSize); }, .checkable = true, .setting = viewkey::kFreeWindowSize},
     {.name = "LeftButtonPans", .caption = "Left Button &Drags the Picture", .action = &TMainForm::LeftButtonPans,
-     .run = [](TMainForm& w) { w.LeftButtonPansClick(w.LeftButtonPans); }, .checkable = true},
+     .run = [](TMainForm& w) { w.LeftButtonPansClick(w.LeftButtonPans); }, .checkable = true, .setting = viewkey::kLeftButtonPans},
     {.name = "RememberRecent", .caption = "Re&member Recent Files", .action = &TMainForm::RememberRecent,
-     .run = [](TMainForm& w) { w.RememberRecentClick(w.RememberRecent); }, .checkable = true},
+     .run = [](TMainForm& w) { w.RememberRecentClick(w.RememberRecent); }, .checkable = true, .setting = viewkey::kRememberRecent},
     {.name = "ShowStatusBar", .caption = "Status &Bar", .action = &TMainForm::ShowStatusBar,
-     .run = [](TMainForm& w) { w.StatusBarClick(w.ShowStatusBar); }, .checkable = true},
+     .run = [](TMainForm& w) { w.StatusBarClick(w.ShowStatusBar); }, .checkable = true, .setting = viewkey::kStatusBar},
     {.name = "ShowPalette", .caption = "Pa&lette\tL", .action = &TMainForm::ShowPalette,
      .run = [](TMainForm& w) { w.PaletteClick(w.ShowPalette); }, .checkable = true},
     {.kind = TKind::kSeparator, .name = ""},
@@ -284,6 +286,14 @@ QList<QAction*> TKeyTable::Actions() const {
         if (!actions.contains(a)) actions << a;
     }
     return actions;
+}
+
+void CheckFromSettings(TMainForm& w) {
+    for (const TRow& row : kRows) {
+        if (!row.setting || !row.action) continue;
+        const TSettingKey* key = FindSettingKey(row.setting);
+        if (key && key->flag) (w.*row.action)->setChecked(Settings().*key->flag);
+    }
 }
 
 void BuildActions(TMainForm& w, TKeyTable& keys) {

@@ -1,5 +1,6 @@
-// The main window's commands in one table: each row is a menu item, a key,
-// or both, with its caption, its keys, its handler and its checkable state.
+// The main window's commands in one table: each row is a menu item or a key,
+// with its caption, its keys, its handler, its checkable state and (a
+// switch of the Picture menu) its key in the settings store.
 // The table builds the menus (MainActions.cpp) and the window's keys; a key
 // is a QAction shortcut, found by the key the window receives, and the
 // window serves it without marking it as consumed.
@@ -36,3 +37,6 @@ private:
 // Builds the menus of the window, in the table's order, and the key actions,
 // and connects the tool bar's buttons to the same handlers.
 void BuildActions(TMainForm& window, TKeyTable& keys);
+// Ticks the checkable items that have a key in the settings store as the
+// store says.
+void CheckFromSettings(TMainForm& window);

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/MainActions.h"
 #include "app/MainFrm.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
@@ -77,19 +78,14 @@ void TMainForm::CreateOptions() {
 }
 
 void TMainForm::ApplyOptions() {
-    Checkerboard->setChecked(Settings().Checkerboard);
+    CheckFromSettings(*this);
     ScrollBox->SetCheckerboard(Settings().Checkerboard);
-    FreeWindowSize->setChecked(Settings().FreeWindowSize);
     if (Settings().FreeWindowSize) ApplySizeLimits(true);
-    ShowStatusBar->setChecked(Settings().StatusBar);
-    LeftButtonPans->setChecked(Settings().LeftButtonPans);
-    RememberRecent->setChecked(Settings().RememberRecent);
     if (Settings().RememberRecent) UpdateRecentMenu();
     RestoreGeometry();
     ScrollBox->SetLeftButtonPans(Settings().LeftButtonPans);
     StatusBar->setVisible(Settings().StatusBar);
     for (QAction* rate : FrameRateMenu->actions()) rate->setChecked(rate->data().toInt() == Settings().FrameRate);
-    FitToWindow->setChecked(Settings().FitToWindow);
     ScrollBox->SetFit(Settings().FitToWindow, Settings().Zoom);
     UpdateStatus();
 }
