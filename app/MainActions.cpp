@@ -1,7 +1,7 @@
 // The main window's table of commands. Every menu item of the window, and
 // every key it serves, is one row here: caption, keys, handler, checkable
-// and checked state, shown or hidden. The designed menus take their
-// captions as laid out ("&Open                   O": the text after the
+// and checked state, shown or hidden. The File, Options, View and help menus
+// keep their captions as laid out ("&Open                   O": the text after the
 // spaces is part of the caption, no shortcut is bound to the item); their
 // keys (Space, Backspace and the arrows, Enter, Escape) are rows of their
 // own, as are the keys of the Picture menu, whose captions name them after
@@ -65,7 +65,7 @@ struct TRow {
     const char* setting = nullptr;  // a checkable item's key in the settings store
 };
 
-// The designed menu's hidden workspace colours: six radio items that do nothing.
+// The Options menu's hidden workspace colours: six radio items that do nothing.
 void FillWorkspaceColours(TMainForm& w, QMenu& menu) {
     auto* colours = new QActionGroup(&menu);
     colours->setObjectName(QStringLiteral("WorkspaceColorGroup"));

@@ -1,7 +1,7 @@
 // The settings store: the user's settings for the run, one table of their
 // keys in the settings file, and where that file lives. The store is loaded
 // once at start; the settings dialog edits it, the windows read it at the
-// moment they need a value, and each key is written when the design says:
+// moment they need a value, and each key is written at its own moment:
 // the dialog's five keys on OK, the remembered folder at exit, a key of the
 // Picture menu when the user changes it (so a settings file of a user who
 // never touched an addition holds none of them).
