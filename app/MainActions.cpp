@@ -6,7 +6,8 @@
 // keys (Space, Backspace and the arrows, Enter, Escape) are rows of their
 // own, as are the keys of the Picture menu, whose captions name them after
 // a tab. Keys that the laid-out window leaves free take the standard
-// meanings of image viewers (Ctrl+O, Page Down, F11, ...).
+// meanings of image viewers (Ctrl+O, Page Down, F11, ...). The tool bar's
+// buttons are a table of their own, each running its menu item's command.
 #include "app/MainActions.h"
 
 #include <QAction>
@@ -14,9 +15,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QToolButton>
 #include <array>
 
+#include "app/Glyphs.h"
 #include "app/MainFrm.h"
 #include "app/ViewOptions.h"
 #include "settings/Settings.h"
@@ -350,27 +353,54 @@ void BuildActions(TMainForm& w, TKeyTable& keys) {
             }
         }
     }
+}
 
-    // The tool bar's buttons run the same commands as their menu items.
+void BuildToolBar(TMainForm& w, const TButtonMaker& make) {
     struct TButton {
+        const char* name;  // "" for a separator
+        const char* hint;
+        int glyph;
         QToolButton* TMainForm::*button;
+        QAction* TMainForm::*separator;
         TRun run;
+        bool shown = true;  // hidden ones are disabled too
     };
+    // clang-format off
     const TButton buttons[] = {
-        {&TMainForm::OpenBtn, [](TMainForm& x) { x.OpenClick(x.OpenBtn); }},
-        {&TMainForm::SaveAsBtn, [](TMainForm& x) { x.SaveAsBtnClick(x.SaveAsBtn); }},
-        {&TMainForm::CopyBtn, [](TMainForm& x) { x.CopyBtnClick(x.CopyBtn); }},
-        {&TMainForm::PasteBtn, [](TMainForm& x) { x.PasteBtnClick(x.PasteBtn); }},
-        {&TMainForm::InfoBtn, [](TMainForm& x) { x.InfoBtnClick(x.InfoBtn); }},
-        {&TMainForm::PrevBtn, [](TMainForm& x) { StepFile(x, TStepTo::kPrevious); }},
-        {&TMainForm::NextBtn, [](TMainForm& x) { StepFile(x, TStepTo::kNext); }},
-        {&TMainForm::PrevPageBtn, [](TMainForm& x) { StepPage(x, TStepTo::kPrevious); }},
-        {&TMainForm::NextPageBtn, [](TMainForm& x) { StepPage(x, TStepTo::kNext); }},
-        {&TMainForm::SpeedButton1, [](TMainForm& x) { x.SpeedButton1Click(x.SpeedButton1); }},
+        {"OpenBtn", "Open", glyph::kOpen, &TMainForm::OpenBtn, nullptr,
+         [](TMainForm& x) { x.OpenClick(x.OpenBtn); }},
+        {"SaveAsBtn", "Save as", glyph::kSaveAs, &TMainForm::SaveAsBtn, nullptr,
+         [](TMainForm& x) { x.SaveAsBtnClick(x.SaveAsBtn); }},
+        {"ToolButton3", "", 0, nullptr, &TMainForm::ToolButton3, nullptr},
+        {"CopyBtn", "Copy", glyph::kCopy, &TMainForm::CopyBtn, nullptr,
+         [](TMainForm& x) { x.CopyBtnClick(x.CopyBtn); }},
+        {"PasteBtn", "Paste", glyph::kPaste, &TMainForm::PasteBtn, nullptr,
+         [](TMainForm& x) { x.PasteBtnClick(x.PasteBtn); }},
+        {"AddBtn", "Add into STI", glyph::kAddIntoSti, &TMainForm::AddBtn, nullptr, nullptr, false},
+        {"DelBut", "Delete from STI", glyph::kDeleteFromSti, &TMainForm::DelBut, nullptr, nullptr, false},
+        {"ToolButton10", "", 0, nullptr, &TMainForm::ToolButton10, nullptr},
+        {"InfoBtn", "Image information", glyph::kInformation, &TMainForm::InfoBtn, nullptr,
+         [](TMainForm& x) { x.InfoBtnClick(x.InfoBtn); }},
+        {"PrevBtn", "Previous file in directory", glyph::kPrevFile, &TMainForm::PrevBtn, nullptr,
+         [](TMainForm& x) { StepFile(x, TStepTo::kPrevious); }},
+        {"NextBtn", "Next file in directory", glyph::kNextFile, &TMainForm::NextBtn, nullptr,
+         [](TMainForm& x) { StepFile(x, TStepTo::kNext); }},
+        {"PrevPageBtn", "Previous page", glyph::kPrevPage, &TMainForm::PrevPageBtn, nullptr,
+         [](TMainForm& x) { StepPage(x, TStepTo::kPrevious); }},
+        {"NextPageBtn", "Next page", glyph::kNextPage, &TMainForm::NextPageBtn, nullptr,
+         [](TMainForm& x) { StepPage(x, TStepTo::kNext); }},
     };
+    // clang-format on
     for (const TButton& b : buttons) {
-        QToolButton* button = w.*b.button;
-        const TRun run = b.run;
-        QObject::connect(button, &QToolButton::clicked, &w, [&w, run] { run(w); });
+        if (b.separator) {
+            QAction* separator = w.ToolBar->addSeparator();
+            separator->setObjectName(QString::fromLatin1(b.name));
+            w.*b.separator = separator;
+            continue;
+        }
+        QToolButton* button = make(b.name, QString::fromLatin1(b.hint), b.glyph, b.shown);
+        button->setEnabled(b.shown);
+        w.*b.button = button;
+        if (const TRun run = b.run) QObject::connect(button, &QToolButton::clicked, &w, [&w, run] { run(w); });
     }
 }

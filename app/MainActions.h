@@ -9,8 +9,11 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
+#include <QString>
+#include <functional>
 
 class QAction;
+class QToolButton;
 class QKeyEvent;
 class TMainForm;
 
@@ -34,9 +37,14 @@ private:
     QList<QKeySequence> clashes_;
 };
 
-// Builds the menus of the window, in the table's order, and the key actions,
-// and connects the tool bar's buttons to the same handlers.
+// Builds the menus of the window, in the table's order, and the key actions.
 void BuildActions(TMainForm& window, TKeyTable& keys);
+// Makes a tool bar button of the window's look: object name, hint, glyph,
+// shown or hidden.
+using TButtonMaker = std::function<QToolButton*(const char* name, const QString& hint, int glyph, bool shown)>;
+// Fills the tool bar with its buttons and separators, each button running
+// the command of its menu item.
+void BuildToolBar(TMainForm& window, const TButtonMaker& make);
 // Ticks the checkable items that have a key in the settings store as the
 // store says.
 void CheckFromSettings(TMainForm& window);

@@ -106,7 +106,7 @@ void TMainForm::CreateControls() {
     ToolBar->setFixedHeight(kToolBarHeight);
 
     // The button's QAction in the tool bar decides whether it is shown.
-    auto button = [this](const char* name, const QString& hint, int glyph, bool shown = true) {
+    auto button = [this](const char* name, const QString& hint, int glyph, bool shown) {
         auto* b = new QToolButton(ToolBar);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(hint);
@@ -122,23 +122,7 @@ void TMainForm::CreateControls() {
         return b;
     };
 
-    OpenBtn = button("OpenBtn", QStringLiteral("Open"), glyph::kOpen);
-    SaveAsBtn = button("SaveAsBtn", QStringLiteral("Save as"), glyph::kSaveAs);
-    ToolButton3 = ToolBar->addSeparator();
-    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
-    CopyBtn = button("CopyBtn", QStringLiteral("Copy"), glyph::kCopy);
-    PasteBtn = button("PasteBtn", QStringLiteral("Paste"), glyph::kPaste);
-    AddBtn = button("AddBtn", QStringLiteral("Add into STI"), glyph::kAddIntoSti, false);
-    AddBtn->setEnabled(false);
-    DelBut = button("DelBut", QStringLiteral("Delete from STI"), glyph::kDeleteFromSti, false);
-    DelBut->setEnabled(false);
-    ToolButton10 = ToolBar->addSeparator();
-    ToolButton10->setObjectName(QStringLiteral("ToolButton10"));
-    InfoBtn = button("InfoBtn", QStringLiteral("Image information"), glyph::kInformation);
-    PrevBtn = button("PrevBtn", QStringLiteral("Previous file in directory"), glyph::kPrevFile);
-    NextBtn = button("NextBtn", QStringLiteral("Next file in directory"), glyph::kNextFile);
-    PrevPageBtn = button("PrevPageBtn", QStringLiteral("Previous page"), glyph::kPrevPage);
-    NextPageBtn = button("NextPageBtn", QStringLiteral("Next page"), glyph::kNextPage);
+    BuildToolBar(*this, button);
 
     CountShower = new QLabel(ToolBar);
     CountShower->setObjectName(QStringLiteral("CountShower"));
@@ -158,6 +142,7 @@ void TMainForm::CreateControls() {
     QAction* speedPlace = ToolBar->addWidget(SpeedButton1);
     speedPlace->setObjectName(QStringLiteral("SpeedButton1Place"));
     speedPlace->setVisible(false);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
 
     Notebook = new QStackedWidget(this);
     Notebook->setObjectName(QStringLiteral("Notebook"));
