@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMap>
 #include <filesystem>
 
 #include "app/Glyphs.h"
@@ -393,6 +395,34 @@ TEST_F(ShowAtTest, OpensAnItemOrAPageAsAStepToItDoes) {
     mf::WriteBmp(Make("p/pic.bmp"), 3, 3);
     ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), 0);
     EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 0), rc::kNoItem) << "no pages in a BMP";
+}
+
+}  // namespace
+
+namespace {
+
+// The letter after "&" of every item shown in a menu (or of the menu bar's
+// menus): no two items of one menu share it.
+using AcceleratorTest = mf::MainFormTest;
+
+TEST_F(AcceleratorTest, NoTwoItemsOfAMenuShareOne) {
+    QList<QMenu*> menus = form->findChildren<QMenu*>();
+    const auto check = [](const QString& where, const QList<QAction*>& actions) {
+        QMap<QChar, QString> seen;
+        for (QAction* a : actions) {
+            if (!a->isVisible() || a->isSeparator()) continue;
+            const QString text = a->text().section(QLatin1Char('\t'), 0, 0);
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (amp < 0 || amp + 1 >= text.size()) continue;
+            const QChar letter = text[amp + 1].toLower();
+            EXPECT_FALSE(seen.contains(letter)) << where.toStdString() << ": '" << text.toStdString() << "' and '"
+                                                << seen.value(letter).toStdString() << "'";
+            seen.insert(letter, text);
+        }
+    };
+    check(QStringLiteral("menu bar"), form->MainMenu->actions());
+    form->RememberRecent->trigger();  // the File menu with Recent Files
+    for (QMenu* menu : menus) check(menu->objectName(), menu->actions());
 }
 
 }  // namespace
