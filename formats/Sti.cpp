@@ -57,6 +57,7 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     const std::vector<std::uint8_t> header = file.ReadAt(base, kStiHeaderSize);
     Header.fill(0);
     std::copy(header.begin(), header.end(), Header.begin());
+    if (file.Failed()) return ReadFailed(file);
     if (header.size() < kStiHeaderSize || std::memcmp(Header.data(), sti::kMagic, sti::kMagicSize) != 0)
         return rc::kNotSti;
 
@@ -84,10 +85,21 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     }
 
     const int loaded = LoadPages(file, pageLimit, whole);
+    if (file.Failed()) return ReadFailed(file);
     if (loaded != rc::kOk) return loaded;
     // The records go with the pages; an open of part of the pages reads none.
     if (pageLimit >= PageCount()) LoadRecords(file, base, whole);
+    if (file.Failed()) return ReadFailed(file);
     return CheckClaims();
+}
+
+int TSti::ReadFailed(const TInFile& file) {
+    // Bytes that did not come from the file are no image: nothing of them is
+    // kept, and an edit cannot write them back.
+    ClearPages();
+    Header.fill(0);
+    Refusal = file.ReadError();
+    return rc::kCannotOpenSti;
 }
 
 void TSti::ClearPages() {
@@ -120,7 +132,8 @@ int TSti::LoadPages() {
     // Called on its own, LoadPages reads the file named by FileName.
     TInFile file;
     if (!file.Open(FileName)) return rc::kFileNotFound;
-    return LoadPages(file, kMaxStiPages);
+    const int loaded = LoadPages(file, kMaxStiPages);
+    return file.Failed() ? ReadFailed(file) : loaded;
 }
 
 int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole) {
