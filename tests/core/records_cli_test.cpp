@@ -152,6 +152,17 @@ TEST_F(RecordsCli, InfoPrintsTheHeaderInWordsAndThePagesWithTheirRecords) {
     EXPECT_EQ(RunCli({"info"}).status, 64);
 }
 
+TEST_F(RecordsCli, InfoPrintsWholeRowsForLongPageNames) {
+    // Page names as long as a file name may make them: every column stays.
+    const std::string name(236, 'n');
+    fx::WriteFile(dir / (name + ".sti"), stitest::Animation());
+    const auto r = RunCli({"info", dir / (name + ".sti")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n" + name + "002.bmp14        5     2      -3    3     5    1     4660     0     2      3\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(RecordsCli, ListJsonGivesThePagesAndTheirRecords) {
     const auto r = RunCli({"list", "--json", anim});
     ASSERT_EQ(r.status, 0) << r.err;
