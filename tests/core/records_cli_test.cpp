@@ -228,6 +228,24 @@ TEST_F(RecordsCli, SheetPngIsAsWideAsTheWidestPage) {
     EXPECT_EQ(bmp.Width(), 643);
 }
 
+// A page 641 wide is whole on the 643-wide sheet: the PNG sheet stays the
+// one it always was.
+TEST_F(RecordsCli, SheetPngKeepsItsWidthWhileTheWidestPageIsWholeOnIt) {
+    const std::string image = dir / "w641.sti";
+    fx::WriteFile(image, stitest::Build({stitest::PatternPage(641, 2, 3, 4), stitest::PatternPage(5, 3)}));
+    ASSERT_EQ(RunCli({"sheet", image, "--png", dir / "s.png", "--json", dir / "s.json"}).status, 0);
+    TSti sti;
+    ASSERT_EQ(sti.Open(image, 0), rc::kOk);
+    std::vector<std::uint8_t> indices;
+    int width = 0, height = 0;
+    ASSERT_EQ(sti.RenderSheetIndices(indices, width, height), rc::kOk);
+    const TPngImage sheet = LoadPngFile(dir / "s.png");
+    EXPECT_EQ(sheet.Width, 643);
+    EXPECT_EQ(sheet.Indices, indices);
+    const nlohmann::json doc = nlohmann::json::parse(fx::ReadText(dir / "s.json"));
+    EXPECT_EQ(doc["frames"][0]["frame"]["w"], 641);
+}
+
 // add -m of a PNG without grAb keeps the page's offsets unless --offset is
 // given; a grAb wins; a BMP page keeps its rule (the options').
 TEST_F(RecordsCli, AddByNameKeepsThePagesOffsetsWithoutGrab) {
