@@ -41,7 +41,7 @@ int TSti::Extract(const TNameList& names) {
         const std::string& name = names[i];
         const int index = pages.IndexOfText(name);
         result = index < 0 ? rc::kNoSuchPage : RenderPage(index, bitmap, 0, 0);
-        if (result == rc::kOk) SaveBmpFile(name, bitmap, TDurability::kRemade);
+        if (result == rc::kOk) SaveBmpFile(name, bitmap, TDurability::kRemadePage);
     }
     return result;
 }

@@ -133,7 +133,7 @@ int TSti::ExtractPng(const TNameList& names) {
                 result = r;
                 continue;
             }
-            SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemade);
+            SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemadePage);
             continue;
         }
         result = PageIndices(index, indices);
@@ -148,7 +148,7 @@ int TSti::ExtractPng(const TNameList& names) {
         SavePngFile(file,
                     EncodePalettePng(page.Width, page.Height, indices, Palette, &offset,
                                      HasPageRecords() ? &page.RecordBytes : nullptr),
-                    TDurability::kRemade);
+                    TDurability::kRemadePage);
     }
     return result;
 }
