@@ -400,8 +400,9 @@ public:
     // RenderSheet's picture as palette indices (the 16-bit picture: refused
     // with rc::kTrueColor), `sheetWidth` wide (at least kSheetWidth).
     int RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth = kSheetWidth);
-    // The least sheet width at which every page is whole: kSheetWidth, or
-    // the widest page + 3 (a line either side and the sheet's last column).
+    // A sheet width at which every page is whole: kSheetWidth while the
+    // widest page is whole there (up to kSheetWidth - 2), else the widest
+    // page + 3 (a line either side and the sheet's last column).
     int WholePagesSheetWidth() const;
 
     // --- header fields
