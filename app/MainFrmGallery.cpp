@@ -1,9 +1,8 @@
 // The main window's gallery (View > Gallery, G; View > Gallery of Pages,
-// Shift+G): made when first opened, it takes the central area's place until
-// the user opens an item or goes back. An item opened there is shown as
-// stepping to it shows it: the same index, caption and counter.
-#include <QAction>
-#include <QMenu>
+// Shift+G; rows of the action table): made when first opened, it takes the
+// central area's place until the user opens an item or goes back. An item
+// opened there is shown as stepping to it shows it: the same index, caption
+// and counter.
 #include <QStackedWidget>
 #include <filesystem>
 
@@ -14,6 +13,7 @@
 #include "formats/Slf.h"
 #include "formats/Sti.h"
 #include "platform/Paths.h"
+#include "settings/PropFrm.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -25,16 +25,6 @@ std::string Absolute(const std::string& name) {
 }
 
 }  // namespace
-
-void TMainForm::CreateGallery() {
-    View->addSeparator();
-    ShowGallery = View->addAction(QStringLiteral("&Gallery\tG"));
-    ShowGallery->setObjectName(QStringLiteral("ShowGallery"));
-    ShowGalleryPages = View->addAction(QStringLiteral("Gallery of P&ages\tShift+G"));
-    ShowGalleryPages->setObjectName(QStringLiteral("ShowGalleryPages"));
-    connect(ShowGallery, &QAction::triggered, this, [this] { GalleryClick(false); });
-    connect(ShowGalleryPages, &QAction::triggered, this, [this] { GalleryClick(true); });
-}
 
 void TMainForm::GalleryClick(bool pages) {
     Guarded(this, [&] {
@@ -86,15 +76,13 @@ void TMainForm::GalleryClick(bool pages) {
         StopAnimation();
         if (!Gallery) {
             Gallery = new TGalleryView(Notebook, std::make_shared<TThumbnailCache>(TThumbnailCache::DefaultRoot()));
-            Gallery->SetCellSize(ViewSettings.GalleryCellSize);
+            Gallery->SetCellSize(Settings().GalleryCellSize);
             Notebook->addWidget(Gallery);
             connect(Gallery, &TGalleryView::OpenItem, this, [this](int item) { GalleryOpenItem(item); });
             connect(Gallery, &TGalleryView::Back, this, [this] { GalleryBack(); });
             connect(Gallery, &TGalleryView::CellSizeChanged, this, [this](int size) {
-                Guarded(this, [&] {
-                    ViewSettings.GalleryCellSize = size;
-                    WriteViewOption(viewkey::kGalleryCellSize, size);
-                });
+                Settings().GalleryCellSize = size;
+                ReportSettingsFailure(this, WriteSetting(viewkey::kGalleryCellSize));
             });
         }
         galleryPages_ = pages;
@@ -113,19 +101,6 @@ void TMainForm::GalleryBack() {
 
 void TMainForm::GalleryOpenItem(int item) {
     GalleryBack();
-    Guarded(this, [&] {
-        StopAnimation();
-        if (galleryPages_) {
-            // As a page step: not for the sheet of all pages or a BMP.
-            if (Mode == mode::kPictureFolder || Settings().AllPagesinOne || item < 0 ||
-                item >= StiImage->Pages.Count() || item == PageIndex)
-                return;
-            PageIndex = item;
-            ShowPage();
-            return;
-        }
-        if (item < 0 || item >= Items->Count()) return;
-        ItemIndex = item;
-        ShowItem();
-    });
+    // Shown as the step to it shows it.
+    ShowAt(galleryPages_ ? TStepUnit::kPage : TStepUnit::kFile, item);
 }
