@@ -53,5 +53,7 @@ std::string SplitEntryPath(const std::string& name, std::vector<std::string>& pa
 // Editing (EditCommands.cpp). `args` are the words after the command name.
 int AddCommand(const std::vector<std::string>& args);
 int DeleteCommand(const std::vector<std::string>& args);
+// export (ExportCommand.cpp): the pages of many images, on -j threads.
+int ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).
 int CreateCommand(const std::vector<std::string>& args);

@@ -24,6 +24,10 @@ const char kUsageText[] =
     "                             --png: as PNG files (palette, see-through entry 0, offsets)\n"
     "  extract FILE.slf [-C DIR] [--no-limits]\n"
     "                             unpack every entry of the library into DIR\n"
+    "  export -C DIR [--png] [-j N] [--no-limits] PATH ...\n"
+    "                             extract the pages of every STI image in the PATHs (STI\n"
+    "                             files, folders searched recursively, SLF libraries) into\n"
+    "                             DIR/NAME/, on N threads (default: all cores)\n"
     "  sheet FILE.sti OUT.bmp [--no-limits]\n"
     "                             write the sheet of all pages as a BMP file\n"
     "  sheet FILE.sti --png OUT.png [--json OUT.json] [--no-limits]\n"
@@ -135,7 +139,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     // Pages and entries that claim more than the file can plausibly hold are
     // refused (formats/Limits.h) unless the user asks for them.
-    if ((command == "extract" || command == "sheet") && !args.empty()) {
+    if ((command == "extract" || command == "sheet" || command == "export") && !args.empty()) {
         for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i)
             if (args[i] == "--no-limits") {
                 SetNoLimits(true);
@@ -155,6 +159,8 @@ int main(int argc, char** argv) {
             status = Extract(args);
         else if (command == "sheet")
             status = Sheet(args);
+        else if (command == "export")
+            status = ExportCommand(args);
         else if (command == "add")
             status = AddCommand(args);
         else if (command == "delete")
