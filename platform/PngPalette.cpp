@@ -10,11 +10,16 @@
 //
 // The level and the use of threads were chosen by measuring the real font's
 // sheet (643 x 1614, four distinct indices) against `optipng -o2` of the
-// same picture: zlib's levels 1 to 3 and Z_RLE make files 1.31 to 1.43
-// times larger; zlib needs level 9 (0.7 s) to come within 5 %; libdeflate's
-// level 7 makes 1.052 times the size in a tenth of that, and in stripes on
-// 8 threads a twelfth again (1.055 times: each stripe starts without the
-// window of the one before).
+// same picture (157,023 bytes), on a machine loaded 7 to 8:
+//   zlib level 6 (libpng's default, before): 1.091 times, 72 ms;
+//   zlib levels 1 to 3, Z_RLE: 1.31 to 1.43 times, 10 to 21 ms;
+//   zlib level 9: 1.002 times, 0.7 s;
+//   libdeflate level 4: 1.092 times; 5 and 6: 1.071 times (5 in 27 ms, 6 in
+//   45 ms); 7: 1.052 times, 72 to 89 ms; 8: 1.007 times, 217 ms.
+// Level 5 is the smallest file that keeps the sheet's PNG within twice the
+// time of its BMP: in 8 stripes it deflates in 6 to 9 ms (level 7 takes 12
+// to 21 ms, with 1.055 times the size). No row filter helps: every filter
+// (libpng's adaptive choice) makes the file 8 to 25 % larger.
 //
 // A picture of many rows is cut into stripes of whole rows, each deflated
 // on its own thread as a raw stream. Every stripe but the last then has its
@@ -36,7 +41,7 @@
 
 namespace {
 
-constexpr int kLevel = 7;
+constexpr int kLevel = 5;
 // Rows are cut into stripes of at least this many bytes, on at most
 // kMaxThreads threads.
 constexpr std::size_t kStripeBytes = std::size_t(128) << 10;
