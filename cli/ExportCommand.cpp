@@ -10,13 +10,14 @@
 // `sheet --png NAME.sheet.png --json NAME.sheet.json` writes (a name no
 // page of the image can have).
 //
-// Work is shared through one queue by -j worker threads (std::thread: a
-// queue and a lock are all it takes). A worker takes an image, opens it,
-// checks the output limit and, for an image of many pages, puts blocks of
-// its pages at the head of the queue, so that idle workers help with one
-// large image before the next is opened. Everything the workers share of an
-// image (page names, the decoder's colour table) is made before its blocks
-// are queued; after that the image is only read.
+// Work is shared by -j worker threads (std::thread: two queues and a lock
+// are all it takes). A worker takes an image, opens it, checks the output
+// limit, cuts its pages into blocks and writes them from the front; once no
+// image is left to open, idle workers help with the blocks of the image
+// that has most left, from the back (one helper an image: see kMaxWriting).
+// So each worker holds one image of its own at most. Everything the workers
+// share of an image (page names, the decoder's colour table) is made before
+// its blocks are shared; after that the image is only read.
 //
 // The output limits of extract hold for every image, and for the run as a
 // whole: all images together may write no more pixels than the limit of
@@ -64,6 +65,13 @@ constexpr int kPlatformFailure = 1;
 // (and at most kBlockPages pages), enough to outweigh taking a block.
 constexpr std::uint64_t kBlockPixels = std::uint64_t(1) << 18;
 constexpr int kBlockPages = 256;
+// At most this many blocks of one image are written at once: the files of
+// one folder are made one at a time by the kernel (the folder is locked to
+// add a name), so more writers there only wait for each other. Measured on
+// 40 images (8 copies of the real font among them) on 15 cores: every
+// worker on the blocks of one image at a time took 2.1 s, one image a
+// worker (with one helper at most) 0.44 s.
+constexpr int kMaxWriting = 2;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 // One image of the run: where it is read from and where its pages go.
@@ -86,6 +94,10 @@ struct TOpenImage {
     std::vector<std::string> names;
     std::size_t image = 0;
     std::atomic<int> blocksLeft{0};
+    // Blocks not yet taken (first and last page), and how many are being
+    // written; both under the run's lock.
+    std::deque<std::pair<int, int>> blocks;
+    int writing = 0;
 };
 
 struct TTask {
@@ -100,7 +112,7 @@ public:
         : images_(std::move(images)), png_(png), jobs_(jobs), results_(images_.size(), rc::kOk) {
         for (const TImage& image : images_) totalBytes_ += image.bytes;
         budget_ = limits::OutputPixelLimit(totalBytes_);
-        for (std::size_t i = 0; i < images_.size(); ++i) queue_.push_back(TTask{i, nullptr, 0, 0});
+        for (std::size_t i = 0; i < images_.size(); ++i) opens_.push_back(i);
     }
 
     int Go() {
@@ -175,18 +187,44 @@ private:
         done_.notify_all();
     }
 
+    // The next task of a worker whose own image is `mine`: a block of it
+    // (taken from the front), else an image to open, else a block taken
+    // from the back of the open image with the most blocks left, unless
+    // kMaxWriting blocks of it are being written already (files made in one
+    // folder at once wait for each other in the kernel); false when none is
+    // left for it.
+    bool Take(std::shared_ptr<TOpenImage>& mine, TTask& task) {
+        std::lock_guard lock(mutex_);
+        if (mine && !mine->blocks.empty()) {
+            task = TTask{mine->image, mine, mine->blocks.front().first, mine->blocks.front().second};
+            mine->blocks.pop_front();
+            ++mine->writing;
+            return true;
+        }
+        mine.reset();
+        if (!opens_.empty()) {
+            task = TTask{opens_.front(), nullptr, 0, 0};
+            opens_.pop_front();
+            return true;
+        }
+        std::erase_if(active_, [](const std::shared_ptr<TOpenImage>& o) { return o->blocks.empty(); });
+        std::shared_ptr<TOpenImage> best;
+        for (const auto& o : active_)
+            if (o->writing < kMaxWriting && (!best || o->blocks.size() > best->blocks.size())) best = o;
+        if (!best) return false;
+        task = TTask{best->image, best, best->blocks.back().first, best->blocks.back().second};
+        best->blocks.pop_back();
+        ++best->writing;
+        return true;
+    }
+
     void Work() {
-        for (;;) {
-            TTask task;
-            {
-                std::unique_lock lock(mutex_);
-                if (queue_.empty()) return;
-                task = std::move(queue_.front());
-                queue_.pop_front();
-            }
+        std::shared_ptr<TOpenImage> mine;
+        TTask task;
+        while (Take(mine, task)) {
             const std::size_t i = task.open ? task.open->image : task.image;
             if (!task.open) {
-                Open(i);
+                mine = Open(i);
                 continue;
             }
             try {
@@ -198,6 +236,8 @@ private:
                 Fail(i, kPlatformFailure, e.what());
                 EndBlock(*task.open);
             }
+            std::lock_guard lock(mutex_);
+            --task.open->writing;
         }
     }
 
@@ -248,11 +288,12 @@ private:
     }
 
     // Opens image i, checks its limits, makes its folder, then writes its
-    // first page here and shares out the rest in blocks. A platform error
-    // before the blocks are queued ends the image here.
-    void Open(std::size_t i) {
+    // first page here and shares out the rest in blocks; returns the image
+    // when it has blocks left. A platform error before the blocks are
+    // shared ends the image here.
+    std::shared_ptr<TOpenImage> Open(std::size_t i) {
         try {
-            OpenAndShare(i);
+            return OpenAndShare(i);
         } catch (const std::bad_alloc&) {
             Fail(i, kPlatformFailure, EOutOfResources().what());
             Finished(i);
@@ -260,14 +301,15 @@ private:
             Fail(i, kPlatformFailure, e.what());
             Finished(i);
         }
+        return nullptr;
     }
 
-    void OpenAndShare(std::size_t i) {
+    std::shared_ptr<TOpenImage> OpenAndShare(std::size_t i) {
         const TImage& image = images_[i];
         if (!image.refused.empty()) {
             Fail(i, image.refusedCode, image.refused);
             Finished(i);
-            return;
+            return nullptr;
         }
         auto open = std::make_shared<TOpenImage>();
         open->image = i;
@@ -276,7 +318,7 @@ private:
         if (r != rc::kOk) {
             Fail(i, r, r == rc::kNotSti && !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
             Finished(i);
-            return;
+            return nullptr;
         }
         // An entry is named by its name in the library, as extract names it.
         if (!image.entry.empty()) sti.FileName = image.entry;
@@ -295,7 +337,7 @@ private:
                      std::to_string(limit) + " pixels for an image of " + std::to_string(image.bytes) +
                      " bytes (127 a byte, at least 16777216); nothing was written (--no-limits lifts the limit)");
             Finished(i);
-            return;
+            return nullptr;
         }
         if (!NoLimits() && pixelsClaimed_.fetch_add(pixels) + pixels > budget_) {
             Fail(i, rc::kNotSti,
@@ -303,7 +345,7 @@ private:
                      std::to_string(totalBytes_) + " bytes in all; nothing was written of this image (--no-limits "
                      "lifts the limit)");
             Finished(i);
-            return;
+            return nullptr;
         }
 
         std::error_code ec;
@@ -312,19 +354,19 @@ private:
             Fail(i, rc::kCannotCreateOutput,
                  image.folder + ": " + (ec ? "cannot create the folder: " + ec.message() : std::string("not a folder")));
             Finished(i);
-            return;
+            return nullptr;
         }
         if (png_) WriteJson(*open);
         if (count == 0) {
             Finished(i);
-            return;
+            return nullptr;
         }
         // The first page made here also makes the decoder's colour table
         // before any other worker reads the image.
         const int first = WritePage(*open, 0);
         if (first != rc::kOk) Fail(i, first, ResultMessage(first));
 
-        std::vector<TTask> blocks;
+        std::deque<std::pair<int, int>> blocks;
         for (int p = 1; p < count;) {
             int q = p;
             std::uint64_t blockPixels = 0;
@@ -333,15 +375,17 @@ private:
                 blockPixels += std::uint64_t(std::max<int>(page.Width, 1)) * std::uint64_t(std::max<int>(page.Height, 1));
                 ++q;
             }
-            blocks.push_back(TTask{i, open, p, q});
+            blocks.emplace_back(p, q);
             p = q;
         }
         open->blocksLeft = static_cast<int>(blocks.size()) + 1;
-        {
+        if (!blocks.empty()) {
             std::lock_guard lock(mutex_);
-            for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) queue_.push_front(*it);
+            open->blocks = std::move(blocks);
+            active_.push_back(open);
         }
         EndBlock(*open);
+        return open;
     }
 
     // NAME.sheet.json beside the pages: the frames of the sheet as sheet
@@ -367,7 +411,9 @@ private:
     const bool png_;
     const int jobs_;
     std::vector<int> results_;
-    std::deque<TTask> queue_;
+    std::deque<std::size_t> opens_;                  // images not yet opened
+    std::vector<std::shared_ptr<TOpenImage>> active_;  // open images with blocks left
+
     std::mutex mutex_;
     std::condition_variable done_;
     bool progress_ = false;
