@@ -69,7 +69,14 @@ int TMainForm::OpenPath(const std::string& path) {
         // points at them is emptied first: even an Open that fails half-way
         // (out of memory) leaves no name pointing at a freed record.
         Items->Clear();
-        SlfLibrary->Open(path, 0);
+        // A file whose index or entries lie outside the file is no library:
+        // shown as a file that cannot be read, with nothing listed from it.
+        std::string why;
+        if (SlfLibrary->Open(path, 0) == rc::kOk && SlfLibrary->CheckLayout(why) != rc::kOk) {
+            SlfLibrary->ClearEntries();
+            NoteShown(rc::kUnsupported);
+            return rc::kUnsupported;
+        }
         for (int i = 0; i < SlfLibrary->Entries.Count(); ++i) {
             const std::string& name = SlfLibrary->Entries[i];
             if (SameText(ExtractFileExt(name, kNameDelims), ".sti")) Items->Add(name, SlfLibrary->Entries.Objects(i));

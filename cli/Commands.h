@@ -18,6 +18,10 @@ void Complain(const std::string& subject, const std::string& text);
 // back to stderr.
 void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
 
+// One line for each picture of the last AddPictureFiles whose pixels found
+// no colour of the palette (TSti::Unmatched); `hint` names the way out.
+void NoteUnmatched(const TSti& sti, const std::string& hint);
+
 // --no-limits: lifts the output limits of extract and sheet (formats/Limits.h).
 void SetNoLimits(bool on);
 bool NoLimits();
@@ -34,7 +38,12 @@ int SheetStiPng(const std::string& source, const std::string& png, const std::st
 
 // SLF libraries (SlfCommands.cpp).
 int ListSlf(const std::string& path);
-int ExtractSlf(const std::string& path, const std::string& dir);
+// allStates: old and deleted entries too, under names that say so.
+int ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false);
+// rc::kOk, or rc::kNotLibrary with a complaint naming the file and what
+// lies outside (TSlf::CheckLayout).
+class TSlf;
+int CheckLibrary(const std::string& path, const TSlf& slf);
 // Opens an STI named on the command line into `sti`: a plain path, or
 // LIB.slf:ENTRY for the entry of that name (letter case ignored) inside a
 // library. Returns Open's result code; on failure prints the message (for
@@ -49,6 +58,10 @@ bool SplitLibrarySource(const std::string& source, std::string& library, std::st
 // Splits a listed entry name into the components of a path below the
 // extraction folder; returns why the name cannot be unpacked safely, or "".
 std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts);
+
+// info FILE.sti and list --json FILE (InfoCommands.cpp).
+int InfoSti(const std::string& source);
+int ListJson(const std::string& path, bool library);
 
 // Editing (EditCommands.cpp). `args` are the words after the command name.
 int AddCommand(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 //
 //   create OUT.sti [--force] [--palette FROM] [--transparent R G B] PICTURE ...
 //   create OUT.sti [--force] [--palette FROM] --sheet SHEET.png SHEET.json
+//   create OUT.sti [--force] --true-colour PICTURE
 //
 // Pages come in the order given and are named by position as for any image
 // (OUT000.bmp, ...). Without --palette the palette is built from the
@@ -14,7 +15,14 @@
 // index for index, every other picture through nearest colour matching (with
 // a fixed palette, exact matching would turn every colour it lacks into
 // entry 0). A PNG's grAb gives its page's offsets; a sheet frame's "offset"
-// does the same, and its "frame" rectangle is cut out of the sheet.
+// does the same, and its "frame" rectangle is cut out of the sheet. A PNG's
+// page record (pgRc, as extract --png writes it) or a frame's "record" gives
+// the new image the block of per-page records, each page its record (zeros
+// for pages without one). Pixels that found no colour of the palette are
+// counted in one line on stderr for each picture.
+//
+// --true-colour makes a 16-bit picture of one PNG or BMP instead
+// (TrueColorStiBytes).
 //
 // The file is written through a temporary file beside OUT and renamed over
 // it, so a failure leaves no half-written image. An existing OUT is refused
@@ -28,8 +36,10 @@
 
 #include "cli/Commands.h"
 #include "formats/FileIo.h"
+#include "formats/RecordJson.h"
 #include "formats/Sti.h"
 #include "formats/StiLayout.h"
+#include "platform/Bmp.h"
 #include "platform/Bytes.h"
 #include "platform/Png.h"
 #include "platform/Text.h"
@@ -40,9 +50,9 @@ namespace {
 // every indexed image of the game we have seen carries (256 colours, 8 bits
 // for each of red, green and blue, 8 bits a pixel).
 constexpr std::uint8_t kIndexedFlags = 0x28;
-constexpr std::size_t kColourCountAt = 24;
-constexpr std::size_t kChannelBitsAt = 30;  // red, green, blue: one byte each
-constexpr std::size_t kPixelBitsAt = 44;
+constexpr std::size_t kColourCountAt = sti::kColourCount;
+constexpr std::size_t kChannelBitsAt = sti::kChannelBits;  // red, green, blue: one byte each
+constexpr std::size_t kPixelBitsAt = sti::kPixelBits;
 
 int UsageError(const std::string& problem) {
     Complain("create", problem);
@@ -125,6 +135,21 @@ TPngImage Cut(const TPngImage& sheet, int x, int y, int w, int h) {
     return part;
 }
 
+// create --true-colour: the picture as a 16-bit image.
+int CreateTrueColour(const std::string& out, const std::string& path) {
+    TBitmap picture;
+    if (IsPngFile(path)) {
+        std::vector<std::uint8_t> alpha;
+        PngToBitmap(LoadPngFile(path), picture, alpha);
+    } else {
+        LoadBmpFile(path, picture);
+    }
+    std::vector<std::uint8_t> bytes;
+    const int result = TrueColorStiBytes(picture, bytes);
+    if (result != rc::kOk) return Fail(path, result);
+    return WriteFileAtomically(out, bytes) ? rc::kOk : Fail(out, rc::kCannotWrite);
+}
+
 int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, const TAddOptions& options, TSti& sti) {
     const TPngImage sheet = LoadPngFile(sheetPath);
     TInFile in;
@@ -155,6 +180,13 @@ int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, co
             part.HasOffset = true;
             part.Offset = {static_cast<std::int32_t>(ox), static_cast<std::int32_t>(oy)};
         }
+        if (f.contains("record")) {
+            TStiPageRecord record;
+            std::string why;
+            if (!ReadPageRecordJson(f["record"], record, why)) return Fail(jsonPath, rc::kBadSheet, which + ": " + why);
+            part.HasPageRecord = true;
+            part.PageRecord = record.ToBytes();
+        }
         const int result = sti.AddPngPage(part, std::string(), options);
         if (result != rc::kOk) return Fail(jsonPath, result, which);
     }
@@ -164,7 +196,7 @@ int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, co
 }  // namespace
 
 int CreateCommand(const std::vector<std::string>& args) {
-    std::string out, from, sheet, json;
+    std::string out, from, sheet, json, trueColour;
     std::vector<std::string> pictures;
     bool force = false, haveTransparent = false, optionsEnd = false;
     std::string transparent[3];
@@ -182,6 +214,9 @@ int CreateCommand(const std::vector<std::string>& args) {
                 if (i + 2 >= args.size()) return UsageError("--sheet needs a PNG and a JSON file");
                 sheet = args[++i];
                 json = args[++i];
+            } else if (a == "--true-colour") {
+                if (i + 1 >= args.size()) return UsageError("--true-colour needs a picture");
+                trueColour = args[++i];
             } else if (a == "--transparent") {
                 if (i + 3 >= args.size()) return UsageError("--transparent needs R G B");
                 for (int k = 0; k < 3; ++k) transparent[k] = args[++i];
@@ -196,17 +231,25 @@ int CreateCommand(const std::vector<std::string>& args) {
         }
     }
     if (out.empty()) return UsageError("needs the STI file to make");
-    if (sheet.empty() == pictures.empty()) return UsageError("needs pictures or --sheet SHEET.png SHEET.json");
+    if (!trueColour.empty()) {
+        if (!pictures.empty() || !sheet.empty() || !from.empty() || haveTransparent)
+            return UsageError("--true-colour takes one picture and no other source, palette or colour");
+    } else if (sheet.empty() == pictures.empty()) {
+        return UsageError("needs pictures or --sheet SHEET.png SHEET.json");
+    }
 
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(out, ec)) && !force)
         return Fail(out, rc::kOutputExists);
+
+    if (!trueColour.empty()) return CreateTrueColour(out, trueColour);
 
     TSti sti;
     NewHeader(sti);
     sti.FileName = out;
     sti.PaletteUsed = 0;
     TAddOptions options;
+    options.makeRecords = true;
     if (haveTransparent && (!TryStrToInt(transparent[0], options.red) || !TryStrToInt(transparent[1], options.green) ||
                             !TryStrToInt(transparent[2], options.blue)))
         return Fail(out, rc::kBadNumber);
@@ -226,6 +269,7 @@ int CreateCommand(const std::vector<std::string>& args) {
         for (const std::string& p : pictures) files.Add(p);
         result = sti.AddPictureFiles(files, options);
         if (result != rc::kOk) return Fail(out, result);
+        NoteUnmatched(sti, "--palette FROM matches the nearest colour of a given palette");
     }
     SetPictureSize(sti);
     result = sti.Write(out);

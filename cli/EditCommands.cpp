@@ -28,8 +28,11 @@ int OpenForEdit(const std::string& path, TSti& sti) {
     return result;
 }
 
-int Finish(const std::string& path, int result) {
-    if (result != rc::kOk) Complain(path, ResultMessage(result));
+int Finish(const std::string& path, int result, const TSti* sti = nullptr) {
+    if (result == rc::kRecordsMismatch && sti)
+        Complain(path, ResultMessage(result) + " (" + sti->RecordsProblem + "); the file is not changed");
+    else if (result != rc::kOk)
+        Complain(path, ResultMessage(result));
     return result;
 }
 
@@ -99,7 +102,9 @@ int AddCommand(const std::vector<std::string>& args) {
     options.offsetY = static_cast<std::int16_t>(y);
     TNameList files;
     for (const std::string& p : pictures) files.Add(p);
-    return Finish(file, sti.AddPictures(files, options));
+    const int result = sti.AddPictures(files, options);
+    if (result == rc::kOk) NoteUnmatched(sti, "-a matches the nearest colour");
+    return Finish(file, result, &sti);
 }
 
 // delete FILE.sti PAGE ...
@@ -114,5 +119,5 @@ int DeleteCommand(const std::vector<std::string>& args) {
     if (opened != rc::kOk) return opened;
     TNameList names;
     for (std::size_t i = 1; i < args.size(); ++i) names.Add(args[i]);
-    return Finish(file, sti.Delete(names));
+    return Finish(file, sti.Delete(names), &sti);
 }

@@ -258,33 +258,11 @@ private:
 
     // Page p as extract writes it: the BMP file of its name, or the PNG.
     int WritePage(TOpenImage& open, int p) {
-        TSti& sti = open.sti;
         const std::string path = images_[open.image].folder + "/" + open.names[static_cast<std::size_t>(p)];
         ++pagesDone_;
-        if (!png_) {
-            TBitmap bitmap;
-            const int r = sti.RenderPage(p, bitmap, 0, 0);
-            if (r == rc::kOk) SaveBmpFile(path, bitmap, TDurability::kRemade);
-            return r;
-        }
-        const std::string file = ChangeFileExt(path, ".png");
-        if (sti.IsTrueColor()) {
-            TBitmap bitmap;
-            const int r = sti.RenderTrueColor(bitmap);
-            if (r != rc::kOk) return r;
-            if (bitmap.Empty()) return rc::kEmptyPage;
-            SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemade);
-            return rc::kOk;
-        }
-        std::vector<std::uint8_t> indices;
-        const int r = sti.PageIndices(p, indices);
-        if (r != rc::kOk) return r;
-        const TStiRecord& page = *sti.Page(p);
-        if (page.Width <= 0 || page.Height <= 0) return rc::kEmptyPage;
-        const TPngOffset offset{page.OffsetX, page.OffsetY};
-        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, sti.Palette.Bytes(), &offset),
-                    TDurability::kRemade);
-        return rc::kOk;
+        if (png_) return open.sti.ExtractPagePng(p, ChangeFileExt(path, ".png"));
+        TBitmap bitmap;
+        return open.sti.ExtractPageBmp(p, path, bitmap);
     }
 
     // Opens image i, checks its limits, makes its folder, then writes its
@@ -439,7 +417,8 @@ std::string Stem(const std::string& name) {
     return name.substr(0, name.size() - ext.size());
 }
 
-// The STI entries of a library, below DIR/<library's name>/.
+// The STI entries of a library (their current copies), below DIR/<library's
+// name>/.
 int ListLibrary(const std::string& path, const std::string& dir, std::vector<TImage>& images) {
     TSlf slf;
     const int r = slf.Open(path, 0);
@@ -451,8 +430,9 @@ int ListLibrary(const std::string& path, const std::string& dir, std::vector<TIm
     const std::string root = dir + "/" + Stem(ExtractFileName(path));
     for (int i = 0; i < slf.Entries.Count(); ++i) {
         const std::string& name = slf.Entries[i];
-        if (!HasExt(name, ".sti")) continue;
         const TSlfRecord* record = slf.Entry(i);
+        // The current copy of each file, as extract of the library unpacks.
+        if (!HasExt(name, ".sti") || record->EntryState() != kSlfCurrent) continue;
         TImage image;
         image.subject = path + ":" + name;
         image.file = path;

@@ -13,12 +13,20 @@
 // (an entry of the library's own name, unpacked into the library's folder):
 // that entry is refused like a file that cannot be created.
 //
+// A file that is not laid out as a library (TSlf::CheckLayout) is refused
+// by list, extract and LIB.slf:ENTRY with rc::kNotLibrary, nothing written.
+// extract writes the current entry of each name and skips old and deleted
+// copies, saying how many; --all-states writes those too, under their name
+// and a suffix naming their state (.old, .deleted, .stateN).
+//
 // Exit status of extract: rc::kOk; rc::kCannotOpenLibrary when the library
-// cannot be opened; rc::kCannotCreateOutput when a name is refused or an
+// cannot be opened; rc::kNotLibrary; rc::kCannotCreateOutput when a name is refused or an
 // output file cannot be created or written (extraction stops at that entry;
-// the files written before stay); kCutShort (1) when the library file ends
-// inside an entry (what it holds of the entry is written, a warning names
-// it, and the other entries are unpacked all the same).
+// the files written before stay); kCutShort (1) when the entries would
+// unpack to more than the limit, or when the library file ends inside an
+// entry while it is read (it was shortened meanwhile: what it holds of the
+// entry is written, a warning names it, and the other entries are unpacked
+// all the same).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,11 +159,30 @@ void RemoveEntryFile(int rootFd, const std::vector<std::string>& parts) {
 }
 
 // Opens the library at `path` into `slf`; complains when it cannot.
-// Returns Open's result code.
-int OpenLibrary(const std::string& path, TSlf& slf) {
+// Returns Open's result code, or rc::kNotLibrary (with `check`) for a file
+// that is not laid out as a library.
+int OpenLibrary(const std::string& path, TSlf& slf, bool check = true) {
     const int r = slf.Open(path, 0);
-    if (r != rc::kOk) Complain(path, ResultMessage(r));
-    return r;
+    if (r != rc::kOk) {
+        Complain(path, ResultMessage(r));
+        return r;
+    }
+    return check ? CheckLibrary(path, slf) : rc::kOk;
+}
+
+// The suffix that names an entry's state in the name it is unpacked under
+// with --all-states ("" for the current entry).
+std::string StateSuffix(std::uint8_t state) {
+    switch (state) {
+        case kSlfCurrent:
+            return {};
+        case kSlfOld:
+            return ".old";
+        case kSlfDeleted:
+            return ".deleted";
+        default:
+            return ".state" + std::to_string(state);
+    }
 }
 
 }  // namespace
@@ -199,6 +226,13 @@ std::string SplitEntryPath(const std::string& name, std::vector<std::string>& pa
 bool IsLibrarySource(const std::string& source) {
     std::string library, entry;
     return SplitLibrarySource(source, library, entry);
+}
+
+int CheckLibrary(const std::string& path, const TSlf& slf) {
+    std::string why;
+    const int r = slf.CheckLayout(why);
+    if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + why + "; nothing was read from it");
+    return r;
 }
 
 namespace {
@@ -249,18 +283,55 @@ int ListSlf(const std::string& path) {
     return rc::kOk;
 }
 
-int ExtractSlf(const std::string& path, const std::string& dir) {
+int ExtractSlf(const std::string& path, const std::string& dir, bool allStates) {
     TSlf slf;
-    const int r = OpenLibrary(path, slf);
+    int r = OpenLibrary(path, slf, false);
     if (r != rc::kOk) return r;
 
-    // Every name is checked before anything is written.
-    std::vector<std::vector<std::string>> targets(static_cast<std::size_t>(slf.Entries.Count()));
-    bool refused = false;
+    // Entries that overlap can make a small library unpack to far more than
+    // it holds: refused before anything is written, unless --no-limits.
+    if (!NoLimits()) {
+        const std::uint64_t size = slf.FileSize();
+        std::uint64_t total = 0;
+        for (int i = 0; i < slf.Entries.Count(); ++i) {
+            const std::uint64_t at = slf.Entry(i)->EntryOffset();
+            if (at < size) total += std::min<std::uint64_t>(slf.Entry(i)->EntryLength(), size - at);
+        }
+        const std::uint64_t limit = limits::OutputByteLimit(size);
+        if (total > limit) {
+            Complain(path, "the entries would unpack to " + IntToStr(static_cast<std::int64_t>(total)) +
+                               " bytes, more than the limit of " + IntToStr(static_cast<std::int64_t>(limit)) +
+                               " bytes for a library of " + IntToStr(static_cast<std::int64_t>(size)) +
+                               " (4 a byte, at least 64 MB); nothing was extracted (--no-limits lifts the limit)");
+            return kCutShort;
+        }
+    }
+    r = CheckLibrary(path, slf);
+    if (r != rc::kOk) return r;
+
+    // The entries to write: the current one of each name, or with
+    // --all-states every entry, the ones not current under their name and
+    // a suffix naming their state.
+    std::vector<int> chosen;
+    std::vector<std::string> names;
+    int skipped = 0;
     for (int i = 0; i < slf.Entries.Count(); ++i) {
-        std::string why = SplitEntryPath(slf.Entries[i], targets[static_cast<std::size_t>(i)]);
+        const std::uint8_t state = slf.Entry(i)->EntryState();
+        if (state != kSlfCurrent && !allStates) {
+            ++skipped;
+            continue;
+        }
+        chosen.push_back(i);
+        names.push_back(slf.Entries[i] + StateSuffix(state));
+    }
+
+    // Every name is checked before anything is written.
+    std::vector<std::vector<std::string>> targets(chosen.size());
+    bool refused = false;
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        std::string why = SplitEntryPath(names[k], targets[k]);
         if (why.empty()) continue;
-        Complain(EntrySubject(path, i, slf.Entries[i]), why + "; nothing was extracted");
+        Complain(EntrySubject(path, chosen[k], names[k]), why + "; nothing was extracted");
         refused = true;
     }
     if (refused) return rc::kCannotCreateOutput;
@@ -281,29 +352,12 @@ int ExtractSlf(const std::string& path, const std::string& dir) {
         return rc::kCannotOpenLibrary;
     }
 
-    // Entries that overlap can make a small library unpack to far more than
-    // it holds: refused before anything is written, unless --no-limits.
-    if (!NoLimits()) {
-        std::uint64_t total = 0;
-        for (int i = 0; i < slf.Entries.Count(); ++i) {
-            const std::uint64_t at = slf.Entry(i)->EntryOffset();
-            if (at < library.Size()) total += std::min<std::uint64_t>(slf.Entry(i)->EntryLength(), library.Size() - at);
-        }
-        const std::uint64_t limit = limits::OutputByteLimit(library.Size());
-        if (total > limit) {
-            Complain(path, "the entries would unpack to " + IntToStr(static_cast<std::int64_t>(total)) +
-                               " bytes, more than the limit of " + IntToStr(static_cast<std::int64_t>(limit)) +
-                               " bytes for a library of " + IntToStr(static_cast<std::int64_t>(library.Size())) +
-                               " (4 a byte, at least 64 MB); nothing was extracted (--no-limits lifts the limit)");
-            return kCutShort;
-        }
-    }
-
     int result = rc::kOk;
     std::set<std::string> written;
-    for (int i = 0; i < slf.Entries.Count(); ++i) {
-        const std::string& name = slf.Entries[i];
-        const std::vector<std::string>& parts = targets[static_cast<std::size_t>(i)];
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const int i = chosen[k];
+        const std::string& name = names[k];
+        const std::vector<std::string>& parts = targets[k];
         std::string key;
         for (const std::string& p : parts) key += "/" + p;
         if (!written.insert(key).second)
@@ -330,5 +384,8 @@ int ExtractSlf(const std::string& path, const std::string& dir) {
             result = kCutShort;
         }
     }
+    if (skipped > 0)
+        Complain(path, "skipped " + IntToStr(skipped) + (skipped == 1 ? " entry that is" : " entries that are") +
+                           " not the current copy of a file (old or deleted; --all-states writes them too)");
     return result;
 }

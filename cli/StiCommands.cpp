@@ -123,7 +123,12 @@ int SheetStiPng(const std::string& source, const std::string& png, const std::st
     std::uint64_t fileBytes = 0;
     int r = OpenStiSource(source, sti, &fileBytes);
     if (r != rc::kOk) return r;
-    if (!WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), fileBytes)) return rc::kNotSti;
+    // As wide as the widest page needs, so that every page is whole in it
+    // (the BMP sheet stays 643 wide).
+    const int sheetWidth = sti.IsTrueColor() ? kSheetWidth : sti.WholePagesSheetWidth();
+    const std::uint64_t most =
+        sti.IsTrueColor() ? sti.SheetPixelsAtMost() : sti.SheetPixelsAtMost() / kSheetWidth * std::uint64_t(sheetWidth);
+    if (!WithinOutputLimit(source, "sheet", most, fileBytes)) return rc::kNotSti;
     std::vector<std::uint8_t> bytes;
     int width = 0, height = 0;
     if (sti.IsTrueColor()) {
@@ -135,7 +140,7 @@ int SheetStiPng(const std::string& source, const std::string& png, const std::st
         if (r == rc::kOk) bytes = EncodeRgbPng(sheet);
     } else {
         std::vector<std::uint8_t> indices;
-        r = sti.RenderSheetIndices(indices, width, height);
+        r = sti.RenderSheetIndices(indices, width, height, sheetWidth);
         if (r == rc::kOk) bytes = EncodePalettePng(width, height, indices, sti.Palette);
     }
     if (r != rc::kOk) {

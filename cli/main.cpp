@@ -18,12 +18,17 @@ const char kUsageText[] =
     "\n"
     "Commands:\n"
     "  list FILE                  print the table of pages (STI) or entries (SLF)\n"
+    "  list --json FILE           the pages (with their records) or the entries (with\n"
+    "                             their states and times) as JSON\n"
+    "  info FILE.sti              the header's fields in words, and the pages with their records\n"
     "  extract FILE.sti [-C DIR] [--png] [--no-limits] [PAGE ...]\n"
     "                             write the named pages (default: all) as BMP files\n"
     "                             into DIR (default: the current folder; made if missing);\n"
     "                             --png: as PNG files (palette, see-through entry 0, offsets)\n"
-    "  extract FILE.slf [-C DIR] [--no-limits]\n"
-    "                             unpack every entry of the library into DIR\n"
+    "  extract FILE.slf [-C DIR] [--all-states] [--no-limits]\n"
+    "                             unpack the current entry of each file of the library\n"
+    "                             into DIR; --all-states: old and deleted copies too\n"
+    "                             (named with .old, .deleted)\n"
     "  export -C DIR [--png] [-j N] [--no-limits] PATH ...\n"
     "                             extract the pages of every STI image in the PATHs (STI\n"
     "                             files, folders searched recursively, SLF libraries) into\n"
@@ -39,9 +44,11 @@ const char kUsageText[] =
     "  create OUT.sti [--force] [--palette FROM] --sheet SHEET.png SHEET.json\n"
     "                             a new image of the pictures (or of the sheet's frames);\n"
     "                             FROM is an STI or a palette PNG\n"
+    "  create OUT.sti [--force] --true-colour PICTURE\n"
+    "                             a 16-bit picture (RGB565) of a PNG or BMP\n"
     "  delete FILE.sti PAGE ...   delete the named pages and save\n"
     "\n"
-    "An STI inside a library is named LIB.slf:ENTRY (list, extract, sheet).\n"
+    "An STI inside a library is named LIB.slf:ENTRY (list, info, extract, sheet).\n"
     "Pages are named as 'list' shows them, letter case ignored. The exit status\n"
     "is the operation's result code: 0 for success, 64 for a bad command line.\n"
     "\n"
@@ -57,21 +64,34 @@ int Usage(const std::string& problem) {
 
 bool IsLibraryFile(const std::string& path) { return !IsLibrarySource(path) && SameText(ExtractFileExt(path), ".slf"); }
 
-// list FILE
+// list FILE, list --json FILE
 int List(const std::vector<std::string>& args) {
+    if (args.size() == 2 && (args[0] == "--json" || args[1] == "--json")) {
+        const std::string& file = args[0] == "--json" ? args[1] : args[0];
+        return ListJson(file, IsLibraryFile(file));
+    }
     if (args.size() != 1) return Usage("list takes one file");
     return IsLibraryFile(args[0]) ? ListSlf(args[0]) : ListSti(args[0]);
+}
+
+// info FILE.sti
+int Info(const std::vector<std::string>& args) {
+    if (args.size() != 1) return Usage("info takes one STI file");
+    if (IsLibraryFile(args[0])) return Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)");
+    return InfoSti(args[0]);
 }
 
 // extract FILE [-C DIR] [PAGE ...]
 int Extract(const std::vector<std::string>& args) {
     std::string file, dir;
     std::vector<std::string> pages;
-    bool haveDir = false, png = false;
+    bool haveDir = false, png = false, allStates = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--png") {
             png = true;
+        } else if (a == "--all-states") {
+            allStates = true;
         } else if (a == "-C") {
             if (i + 1 >= args.size()) return Usage("-C needs a folder");
             if (haveDir) return Usage("-C given twice");
@@ -94,8 +114,9 @@ int Extract(const std::vector<std::string>& args) {
     if (IsLibraryFile(file)) {
         if (!pages.empty()) return Usage("extract of a library takes no page names");
         if (png) return Usage("--png is for the pages of an STI image");
-        return ExtractSlf(file, dir);
+        return ExtractSlf(file, dir, allStates);
     }
+    if (allStates) return Usage("--all-states is for the entries of a library");
     return ExtractSti(file, dir, pages, png);
 }
 
@@ -155,6 +176,8 @@ int main(int argc, char** argv) {
     try {
         if (command == "list")
             status = List(args);
+        else if (command == "info")
+            status = Info(args);
         else if (command == "extract")
             status = Extract(args);
         else if (command == "sheet")

@@ -35,6 +35,9 @@ constexpr TResultText kResultTexts[] = {
     {rc::kNot24Bit, "a picture is not a 24-bit bitmap"},
     {rc::kUnsupported, "this kind of file cannot be shown"},
     {rc::kNoFilesToShow, "the library holds no STI image"},
+    {rc::kRecordsMismatch, "the block of per-page records does not match the pages"},
+    {rc::kNoPagesLeft, "no page would be left, and an image needs one; the file is not changed"},
+    {rc::kNotLibrary, "not an SLF library"},
 };
 
 }  // namespace

@@ -40,6 +40,9 @@ inline constexpr int kBadNumber = 100;         // Add: an option is not an integ
 inline constexpr int kNot24Bit = 101;          // Add: a picture is not 24-bit
 inline constexpr int kUnsupported = 102;       // the viewer cannot show the path
 inline constexpr int kNoFilesToShow = 200;     // the library holds no STI image
+inline constexpr int kRecordsMismatch = 201;   // the block of per-page records does not match the pages
+inline constexpr int kNoPagesLeft = 202;       // delete: every page would be deleted
+inline constexpr int kNotLibrary = 203;        // the file's index or entries do not lie where a library's do
 }  // namespace rc
 
 // The text of a result code, for messages and the status bar: a phrase

@@ -5,10 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/RecordJson.h"
 #include "platform/Paths.h"
 
 std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, int sheetHeight) {
-    const std::vector<TSheetFrame> frames = sti.SheetFrames();
+    const std::vector<TSheetFrame> frames = sti.SheetFrames(sheetWidth);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int i = 0; i < sti.Pages.Count() && i < static_cast<int>(frames.size()); ++i) {
         const TSheetFrame& f = frames[static_cast<std::size_t>(i)];
@@ -23,6 +24,7 @@ std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, i
         frame["spriteSourceSize"] = {{"x", 0}, {"y", 0}, {"w", f.w}, {"h", f.h}};
         frame["sourceSize"] = {{"w", width}, {"h", height}};
         frame["offset"] = {{"x", sti.IsTrueColor() ? 0 : page.OffsetX}, {"y", sti.IsTrueColor() ? 0 : page.OffsetY}};
+        if (sti.HasPageRecords()) frame["record"] = PageRecordJson(sti.PageRecord(i));
         list.push_back(std::move(frame));
     }
     nlohmann::ordered_json meta;

@@ -20,7 +20,11 @@
 //   bytes 256..259    EntryOffset: unsigned 32-bit position of the entry's
 //                     data from the start of the library file
 //   bytes 260..263    EntryLength: unsigned 32-bit length of the data
-//   bytes 264..279    not interpreted, carried in the record
+//   byte  264         EntryState: 0 current, 1 old, 255 deleted
+//   bytes 265..267    not interpreted
+//   bytes 268..275    EntryTime: the file's time (100 ns steps since 1601)
+//   bytes 276..279    not interpreted
+//   (bytes 264..279 are carried in the record as read)
 //
 // An entry is listed under LibraryPath immediately followed by EntryName.
 //
@@ -68,6 +72,8 @@ constexpr std::size_t kTextFieldSize = 256;
 constexpr std::size_t kEntryCountOffset = 512;
 constexpr std::size_t kEntryOffsetField = 256;
 constexpr std::size_t kEntryLengthField = 260;
+constexpr std::size_t kEntryStateField = 264;
+constexpr std::size_t kEntryTimeField = 268;
 
 // The index is read this many entries at a time (131,040 bytes, below the
 // allocator's threshold for mapping fresh pages of its own).
@@ -174,7 +180,40 @@ std::uint32_t TSlfRecord::EntryOffset() const { return FieldU32(tail_, kEntryOff
 
 std::uint32_t TSlfRecord::EntryLength() const { return FieldU32(tail_, kEntryLengthField - kTextFieldSize); }
 
+std::uint8_t TSlfRecord::EntryState() const { return tail_[kEntryStateField - kTextFieldSize]; }
+
+std::uint64_t TSlfRecord::EntryTime() const {
+    const std::size_t at = kEntryTimeField - kTextFieldSize;
+    return std::uint64_t(FieldU32(tail_, at)) | std::uint64_t(FieldU32(tail_, at + 4)) << 32;
+}
+
 TSlf::~TSlf() { ClearEntries(); }
+
+int TSlf::CheckLayout(std::string& why) const {
+    why.clear();
+    const std::int64_t count = EntryCount();
+    if (fileSize_ < kSlfHeaderSize) {
+        why = "the file is shorter than a library's header of " + std::to_string(kSlfHeaderSize) + " bytes";
+        return rc::kNotLibrary;
+    }
+    // A count of 0 or less is an empty index, as Open reads it.
+    if (count > 0 && static_cast<std::uint64_t>(count) > (fileSize_ - kSlfHeaderSize) / kSlfEntrySize) {
+        why = "its index of " + std::to_string(count) + " entries does not lie inside the file after the header";
+        return rc::kNotLibrary;
+    }
+    const std::uint64_t indexStart =
+        fileSize_ - static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)) * kSlfEntrySize;
+    for (int i = 0; i < Entries.Count(); ++i) {
+        const std::uint64_t at = Entry(i)->EntryOffset(), length = Entry(i)->EntryLength();
+        if (at < kSlfHeaderSize || at > indexStart || length > indexStart - at) {
+            why = "the data of entry " + std::to_string(i) + " (" + std::to_string(length) + " bytes at " +
+                  std::to_string(at) + ") does not lie between the header and the index (bytes " +
+                  std::to_string(kSlfHeaderSize) + " to " + std::to_string(indexStart) + ")";
+            return rc::kNotLibrary;
+        }
+    }
+    return rc::kOk;
+}
 
 std::string TSlf::LibraryPath() const { return FieldText(LibraryHeader.data() + kLibraryPathOffset, kTextFieldSize); }
 
@@ -191,8 +230,10 @@ void TSlf::ClearEntries() {
 int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read from its start*/) {
     ClearEntries();
     FileName = path;
+    fileSize_ = 0;
     TInFile file;
     if (!file.Open(path)) return rc::kCannotOpenLibrary;
+    fileSize_ = file.Size();
 
     // A file shorter than the header leaves the rest of the header zero.
     std::vector<std::uint8_t> header = file.ReadAt(0, kSlfHeaderSize);

@@ -15,6 +15,9 @@ class TInFile;
 
 inline constexpr std::size_t kSlfHeaderSize = 532;
 inline constexpr std::size_t kSlfEntrySize = 280;
+inline constexpr std::uint8_t kSlfCurrent = 0;
+inline constexpr std::uint8_t kSlfOld = 1;
+inline constexpr std::uint8_t kSlfDeleted = 255;
 
 class TSlfRecord final : public TObject {
 public:
@@ -23,6 +26,12 @@ public:
     std::string EntryName() const;      // bytes 0..255 up to the first zero
     std::uint32_t EntryOffset() const;  // bytes 256..259
     std::uint32_t EntryLength() const;  // bytes 260..263
+    // Byte 264: kSlfCurrent, kSlfOld (an old copy kept beside the current
+    // one) or kSlfDeleted; the game opens only the current entry of a name.
+    std::uint8_t EntryState() const;
+    // Bytes 268..275: the file's time, in 100-nanosecond steps since 1601
+    // (UTC); 0 when none was stored.
+    std::uint64_t EntryTime() const;
 
 private:
     friend class TSlf;
@@ -65,6 +74,16 @@ public:
 
     TSlfRecord* Entry(int index) const { return static_cast<TSlfRecord*>(Entries.Objects(index)); }
 
+    // Whether the file opened last is laid out as a library: its index lies
+    // inside the file after the 532-byte header, and every entry's data
+    // inside the file between the header and the index (a count of 0 or
+    // less is an empty index). rc::kOk, or
+    // rc::kNotLibrary with `why` saying what lies elsewhere. Open takes
+    // what it can of any file; the commands and the viewer ask this first.
+    int CheckLayout(std::string& why) const;
+    // The size of the file opened last.
+    std::uint64_t FileSize() const { return fileSize_; }
+
     std::array<std::uint8_t, kSlfHeaderSize> LibraryHeader{};
     TNameList Entries;
     std::string FileName;
@@ -74,4 +93,5 @@ private:
     // move.
     std::vector<TSlfRecord> records_;
     std::vector<std::unique_ptr<std::uint8_t[]>> names_;
+    std::uint64_t fileSize_ = 0;
 };

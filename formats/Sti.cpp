@@ -83,7 +83,10 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    return LoadPages(file, pageLimit, whole) == 0 ? CheckClaims() : rc::kFileNotFound;
+    if (LoadPages(file, pageLimit, whole) != 0) return rc::kFileNotFound;
+    // The records go with the pages; an open of part of the pages reads none.
+    if (pageLimit >= PageCount()) LoadRecords(file, base, whole);
+    return CheckClaims();
 }
 
 void TSti::ClearPages() {
@@ -100,6 +103,8 @@ void TSti::ClearPages() {
     Pages.Clear();
     records_.clear();
     bytes_.clear();
+    Records = TStiRecords::kNone;
+    RecordsProblem.clear();
 }
 
 void TSti::FreeRecord(TObject* record) {

@@ -38,6 +38,18 @@ struct TAddOptions {
     // The palette stays as it is, also for the first page of an empty image
     // (a new image whose palette was given).
     bool keepPalette = false;
+    // A picture's page record (a PNG's pgRc chunk) gives an image without
+    // the block of per-page records one (create); otherwise only an image
+    // that has the block takes it.
+    bool makeRecords = false;
+};
+
+// A picture whose pixels found no colour of the palette under exact
+// matching (they became entry 0, see-through): the picture's path and how
+// many pixels.
+struct TUnmatchedPixels {
+    std::string picture;
+    std::uint64_t pixels = 0;
 };
 
 // Where a page stands on the sheet: the rectangle drawn (a page wider than a
@@ -173,6 +185,40 @@ private:
     std::vector<std::uint8_t> own_;
 };
 
+// One page's record in the block of per-page records that the game's
+// animation and tile images carry after the page data (StiLayout.h has the
+// layout). The fields are the ones the game reads; Bytes holds the 16 bytes
+// as stored, the unused ones included. ToBytes gives Bytes with the fields
+// written over it.
+//
+// An animation: NumberOfFrames is non-zero on the first page of each
+// direction and says how many pages that direction has; the pages of a
+// direction follow one another. Example, the directions of an image:
+//   const std::vector<TStiPageRecord> records = sti.PageRecords();
+//   for (std::size_t i = 0; i < records.size(); ++i)
+//       if (records[i].NumberOfFrames != 0) { /* direction: pages i .. i + NumberOfFrames - 1 */ }
+struct TStiPageRecord {
+    std::uint8_t WallOrientation = 0;
+    std::uint8_t NumberOfTiles = 0;
+    std::uint16_t TileLocationIndex = 0;
+    std::uint8_t CurrentFrame = 0;
+    std::uint8_t NumberOfFrames = 0;
+    std::uint8_t Flags = 0;
+    std::array<std::uint8_t, sti::kRecordSize> Bytes{};
+
+    static TStiPageRecord FromBytes(const std::array<std::uint8_t, sti::kRecordSize>& bytes);
+    std::array<std::uint8_t, sti::kRecordSize> ToBytes() const;
+    friend bool operator==(const TStiPageRecord& a, const TStiPageRecord& b) { return a.ToBytes() == b.ToBytes(); }
+};
+
+// Whether an image carries the block of per-page records.
+enum class TStiRecords {
+    kNone,      // the header claims no block (RecordsSize 0), or a 16-bit picture
+    kKept,      // 16 bytes a page, all in the file: each page holds its record
+    kMismatch,  // another size, or a block the file cuts short: shown as any
+                // image, but every edit is refused (rc::kRecordsMismatch)
+};
+
 class TStiRecord final : public TObject {
 public:
     TStiRecord() = default;
@@ -194,6 +240,9 @@ public:
     // The encoded data (for the 16-bit picture, its pixel words). Holds at
     // least DataLength bytes; only the first DataLength are page data.
     TPageBytes Data;
+    // The page's record of the per-page block, as stored (zeros for a new
+    // page, or when the image has no block).
+    std::array<std::uint8_t, sti::kRecordSize> RecordBytes{};
 };
 
 class TSti : public TJa {
@@ -223,6 +272,20 @@ public:
     int RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y);
     int RenderSheet(TBitmap& bitmap);
 
+    // --- the per-page records (the block after the page data)
+    // What Open found: see TStiRecords. RecordsProblem says, for kMismatch,
+    // what does not match ("" otherwise).
+    TStiRecords Records = TStiRecords::kNone;
+    std::string RecordsProblem;
+    bool HasPageRecords() const { return Records == TStiRecords::kKept; }
+    // The record of page `index`: zeros for an index outside the pages.
+    TStiPageRecord PageRecord(int index) const;
+    // Every page's record, in page order; empty unless HasPageRecords().
+    std::vector<TStiPageRecord> PageRecords() const;
+    // Sets the record of page `index` (ignored outside the pages); an image
+    // without the block gets one (zeros for the other pages).
+    void SetPageRecord(int index, const TStiPageRecord& record);
+
     // --- limits (StiLimits.cpp, formats/Limits.h)
     // The pixels the BMP files of the named pages would hold (names of no
     // page count nothing), and the most pixels the sheet can take.
@@ -236,6 +299,7 @@ public:
     // folder. The result of the last name: rc::kOk, or rc::kNoSuchPage.
     // Raises EFileError when a BMP file cannot be created or written.
     int Extract(const TNameList& names) override;
+    int ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap);
     int List() override;
     std::string ListText() const;  // what List prints
 
@@ -263,10 +327,13 @@ public:
     // Writes the image over `target` (FileName when empty). rc::kOk;
     // rc::kInsideLibrary; rc::kTrueColor; rc::kTargetMissing when no file
     // exists there; rc::kCannotWrite when it cannot be written (the old file
-    // then stays as it was).
+    // then stays as it was); rc::kRecordsMismatch when the block of per-page
+    // records does not match the pages (nothing is written). The block, when
+    // the image has one, is written after the page data, 16 bytes a page.
     int Save(std::string target);
     // DeletePage of every name, then Save; the first result that is not
-    // rc::kOk ends it.
+    // rc::kOk ends it. Deleting every page is refused with rc::kNoPagesLeft
+    // (nothing is written).
     int Delete(const TNameList& names) override;
     // AddPage of every BMP file, then Save (options as velmora-cli add
     // passes them). rc::kBadNumber for an option that is not an integer;
@@ -280,8 +347,12 @@ public:
     int AddPictures(const TNameList& files, const TAddOptions& options);
     // The same without the Save: the pages are added in memory only.
     int AddPictureFiles(const TNameList& files, const TAddOptions& options);
+    // The pictures of the last AddPictureFiles (or AddPictures) that had
+    // pixels of colours the palette does not hold, under exact matching.
+    std::vector<TUnmatchedPixels> Unmatched;
     // The bytes of the file as Save writes them, to any target (no check
-    // that a file exists there); written atomically. rc::kCannotWrite.
+    // that a file exists there); written atomically. rc::kCannotWrite;
+    // rc::kRecordsMismatch as for Save.
     int Write(const std::string& target);
     // The page encoder for palette indices (width x height, rows top first).
     std::vector<std::uint8_t> EncodeIndices(std::span<const std::uint8_t> indices, int width, int height,
@@ -299,22 +370,38 @@ public:
     // Extract does; a page of no pixels gives rc::kEmptyPage (no file).
     // Raises EPlatformError when a file cannot be written.
     int ExtractPng(const TNameList& names);
+    // One page of Extract and of ExtractPng, written to `file`: the BMP
+    // (drawn in `bitmap`), or the PNG (rc::kEmptyPage for a page of no
+    // pixels). Neither changes the image, so that several threads may write
+    // pages of one image at once once a page has been drawn (which makes
+    // the colours the decoder keeps). Raise as Extract and ExtractPng.
+    int ExtractPagePng(int index, const std::string& file);
     // Adds a page of palette indices, or replaces the page `name` (when not
     // empty and found). A replaced page whose indices, size and offsets are
-    // unchanged keeps its stored bytes. Refusals as AddPage.
+    // unchanged keeps its stored bytes. A replaced page keeps its record of
+    // the per-page block, a new one gets zeros, unless `record` is given
+    // (SetPageRecord). Refusals as AddPage.
     int AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
-                       std::int16_t offsetX, std::int16_t offsetY);
+                       std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record = nullptr);
     // Adds a PNG picture: a palette PNG whose entries equal the first
     // entries of Palette (and whose indices stay inside them) index for
     // index; any other through the colour matching, see-through pixels
     // (alpha 0) becoming entry 0. grAb gives the offsets unless
-    // options.haveOffset.
+    // options.haveOffset; without either, a replaced page keeps its offsets.
+    // The PNG's page record (pgRc) becomes the page's record when the image
+    // has the block of per-page records (or options.makeRecords); without
+    // one a replaced page keeps its own.
     int AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options);
-    // The page rectangles of RenderSheet, one per page.
-    std::vector<TSheetFrame> SheetFrames() const;
+    // The page rectangles of RenderSheet, one per page. With a wider
+    // `sheetWidth` the bands are that wide (WholePagesSheetWidth: no page is
+    // cut).
+    std::vector<TSheetFrame> SheetFrames(int sheetWidth = kSheetWidth) const;
     // RenderSheet's picture as palette indices (the 16-bit picture: refused
-    // with rc::kTrueColor).
-    int RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height);
+    // with rc::kTrueColor), `sheetWidth` wide (at least kSheetWidth).
+    int RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth = kSheetWidth);
+    // The least sheet width at which every page is whole: kSheetWidth, or
+    // the widest page + 3 (a line either side and the sheet's last column).
+    int WholePagesSheetWidth() const;
 
     // --- header fields
     std::uint32_t DataSizeMirror() const;
@@ -341,6 +428,13 @@ private:
     // picture) claims more pixels than its data can describe and more than
     // the floor; else rc::kOk.
     int CheckClaims();
+    // Part of LoadPages: reads the block of per-page records into the pages
+    // (Records, RecordsProblem). `file` is open; `whole` as for LoadPages.
+    void LoadRecords(TInFile& file, std::uint64_t start, std::span<const std::uint8_t> whole);
+    // The pixels (alpha not 0, when `alpha` is given) whose colour no
+    // palette entry has, and the count the last AddPage or AddPngPage found.
+    std::uint64_t CountUnmatched(const TBitmap& bitmap, const std::vector<std::uint8_t>* alpha) const;
+    std::uint64_t lastUnmatched_ = 0;
     // The first page that the last LoadPages found claiming more pixels than
     // its data can describe and more than the floor, or -1.
     int overclaim_ = -1;
@@ -381,6 +475,9 @@ private:
         int height;
     };
     std::vector<TSheetBand> SheetBands(int& sheetHeight) const;
+    // The width RenderSheet and the bands draw: kSheetWidth but while
+    // RenderSheetIndices draws a wider sheet.
+    int sheetWidth_ = kSheetWidth;
     void PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) const;
     friend class TSheetRows;
 };
@@ -408,3 +505,11 @@ private:
     TBitmap band_;
     TBitmap line_;  // row 0
 };
+
+// A 16-bit STI image of the picture, as the game's loading screens are
+// (StiTrueColor.cpp): flags 4, the picture's height and width, the RGB565
+// words of each pixel's top bits (red 11-15, green 5-10, blue 0-4), the
+// masks F800, 07E0, 001F and 0 at bytes 24-39, depths 5, 6, 5, 0 at 40-43
+// and colour depth 16 at byte 44; no records. rc::kOk; rc::kPictureTooLarge
+// for a side over 32767; rc::kEmptyPage for a picture of no pixels.
+int TrueColorStiBytes(const TBitmap& picture, std::vector<std::uint8_t>& bytes);

@@ -411,6 +411,8 @@ void TSti::UpdateOffsets() {
     PutU16(Header.data() + sti::kPageCount, static_cast<std::uint16_t>(Pages.Count()));
     if (DataSizeMirror() == DataSize()) PutU32(Header.data() + sti::kDataSizeMirror, sum);
     PutU32(Header.data() + sti::kDataSize, sum);
+    if (HasPageRecords())
+        PutU32(Header.data() + sti::kRecordsSize, static_cast<std::uint32_t>(sti::kRecordSize * Pages.Count()));
 }
 
 int TSti::DeletePage(const std::string& name) {
@@ -437,6 +439,7 @@ int TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t n
     if (Pages.Empty()) PaletteUsed = 0;
     if (NearestMatch == 0) BuildPalette(bitmap, red, green, blue);
 
+    lastUnmatched_ = NearestMatch == 0 ? CountUnmatched(bitmap, nullptr) : 0;
     auto record = std::make_unique<TStiRecord>();
     record->Data = EncodePage(bitmap, record->DataLength);
     record->Width = static_cast<std::int16_t>(bitmap.Width());
@@ -447,8 +450,24 @@ int TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t n
     return rc::kOk;
 }
 
+std::uint64_t TSti::CountUnmatched(const TBitmap& bitmap, const std::vector<std::uint8_t>* alpha) const {
+    // Exact matching looks at all 256 entries.
+    TColourIndex known;
+    for (int i = 0; i < kPaletteEntries; ++i) known.Insert(EntryColour(Palette, i), static_cast<std::uint8_t>(i));
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x, ++at)
+            if ((!alpha || (*alpha)[at] != 0) && known.Find(PixelColour(row + 3 * x)) < 0) ++count;
+    }
+    return count;
+}
+
 void TSti::StorePage(std::unique_ptr<TStiRecord> record, int replace) {
     if (replace >= 0) {
+        // A replaced page keeps its record of the per-page block.
+        record->RecordBytes = Page(replace)->RecordBytes;
         FreeRecord(Pages.Objects(replace));
         Pages.SetObject(replace, record.release());
     } else {
@@ -462,6 +481,7 @@ void TSti::StorePage(std::unique_ptr<TStiRecord> record, int replace) {
 int TSti::Save(std::string target) {
     if (BaseOffset != 0) return rc::kInsideLibrary;
     if (IsTrueColor()) return rc::kTrueColor;
+    if (Records == TStiRecords::kMismatch) return rc::kRecordsMismatch;
     if (target.empty()) target = FileName;
     UpdateOffsets();
     // An STI is only ever written over a file that exists.
@@ -471,6 +491,7 @@ int TSti::Save(std::string target) {
 
 int TSti::Write(const std::string& target) {
     if (IsTrueColor()) return rc::kTrueColor;
+    if (Records == TStiRecords::kMismatch) return rc::kRecordsMismatch;
     UpdateOffsets();
     const std::uint64_t count = static_cast<std::uint64_t>(Pages.Count());
     std::uint64_t dataSize = 0;
@@ -482,7 +503,8 @@ int TSti::Write(const std::string& target) {
 
     // The whole file is built in memory and replaces the old one in one step,
     // so a failed write leaves the old file as it was.
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(dataStart + dataSize), 0);
+    const std::uint64_t recordsSize = HasPageRecords() ? sti::kRecordSize * count : 0;
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(dataStart + dataSize + recordsSize), 0);
     std::copy(Header.begin(), Header.end(), file.begin());
     std::copy(Palette.begin(), Palette.end(), file.begin() + kStiPaletteOffset);
     for (int i = 0; i < Pages.Count(); ++i) {
@@ -499,6 +521,9 @@ int TSti::Write(const std::string& target) {
         // complete file or from EncodePage; anything shorter is padded with 0.
         const std::size_t have = std::min<std::size_t>(page->DataLength, page->Data.size());
         std::copy_n(page->Data.begin(), have, file.begin() + static_cast<std::ptrdiff_t>(dataStart + page->DataOffset));
+        if (recordsSize != 0)
+            std::copy(page->RecordBytes.begin(), page->RecordBytes.end(),
+                      file.begin() + static_cast<std::ptrdiff_t>(dataStart + dataSize + sti::kRecordSize * i));
     }
     return WriteFileAtomically(target, file) ? rc::kOk : rc::kCannotWrite;
 }
@@ -508,6 +533,8 @@ int TSti::Delete(const TNameList& names) {
         const int result = DeletePage(names[i]);
         if (result != rc::kOk) return result;
     }
+    // The game reads no image without pages.
+    if (names.Count() > 0 && Pages.Empty()) return rc::kNoPagesLeft;
     return Save(std::string());
 }
 
@@ -543,21 +570,24 @@ int TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
     if (options.nearest) NearestMatch = 1;
     TBitmap bitmap;
     int result = rc::kOk;
+    Unmatched.clear();
     for (int i = 0; i < files.Count() && result == rc::kOk; ++i) {
         const std::string& path = files[i];
         const std::string name = options.byName ? ExtractFileName(path) : std::string();
+        lastUnmatched_ = 0;
         // A PNG picture (known by its first bytes); any other file is read as a BMP.
         if (IsPngFile(path)) {
             result = AddPngPage(LoadPngFile(path), name.empty() ? name : ChangeFileExt(name, ".bmp"), options);
-            continue;
+        } else {
+            LoadBmpFile(path, bitmap);  // a file that cannot be read raises, for the caller
+            if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
+                result = rc::kNot24Bit;
+                break;
+            }
+            result = AddPage(bitmap, name, NearestMatch, options.offsetX, options.offsetY, options.red, options.green,
+                             options.blue);
         }
-        LoadBmpFile(path, bitmap);  // a file that cannot be read raises, for the caller
-        if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
-            result = rc::kNot24Bit;
-            break;
-        }
-        result = AddPage(bitmap, name, NearestMatch, options.offsetX, options.offsetY, options.red, options.green,
-                         options.blue);
+        if (result == rc::kOk && lastUnmatched_ != 0) Unmatched.push_back({path, lastUnmatched_});
     }
     return result;
 }

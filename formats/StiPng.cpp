@@ -27,10 +27,10 @@ namespace {
 
 constexpr int kPaletteEntries = 256;
 constexpr int kBytesPerPixel = 3;
-// RenderSheet's layout (Sti.cpp): pages side by side from column 1 with one
-// column of line between them; a band ends before a page would reach the
-// sheet's last column; a page wider than a band stands alone and is cut.
-constexpr int kWidestBandPage = kSheetWidth - 3;
+// RenderSheet's layout (StiRender.cpp): pages side by side from column 1
+// with one column of line between them; a band ends before a page would
+// reach the sheet's last column; a page wider than a band stands alone and
+// is cut to the sheet's width less 2.
 
 int NotNegative(int v) { return v < 0 ? 0 : v; }
 
@@ -50,6 +50,31 @@ std::uint32_t FreeColour(const TBitmap& bitmap, const std::vector<std::uint8_t>&
     std::uint32_t c = 0;
     while (opaque.contains(c)) ++c;  // at most one step more than there are pixels
     return c;
+}
+
+// The 16-bit picture's words as RGB565 (red bits 11-15, green 5-10, blue
+// 0-4), each channel widened to 8 bits by repeating its top bits, so that
+// every word comes back exactly from the top bits of its colour. Words the
+// file does not hold are black.
+void Rgb565Picture(const TStiRecord& picture, int width, int height, TBitmap& bitmap) {
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(width, height);
+    const std::size_t available = picture.Data.size() / 2;
+    std::size_t w = 0;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x, ++w, p += kBytesPerPixel) {
+            if (w >= available) {
+                p[0] = p[1] = p[2] = 0;
+                continue;
+            }
+            const unsigned v = unsigned(picture.Data[2 * w]) | unsigned(picture.Data[2 * w + 1]) << 8;
+            const unsigned r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
+            p[0] = static_cast<std::uint8_t>(b5 << 3 | b5 >> 2);
+            p[1] = static_cast<std::uint8_t>(g6 << 2 | g6 >> 4);
+            p[2] = static_cast<std::uint8_t>(r5 << 3 | r5 >> 2);
+        }
+    }
 }
 
 bool FitsInt16(std::int32_t v) {
@@ -86,42 +111,39 @@ int TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
 
 int TSti::ExtractPng(const TNameList& names) {
     int result = rc::kOk;
-    std::vector<std::uint8_t> indices;
     const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
     for (int i = 0; i < names.Count(); ++i) {
         const std::string& name = names[i];
         const int index = pages.IndexOfText(name);
-        if (index < 0) {
-            result = rc::kNoSuchPage;
-            continue;
-        }
-        const std::string file = ChangeFileExt(name, ".png");
-        if (IsTrueColor()) {
-            TBitmap bitmap;
-            result = RenderTrueColor(bitmap);
-            if (result != rc::kOk) continue;
-            if (bitmap.Empty()) {
-                result = rc::kEmptyPage;
-                continue;
-            }
-            SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemade);
-            continue;
-        }
-        result = PageIndices(index, indices);
-        if (result != rc::kOk) continue;
-        const TStiRecord& page = *Page(index);
-        if (page.Width <= 0 || page.Height <= 0) {
-            result = rc::kEmptyPage;
-            continue;
-        }
-        const TPngOffset offset{page.OffsetX, page.OffsetY};
-        SavePngFile(file, EncodePalettePng(page.Width, page.Height, indices, Palette, &offset), TDurability::kRemade);
+        result = index < 0 ? rc::kNoSuchPage : ExtractPagePng(index, ChangeFileExt(name, ".png"));
     }
     return result;
 }
 
+int TSti::ExtractPagePng(int index, const std::string& file) {
+    if (IsTrueColor()) {
+        TBitmap bitmap;
+        Rgb565Picture(*Page(index), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
+        if (bitmap.Empty()) return rc::kEmptyPage;
+        SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemade);
+        return rc::kOk;
+    }
+    std::vector<std::uint8_t> indices;
+    const int result = PageIndices(index, indices);
+    if (result != rc::kOk) return result;
+    const TStiRecord& page = *Page(index);
+    if (page.Width <= 0 || page.Height <= 0) return rc::kEmptyPage;
+    const TPngOffset offset{page.OffsetX, page.OffsetY};
+    // The page's record of the per-page block goes with it (pgRc).
+    SavePngFile(file,
+                EncodePalettePng(page.Width, page.Height, indices, Palette, &offset,
+                                 HasPageRecords() ? &page.RecordBytes : nullptr),
+                TDurability::kRemade);
+    return rc::kOk;
+}
+
 int TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
-                         std::int16_t offsetX, std::int16_t offsetY) {
+                         std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record) {
     if (IsTrueColor()) return rc::kTrueColor;
     const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
     if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
@@ -135,17 +157,21 @@ int TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int h
         const TStiRecord& old = *Page(replace);
         if (old.Width == width && old.Height == height && old.OffsetX == offsetX && old.OffsetY == offsetY) {
             std::vector<std::uint8_t> current;
-            if (PageIndices(replace, current) == rc::kOk && std::ranges::equal(current, indices)) return rc::kOk;
+            if (PageIndices(replace, current) == rc::kOk && std::ranges::equal(current, indices)) {
+                if (record) SetPageRecord(replace, *record);
+                return rc::kOk;
+            }
         }
     }
 
-    auto record = std::make_unique<TStiRecord>();
-    record->Data = EncodeIndices(indices, width, height, record->DataLength);
-    record->Width = static_cast<std::int16_t>(width);
-    record->Height = static_cast<std::int16_t>(height);
-    record->OffsetX = offsetX;
-    record->OffsetY = offsetY;
-    StorePage(std::move(record), replace);
+    auto page = std::make_unique<TStiRecord>();
+    page->Data = EncodeIndices(indices, width, height, page->DataLength);
+    page->Width = static_cast<std::int16_t>(width);
+    page->Height = static_cast<std::int16_t>(height);
+    page->OffsetX = offsetX;
+    page->OffsetY = offsetY;
+    StorePage(std::move(page), replace);
+    if (record) SetPageRecord(replace >= 0 ? replace : Pages.Count() - 1, *record);
     return rc::kOk;
 }
 
@@ -160,6 +186,16 @@ int TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOp
         if (!FitsInt16(png.Offset.X) || !FitsInt16(png.Offset.Y)) return rc::kOffsetOutOfRange;
         offsetX = static_cast<std::int16_t>(png.Offset.X);
         offsetY = static_cast<std::int16_t>(png.Offset.Y);
+    } else if (!options.haveOffset && replace >= 0) {
+        // Paint programs mostly drop grAb: the page keeps the offsets it has.
+        offsetX = Page(replace)->OffsetX;
+        offsetY = Page(replace)->OffsetY;
+    }
+    TStiPageRecord taken;
+    const TStiPageRecord* record = nullptr;
+    if (png.HasPageRecord && (HasPageRecords() || options.makeRecords)) {
+        taken = TStiPageRecord::FromBytes(png.PageRecord);
+        record = &taken;
     }
 
     // Index for index: the palette's entries are the image's own (a paint
@@ -169,7 +205,7 @@ int TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOp
     if (ownPalette && png.Indexed && png.PaletteCount() > 0 &&
         std::equal(png.Palette.begin(), png.Palette.end(), Palette.begin()) &&
         std::ranges::all_of(png.Indices, [&](std::uint8_t v) { return v < png.PaletteCount(); }))
-        return AddIndexedPage(png.Indices, png.Width, png.Height, name, offsetX, offsetY);
+        return AddIndexedPage(png.Indices, png.Width, png.Height, name, offsetX, offsetY, record);
 
     // Through the colour matching, as a 24-bit picture. See-through pixels
     // take a colour that matches entry 0 and are set to entry 0 afterwards.
@@ -204,12 +240,14 @@ int TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOp
     if (NearestMatch == 0 && !options.keepPalette) BuildPalette(bitmap, red, green, blue);
     std::vector<std::uint8_t> indices;
     MatchPixels(bitmap, indices);
+    if (NearestMatch == 0) lastUnmatched_ = CountUnmatched(bitmap, &alpha);
     for (std::size_t i = 0; i < indices.size(); ++i)
         if (alpha[i] == 0) indices[i] = 0;
-    return AddIndexedPage(indices, png.Width, png.Height, name, offsetX, offsetY);
+    return AddIndexedPage(indices, png.Width, png.Height, name, offsetX, offsetY, record);
 }
 
-std::vector<TSheetFrame> TSti::SheetFrames() const {
+std::vector<TSheetFrame> TSti::SheetFrames(int sheetWidth) const {
+    sheetWidth = std::max(sheetWidth, kSheetWidth);
     std::vector<TSheetFrame> frames;
     if (IsTrueColor()) {
         frames.push_back({0, 0, NotNegative(PictureWidth()), NotNegative(PictureHeight())});
@@ -224,7 +262,7 @@ std::vector<TSheetFrame> TSti::SheetFrames() const {
         int x = 1;
         while (next < count) {
             const int w = NotNegative(Page(next)->Width);
-            if (x + w + 1 >= kSheetWidth) break;
+            if (x + w + 1 >= sheetWidth) break;
             x += w + 1;
             height = std::max(height, NotNegative(Page(next)->Height));
             ++next;
@@ -235,7 +273,7 @@ std::vector<TSheetFrame> TSti::SheetFrames() const {
         }
         x = 1;
         for (int k = first; k < next; ++k) {
-            const int w = std::min(NotNegative(Page(k)->Width), kWidestBandPage + 1);
+            const int w = std::min(NotNegative(Page(k)->Width), sheetWidth - 2);
             frames.push_back({x, top, w, NotNegative(Page(k)->Height)});
             x += w + 1;
         }
@@ -244,8 +282,20 @@ std::vector<TSheetFrame> TSti::SheetFrames() const {
     return frames;
 }
 
-int TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height) {
+int TSti::WholePagesSheetWidth() const {
+    int widest = 0;
+    for (int i = 0; i < Pages.Count(); ++i) widest = std::max(widest, NotNegative(Page(i)->Width));
+    return std::max(kSheetWidth, widest + 3);
+}
+
+int TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth) {
     if (IsTrueColor()) return rc::kTrueColor;
+    // The bands are drawn `sheetWidth` wide for this one call.
+    struct TWidth {
+        int& width;
+        ~TWidth() { width = kSheetWidth; }
+    } wide{sheetWidth_};
+    sheetWidth_ = std::max(sheetWidth, kSheetWidth);
     // Entry i drawn as the grey i: every sheet pixel's red byte is its index.
     struct TRestore {
         TStiPalette& palette;

@@ -35,8 +35,6 @@ constexpr int kTrueColorBytesPerPixel = 2;
 constexpr std::size_t kColourTableEntries = 65536;
 constexpr int kLineEntry = 255;
 constexpr int kBackgroundEntry = 0;
-// The widest page that fits a band of the sheet: 1 + width + 1 < kSheetWidth.
-constexpr int kWidestBandPage = kSheetWidth - 3;
 
 int NotNegative(int v) { return v < 0 ? 0 : v; }
 
@@ -413,7 +411,7 @@ std::vector<TSti::TSheetBand> TSti::SheetBands(int& sheetHeight) const {
         while (next < count) {
             const TStiRecord& page = *Page(next);
             const int w = NotNegative(page.Width);
-            if (x + w + 1 >= kSheetWidth) break;
+            if (x + w + 1 >= sheetWidth_) break;
             x += w + 1;
             band.height = std::max(band.height, NotNegative(page.Height));
             ++next;
@@ -447,7 +445,7 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
     int x = 1;
     for (int k = band.first; k < band.last; ++k) {
         const TStiRecord& page = *Page(k);
-        const int w = std::min(NotNegative(page.Width), kWidestBandPage + 1);
+        const int w = std::min(NotNegative(page.Width), sheetWidth_ - 2);
         const int h = NotNegative(page.Height);
         const std::uint8_t* const data = page.Data.data();
         const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
@@ -457,7 +455,7 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
         // A small page is drawn with its right line; a page drawn otherwise
         // gets the line after it.
         const bool lined =
-            !cut && small && DrawSheetPage(data, length, w, h, at, stride, colours, line, kSheetWidth - (x + w));
+            !cut && small && DrawSheetPage(data, length, w, h, at, stride, colours, line, sheetWidth_ - (x + w));
         if (!lined && (cut || small || !DecodeWhole(data, length, w, h, at, stride, colours))) {
             for (int r = 0; r < h; ++r) FillSpan(row(r), x, x + w, background);
             DecodePage(page, bitmap, x, first, x + w);
@@ -468,8 +466,8 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
             for (int r = 0; r < h; ++r) FillSpan(row(r), x + w, x + w + 1, line);
         x += w + 1;
     }
-    for (int r = 0; r < band.height; ++r) FillSpan(row(r), x, kSheetWidth, background);
-    FillSpan(row(band.height), 0, kSheetWidth, line);
+    for (int r = 0; r < band.height; ++r) FillSpan(row(r), x, sheetWidth_, background);
+    FillSpan(row(band.height), 0, sheetWidth_, line);
 }
 
 int TSti::RenderSheet(TBitmap& bitmap) {
@@ -477,15 +475,15 @@ int TSti::RenderSheet(TBitmap& bitmap) {
     int height = 0;
     const std::vector<TSheetBand> bands = SheetBands(height);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    bitmap.SetSize(kSheetWidth, height);  // refused when the bitmap cannot hold it
+    bitmap.SetSize(sheetWidth_, height);  // refused when the bitmap cannot hold it
     const TStored line = StoredColours()[kLineEntry];
-    FillSpan(bitmap.ScanLine(0), 0, kSheetWidth, line);
+    FillSpan(bitmap.ScanLine(0), 0, sheetWidth_, line);
     for (const TSheetBand& band : bands) PaintSheetBand(band, bitmap, 0);
     // The drawing surface is left as drawing the sheet with pen and brush
     // leaves it.
     bitmap.SetPenColor(EntryColour(Palette, kLineEntry));
     if (!bands.empty()) bitmap.SetBrushColor(EntryColour(Palette, kLineEntry));
-    bitmap.MoveTo(kSheetWidth, height - 1);
+    bitmap.MoveTo(sheetWidth_, height - 1);
     return rc::kOk;
 }
 

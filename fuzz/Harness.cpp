@@ -90,6 +90,10 @@ void Draw(TSti& sti) {
         } catch (const EPlatformError&) {}
     }
     (void)sti.ListText();
+    // The records are the pages' own, or none.
+    const std::vector<TStiPageRecord> records = sti.PageRecords();
+    Require(records.empty() || static_cast<int>(records.size()) == sti.Pages.Count());
+    Require(sti.HasPageRecords() == !records.empty() || sti.Pages.Count() == 0);
 }
 
 }  // namespace
@@ -114,6 +118,14 @@ void Slf(TInput data) {
     if (slf.Open(path, 0) != rc::kOk) return;
     Require(static_cast<std::uint64_t>(slf.Entries.Count()) * kSlfEntrySize <= data.size());
     (void)slf.ListText();
+    std::string why;
+    if (slf.CheckLayout(why) == rc::kOk) {
+        // Every entry's data lies inside the file.
+        for (int i = 0; i < slf.Entries.Count(); ++i)
+            Require(std::uint64_t(slf.Entry(i)->EntryOffset()) + slf.Entry(i)->EntryLength() <= data.size());
+    } else {
+        Require(!why.empty());
+    }
 
     TNameList names;
     for (int i = 0; i < std::min(slf.Entries.Count(), kExtractedEntries); ++i)

@@ -34,6 +34,9 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr png_byte kGrabName[5] = {'g', 'r', 'A', 'b', 0};
 constexpr std::size_t kGrabSize = 8;
+// Private (second letter small), ancillary and safe to copy (first and last small).
+constexpr png_byte kPageRecordName[5] = {'p', 'g', 'R', 'c', 0};
+constexpr png_byte kKeptChunks[] = {'g', 'r', 'A', 'b', 0, 'p', 'g', 'R', 'c', 0};
 constexpr int kPaletteEntries = 256;
 // Deflate emits at least one bit per 258 bytes of a match (two codes of at
 // least one bit for length and distance, rounded up): under 1032 to 1.
@@ -71,6 +74,8 @@ struct TReadState {
     char message[kMessageSize] = {};
     bool hasOffset = false;
     TPngOffset offset;
+    bool hasPageRecord = false;
+    TPngPageRecord pageRecord{};
     std::vector<std::uint8_t> pixels;  // rows as libpng hands them out
     std::vector<png_bytep> rows;
     std::vector<std::uint8_t> palette;
@@ -108,6 +113,13 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t length) {
 }
 
 int OnUnknownChunk(png_structp png, png_unknown_chunkp chunk) {
+    if (std::memcmp(chunk->name, kPageRecordName, 4) == 0) {
+        auto* state = static_cast<TReadState*>(png_get_user_chunk_ptr(png));
+        if (chunk->size != state->pageRecord.size()) return 1;  // not ours: dropped
+        std::memcpy(state->pageRecord.data(), chunk->data, state->pageRecord.size());
+        state->hasPageRecord = true;
+        return 1;
+    }
     if (std::memcmp(chunk->name, kGrabName, 4) != 0) return 0;  // dropped
     if (chunk->size != kGrabSize) png_chunk_error(png, "is not 8 bytes long");
     auto* state = static_cast<TReadState*>(png_get_user_chunk_ptr(png));
@@ -129,7 +141,7 @@ bool ReadPng(png_structp png, png_infop info, TReadState& state) {
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
     png_set_read_user_chunk_fn(png, &state, OnUnknownChunk);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kGrabName, 1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kKeptChunks, 2);
 
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
@@ -302,6 +314,8 @@ TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name
     png.Indexed = state.indexed;
     png.HasOffset = state.hasOffset;
     png.Offset = state.offset;
+    png.HasPageRecord = state.hasPageRecord;
+    png.PageRecord = state.pageRecord;
     if (png.Indexed) {
         png.Palette = std::move(state.palette);
         png.PaletteAlpha = std::move(state.paletteAlpha);

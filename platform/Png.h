@@ -5,11 +5,14 @@
 // the tRNS alpha of the first entries. Every other colour type (grey, grey +
 // alpha, RGB, RGBA, 16-bit channels, interlaced) is converted to the 24-bit
 // bitmap plus one alpha byte per pixel. The grAb chunk (x then y, signed
-// 32-bit big-endian) gives a picture's offsets.
+// 32-bit big-endian) gives a picture's offsets; the private pgRc chunk (16
+// bytes, ancillary and safe to copy) carries an STI page's record of the
+// block of per-page records (a pgRc of another size is dropped).
 //
 // Writing makes three kinds of file: an 8-bit palette PNG with all 256
 // entries, a tRNS chunk that makes entry 0 see-through and an optional grAb
-// chunk; a 24-bit RGB PNG (also with an optional grAb); and a 32-bit RGBA
+// chunk and an optional pgRc chunk; a 24-bit RGB PNG (also with an optional
+// grAb); and a 32-bit RGBA
 // PNG (thumbnails).
 //
 // A file that is not a PNG or is damaged (bad CRC in any chunk, bad zlib
@@ -47,6 +50,9 @@ struct TPngOffset {
     bool operator==(const TPngOffset&) const = default;
 };
 
+// The 16 bytes of a pgRc chunk.
+using TPngPageRecord = std::array<std::uint8_t, 16>;
+
 struct TPngImage {
     int Width = 0;
     int Height = 0;
@@ -69,6 +75,10 @@ struct TPngImage {
     // The grAb chunk, when the file has one.
     bool HasOffset = false;
     TPngOffset Offset;
+
+    // The pgRc chunk, when the file has one.
+    bool HasPageRecord = false;
+    TPngPageRecord PageRecord{};
 
     // The number of palette entries.
     int PaletteCount() const { return static_cast<int>(Palette.size() / 3); }
@@ -94,10 +104,11 @@ void PngToBitmap(const TPngImage& png, TBitmap& bitmap, std::vector<std::uint8_t
 // An 8-bit palette PNG: `indices` holds width x height bytes, rows top
 // first; `palette` all 256 entries as red, green, blue; entry 0 is written
 // see-through (tRNS), every other entry opaque. A grAb chunk is written when
-// `offset` is given. Raises EPlatformError when the sizes do not fit.
+// `offset` is given, a pgRc chunk when `record` is. Raises EPlatformError
+// when the sizes do not fit.
 std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
                                            const std::array<std::uint8_t, 768>& palette,
-                                           const TPngOffset* offset = nullptr);
+                                           const TPngOffset* offset = nullptr, const TPngPageRecord* record = nullptr);
 // A 24-bit RGB PNG of the bitmap, with grAb when `offset` is given.
 std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* offset = nullptr);
 // A 32-bit RGBA PNG: `rgba` holds width x height pixels of red, green, blue

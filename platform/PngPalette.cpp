@@ -4,7 +4,8 @@
 //
 // What the file holds is what libpng would write for the same picture:
 // IHDR (8-bit palette), PLTE of all 256 entries, tRNS making entry 0
-// see-through, grAb when an offset is given, then the pixels, every row
+// see-through, grAb when an offset is given, pgRc when a page record is,
+// then the pixels, every row
 // unfiltered (indices do not gain from the row filters), as one zlib
 // stream in IDAT, and IEND.
 //
@@ -182,7 +183,8 @@ std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::
 }  // namespace
 
 std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
-                                           const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset) {
+                                           const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
+                                           const TPngPageRecord* record) {
     if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide)
         throw EPlatformError("Cannot write PNG: a picture of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels cannot be stored");
@@ -219,6 +221,7 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
             }
             PutChunk(out, "grAb", grab, sizeof grab);
         }
+        if (record) PutChunk(out, "pgRc", record->data(), record->size());
         for (std::size_t at = 0; at < stream.size(); at += kMaxChunk)
             PutChunk(out, "IDAT", stream.data() + at, std::min(kMaxChunk, stream.size() - at));
         PutChunk(out, "IEND", nullptr, 0);

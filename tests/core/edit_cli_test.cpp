@@ -128,11 +128,34 @@ const OptionCase kOptions[] = {
 INSTANTIATE_TEST_SUITE_P(Options, EditCliOptions, ::testing::ValuesIn(kOptions),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An image whose pages are all deleted gets its palette from the pictures
-// added next, the transparent colour first.
-TEST_F(EditCli, DeleteEverythingThenAddWithTransparentColour) {
+// Deleting every page is refused (the game reads no image without pages):
+// its own code, a message, the file unchanged.
+TEST_F(EditCli, DeleteOfEveryPageIsRefused) {
+    const Bytes before = fx::ReadFile(byCli);
     Outcome o = Cli({"delete", byCli, "anim000.bmp", "ANIM001.BMP", "anim002.bmp", "anim003.bmp"});
+    EXPECT_EQ(o.status, rc::kNoPagesLeft);
+    EXPECT_NE(o.err.find("no page would be left"), std::string::npos) << o.err;
+    EXPECT_EQ(fx::ReadFile(byCli), before);
+    // One page left is written.
+    o = Cli({"delete", byCli, "anim000.bmp", "ANIM001.BMP", "anim002.bmp"});
     ASSERT_EQ(o.status, rc::kOk) << o.err;
+    TSti kept;
+    ASSERT_EQ(kept.Open(byCli, 0), rc::kOk);
+    EXPECT_EQ(kept.Pages.Count(), 1);
+}
+
+// An image whose pages are all deleted in memory gets its palette from the
+// pictures added next, the transparent colour first (velmora-cli add of an
+// image emptied by another writer).
+TEST_F(EditCli, AddToAnEmptiedImageWithTransparentColour) {
+    {
+        TSti emptied;
+        ASSERT_EQ(emptied.Open(byCli, 0), rc::kOk);
+        for (const char* page : {"anim000.bmp", "anim001.bmp", "anim002.bmp", "anim003.bmp"})
+            ASSERT_EQ(emptied.DeletePage(page), rc::kOk);
+        ASSERT_EQ(emptied.Save(std::string()), rc::kOk);
+    }
+    Outcome o;
     const std::string pic = Bmp("pic.bmp", 2, 1, {Rgb(255, 0, 255), Rgb(0, 0, 9)});
     o = Cli({"add", byCli, "--transparent", "255", "0", "255", pic});
     ASSERT_EQ(o.status, rc::kOk) << o.err;

@@ -514,7 +514,8 @@ TEST_F(AddTest, OffsetsFromArgumentsFourAndFive) {
 }
 
 TEST_F(AddTest, TransparentColourRebuildsTheEmptiedImage) {
-    ASSERT_EQ(sti.Delete(TNameList{"img000.bmp", "img001.bmp", "img002.bmp"}), rc::kOk);
+    // Emptied in memory: Delete of every page would refuse to write it.
+    for (const char* page : {"img000.bmp", "img001.bmp", "img002.bmp"}) ASSERT_EQ(sti.DeletePage(page), rc::kOk);
     const std::string bmp = dir / "pic.bmp";
     const std::uint32_t magenta = Rgb(255, 0, 255), blue = Rgb(0, 0, 200);
     SaveBmpFile(bmp, Picture(3, 1, {blue, magenta, blue}));

@@ -10,6 +10,7 @@
 
 #include "core/sti_support.h"
 #include "formats/Results.h"
+#include "formats/Slf.h"
 #include "support/Cli.h"
 #include "support/Fixtures.h"
 
@@ -48,10 +49,15 @@ struct TInputs {
         fx::WriteFile(dir / "in/sub/deep/many.STI", ManyPages());
         fx::WriteFile(dir / "in/sub/picture.sti", fx::TrueColorSti(3, 2, {0xF800, 0x07C0, 0x001F, 0, 1, 2}));
         fx::WriteFile(dir / "in/notes.txt", Bytes(10, 'x'));
-        fx::WriteFile(dir / "lib.slf",
-                      fx::Slf("data\\", {{"gfx\\tiles\\pattern.sti", stitest::Build({stitest::PatternPage(200, 9)})},
-                                         {"readme.txt", Bytes(5, 'r')},
-                                         {"one.sti", stitest::Build({fx::SolidPage(4, 4, 9)})}}));
+        Bytes library =
+            fx::Slf("data\\", {{"gfx\\tiles\\pattern.sti", stitest::Build({stitest::PatternPage(200, 9)})},
+                                {"readme.txt", Bytes(5, 'r')},
+                                {"one.sti", stitest::Build({fx::SolidPage(4, 4, 9)})},
+                                {"stale.sti", stitest::Build({fx::SolidPage(2, 2, 3)})}});
+        // The last entry is an old copy (state byte 264 of its index record):
+        // extract of the library leaves it out, and so does export.
+        library[library.size() - 280 + 264] = kSlfOld;
+        fx::WriteFile(dir / "lib.slf", library);
     }
 };
 

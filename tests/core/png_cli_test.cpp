@@ -221,7 +221,8 @@ TEST_F(PngCli, SheetPngIsTheSheetInIndicesAndTheJsonItsFrames) {
     ASSERT_EQ(sti.Open(named, 0), rc::kOk);
     std::vector<std::uint8_t> indices;
     int width = 0, height = 0;
-    ASSERT_EQ(sti.RenderSheetIndices(indices, width, height), rc::kOk);
+    // As wide as the widest page needs: every page is whole on it.
+    ASSERT_EQ(sti.RenderSheetIndices(indices, width, height, sti.WholePagesSheetWidth()), rc::kOk);
     const TPngImage png = LoadPngFile(dir / "s.png");
     ASSERT_TRUE(png.Indexed);
     EXPECT_EQ(png.Width, width);
@@ -229,7 +230,7 @@ TEST_F(PngCli, SheetPngIsTheSheetInIndicesAndTheJsonItsFrames) {
 
     const nlohmann::json doc = nlohmann::json::parse(fx::ReadText(dir / "s.json"));
     ASSERT_EQ(doc["frames"].size(), 5u);
-    const std::vector<TSheetFrame> frames = sti.SheetFrames();
+    const std::vector<TSheetFrame> frames = sti.SheetFrames(width);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const nlohmann::json& f = doc["frames"][i];
@@ -332,12 +333,9 @@ TEST_F(PngCreate, FromTheSheetAndItsJson) {
         std::vector<std::uint8_t> ia, ib;
         a.PageIndices(i, ia);
         b.PageIndices(i, ib);
-        if (a.Page(i)->Width <= kSheetWidth - 2) {
-            EXPECT_EQ(ia, ib);
-        } else {
-            // A page wider than the sheet comes back as far as the sheet shows it.
-            EXPECT_EQ(b.Page(i)->Width, kSheetWidth - 2);
-        }
+        // Every page comes back whole, also one wider than 643.
+        EXPECT_EQ(b.Page(i)->Width, a.Page(i)->Width);
+        EXPECT_EQ(ia, ib);
     }
 }
 
@@ -376,7 +374,8 @@ TEST_F(PngCreate, FromBmpPicturesWithTheTransparentColour) {
 TEST_F(PngCreate, Refusals) {
     fx::WriteText(dir / "notjson.json", "{\"frames\": [");
     fx::WriteText(dir / "noframes.json", "{\"meta\": {}}");
-    fx::WriteText(dir / "outside.json", R"({"frames": [{"frame": {"x": 640, "y": 0, "w": 10, "h": 1}}]})");
+    // The sheet of `image` is 703 wide (its widest page is 700).
+    fx::WriteText(dir / "outside.json", R"({"frames": [{"frame": {"x": 700, "y": 0, "w": 10, "h": 1}}]})");
     fx::WriteText(dir / "negative.json", R"({"frames": [{"frame": {"x": -1, "y": 0, "w": 1, "h": 1}}]})");
     fx::WriteText(dir / "text.json", R"({"frames": [{"frame": {"x": "1", "y": 0, "w": 1, "h": 1}}]})");
     fx::WriteText(dir / "badoffset.json",

@@ -43,6 +43,9 @@ const ResultCase kResults[] = {
     {"kNot24Bit", rc::kNot24Bit, 101},
     {"kUnsupported", rc::kUnsupported, 102},
     {"kNoFilesToShow", rc::kNoFilesToShow, 200},
+    {"kRecordsMismatch", rc::kRecordsMismatch, 201},
+    {"kNoPagesLeft", rc::kNoPagesLeft, 202},
+    {"kNotLibrary", rc::kNotLibrary, 203},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {

@@ -548,7 +548,7 @@ void RunCliExtract(const Bytes& file, const std::string& root) {
         [&](const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); });
     const int r = ExtractSlf(library, root + "/x/y");
     SetComplaintSink(nullptr);
-    EXPECT_TRUE(r == 0 || r == 1 || r == 6) << r;
+    EXPECT_TRUE(r == 0 || r == 1 || r == 6 || r == rc::kNotLibrary) << r;
     if (r != 0) {
         EXPECT_FALSE(complaints.empty()) << r;
     }

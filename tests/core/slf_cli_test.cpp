@@ -240,7 +240,9 @@ TEST(SlfCliExtract, LaterDuplicateReplacesTheEarlierWithAWarning) {
     EXPECT_EQ(fx::ReadFile(dir / "out/same"), (Bytes{2, 2}));
 }
 
-TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsWrittenAndReported) {
+// An entry whose data runs into the index and past the end of the file: the
+// file is not laid out as a library, and nothing is written.
+TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsRefusedAsNoLibrary) {
     fx::TempDir dir;
     Bytes lib = fx::Slf("", {{"whole", {1, 2, 3}}, {"cut", {4, 5}}});
     const std::size_t cutEntry = lib.size() - 280;
@@ -248,11 +250,9 @@ TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsWrittenAndReported) {
     fx::Put32(lib, cutEntry + 260, 100);
     fx::WriteFile(dir / "lib.slf", lib);
     Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("'cut'"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("4 of its 100"), std::string::npos) << o.err;
-    EXPECT_EQ(fx::ReadFile(dir / "out/whole"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(fx::ReadFile(dir / "out/cut"), Bytes(lib.end() - 4, lib.end()));
+    EXPECT_EQ(o.status, rc::kNotLibrary);
+    EXPECT_NE(o.err.find("entry 1 (100 bytes at " + std::to_string(lib.size() - 4) + ")"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 
 TEST(SlfCliExtract, MissingLibrary) {

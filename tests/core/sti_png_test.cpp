@@ -130,19 +130,24 @@ TEST(StiExtractPng, PalettePagesWithOffsetsAndTheWholePalette) {
     EXPECT_EQ(sti.ExtractPng(missing), rc::kNoSuchPage);
 }
 
-TEST(StiExtractPng, SixteenBitPictureAsRgb) {
+// The words as RGB565, each channel widened by repeating its top bits: green
+// has 6 bits (0x0020 is its lowest), and a full channel is 255.
+TEST(StiExtractPng, SixteenBitPictureAsRgb565) {
     fx::TempDir dir;
     TSti sti;
-    stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(2, 1, {0xF800, 0x001F}));
+    stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(4, 1, {0xF800, 0x001F, 0x0020, 0x8410}));
     std::filesystem::current_path(dir.path());
     TNameList names;
     names.Add("pic.bmp");
     ASSERT_EQ(sti.ExtractPng(names), rc::kOk);
     const TPngImage png = LoadPngFile(dir / "pic.png");
     ASSERT_FALSE(png.Indexed);
-    TBitmap drawn;
-    sti.RenderTrueColor(drawn);
-    EXPECT_TRUE(png.Bitmap == drawn);
+    ASSERT_EQ(png.Width, 4);
+    EXPECT_EQ(png.Bitmap.Pixel(0, 0), stitest::Colour(255, 0, 0));
+    EXPECT_EQ(png.Bitmap.Pixel(1, 0), stitest::Colour(0, 0, 255));
+    EXPECT_EQ(png.Bitmap.Pixel(2, 0), stitest::Colour(0, 4, 0));
+    // 0x8410: red 16, green 32, blue 16 of 31, 63, 31.
+    EXPECT_EQ(png.Bitmap.Pixel(3, 0), stitest::Colour(132, 130, 132));
     EXPECT_FALSE(png.HasOffset);
 }
 
@@ -280,15 +285,17 @@ std::vector<AddCase> AddCases() {
          .indices = {5, 0, 6},
          .offsetX = -7,
          .offsetY = 8},
-        {.name = "NoGrabGivesTheOptionsOffsets",
+        // Paint programs drop grAb: the replaced page keeps its offsets (and,
+        // its pixels unchanged, its stored bytes).
+        {.name = "NoGrabKeepsThePagesOffsets",
          .png =
              [=] {
                  return PalettePng(3, {5, 0, 6}, pal);
              },
-         .data = {1, 5, 0x81, 1, 6, 0},
+         .data = Bytes(std::begin(kOddRun), std::end(kOddRun)),
          .indices = {5, 0, 6},
-         .offsetX = 0,
-         .offsetY = 0},
+         .offsetX = 2,
+         .offsetY = 3},
         {.name = "ChangedIndexIsEncodedAnew",
          .png =
              [=] {

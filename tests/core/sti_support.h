@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,41 @@ inline fx::Bytes TwoPagesWith(int page, int field, std::uint32_t value, int widt
     else
         PutEntry32(b, page, field, value);
     return b;
+}
+
+// One page's record of the block of per-page records: the fields the game
+// reads at bytes 0, 1, 2-3, 7, 8 and 9, and `spare` in an unused byte (10)
+// so that a writer that rebuilt records from their fields alone shows.
+inline std::array<std::uint8_t, 16> Record(std::uint8_t frames, std::uint8_t flags = 0, std::uint16_t tile = 0,
+                                           std::uint8_t wall = 0, std::uint8_t spare = 0) {
+    std::array<std::uint8_t, 16> r{};
+    r[0] = wall;
+    r[1] = static_cast<std::uint8_t>(tile != 0);
+    r[2] = static_cast<std::uint8_t>(tile);
+    r[3] = static_cast<std::uint8_t>(tile >> 8);
+    r[7] = 0;
+    r[8] = frames;
+    r[9] = flags;
+    r[10] = spare;
+    return r;
+}
+
+// An indexed STI (as Build makes it) with the block of per-page records
+// appended after the page data and its size in header bytes 48-51
+// (`claimed` instead of the block's size when given).
+inline fx::Bytes WithRecords(fx::Bytes sti, const std::vector<std::array<std::uint8_t, 16>>& records,
+                             std::int64_t claimed = -1) {
+    for (const auto& r : records) sti.insert(sti.end(), r.begin(), r.end());
+    fx::Put32(sti, 48, static_cast<std::uint32_t>(claimed >= 0 ? claimed : std::int64_t(16 * records.size())));
+    return sti;
+}
+
+// An animation of two directions of two frames each, pages of different
+// sizes and offsets, every record different.
+inline fx::Bytes Animation() {
+    return WithRecords(
+        Build({PatternPage(3, 2, 1, -1), PatternPage(4, 3, 2, -2), PatternPage(5, 2, -3, 3), PatternPage(2, 4, 4, 4)}),
+        {Record(2, 1, 0, 0, 0xA1), Record(0, 2, 0, 0, 0xA2), Record(2, 3, 0x1234, 5, 0xA3), Record(0, 4, 0, 6, 0xA4)});
 }
 
 inline std::uint32_t Colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

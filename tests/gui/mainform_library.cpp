@@ -46,6 +46,22 @@ TEST_F(LibraryTest, ListsTheStiEntriesInIndexOrder) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// A file whose entries lie outside it (a picture renamed to .slf) is no
+// library: shown as a file the viewer cannot read, nothing listed from it.
+TEST_F(LibraryTest, AFileThatIsNoLibraryIsNotSupported) {
+    fx::Bytes lib = fx::Slf("", {{"a.sti", PagesSti({{4, 4}})}});
+    fx::Put32(lib, lib.size() - 280 + 256, 1u << 30);  // the entry's data lies past the end
+    const std::string path = Make("junk.slf");
+    fx::WriteFile(path, lib);
+    EXPECT_EQ(form->OpenPath(path), rc::kUnsupported);
+    EXPECT_EQ(form->Items->Count(), 0);
+    EXPECT_EQ(form->SlfLibrary->Entries.Count(), 0);
+    form->DropFiles({QString::fromStdString(path)});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
+    EXPECT_EQ(ui.messages[0].text, "The format is not supported !");
+}
+
 TEST_F(LibraryTest, LibraryPathStandsInTheName) {
     const std::string lib = Library("Tiles.SLF", "tiles\\", {{"grass.sti", PagesSti({{9, 4}, {2, 2}})}});
     ASSERT_EQ(form->OpenPath(lib), 0);
