@@ -43,6 +43,10 @@
 namespace {
 
 constexpr int kLevel = 5;
+// Pictures of up to kSmallPicture bytes of rows: zlib, as below.
+constexpr std::size_t kSmallPicture = 16 * 1024;
+constexpr int kSmallLevel = 6;
+constexpr int kSmallMemLevel = 1;
 // Rows are cut into stripes of at least this many bytes, on at most
 // kMaxThreads threads.
 constexpr std::size_t kStripeBytes = std::size_t(128) << 10;
@@ -57,12 +61,16 @@ constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
 // complement.
 constexpr std::uint8_t kEmptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
 
-struct TCompressor {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
-    ~TCompressor() {
-        if (c) libdeflate_free_compressor(c);
-    }
-};
+// The compressor of this thread, made once: making one costs more than
+// deflating a small page (its tables are large), and a program writes
+// thousands of pages.
+libdeflate_compressor* Compressor() {
+    struct TFree {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local std::unique_ptr<libdeflate_compressor, TFree> compressor(libdeflate_alloc_compressor(kLevel));
+    return compressor.get();
+}
 
 void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * i)));
@@ -73,17 +81,39 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     if (length) out.insert(out.end(), data, data + length);
-    PutBe32(out, static_cast<std::uint32_t>(
-                     crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+    PutBe32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
 }
 
-// Raw deflate of `raw` at the compressor's level; empty when memory runs
-// out.
+// Raw deflate of `raw`; empty when memory runs out. A small picture (a
+// page) goes through zlib at level 6 with its smallest hash table, kept
+// for the thread and reset for each picture: libdeflate clears tables of
+// tens of kilobytes for every call, which costs more than a page's
+// deflating (7,108 pages of the real font: 11 us a page against 4), while
+// on a page's few hundred bytes it saves next to nothing.
 std::vector<std::uint8_t> Deflate(const std::uint8_t* raw, std::size_t size) {
-    TCompressor compressor;
-    if (!compressor.c) return {};
-    std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor.c, size) + 8);
-    const std::size_t n = libdeflate_deflate_compress(compressor.c, raw, size, out.data(), out.size());
+    if (size <= kSmallPicture) {
+        struct TStream {
+            z_stream z{};
+            bool ready = deflateInit2(&z, kSmallLevel, Z_DEFLATED, -15, kSmallMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+            ~TStream() {
+                if (ready) deflateEnd(&z);
+            }
+        };
+        thread_local TStream stream;
+        if (!stream.ready || deflateReset(&stream.z) != Z_OK) return {};
+        std::vector<std::uint8_t> out(deflateBound(&stream.z, static_cast<uLong>(size)) + 8);
+        stream.z.next_in = const_cast<Bytef*>(raw);
+        stream.z.avail_in = static_cast<uInt>(size);
+        stream.z.next_out = out.data();
+        stream.z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END) return {};
+        out.resize(stream.z.total_out);
+        return out;
+    }
+    libdeflate_compressor* compressor = Compressor();
+    if (!compressor) return {};
+    std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, size) + 8);
+    const std::size_t n = libdeflate_deflate_compress(compressor, raw, size, out.data(), out.size());
     out.resize(n);
     return out;
 }
@@ -137,7 +167,8 @@ bool MakeNonFinal(std::vector<std::uint8_t>& piece) {
 
 // The zlib stream of the rows (each led by its filter byte).
 std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::size_t rowBytes, int height) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: the system reads a file to answer.
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t byBytes = raw.size() / kStripeBytes;
     const int stripes = static_cast<int>(std::clamp<std::size_t>(std::min<std::size_t>(byBytes, std::min(cores, kMaxThreads)), 1,
                                                                  static_cast<std::size_t>(height)));

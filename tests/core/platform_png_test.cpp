@@ -107,10 +107,11 @@ TEST(PngWriteTest, PaletteRoundTripKeepsIndicesOfEqualColours) {
     EXPECT_EQ(png.Offset, offset);
 }
 
-// Large pictures are deflated in stripes on several threads and joined
-// into one stream: zlib's inflate and libpng's reader both take the stream
-// back whole, for stripes that end anywhere in a byte (random indices) and
-// for pictures of few colours, long rows or many short ones.
+// Pictures above a page's size are deflated by another compressor, large
+// ones in stripes on several threads joined into one stream: zlib's inflate
+// and libpng's reader both take the stream back whole, for stripes that end
+// anywhere in a byte (random indices) and for pictures of few colours, long
+// rows or many short ones.
 TEST(PngWriteTest, LargePicturesDeflatedInStripesReadBack) {
     struct TCase {
         const char* name;
@@ -125,6 +126,7 @@ TEST(PngWriteTest, LargePicturesDeflatedInStripesReadBack) {
     const TCase cases[] = {
         {"FourIndicesLikeAFontSheet", 643, 1614, [](int x, int y) { return std::uint8_t((x * 7 / 5 + y * y) % 4 * 85); }},
         {"RandomIndices", 1000, 700, random},
+        {"AboveASmallPictureOneStripe", 130, 128, random},
         {"OneColour", 2000, 2000, [](int, int) { return std::uint8_t(9); }},
         {"ManyShortRows", 3, 300000, [](int x, int y) { return std::uint8_t(x + y % 251); }},
         {"OneLongRow", 1 << 20, 1, [](int x, int) { return std::uint8_t(x / 1000); }},
