@@ -94,6 +94,10 @@ struct TOpenImage {
     std::vector<std::string> names;
     std::size_t image = 0;
     std::atomic<int> blocksLeft{0};
+    // The image's bytes counted as done with each page written, for the
+    // progress bar.
+    std::uint64_t bytesPerPage = 0;
+    std::atomic<std::uint64_t> credited{0};
     // Blocks not yet taken (first and last page), and how many are being
     // written; both under the run's lock.
     std::deque<std::pair<int, int>> blocks;
@@ -151,10 +155,11 @@ private:
     }
 
     // The progress line: images and pages done, rate and time left (from
-    // the bytes of the images done). Called with the lock held.
+    // the bytes of the images done, an image's counted page by page).
+    // Called with the lock held.
     void DrawProgress(bool last) {
         constexpr int kBar = 24;
-        const double fraction = totalBytes_ ? static_cast<double>(bytesDone_) / static_cast<double>(totalBytes_)
+        const double fraction = totalBytes_ ? static_cast<double>(bytesDone_.load()) / static_cast<double>(totalBytes_)
                                             : static_cast<double>(imagesDone_) / std::max<std::size_t>(1, images_.size());
         const int filled = static_cast<int>(fraction * kBar);
         const double seconds = Elapsed();
@@ -180,10 +185,11 @@ private:
         Complain(images_[i].subject, text);
     }
 
-    void Finished(std::size_t i) {
+    // Image i is done; `credited` of its bytes were counted page by page.
+    void Finished(std::size_t i, std::uint64_t credited = 0) {
         std::lock_guard lock(mutex_);
         ++imagesDone_;
-        bytesDone_ += images_[i].bytes;
+        bytesDone_ += images_[i].bytes - std::min(credited, images_[i].bytes);
         done_.notify_all();
     }
 
@@ -242,7 +248,7 @@ private:
     }
 
     void EndBlock(TOpenImage& open) {
-        if (open.blocksLeft.fetch_sub(1) == 1) Finished(open.image);
+        if (open.blocksLeft.fetch_sub(1) == 1) Finished(open.image, open.credited);
     }
 
     // The pages of a block; EndBlock is left to the caller when a page
@@ -260,6 +266,8 @@ private:
     int WritePage(TOpenImage& open, int p) {
         const std::string path = images_[open.image].folder + "/" + open.names[static_cast<std::size_t>(p)];
         ++pagesDone_;
+        open.credited += open.bytesPerPage;
+        bytesDone_ += open.bytesPerPage;
         if (png_) return open.sti.ExtractPagePng(p, ChangeFileExt(path, ".png"));
         TBitmap bitmap;
         return open.sti.ExtractPageBmp(p, path, bitmap);
@@ -301,6 +309,7 @@ private:
         // An entry is named by its name in the library, as extract names it.
         if (!image.entry.empty()) sti.FileName = image.entry;
         const int count = sti.Pages.Count();
+        open->bytesPerPage = count ? image.bytes / static_cast<std::uint64_t>(count) : 0;
         open->names.reserve(static_cast<std::size_t>(count));
         for (int p = 0; p < count; ++p) open->names.push_back(sti.Pages[p]);
 
@@ -397,7 +406,7 @@ private:
     bool progress_ = false;
     std::chrono::steady_clock::time_point start_;
     std::size_t imagesDone_ = 0;
-    std::uint64_t bytesDone_ = 0;
+    std::atomic<std::uint64_t> bytesDone_{0};  // of finished images, and pages written
     std::uint64_t totalBytes_ = 0;
     std::uint64_t budget_ = 0;
     std::atomic<std::uint64_t> pixelsClaimed_{0};

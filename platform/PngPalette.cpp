@@ -1,6 +1,7 @@
 // Palette PNGs (pages and sheets): written here, not through libpng, so
-// that the pixels can be deflated by libdeflate, which at equal size takes
-// a fraction of zlib's time, and a large picture on several threads.
+// that a large picture (a sheet) can be deflated by libdeflate, which at
+// equal size takes a fraction of zlib's time, on several threads; a page
+// stays with zlib (see Deflate).
 //
 // What the file holds is what libpng would write for the same picture:
 // IHDR (8-bit palette), PLTE of all 256 entries, tRNS making entry 0
@@ -20,7 +21,7 @@
 // Level 5 is the smallest file that keeps the sheet's PNG within twice the
 // time of its BMP: in 8 stripes it deflates in 6 to 9 ms (level 7 takes 12
 // to 21 ms, with 1.055 times the size). No row filter helps: every filter
-// (libpng's adaptive choice) makes the file 8 to 25 % larger.
+// (libpng's adaptive choice) makes the file 14 to 27 % larger.
 //
 // A picture of many rows is cut into stripes of whole rows, each deflated
 // on its own thread as a raw stream. Every stripe but the last then has its
