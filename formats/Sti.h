@@ -376,6 +376,8 @@ public:
     // pages of one image at once once a page has been drawn (which makes
     // the colours the decoder keeps). Raise as Extract and ExtractPng.
     int ExtractPagePng(int index, const std::string& file);
+    // The PNG file's bytes of page `index` as ExtractPagePng writes them.
+    int EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const;
     // Adds a page of palette indices, or replaces the page `name` (when not
     // empty and found). A replaced page whose indices, size and offsets are
     // unchanged keeps its stored bytes. A replaced page keeps its record of
