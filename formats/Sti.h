@@ -269,6 +269,11 @@ public:
     // size.
     int RenderPage(int index, TBitmap& bitmap, int x, int y);
     int RenderTrueColor(TBitmap& bitmap);
+    // The 16-bit picture with every word kept exactly: RGB565, each channel
+    // widened by repeating its top bits, as extract --png writes it (the
+    // window keeps RenderTrueColor's colours). rc::kOk; rc::kBadPageIndex
+    // when no picture is loaded; rc::kEmptyPage for a picture of no pixels.
+    int RenderTrueColorExact(TBitmap& bitmap);
     int RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y);
     int RenderSheet(TBitmap& bitmap);
 

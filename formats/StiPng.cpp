@@ -121,6 +121,12 @@ int TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     return rc::kOk;
 }
 
+int TSti::RenderTrueColorExact(TBitmap& bitmap) {
+    if (Pages.Empty()) return rc::kBadPageIndex;
+    Rgb565Picture(*Page(0), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
+    return bitmap.Empty() ? rc::kEmptyPage : rc::kOk;
+}
+
 int TSti::ExtractPng(const TNameList& names) {
     const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
     int result = rc::kOk;
