@@ -99,36 +99,38 @@ TBoxWeights BoxWeights(int from, int to) {
 // short of it).
 int Down(double v) { return static_cast<int>(std::floor(v + 1e-7)); }
 
-// The box-filtered reduction to outWidth x outHeight, over premultiplied
-// alpha: rows first (into premultiplied sums), then columns.
-std::vector<std::uint8_t> Reduce(const std::vector<std::uint8_t>& rgba, int width, int height, int outWidth,
+// The box-filtered reduction of the decoded picture to outWidth x
+// outHeight, over premultiplied alpha: each thumbnail row sums the rows of
+// its box, each of them first reduced across. Only one reduced row is held
+// at a time (a row that two boxes share is reduced for each), so the
+// memory beyond the picture's is that of two thumbnail rows.
+std::vector<std::uint8_t> Reduce(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent, int outWidth,
                                  int outHeight) {
+    const int width = bitmap.Width();
     const TBoxWeights across = BoxWeights(width, outWidth);
-    const TBoxWeights down = BoxWeights(height, outHeight);
-    // Each source row reduced across: premultiplied red, green, blue, alpha.
-    std::vector<double> rows(std::size_t(outWidth) * std::size_t(height) * 4);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* p = rgba.data() + std::size_t(y) * width * 4;
-        double* q = rows.data() + std::size_t(y) * outWidth * 4;
-        for (int i = 0; i < outWidth; ++i, q += 4) {
-            const std::uint8_t* s = p + std::size_t(across.first[std::size_t(i)]) * 4;
-            for (std::size_t k = across.start[std::size_t(i)]; k < across.start[std::size_t(i) + 1]; ++k, s += 4) {
-                const double weight = across.weights[k] * s[3] / kOpaque;
-                q[0] += weight * s[0];
-                q[1] += weight * s[1];
-                q[2] += weight * s[2];
-                q[3] += across.weights[k] * s[3];
-            }
-        }
-    }
+    const TBoxWeights down = BoxWeights(bitmap.Height(), outHeight);
     std::vector<std::uint8_t> out(std::size_t(outWidth) * std::size_t(outHeight) * 4);
+    std::vector<double> row(std::size_t(outWidth) * 4);  // premultiplied red, green, blue, alpha
     std::vector<double> sum(std::size_t(outWidth) * 4);
     for (int j = 0; j < outHeight; ++j) {
         std::fill(sum.begin(), sum.end(), 0.0);
         int y = down.first[std::size_t(j)];
         for (std::size_t k = down.start[std::size_t(j)]; k < down.start[std::size_t(j) + 1]; ++k, ++y) {
-            const double* r = rows.data() + std::size_t(y) * outWidth * 4;
-            for (std::size_t c = 0; c < sum.size(); ++c) sum[c] += down.weights[k] * r[c];
+            std::fill(row.begin(), row.end(), 0.0);
+            const std::uint8_t* p = bitmap.ScanLine(y);
+            double* q = row.data();
+            for (int i = 0; i < outWidth; ++i, q += 4) {
+                const std::uint8_t* bgr = p + std::size_t(across.first[std::size_t(i)]) * 3;
+                for (std::size_t w = across.start[std::size_t(i)]; w < across.start[std::size_t(i) + 1]; ++w, bgr += 3) {
+                    if (seeThrough && PixelColour(bgr) == transparent) continue;  // alpha 0 adds nothing
+                    const double weight = across.weights[w];
+                    q[0] += weight * bgr[2];
+                    q[1] += weight * bgr[1];
+                    q[2] += weight * bgr[0];
+                    q[3] += weight * kOpaque;
+                }
+            }
+            for (std::size_t c = 0; c < sum.size(); ++c) sum[c] += down.weights[k] * row[c];
         }
         std::uint8_t* q = out.data() + std::size_t(j) * outWidth * 4;
         for (int i = 0; i < outWidth; ++i, q += 4) {
@@ -168,20 +170,20 @@ int Make(const std::string& path, int size, TThumbnail& thumbnail) {
                                             : data * kMaxPixelsPerDataByte >= pixels;
     if (!complete) return rc::kIncompleteImage;
 
-    std::vector<std::uint8_t> rgba;
-    {
-        TBitmap bitmap;
-        const int r = sti.RenderPage(0, bitmap, 0, 0);
-        if (r != rc::kOk) return r;
-        rgba = ToRgba(bitmap, !sti.IsTrueColor(), sti.TransparentColor);
-    }
+    TBitmap bitmap;
+    const int r = sti.RenderPage(0, bitmap, 0, 0);
+    if (r != rc::kOk) return r;
+    const bool seeThrough = !sti.IsTrueColor();
 
     int w, h;
     ThumbnailSize(width, height, size, w, h);
-    if (w >= width)
-        rgba = w == width ? std::move(rgba) : Enlarge(rgba, width, height, w / width);
-    else
-        rgba = Reduce(rgba, width, height, w, h);
+    std::vector<std::uint8_t> rgba;
+    if (w < width || h < height) {  // larger than size x size (a side of 1 stays 1)
+        rgba = Reduce(bitmap, seeThrough, sti.TransparentColor, w, h);
+    } else {
+        rgba = ToRgba(bitmap, seeThrough, sti.TransparentColor);
+        if (w > width) rgba = Enlarge(rgba, width, height, w / width);
+    }
     thumbnail.Width = w;
     thumbnail.Height = h;
     thumbnail.Rgba = std::move(rgba);
