@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= sti slf bmp ini edit png qt pixbuf
 FUZZ_JOBS    ?= 1
 
-.PHONY: fuzz all deps configure build run test bench bench-compare install deb clean
+.PHONY: fuzz faults all deps configure build run test bench bench-compare install deb clean
 
 all: build
 
@@ -31,6 +31,13 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The long fault run: every write path with an error at every Nth call and a
+# kill before every call, 200 edits of one file at once, and 2,000 kills at
+# random moments of edits, sheets and extracts of the real font (when the
+# real files are beside the project). ctest runs the quick pass.
+faults: build
+	VELMORA_FAULTS_LONG=1 $(BUILD)/bin/velmora_fault_tests
 
 bench: build
 	$(BUILD)/bin/velmora_bench

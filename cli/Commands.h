@@ -3,6 +3,7 @@
 // go to stderr, listings to stdout.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,16 @@ void NoteUnmatched(const TSti& sti, const std::string& hint);
 // --no-limits: lifts the output limits of extract and sheet (formats/Limits.h).
 void SetNoLimits(bool on);
 bool NoLimits();
+
+// Input limits (PictureLimits.cpp), checked before anything is decoded:
+// rc::kPictureTooLarge, with a complaint, for a PNG among `paths` whose
+// header claims a side over a page's 32767, or more pixels than 127 for
+// each byte of its file (at least 16777216; --no-limits lifts that one);
+// else rc::kOk. Files that are no PNG are left to their reader.
+int CheckPictureClaims(const std::vector<std::string>& paths);
+// Counts the elements of a sheet JSON's top-level "frames" array without
+// building the document, stopping after `limit`; false when there are more.
+bool CountSheetFrames(const std::vector<std::uint8_t>& json, std::size_t limit, std::size_t& count);
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
 int ListSti(const std::string& source);
@@ -64,6 +75,12 @@ int InfoSti(const std::string& source);
 int ListJson(const std::string& path, bool library);
 
 // Editing (EditCommands.cpp). `args` are the words after the command name.
+// An edit holds the file's edit lock from before it reads the file until the
+// new file has replaced it; another edit's lock is waited for at most
+// kEditLockWaitMs (SetEditLockWait changes that, for tests), then the edit
+// ends with rc::kFileBusy.
+inline constexpr int kEditLockWaitMs = 30000;
+void SetEditLockWait(int ms);
 int AddCommand(const std::vector<std::string>& args);
 int DeleteCommand(const std::vector<std::string>& args);
 // export (ExportCommand.cpp): the pages of many images, on -j threads.

@@ -36,6 +36,7 @@
 
 #include "cli/Commands.h"
 #include "formats/FileIo.h"
+#include "formats/Limits.h"
 #include "formats/RecordJson.h"
 #include "formats/Sti.h"
 #include "formats/StiLayout.h"
@@ -53,6 +54,8 @@ constexpr std::uint8_t kIndexedFlags = 0x28;
 constexpr std::size_t kColourCountAt = sti::kColourCount;
 constexpr std::size_t kChannelBitsAt = sti::kChannelBits;  // red, green, blue: one byte each
 constexpr std::size_t kPixelBitsAt = sti::kPixelBits;
+// No sheet's JSON needs more: 32767 frames of a few hundred bytes each.
+constexpr std::uint64_t kMaxSheetJsonBytes = std::uint64_t(64) << 20;
 
 int UsageError(const std::string& problem) {
     Complain("create", problem);
@@ -154,12 +157,41 @@ int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, co
     const TPngImage sheet = LoadPngFile(sheetPath);
     TInFile in;
     if (!in.Open(jsonPath)) return Fail(jsonPath, rc::kBadSheet, "cannot be opened");
+    if (in.Size() > kMaxSheetJsonBytes)
+        return Fail(jsonPath, rc::kBadSheet,
+                    "larger than any sheet's JSON (" + std::to_string(kMaxSheetJsonBytes) + " bytes)");
     const std::vector<std::uint8_t> bytes = in.ReadAt(0, in.Size());
+    if (in.Failed()) return Fail(jsonPath, rc::kBadSheet, in.ReadError());
+    // The frames are counted before the document is built: no more than an
+    // image holds pages.
+    std::size_t frameCount = 0;
+    if (!CountSheetFrames(bytes, static_cast<std::size_t>(kMaxStiPages), frameCount)) {
+        Complain(jsonPath, "more than " + std::to_string(kMaxStiPages) +
+                               " frames, more than an image holds pages; nothing was written");
+        return rc::kTooManyPages;
+    }
     const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (doc.is_discarded()) return Fail(jsonPath, rc::kBadSheet, "not valid JSON");
     if (!doc.is_object() || !doc.contains("frames") || !doc["frames"].is_array())
         return Fail(jsonPath, rc::kBadSheet, "no \"frames\" array");
     const nlohmann::json& frames = doc["frames"];
+    // The pages the frames make are bounded by the sheet's file, as the
+    // pages extract and sheet write are bounded by the image's.
+    std::uint64_t framePixels = 0;
+    for (const nlohmann::json& f : frames) {
+        std::int64_t w = 0, h = 0;
+        if (f.is_object() && f.contains("frame") && ReadInt(f["frame"], "w", w) && ReadInt(f["frame"], "h", h) &&
+            w > 0 && h > 0 && w <= sheet.Width && h <= sheet.Height)
+            framePixels += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    }
+    std::error_code ec;
+    const std::uint64_t sheetBytes = std::filesystem::file_size(sheetPath, ec);
+    const std::uint64_t limit = limits::OutputPixelLimit(ec ? 0 : sheetBytes);
+    if (!NoLimits() && framePixels > limit)
+        return Fail(jsonPath, rc::kBadSheet,
+                    "the frames would take " + std::to_string(framePixels) + " pixels, more than the limit of " +
+                        std::to_string(limit) + " pixels for a sheet of " + std::to_string(sheetBytes) +
+                        " bytes (127 a byte, at least 16777216); nothing was written (--no-limits lifts the limit)");
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const nlohmann::json& f = frames[i];
         const std::string which = "frame " + std::to_string(i);
@@ -242,6 +274,11 @@ int CreateCommand(const std::vector<std::string>& args) {
     if (std::filesystem::exists(std::filesystem::symlink_status(out, ec)) && !force)
         return Fail(out, rc::kOutputExists);
 
+    std::vector<std::string> claimed = pictures;
+    if (!sheet.empty()) claimed.push_back(sheet);
+    if (!from.empty()) claimed.push_back(from);
+    if (!trueColour.empty()) claimed.push_back(trueColour);
+    if (const int claims = CheckPictureClaims(claimed); claims != rc::kOk) return claims;
     if (!trueColour.empty()) return CreateTrueColour(out, trueColour);
 
     TSti sti;

@@ -4,15 +4,22 @@
 // is not an integer gives rc::kBadNumber once the image has opened) and go
 // to TSti::AddPictures, which also knows whether --offset was given: only
 // then do the offsets win over a PNG picture's own.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "formats/Sti.h"
+#include "platform/Files.h"
 #include "platform/NameList.h"
 #include "platform/Text.h"
 
 namespace {
+
+int editLockWaitMs = kEditLockWaitMs;
 
 int UsageError(const std::string& problem) {
     Complain("add", problem);
@@ -24,7 +31,9 @@ int UsageError(const std::string& problem) {
 int OpenForEdit(const std::string& path, TSti& sti) {
     if (IsLibrarySource(path)) return OpenStiSource(path, sti);
     const int result = sti.Open(path, 0);
-    if (result != rc::kOk) Complain(path, ResultMessage(result));
+    // A failed read says why.
+    const bool readFailed = result == rc::kCannotOpenSti && !sti.Refusal.empty();
+    if (result != rc::kOk) Complain(path, readFailed ? sti.Refusal : ResultMessage(result));
     return result;
 }
 
@@ -36,7 +45,28 @@ int Finish(const std::string& path, int result, const TSti* sti = nullptr) {
     return result;
 }
 
+// Runs an edit of `path` under its edit lock (platform/Files.h): a second
+// edit of the same file waits for the first and then works on its result.
+// An image inside a library is not written back, so it takes none.
+int UnderEditLock(const std::string& path, const std::function<int()>& edit) {
+    if (IsLibrarySource(path)) return edit();
+    std::optional<TEditLock> lock;
+    try {
+        lock.emplace(path, editLockWaitMs);
+    } catch (const EFileBusy&) {
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%g", editLockWaitMs / 1000.0);
+        Complain(path, ResultMessage(rc::kFileBusy) + " (waited " + waited + " s); nothing was written");
+        return rc::kFileBusy;
+    }
+    return edit();
+}
+
+bool FitsOffset(std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+
 }  // namespace
+
+void SetEditLockWait(int ms) { editLockWaitMs = ms; }
 
 // add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] BMP ...
 int AddCommand(const std::vector<std::string>& args) {
@@ -82,29 +112,36 @@ int AddCommand(const std::vector<std::string>& args) {
         }
     }
     if (file.empty()) return UsageError("needs an STI file");
+    // Pictures that claim more than their files can back are refused before
+    // anything is read or decoded.
+    if (const int claims = CheckPictureClaims(pictures); claims != rc::kOk) return claims;
+    return UnderEditLock(file, [&] {
+        TSti sti;
+        const int opened = OpenForEdit(file, sti);
+        if (opened != rc::kOk) return opened;
 
-    TSti sti;
-    const int opened = OpenForEdit(file, sti);
-    if (opened != rc::kOk) return opened;
-
-    // Numbers as TSti::Add reads them from its argument vector.
-    TAddOptions options;
-    options.byName = byName;
-    options.nearest = nearest;
-    options.haveOffset = haveOffset;
-    std::int32_t x = 0, y = 0;
-    if ((haveOffset || haveTransparent) && (!TryStrToInt(offset[0], x) || !TryStrToInt(offset[1], y)))
-        return Finish(file, rc::kBadNumber);
-    if (haveTransparent && (!TryStrToInt(transparent[0], options.red) || !TryStrToInt(transparent[1], options.green) ||
-                            !TryStrToInt(transparent[2], options.blue)))
-        return Finish(file, rc::kBadNumber);
-    options.offsetX = static_cast<std::int16_t>(x);
-    options.offsetY = static_cast<std::int16_t>(y);
-    TNameList files;
-    for (const std::string& p : pictures) files.Add(p);
-    const int result = sti.AddPictures(files, options);
-    if (result == rc::kOk) NoteUnmatched(sti, "-a matches the nearest colour");
-    return Finish(file, result, &sti);
+        // Numbers as TSti::Add reads them from its argument vector.
+        TAddOptions options;
+        options.byName = byName;
+        options.nearest = nearest;
+        options.haveOffset = haveOffset;
+        std::int32_t x = 0, y = 0;
+        if ((haveOffset || haveTransparent) && (!TryStrToInt(offset[0], x) || !TryStrToInt(offset[1], y)))
+            return Finish(file, rc::kBadNumber);
+        if (haveTransparent &&
+            (!TryStrToInt(transparent[0], options.red) || !TryStrToInt(transparent[1], options.green) ||
+             !TryStrToInt(transparent[2], options.blue)))
+            return Finish(file, rc::kBadNumber);
+        // Page offsets are 16-bit fields, as a PNG's grAb must fit them.
+        if (haveOffset && (!FitsOffset(x) || !FitsOffset(y))) return Finish(file, rc::kOffsetOutOfRange);
+        options.offsetX = static_cast<std::int16_t>(x);
+        options.offsetY = static_cast<std::int16_t>(y);
+        TNameList files;
+        for (const std::string& p : pictures) files.Add(p);
+        const int result = sti.AddPictures(files, options);
+        if (result == rc::kOk) NoteUnmatched(sti, "-a matches the nearest colour");
+        return Finish(file, result, &sti);
+    });
 }
 
 // delete FILE.sti PAGE ...
@@ -114,10 +151,12 @@ int DeleteCommand(const std::vector<std::string>& args) {
         return kUsage;
     }
     const std::string& file = args[0];
-    TSti sti;
-    const int opened = OpenForEdit(file, sti);
-    if (opened != rc::kOk) return opened;
-    TNameList names;
-    for (std::size_t i = 1; i < args.size(); ++i) names.Add(args[i]);
-    return Finish(file, sti.Delete(names), &sti);
+    return UnderEditLock(file, [&] {
+        TSti sti;
+        const int opened = OpenForEdit(file, sti);
+        if (opened != rc::kOk) return opened;
+        TNameList names;
+        for (std::size_t i = 1; i < args.size(); ++i) names.Add(args[i]);
+        return Finish(file, sti.Delete(names), &sti);
+    });
 }

@@ -8,7 +8,9 @@
 // name is checked before the first file is made. Folders are created below
 // DIR one at a time relative to their parent's descriptor and are never
 // entered through a symbolic link; an existing file or link of an entry's
-// name is replaced, never written through. So nothing is written outside DIR.
+// name is replaced as a whole (a new file renamed over it, so a failure or a
+// kill keeps the old one), never written through. So nothing is written
+// outside DIR.
 // The one file in DIR that an entry may not replace is the library itself
 // (an entry of the library's own name, unpacked into the library's folder):
 // that entry is refused like a file that cannot be created.
@@ -45,6 +47,8 @@
 #include "formats/FileIo.h"
 #include "formats/Limits.h"
 #include "formats/Slf.h"
+#include "platform/Files.h"
+#include "platform/PlatformError.h"
 #include "platform/Text.h"
 
 namespace {
@@ -64,6 +68,8 @@ public:
         if (fd_ >= 0) close(fd_);
         fd_ = fd;
     }
+    // Gives the descriptor up without closing it.
+    void Release() { fd_ = -1; }
     // Closes now; false when the close reports an error.
     bool Close() {
         int fd = fd_;
@@ -105,11 +111,10 @@ std::string EntrySubject(const std::string& library, int index, const std::strin
     return library + ": entry " + IntToStr(index) + " " + Shown(name);
 }
 
-// Creates the file for one entry below the folder `rootFd`, making the
-// folders on the way. A folder component is never entered through a link; a
-// final component that exists as a file or link is replaced, unless it is
-// the file `library`. Returns the descriptor, or -1 with `why` set.
-int CreateEntryFile(int rootFd, const std::vector<std::string>& parts, const struct stat& library, std::string& why) {
+// Opens the folder of one entry below the folder `rootFd`, making the
+// folders on the way; a folder component is never entered through a link.
+// Returns the descriptor, or -1 with `why` set.
+int OpenEntryFolder(int rootFd, const std::vector<std::string>& parts, std::string& why) {
     TFd current(dup(rootFd));
     if (current.Get() < 0) {
         why = std::strerror(errno);
@@ -130,32 +135,60 @@ int CreateEntryFile(int rootFd, const std::vector<std::string>& parts, const str
         }
         current.Reset(next);
     }
-    const char* leaf = parts.back().c_str();
-    struct stat existing {};
-    if (fstatat(current.Get(), leaf, &existing, AT_SYMLINK_NOFOLLOW) == 0 && existing.st_dev == library.st_dev &&
-        existing.st_ino == library.st_ino) {
-        why = Shown(parts.back()) + " is the library being unpacked; it is not replaced";
-        return -1;
-    }
-    if (unlinkat(current.Get(), leaf, 0) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
-        why = "cannot replace " + Shown(parts.back()) + ": " + std::strerror(errno);
-        return -1;
-    }
-    int fd = openat(current.Get(), leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        why = errno == EEXIST ? Shown(parts.back()) + " exists and is not a file"
-                              : "cannot create " + Shown(parts.back()) + ": " + std::strerror(errno);
-        return -1;
-    }
+    const int fd = current.Get();
+    current.Release();
     return fd;
 }
 
-// Removes the file of an entry whose copy failed.
-void RemoveEntryFile(int rootFd, const std::vector<std::string>& parts) {
-    TFd current(dup(rootFd));
-    for (std::size_t i = 0; current.Get() >= 0 && i + 1 < parts.size(); ++i)
-        current.Reset(openat(current.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (current.Get() >= 0) unlinkat(current.Get(), parts.back().c_str(), 0);
+// How writing one entry ended.
+enum class TEntryWrite { kWritten, kCannotCreate, kCannotWrite, kCannotRead };
+
+// Writes entry `index` to the file `leaf` in the folder `folderFd`. A new
+// name is written straight (open, write, close; removed again on failure).
+// A file or link at the name is replaced as a whole, through a new file
+// renamed over it (platform/Files.h): a failure or a kill keeps the old file.
+// The file `library` itself is never written over.
+TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderFd, const std::string& leaf,
+                       const struct stat& libraryFile, const std::string& shown, std::uint64_t& copied,
+                       std::string& why) {
+    struct stat existing {};
+    const bool exists = fstatat(folderFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && existing.st_dev == libraryFile.st_dev && existing.st_ino == libraryFile.st_ino) {
+        why = Shown(leaf) + " is the library being unpacked; it is not replaced";
+        return TEntryWrite::kCannotCreate;
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        why = Shown(leaf) + " exists and is not a file";
+        return TEntryWrite::kCannotCreate;
+    }
+    int copy = rc::kOk;
+    auto writer = [&](int fd) {
+        copy = slf.CopyEntry(library, index, fd, copied);
+        return copy == rc::kOk;
+    };
+    if (!exists) {
+        TFd fd(openat(folderFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.Get() < 0) {
+            why = errno == EEXIST ? Shown(leaf) + " exists and is not a file"
+                                  : "cannot create " + Shown(leaf) + ": " + std::strerror(errno);
+            return TEntryWrite::kCannotCreate;
+        }
+        bool ok = writer(fd.Get());
+        if (!fd.Close()) ok = false;
+        if (ok) return TEntryWrite::kWritten;
+        unlinkat(folderFd, leaf.c_str(), 0);
+    } else {
+        try {
+            ReplaceFileAt(folderFd, leaf, shown, writer, TDurability::kRemadePage);
+            return TEntryWrite::kWritten;
+        } catch (const EFileError&) {
+            if (copy == rc::kOk && copied == 0) {
+                why = "cannot replace " + Shown(leaf);
+                return TEntryWrite::kCannotCreate;
+            }
+        }
+    }
+    return copy == rc::kCannotOpenLibrary ? TEntryWrite::kCannotRead : TEntryWrite::kCannotWrite;
 }
 
 // Opens the library at `path` into `slf`; complains when it cannot.
@@ -237,9 +270,10 @@ int CheckLibrary(const std::string& path, const TSlf& slf) {
 
 namespace {
 
-// Open's result as a complaint: a refused claim says which, and the limit.
+// Open's result as a complaint: a refused claim says which, and the limit; a
+// failed read says why.
 void ComplainOpen(const std::string& subject, const TSti& sti, int r) {
-    Complain(subject, r == rc::kNotSti && !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
+    Complain(subject, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
 }
 
 }  // namespace
@@ -336,6 +370,8 @@ int ExtractSlf(const std::string& path, const std::string& dir, bool allStates) 
     }
     if (refused) return rc::kCannotCreateOutput;
 
+    // A file-size limit fails a write instead of killing the process.
+    IgnoreFileSizeSignal();
     const std::string root = dir.empty() ? std::string(".") : dir;
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
@@ -364,16 +400,21 @@ int ExtractSlf(const std::string& path, const std::string& dir, bool allStates) 
             Complain(EntrySubject(path, i, name), "replaces an earlier entry of the same name");
 
         std::string why;
-        TFd out(CreateEntryFile(rootFd.Get(), parts, libraryFile, why));
-        if (out.Get() < 0) {
+        TFd folder(OpenEntryFolder(rootFd.Get(), parts, why));
+        std::uint64_t copied = 0;
+        const TEntryWrite written =
+            folder.Get() < 0 ? TEntryWrite::kCannotCreate
+                             : WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
+                                          (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, why);
+        if (written == TEntryWrite::kCannotCreate) {
             Complain(EntrySubject(path, i, name), why);
             return rc::kCannotCreateOutput;
         }
-        std::uint64_t copied = 0;
-        bool ok = slf.CopyEntry(library, i, out.Get(), copied) == rc::kOk;
-        if (!out.Close()) ok = false;
-        if (!ok) {
-            RemoveEntryFile(rootFd.Get(), parts);
+        if (written == TEntryWrite::kCannotRead) {
+            Complain(path, library.ReadError());
+            return rc::kCannotOpenLibrary;
+        }
+        if (written == TEntryWrite::kCannotWrite) {
             Complain(EntrySubject(path, i, name), "cannot write the file");
             return rc::kCannotCreateOutput;
         }

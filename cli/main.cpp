@@ -37,11 +37,11 @@ const char kUsageText[] =
     "                             write the sheet of all pages as a BMP file\n"
     "  sheet FILE.sti --png OUT.png [--json OUT.json] [--no-limits]\n"
     "                             the sheet as a PNG file, and its frames as JSON\n"
-    "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] PICTURE ...\n"
+    "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] [--no-limits] PICTURE ...\n"
     "                             add BMP or PNG pictures as pages (-m: replace the page\n"
     "                             of the file's name; -a: nearest colour matching) and save\n"
-    "  create OUT.sti [--force] [--palette FROM] [--transparent R G B] PICTURE ...\n"
-    "  create OUT.sti [--force] [--palette FROM] --sheet SHEET.png SHEET.json\n"
+    "  create OUT.sti [--force] [--palette FROM] [--transparent R G B] [--no-limits] PICTURE ...\n"
+    "  create OUT.sti [--force] [--palette FROM] [--no-limits] --sheet SHEET.png SHEET.json\n"
     "                             a new image of the pictures (or of the sheet's frames);\n"
     "                             FROM is an STI or a palette PNG\n"
     "  create OUT.sti [--force] --true-colour PICTURE\n"
@@ -159,8 +159,10 @@ int main(int argc, char** argv) {
     }
     args.erase(args.begin());
     // Pages and entries that claim more than the file can plausibly hold are
-    // refused (formats/Limits.h) unless the user asks for them.
-    if ((command == "extract" || command == "sheet" || command == "export") && !args.empty()) {
+    // refused (formats/Limits.h) unless the user asks for them; so are the
+    // pictures and sheet frames of add and create.
+    if ((command == "extract" || command == "sheet" || command == "add" || command == "create" ||
+         command == "export") && !args.empty()) {
         for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i)
             if (args[i] == "--no-limits") {
                 SetNoLimits(true);

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 bool TInFile::Open(const std::string& path) {
     Close();
     // Non-blocking, so that a named pipe is refused instead of waiting for
@@ -18,44 +21,57 @@ bool TInFile::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "rb");
-    if (!f) {
+    // A write in place that was killed halfway is undone first.
+    RecoverInterruptedWrite(path, fd);
+    if (fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }
-    file_ = f;
+    fd_ = fd;
     size_ = static_cast<std::uint64_t>(st.st_size);
+    failed_ = false;
+    errno_ = 0;
     return true;
 }
 
 void TInFile::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     size_ = 0;
 }
 
+std::string TInFile::ReadError() const {
+    if (!failed_) return {};
+    if (errno_ != 0) return std::string("cannot read the file: ") + std::strerror(errno_);
+    return "cannot read the file: it ended before its size when opened";
+}
+
 std::size_t TInFile::ReadInto(std::uint64_t offset, std::uint64_t length, std::uint8_t* out) {
-    if (!file_ || offset >= size_) return 0;
+    if (fd_ < 0 || offset >= size_) return 0;
     const std::uint64_t avail = size_ - offset;
     if (length > avail) length = avail;
-    if (length == 0 || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-    return std::fread(out, 1, static_cast<std::size_t>(length), file_);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pread(fd_, out + done, static_cast<std::size_t>(length) - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            errno_ = n < 0 ? errno : 0;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 std::vector<std::uint8_t> TInFile::ReadAt(std::uint64_t offset, std::uint64_t length) {
     std::vector<std::uint8_t> out;
-    if (!file_ || offset >= size_) return out;
-    std::uint64_t avail = size_ - offset;
+    if (fd_ < 0 || offset >= size_) return out;
+    const std::uint64_t avail = size_ - offset;
     if (length > avail) length = avail;
     out.resize(static_cast<std::size_t>(length));
-    if (length == 0) return out;
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
-        out.clear();
-        return out;
-    }
-    std::size_t got = std::fread(out.data(), 1, out.size(), file_);
-    out.resize(got);
+    out.resize(ReadInto(offset, length, out.data()));
     return out;
 }
 

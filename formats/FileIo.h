@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,22 +14,32 @@ public:
     TInFile(const TInFile&) = delete;
     TInFile& operator=(const TInFile&) = delete;
 
-    // Opens for reading; false when the file cannot be opened (or is a folder).
+    // Opens for reading; false when the file cannot be opened (or is not a
+    // plain file).
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return fd_ >= 0; }
     std::uint64_t Size() const { return size_; }
 
-    // Reads up to `length` bytes at `offset`, cut to what the file holds;
-    // returns the bytes actually read.
+    // Reads up to `length` bytes at `offset`, cut to what the file held when
+    // it was opened; returns the bytes actually read.
     std::vector<std::uint8_t> ReadAt(std::uint64_t offset, std::uint64_t length);
     // The same into `out`, which holds at least min(length, Size() - offset)
     // bytes, without filling a buffer first; returns the count read.
     std::size_t ReadInto(std::uint64_t offset, std::uint64_t length, std::uint8_t* out);
 
+    // True once a read has failed or come up shorter than the file's size at
+    // open promised (a read error, or the file cut by another program): what
+    // was read is not the file, and nothing may be made of it. ReadError()
+    // says why, in words.
+    bool Failed() const { return failed_; }
+    std::string ReadError() const;
+
 private:
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     std::uint64_t size_ = 0;
+    bool failed_ = false;
+    int errno_ = 0;
 };
 
 // Writes the bytes to `path` through a new file beside it that is moved over

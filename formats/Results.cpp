@@ -30,6 +30,7 @@ constexpr TResultText kResultTexts[] = {
     {rc::kBadSheet, "the sheet or its JSON file cannot be used"},
     {rc::kOffsetOutOfRange, "a picture's offsets lie outside -32768 to 32767"},
     {rc::kBadPalette, "the palette source is neither an indexed STI image nor a palette PNG"},
+    {rc::kFileBusy, "another program is editing the file"},
     {rc::kCannotOpenLibrary, "cannot open the library for reading"},
     {rc::kBadNumber, "an option that must be a number is not one"},
     {rc::kNot24Bit, "a picture is not a 24-bit bitmap"},

@@ -35,6 +35,7 @@ inline constexpr int kOutputExists = 25;       // create: the output exists and 
 inline constexpr int kBadSheet = 26;           // create --sheet: the sheet or its JSON cannot be used
 inline constexpr int kOffsetOutOfRange = 27;   // a PNG's grAb offsets do not fit a page's 16-bit fields
 inline constexpr int kBadPalette = 28;         // create --palette: neither an indexed STI nor a palette PNG
+inline constexpr int kFileBusy = 29;           // add, delete: another edit of the file did not end in time
 inline constexpr int kCannotOpenLibrary = 30;  // TSlf::Open
 inline constexpr int kBadNumber = 100;         // Add: an option is not an integer
 inline constexpr int kNot24Bit = 101;          // Add: a picture is not 24-bit

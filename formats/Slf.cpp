@@ -239,6 +239,10 @@ int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read
     std::vector<std::uint8_t> header = file.ReadAt(0, kSlfHeaderSize);
     LibraryHeader.fill(0);
     std::copy(header.begin(), header.end(), LibraryHeader.begin());
+    if (file.Failed()) {
+        LibraryHeader.fill(0);
+        return rc::kCannotOpenLibrary;
+    }
 
     const std::int32_t count = EntryCount();
     const std::uint64_t size = file.Size();
@@ -288,6 +292,11 @@ int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read
         done += got;
         if (got < asked) break;
     }
+    // An index that could not be read whole is no listing of the library.
+    if (file.Failed()) {
+        ClearEntries();
+        return rc::kCannotOpenLibrary;
+    }
     file.Close();
 
     // Names are made when asked for.
@@ -307,7 +316,9 @@ int TSlf::CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) 
     const std::uint64_t end = std::min<std::uint64_t>(start + record->EntryLength(), library.Size());
     for (std::uint64_t at = start; at < end;) {
         std::vector<std::uint8_t> chunk = library.ReadAt(at, std::min(kCopyChunk, end - at));
-        if (chunk.empty()) break;  // the file ended early: what was there is copied
+        // A failed read is not the end of the entry: nothing may be made of it.
+        if (library.Failed()) return rc::kCannotOpenLibrary;
+        if (chunk.empty()) break;
         if (!WriteAll(fd, std::span<const std::uint8_t>(chunk))) return rc::kCannotCreateOutput;
         at += chunk.size();
         copied += chunk.size();
@@ -340,7 +351,7 @@ int TSlf::Extract(const TNameList& names) {
                     std::uint64_t copied = 0;
                     return CopyEntry(library, i, fd, copied) == rc::kOk;
                 },
-                TDurability::kRemade);
+                TDurability::kRemadePage);
         } catch (const EFileError&) {
             // Nothing is left for that name but what was there before.
             return rc::kCannotCreateOutput;

@@ -67,8 +67,9 @@ public:
     std::int32_t EntryCount() const;  // header bytes 512..515
     // Copies the data of entry `index` to the open descriptor `fd`, as far as
     // the library file reaches, through a bounded buffer. `library` is
-    // FileName, opened. rc::kOk, or rc::kCannotCreateOutput when a write
-    // fails; `copied` counts the bytes
+    // FileName, opened. rc::kOk, rc::kCannotCreateOutput when a write
+    // fails, or rc::kCannotOpenLibrary when a read of the library fails
+    // (library.Failed()); `copied` counts the bytes
     // written (less than EntryLength when the file ends inside the entry).
     int CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const;
 

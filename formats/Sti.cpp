@@ -57,6 +57,7 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     const std::vector<std::uint8_t> header = file.ReadAt(base, kStiHeaderSize);
     Header.fill(0);
     std::copy(header.begin(), header.end(), Header.begin());
+    if (file.Failed()) return ReadFailed(file);
     if (header.size() < kStiHeaderSize || std::memcmp(Header.data(), sti::kMagic, sti::kMagicSize) != 0)
         return rc::kNotSti;
 
@@ -83,10 +84,22 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    if (LoadPages(file, pageLimit, whole) != 0) return rc::kFileNotFound;
+    const int loaded = LoadPages(file, pageLimit, whole);
+    if (file.Failed()) return ReadFailed(file);
+    if (loaded != 0) return rc::kFileNotFound;
     // The records go with the pages; an open of part of the pages reads none.
     if (pageLimit >= PageCount()) LoadRecords(file, base, whole);
+    if (file.Failed()) return ReadFailed(file);
     return CheckClaims();
+}
+
+int TSti::ReadFailed(const TInFile& file) {
+    // Bytes that did not come from the file are no image: nothing of them is
+    // kept, and an edit cannot write them back.
+    ClearPages();
+    Header.fill(0);
+    Refusal = file.ReadError();
+    return rc::kCannotOpenSti;
 }
 
 void TSti::ClearPages() {
@@ -119,7 +132,8 @@ int TSti::LoadPages() {
     // Called on its own, LoadPages reads the file named by FileName.
     TInFile file;
     if (!file.Open(FileName)) return -1;
-    return LoadPages(file, kMaxStiPages);
+    const int loaded = LoadPages(file, kMaxStiPages);
+    return file.Failed() ? -1 : loaded;
 }
 
 int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole) {

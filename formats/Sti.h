@@ -296,7 +296,8 @@ public:
     // page count nothing), and the most pixels the sheet can take.
     std::uint64_t ClaimedPixels(const TNameList& names) const;
     std::uint64_t SheetPixelsAtMost() const;
-    // Why the last Open refused the image's claims, or "".
+    // Why the last Open refused the image's claims, or could not read the
+    // file (rc::kCannotOpenSti: a read failed or came up short), or "".
     std::string Refusal;
 
     // --- export and listing
@@ -449,6 +450,9 @@ private:
     // the first `pageLimit` pages. `whole`, when not empty, is the whole
     // file already read.
     int LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole = {});
+    // Part of Open when a read of `file` failed: clears what was loaded, sets
+    // Refusal to the read error and returns rc::kCannotOpenSti.
+    int ReadFailed(const TInFile& file);
     // Frees a page record (one that Open made lives in records_).
     void FreeRecord(TObject* record);
     // What Open read: the one copy of the file (or of the pages' data, for

@@ -47,7 +47,7 @@ int TSti::Extract(const TNameList& names) {
 
 int TSti::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
     const int result = RenderPage(index, bitmap, 0, 0);
-    if (result == rc::kOk) SaveBmpFile(file, bitmap, TDurability::kRemade);
+    if (result == rc::kOk) SaveBmpFile(file, bitmap, TDurability::kRemadePage);
     return result;
 }
 

@@ -163,7 +163,7 @@ int TSti::ExtractPng(const TNameList& names) {
             }
             changed.notify_all();
             try {
-                for (const TEncoded& page : batch) SavePngFile(page.file, page.bytes, TDurability::kRemade);
+                for (const TEncoded& page : batch) SavePngFile(page.file, page.bytes, TDurability::kRemadePage);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 failure = std::current_exception();
@@ -246,7 +246,7 @@ int TSti::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {
 int TSti::ExtractPagePng(int index, const std::string& file) {
     std::vector<std::uint8_t> bytes;
     const int result = EncodePagePng(index, bytes);
-    if (result == rc::kOk) SavePngFile(file, bytes, TDurability::kRemade);
+    if (result == rc::kOk) SavePngFile(file, bytes, TDurability::kRemadePage);
     return result;
 }
 

@@ -13,7 +13,12 @@
 // and a failed write leaves the old file as it was.
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -63,23 +68,45 @@ TParsed ParseLine(std::string_view text) {
     return p;
 }
 
-// Reads the whole file; false when it does not exist. An existing file that
-// cannot be read raises when `forWrite` (writing would lose its content).
+// No settings file needs more than this; a larger one is no settings file.
+constexpr std::uint64_t kMaxFileBytes = 1 << 20;
+
+// Reads the whole file; false when it does not exist. What is not a plain
+// file (a pipe, a device) or is larger than kMaxFileBytes reads as absent
+// too, before anything is read from it. An existing file that cannot be read
+// raises when `forWrite` (writing would lose its content), and so does a
+// plain file too large to be settings: it is not replaced.
 bool ReadWholeFile(const std::string& path, std::string& bytes, bool forWrite, const std::string& fullPath) {
     bytes.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         if (forWrite && errno != ENOENT) throw EFileError("Unable to write to " + fullPath);
         return false;
     }
-    char chunk[16384];
-    for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-        bytes.append(chunk, n);
-        if (n < sizeof chunk) break;
+    struct stat st {};
+    bool failed = ::fstat(fd, &st) != 0;
+    if (!failed && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
     }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
+    if (!failed && static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+        ::close(fd);
+        if (forWrite) throw EFileError("Unable to write to " + fullPath);
+        return false;
+    }
+    // A write in place that was killed halfway is undone first.
+    if (!failed) RecoverInterruptedWrite(path, fd);
+    char chunk[16384];
+    while (!failed) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        // A file that grows while it is read is still held to the bound.
+        if (bytes.size() > kMaxFileBytes) failed = true;
+    }
+    ::close(fd);
     if (failed) {
         if (forWrite) throw EFileError("Unable to write to " + fullPath);
         bytes.clear();

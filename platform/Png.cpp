@@ -13,7 +13,10 @@
 // most TBitmap::kMaxPixels pixels, and no more unpacked row bytes than
 // deflate could produce from every byte of the file (1032 to 1 is the
 // format's best ratio). Single ancillary chunks are held to 1 MB, and every
-// chunk's CRC must be right.
+// chunk's CRC must be right. Before libpng sees the file, its chunk headers
+// are walked: a chunk that claims more bytes than the file holds, or an
+// ancillary chunk over 1 MB, is refused there (libpng would take memory for
+// a chunk's claimed length before finding the file short).
 #include "platform/Png.h"
 
 #include <png.h>
@@ -288,8 +291,43 @@ bool IsPngFile(const std::string& path) {
     return IsPngSignature(std::span<const std::uint8_t>(head, n));
 }
 
+namespace {
+
+// Walks the chunk headers; the reason a chunk cannot be read, or "".
+const char* ChunkProblem(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kChunkFrame = 12;  // length, type, CRC
+    for (std::size_t at = sizeof kSignature; at + 8 <= bytes.size();) {
+        const std::uint64_t length = std::uint64_t(bytes[at]) << 24 | std::uint64_t(bytes[at + 1]) << 16 |
+                                     std::uint64_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (length > bytes.size() - at - std::min<std::size_t>(bytes.size() - at, kChunkFrame))
+            return "a chunk claims more bytes than the file holds";
+        const bool critical = (bytes[at + 4] & 0x20) == 0;
+        if (!critical && length > kMaxChunkBytes) return "an ancillary chunk is larger than 1 MB";
+        if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) break;
+        at += kChunkFrame + static_cast<std::size_t>(length);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadPngHeader(const std::string& path, std::uint32_t& width, std::uint32_t& height, std::uint64_t& fileBytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::uint8_t head[24] = {};
+    struct stat st {};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head && ::fstat(::fileno(f), &st) == 0;
+    std::fclose(f);
+    if (!read || !IsPngSignature(head) || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    width = std::uint32_t(head[16]) << 24 | std::uint32_t(head[17]) << 16 | std::uint32_t(head[18]) << 8 | head[19];
+    height = std::uint32_t(head[20]) << 24 | std::uint32_t(head[21]) << 16 | std::uint32_t(head[22]) << 8 | head[23];
+    fileBytes = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
 TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name) {
     if (!IsPngSignature(bytes)) Refuse(name, "not a PNG file");
+    if (const char* problem = ChunkProblem(bytes)) Refuse(name, problem);
     TReadState state;
     state.bytes = bytes;
     {

@@ -16,8 +16,9 @@
 // PNG (thumbnails).
 //
 // A file that is not a PNG or is damaged (bad CRC in any chunk, bad zlib
-// data, truncated, sides larger than kMaxPngSide, more pixels than a bitmap
-// holds or than the file's compressed data could possibly unpack to) raises
+// data, truncated, a chunk longer than the file or an ancillary chunk over
+// 1 MB, sides larger than kMaxPngSide, more pixels than a bitmap holds or
+// than the file's compressed data could possibly unpack to) raises
 // EInvalidImage "Cannot read PNG file <name>: <reason>". Nothing is
 // allocated for the pixels before the header has passed those checks; memory
 // the system will not give raises EOutOfResources, a file that cannot be
@@ -90,6 +91,9 @@ struct TPngImage {
 bool IsPngSignature(std::span<const std::uint8_t> bytes);
 // True when the file can be opened and begins with the PNG signature.
 bool IsPngFile(const std::string& path);
+// The sides a PNG file's header claims and the file's size, read without
+// decoding anything; false when the file cannot be read or is no PNG.
+bool ReadPngHeader(const std::string& path, std::uint32_t& width, std::uint32_t& height, std::uint64_t& fileBytes);
 // Parses a PNG held in memory; `name` is the file named in errors. Raises
 // EPlatformError as described above.
 TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name);

@@ -166,7 +166,7 @@ TEST(ReplaceFile, HardLinkedFileIsWrittenInPlace) {
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a", "b"}));
 }
 
-TEST(ReplaceFile, TemporaryFileIsShortHiddenAndBesideTheTarget) {
+TEST(ReplaceFile, TemporaryFileIsUnnamedOrShortHiddenAndBesideTheTarget) {
     fx::TempDir dir;
     const std::string longName(255, 'n');  // the longest name a folder takes
     fx::WriteText(dir / longName, "old");
@@ -177,9 +177,15 @@ TEST(ReplaceFile, TemporaryFileIsShortHiddenAndBesideTheTarget) {
     });
     EXPECT_EQ(fx::ReadText(dir / longName), "new");
     EXPECT_EQ(fs::path(seen).parent_path(), fs::path(dir.path()));
+    // An unnamed file (O_TMPFILE: "#<inode> (deleted)"), or one of a short
+    // hidden name where the file system has none.
     const std::string temp = fs::path(seen).filename().string();
-    EXPECT_EQ(temp.front(), '.');
-    EXPECT_LE(temp.size(), 16u);
+    if (temp.front() != '#') {
+        EXPECT_EQ(temp.front(), '.');
+        EXPECT_LE(temp.size(), 16u);
+    } else {
+        EXPECT_NE(temp.find("(deleted)"), std::string::npos) << temp;
+    }
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{longName});
 }
 

@@ -38,6 +38,7 @@ const ResultCase kResults[] = {
     {"kBadSheet", rc::kBadSheet, 26},
     {"kOffsetOutOfRange", rc::kOffsetOutOfRange, 27},
     {"kBadPalette", rc::kBadPalette, 28},
+    {"kFileBusy", rc::kFileBusy, 29},
     {"kCannotOpenLibrary", rc::kCannotOpenLibrary, 30},
     {"kBadNumber", rc::kBadNumber, 100},
     {"kNot24Bit", rc::kNot24Bit, 101},
