@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QImage>
 
-#include "app/FixedDialog.h"
+#include "settings/FixedDialog.h"
 
 class QFrame;
 class QLabel;

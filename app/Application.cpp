@@ -5,7 +5,9 @@
 #include "app/AboutFrm.h"
 #include "app/InfoFrm.h"
 #include "app/MainFrm.h"
+#include "app/Ui.h"
 #include "settings/PropFrm.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -17,19 +19,22 @@ QStringList g_arguments;
 TForms& Forms() { return g_forms; }
 
 void CreateForms() {
-    // Each window is recorded as soon as it exists: the settings dialog's
-    // creation colours the main window's picture area. The dialogs are
+    // The settings are read once, before any window is made. The dialogs are
     // children of the main window, so they stay above it and open centred
     // over it (the main window itself opens centred on the screen).
+    LoadSettings();
     g_forms.MainForm = new TMainForm();
     g_forms.AboutForm = new TAboutForm(g_forms.MainForm);
     g_forms.InfoForm = new TInfoForm(g_forms.MainForm);
     g_forms.PropertiesForm = new TPropertiesForm(g_forms.MainForm);
 }
 
+void WriteSettingsAtExit() { ReportSettingsFailure(nullptr, WriteRememberedFolder()); }
+
 void DestroyForms() {
-    // The settings dialog first (it writes the remembered folder), the main
-    // window last (it destroys the containers).
+    // The remembered folder is written first, the main window destroyed
+    // last (it destroys the containers).
+    if (g_forms.PropertiesForm) WriteSettingsAtExit();
     delete g_forms.PropertiesForm;
     g_forms.PropertiesForm = nullptr;
     delete g_forms.InfoForm;

@@ -20,8 +20,11 @@ TForms& Forms();
 // Creates the main window, the About dialog, the information dialog and the
 // settings dialog, in this order.
 void CreateForms();
-// Destroys them in the reverse order: the settings dialog first.
+// Writes the remembered folder (a failure is shown, and the end goes on),
+// then destroys the windows in the reverse order: the settings dialog first.
 void DestroyForms();
+// What the program writes at its end: the remembered folder.
+void WriteSettingsAtExit();
 
 // The command-line arguments after the program's name; FormShow reads the first.
 const QStringList& CommandLineArguments();

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "app/FixedDialog.h"
+#include "settings/FixedDialog.h"
 
 class QFrame;
 class QLabel;

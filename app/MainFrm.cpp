@@ -3,7 +3,6 @@
 #include "app/MainFrm.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,8 +60,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // The window takes the keys itself; none of its controls takes the focus.
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    CreateMenus();
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    setMenuBar(MainMenu);
     CreateControls();
+    BuildActions(*this, keys_);
 
     menuHeight_ = MainMenu->sizeHint().height();
     const QSize client(kClientWidth, kClientHeight + menuHeight_);
@@ -73,7 +75,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     setFocus();
-    CreateExtras();
+    CreateOptions();
     FormCreate();
 }
 
@@ -87,83 +89,6 @@ void TMainForm::ApplySizeLimits(bool free) {
     }
     setMinimumSize(kMinWidth - kFrameWidth, kMinHeight - kFrameHeight + menuHeight_);
     setMaximumSize(kMaxWidth - kFrameWidth, kMaxHeight - kFrameHeight + menuHeight_);
-}
-
-void TMainForm::CreateMenus() {
-    MainMenu = new QMenuBar(this);
-    MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    setMenuBar(MainMenu);
-
-    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        return action;
-    };
-
-    File = MainMenu->addMenu(QStringLiteral("&File"));
-    File->setObjectName(QStringLiteral("File"));
-    Open = item(File, "Open", QStringLiteral("&Open                   O"));
-    SaveAs = item(File, "SaveAs", QStringLiteral("&Save as ...          S"));
-    N1 = File->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    Exit = item(File, "Exit", QStringLiteral("E&xit                      X"));
-
-    Options = MainMenu->addMenu(QStringLiteral("&Options"));
-    Options->setObjectName(QStringLiteral("Options"));
-    Properties = item(Options, "Properties", QStringLiteral("&Properties        P"));
-    TransparentOld = item(Options, "TransparentOld", QStringLiteral("&Transparent               T"));
-    TransparentOld->setCheckable(true);
-    TransparentOld->setChecked(true);
-    TransparentOld->setVisible(false);
-    AllPagesinOneOld = item(Options, "AllPagesinOneOld", QStringLiteral("&All Pages in One        A"));
-    AllPagesinOneOld->setVisible(false);
-    WriteDispOld = item(Options, "WriteDispOld", QStringLiteral("Write Disp"));
-    WriteDispOld->setCheckable(true);
-    WriteDispOld->setChecked(true);
-    WriteDispOld->setVisible(false);
-    WorkspaceColorOld = Options->addMenu(QStringLiteral("Workspace &Color"));
-    WorkspaceColorOld->setObjectName(QStringLiteral("WorkspaceColorOld"));
-    WorkspaceColorOld->menuAction()->setObjectName(QStringLiteral("WorkspaceColorOld"));
-    WorkspaceColorOld->menuAction()->setVisible(false);
-    auto* colours = new QActionGroup(WorkspaceColorOld);
-    colours->setObjectName(QStringLiteral("WorkspaceColorGroup"));
-    colours->setExclusive(true);
-    QAction** targets[] = {&Gray, &Black, &White, &Red, &Green, &Blue};
-    const char* names[] = {"Gray", "Black", "White", "Red", "Green", "Blue"};
-    for (int i = 0; i < 6; ++i) {
-        QAction* colour = item(WorkspaceColorOld, names[i], QString::fromLatin1(names[i]));
-        colour->setCheckable(true);
-        colour->setChecked(i == 0);
-        colours->addAction(colour);
-        *targets[i] = colour;
-        connect(colour, &QAction::triggered, this, [this, colour] { SetWorkspColor(colour); });
-    }
-    Associate1 = item(Options, "Associate1", QStringLiteral("Associate with &STI"));
-    Associate1->setEnabled(false);
-    Associate1->setVisible(false);
-
-    View = MainMenu->addMenu(QStringLiteral("&View"));
-    View->setObjectName(QStringLiteral("View"));
-    NextFile = item(View, "NextFile", QStringLiteral("&Next File in Directory               Space"));
-    PrevFile = item(View, "PrevFile", QStringLiteral("&Previous File in Directory         Backspace"));
-    NextPage = item(View, "NextPage", QStringLiteral("N&ext Page in File                     Ctrl+Space"));
-    PrevPage = item(View, "PrevPage", QStringLiteral("P&revious Page in File               Ctrl+Backspace"));
-
-    Help = MainMenu->addMenu(QStringLiteral("&?"));
-    Help->setObjectName(QStringLiteral("Help"));
-    About = item(Help, "About", QStringLiteral("&About         A"));
-
-    connect(Open, &QAction::triggered, this, [this] { OpenClick(Open); });
-    connect(SaveAs, &QAction::triggered, this, [this] { SaveAsBtnClick(SaveAs); });
-    connect(Exit, &QAction::triggered, this, [this] { ExitClick(Exit); });
-    connect(Properties, &QAction::triggered, this, [this] { PropertiesClick(Properties); });
-    connect(TransparentOld, &QAction::triggered, this, [this] { TransparentOldClick(TransparentOld); });
-    connect(AllPagesinOneOld, &QAction::triggered, this, [this] { AllPagesinOneOldClick(AllPagesinOneOld); });
-    connect(NextFile, &QAction::triggered, this, [this] { NextBtnClick(NextFile); });
-    connect(PrevFile, &QAction::triggered, this, [this] { NextBtnClick(PrevFile); });
-    connect(NextPage, &QAction::triggered, this, [this] { NextPageBtnClick(NextPage); });
-    connect(PrevPage, &QAction::triggered, this, [this] { NextPageBtnClick(PrevPage); });
-    connect(About, &QAction::triggered, this, [this] { AboutClick(About); });
 }
 
 void TMainForm::CreateControls() {
@@ -181,7 +106,7 @@ void TMainForm::CreateControls() {
     ToolBar->setFixedHeight(kToolBarHeight);
 
     // The button's QAction in the tool bar decides whether it is shown.
-    auto button = [this](const char* name, const QString& hint, int glyph, bool shown = true) {
+    auto button = [this](const char* name, const QString& hint, int glyph, bool shown) {
         auto* b = new QToolButton(ToolBar);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(hint);
@@ -197,23 +122,7 @@ void TMainForm::CreateControls() {
         return b;
     };
 
-    OpenBtn = button("OpenBtn", QStringLiteral("Open"), glyph::kOpen);
-    SaveAsBtn = button("SaveAsBtn", QStringLiteral("Save as"), glyph::kSaveAs);
-    ToolButton3 = ToolBar->addSeparator();
-    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
-    CopyBtn = button("CopyBtn", QStringLiteral("Copy"), glyph::kCopy);
-    PasteBtn = button("PasteBtn", QStringLiteral("Paste"), glyph::kPaste);
-    AddBtn = button("AddBtn", QStringLiteral("Add into STI"), glyph::kAddIntoSti, false);
-    AddBtn->setEnabled(false);
-    DelBut = button("DelBut", QStringLiteral("Delete from STI"), glyph::kDeleteFromSti, false);
-    DelBut->setEnabled(false);
-    ToolButton10 = ToolBar->addSeparator();
-    ToolButton10->setObjectName(QStringLiteral("ToolButton10"));
-    InfoBtn = button("InfoBtn", QStringLiteral("Image information"), glyph::kInformation);
-    PrevBtn = button("PrevBtn", QStringLiteral("Previous file in directory"), glyph::kPrevFile);
-    NextBtn = button("NextBtn", QStringLiteral("Next file in directory"), glyph::kNextFile);
-    PrevPageBtn = button("PrevPageBtn", QStringLiteral("Previous page"), glyph::kPrevPage);
-    NextPageBtn = button("NextPageBtn", QStringLiteral("Next page"), glyph::kNextPage);
+    BuildToolBar(*this, button);
 
     CountShower = new QLabel(ToolBar);
     CountShower->setObjectName(QStringLiteral("CountShower"));
@@ -233,16 +142,6 @@ void TMainForm::CreateControls() {
     QAction* speedPlace = ToolBar->addWidget(SpeedButton1);
     speedPlace->setObjectName(QStringLiteral("SpeedButton1Place"));
     speedPlace->setVisible(false);
-
-    connect(OpenBtn, &QToolButton::clicked, this, [this] { OpenClick(OpenBtn); });
-    connect(SaveAsBtn, &QToolButton::clicked, this, [this] { SaveAsBtnClick(SaveAsBtn); });
-    connect(CopyBtn, &QToolButton::clicked, this, [this] { CopyBtnClick(CopyBtn); });
-    connect(PasteBtn, &QToolButton::clicked, this, [this] { PasteBtnClick(PasteBtn); });
-    connect(InfoBtn, &QToolButton::clicked, this, [this] { InfoBtnClick(InfoBtn); });
-    connect(PrevBtn, &QToolButton::clicked, this, [this] { NextBtnClick(PrevBtn); });
-    connect(NextBtn, &QToolButton::clicked, this, [this] { NextBtnClick(NextBtn); });
-    connect(PrevPageBtn, &QToolButton::clicked, this, [this] { NextPageBtnClick(PrevPageBtn); });
-    connect(NextPageBtn, &QToolButton::clicked, this, [this] { NextPageBtnClick(NextPageBtn); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
 
     Notebook = new QStackedWidget(this);
@@ -263,34 +162,15 @@ void TMainForm::CreateControls() {
     auto* layout = new QVBoxLayout(graphics);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    ScrollBox = new QScrollArea(graphics);
-    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
-    ScrollBox->setFrameShape(QFrame::NoFrame);
-    ScrollBox->setFocusPolicy(Qt::NoFocus);
-    ScrollBox->setWidgetResizable(false);
-    ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ScrollBox = new TPictureView(graphics);
     layout->addWidget(ScrollBox);
-
-    Image = new TImage();
-    Image->setObjectName(QStringLiteral("Image"));
-    ScrollBox->setWidget(Image);
-    // The scroll area makes its widget paint a background; the picture must
-    // let the workspace colour show through its transparent pixels.
-    Image->setAutoFillBackground(false);
-    SetWorkspaceColor(WorkspaceColorValue(0));
-
-    connect(Image, &TImage::MouseDown, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { ImageMouseDown(b, s, x, y); });
-    connect(Image, &TImage::MouseMove, this,
-            [this](Qt::MouseButtons b, Qt::KeyboardModifiers s, int x, int y) { ImageMouseMove(b, s, x, y); });
-    connect(Image, &TImage::MouseUp, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { ImageMouseUp(b, s, x, y); });
+    Image = ScrollBox->Picture();
+    SetWorkspaceColor(WorkspaceColorValue(Settings().WorkspaceColor));
 }
 
 // --- start-up and shut-down ---------------------------------------------------------------
 
 void TMainForm::FormCreate() {
-    Panning = false;
     SetScreenCursor(cursor::kArrow);
     ownsCursor_ = true;
     setAcceptDrops(true);
@@ -302,7 +182,8 @@ void TMainForm::FormCreate() {
 void TMainForm::FormDestroy() {
     // Playback ends before the image goes; a changed zoom is remembered.
     StopAnimation();
-    Guarded(nullptr, [this] { SaveZoom(); });
+    SaveZoom();
+    SaveGeometry();
     delete Items;
     Items = nullptr;
     delete static_cast<TJa*>(SlfLibrary);
@@ -362,3 +243,16 @@ void TMainForm::TransparentOldClick(QObject*) {}
 void TMainForm::AllPagesinOneOldClick(QObject*) {}
 
 void TMainForm::SetWorkspColor(QObject*) {}
+
+// --- the picture view --------------------------------------------------------------------
+
+void TMainForm::SetWorkspaceColor(std::uint32_t colour) { ScrollBox->SetWorkspaceColor(colour); }
+
+std::uint32_t TMainForm::WorkspaceColor() const { return ScrollBox->WorkspaceColor(); }
+
+void TMainForm::SpeedButton1Click(QObject*) {
+    Guarded(this, [&] {
+        Image->Bitmap().SetPixelFormat(TPixelFormat::pf8bit);
+        Image->Modified();
+    });
+}

@@ -1,9 +1,12 @@
 // The main window: browse list, opening and showing items, navigation,
 // panning, library browsing, export, clipboard and the dialogs' commands.
 // Its parts live in files by role: MainFrm.cpp the layout, start-up and
-// shut-down; MainFrmShow.cpp opening and showing; MainFrmNavigate.cpp steps,
-// keys and drops; MainFrmView.cpp the picture area and panning;
-// MainFrmExport.cpp Save as, Copy, Paste and the dialogs.
+// shut-down; MainActions.cpp the table of menus and keys; MainFrmShow.cpp
+// opening and showing; MainFrmStep.cpp the step through files and pages, the
+// keys' dispatch and drops;
+// MainFrmExport.cpp Save as, Copy, Paste and the dialogs; MainFrmOptions.cpp,
+// MainFrmZoom.cpp, MainFrmAnimation.cpp and MainFrmStatus.cpp the Picture
+// menu's additions. The picture view (PictureView.h) owns zoom and panning.
 #pragma once
 
 #include <QMainWindow>
@@ -14,9 +17,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Glyphs.h"
+#include "app/MainActions.h"
 #include "app/Picture.h"
+#include "app/PictureFile.h"
+#include "app/PictureView.h"
 #include "app/ViewOptions.h"
 #include "platform/Folder.h"
 #include "platform/NameList.h"
@@ -35,15 +42,9 @@ class QStatusBar;
 class QTimer;
 class TPaletteForm;
 
-// Key codes of CountShowerKeyDown (the window system's virtual-key codes).
-namespace vk {
-inline constexpr int kBack = 8;
-inline constexpr int kReturn = 13;
-inline constexpr int kEscape = 27;
-inline constexpr int kSpace = 32;
-inline constexpr int kLeft = 37;
-inline constexpr int kRight = 39;
-}  // namespace vk
+// What a step moves through, and where to.
+enum class TStepUnit { kFile, kPage };
+enum class TStepTo { kNext, kPrevious, kFirst, kLast };
 
 // Browse modes: what the names of Items are.
 namespace mode {
@@ -75,13 +76,20 @@ public:
     void ReportResult(int code);
 
     // --- browsing and navigation
-    void NextBtnClick(QObject* sender);
-    void NextPageBtnClick(QObject* sender);
-    void CountShowerKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The one step through the browse list or the image's pages, for keys,
+    // buttons, menus and playback. A file step does nothing with fewer than
+    // two items; a page step nothing for a BMP, the sheet or fewer than two
+    // pages; Next and Previous wrap around; First and Last do nothing when
+    // already there. Ends playback.
+    void Step(TStepUnit unit, TStepTo to);
+    // Shows the item of the browse list (kFile) or the page of the image
+    // (kPage) at the index, as a step to it does (the gallery opens its items
+    // through it): ShowItem's or ShowPage's result; rc::kNoItem for an index
+    // outside the list or the pages, and for pages of a BMP or the sheet.
+    int ShowAt(TStepUnit unit, int index);
+    // Enter: maximises the window in its normal state, restores it otherwise.
+    void MaximizeOrRestore();
     void DropFiles(const QStringList& paths);
-    void ImageMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void ImageMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
-    void ImageMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void SpeedButton1Click(QObject* sender);
     void TransparentOldClick(QObject* sender);
     void AllPagesinOneOldClick(QObject* sender);
@@ -96,6 +104,9 @@ public:
     void InfoBtnClick(QObject* sender);
     void AboutClick(QObject* sender);
     void PropertiesClick(QObject* sender);
+    // The settings of the dialog take effect: transparency, the workspace
+    // colour, and an STI page drawn again.
+    void ApplyDialogSettings();
 
     // --- browse state
     TSti* StiImage = nullptr;
@@ -104,9 +115,6 @@ public:
     int Mode = mode::kPictureFolder;
     int ItemIndex = 0;
     int PageIndex = 0;
-    bool Panning = false;
-    int PanStartX = 0;
-    int PanStartY = 0;
 
     // --- controls (objectName = the member's name)
     QToolBar* ToolBar = nullptr;
@@ -124,8 +132,8 @@ public:
     QLabel* CountShower = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QStackedWidget* Notebook = nullptr;
-    QScrollArea* ScrollBox = nullptr;
-    TImage* Image = nullptr;
+    TPictureView* ScrollBox = nullptr;  // the picture view
+    TImage* Image = nullptr;            // the picture control inside it
     TFolderListing FileListBox;  // the hidden folder listing
 
     // Menu items (QAction objectName = the item's name).
@@ -166,12 +174,12 @@ public:
 
     // Sets the background of the picture area (the workspace colour).
     void SetWorkspaceColor(std::uint32_t colour);
-    std::uint32_t WorkspaceColor() const { return workspaceColor_; }
+    std::uint32_t WorkspaceColor() const;
 
-    // --- additions to the window as laid out: the Picture menu and its keys
-    // (MainFrmExtras.cpp), zoom and the free window size (MainFrmZoom.cpp),
+    // --- additions to the window as laid out: the Picture menu's switches
+    // (MainFrmOptions.cpp), zoom and the free window size (MainFrmZoom.cpp),
     // animation (MainFrmAnimation.cpp), the status bar and the palette
-    // window (MainFrmStatus.cpp). Their settings live in ViewSettings.
+    // window (MainFrmStatus.cpp). Their settings live in the settings store.
     void ZoomInClick(QObject* sender);
     void ZoomOutClick(QObject* sender);
     void ActualSizeClick(QObject* sender);
@@ -190,17 +198,30 @@ public:
     bool Playing() const;
     void StatusBarClick(QObject* sender);
     void PaletteClick(QObject* sender);
-    void FirstLastClick(QObject* sender);
-    // The keys the window as laid out leaves free: true when the key was one.
-    bool ExtraKeyDown(int key, Qt::KeyboardModifiers shift);
+    // Full screen, free of the window's size limits while it lasts.
+    void FullScreenClick(QObject* sender);
+    // A drag with the left button pans as the right button does.
+    void LeftButtonPansClick(QObject* sender);
+    // File > Recent Files (MainFrmMemory.cpp): on or off; a file opened is
+    // noted; a chosen one opened, or dropped from the list when it is gone.
+    void RememberRecentClick(QObject* sender);
+    void NoteRecent(const std::string& path);
+    void OpenRecent(const std::string& path);
+    void UpdateRecentMenu();
+    // The window's place and size, with Free Window Size on.
+    void RestoreGeometry();
+    void SaveGeometry();
+    // The window's keys, from the table of actions.
+    const TKeyTable& Keys() const { return keys_; }
     // The status bar's text: the pixel under the pointer, the page, the zoom,
     // or the result of a failed open.
     QString StatusText() const;
     void UpdateStatus();
+    // The palette window's first place: beside the main window, not over it.
+    void PlacePaletteBeside();
     // What is shown changed: the palette window and the status bar follow.
     void NoteShown(int result);
 
-    TViewOptions ViewSettings;
     QMenu* PictureMenu = nullptr;
     QAction* ZoomIn = nullptr;
     QAction* ZoomOut = nullptr;
@@ -216,6 +237,10 @@ public:
     QAction* LastFile = nullptr;
     QAction* FirstPage = nullptr;
     QAction* LastPage = nullptr;
+    QAction* FullScreen = nullptr;
+    QAction* LeftButtonPans = nullptr;
+    QAction* RememberRecent = nullptr;
+    QMenu* RecentMenu = nullptr;  // in the File menu while RememberRecent is on
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusLine = nullptr;
     TPaletteForm* PaletteForm = nullptr;
@@ -229,32 +254,39 @@ protected:
 
 private:
     void CreateControls();
-    void CreateMenus();
-    // In mode::kPictureFolder: loads the BMP file into the picture's bitmap; raises
-    // EFileError, EInvalidImage or EOutOfResources when it cannot.
-    void LoadPicture(const std::string& name);
     // The window's standard size limits, or none with the free window size.
     void ApplySizeLimits(bool free);
-    void CreateExtras();
+    void CreateOptions();
     void ApplyOptions();
     void SaveZoom();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // The pixel of the picture under the pointer, in the bitmap; (-1, -1) when none.
-    QPoint pointer_{-1, -1};
     // What the bitmap shows: an STI page (its index and where its top-left
     // corner lies in the bitmap), or anything else (-1).
     int shownPage_ = -1;
     QPoint shownPageAt_;
     bool shownSti_ = false;
+    // The picture file on screen in a picture folder (its indices and
+    // palette when it is a palette PNG; its bitmap is the picture's).
+    TPictureFile shownPicture_;
     int failedResult_ = 0;  // the result of the last failed open, rc::kOk after a success
     // Playback: the box that holds every page at its offsets.
     QRect animationBox_;
+    // Playback of an animation whose per-page records mark its directions:
+    // each direction's first page and number of pages, and the one playing
+    // (-1: none; the pages play one after another).
+    struct TDirection {
+        int first = 0;
+        int count = 0;
+    };
+    std::vector<TDirection> directions_;
+    int direction_ = -1;
+    // While playing by directions, a page step picks the direction.
+    void PickDirection(TStepTo to);
     bool animationAtOffsets_ = true;
     bool zoomDirty_ = false;
-    int wheelSteps_ = 0;  // wheel turn not yet made a zoom step, in 1/120 of a notch
     int menuHeight_ = 0;
+    TKeyTable keys_;
 
     bool shown_ = false;
+    bool paletteShownOnce_ = false;
     bool ownsCursor_ = false;
-    std::uint32_t workspaceColor_ = 0x808080;
 };

@@ -1,16 +1,22 @@
 // Playback of an image's pages. Every page is drawn at its offsets inside the
 // box that holds all pages at their offsets, so that the frames of a sprite
-// stand where the game draws them. A timer on the user-interface thread
+// stand where the game draws them. An animation whose per-page records mark
+// its directions (the number of frames on each direction's first page)
+// plays one direction's frames in a loop, and the page steps pick the
+// direction; without records the pages play one after another. A timer on the user-interface thread
 // steps the pages; a frame decodes its one page only. Any step, Open, a drop
 // or Paste ends playback.
 #include <QAction>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/MainFrm.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
+#include "settings/PropFrm.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -53,6 +59,21 @@ TPagesBox PagesBox(const TSti& sti) {
     return {QRect(int(left), int(top), int(right - left), int(bottom - top)), true};
 }
 
+// The directions that the per-page records mark, in page order; none
+// without records or when no record counts frames.
+std::vector<std::pair<int, int>> Directions(const TSti& sti) {
+    std::vector<std::pair<int, int>> directions;
+    if (!sti.HasPageRecords()) return directions;
+    const std::vector<TStiPageRecord> records = sti.PageRecords();
+    const int pages = std::min<int>(int(records.size()), sti.Pages.Count());
+    for (int i = 0; i < pages; ++i) {
+        const int frames = records[std::size_t(i)].NumberOfFrames;
+        if (frames == 0) continue;
+        directions.emplace_back(i, std::min(frames, pages - i));
+    }
+    return directions;
+}
+
 }  // namespace
 
 bool TMainForm::Playing() const { return AnimationTimer && AnimationTimer->isActive(); }
@@ -71,11 +92,23 @@ void TMainForm::PlayClick(QObject*) {
         animationBox_ = box.box;
         animationAtOffsets_ = box.atOffsets;
         if (animationBox_.isEmpty()) return;
+        directions_.clear();
+        direction_ = -1;
+        for (const auto& [first, count] : Directions(*StiImage)) directions_.push_back({first, count});
+        if (PageIndex < 0 || PageIndex >= StiImage->Pages.Count()) PageIndex = 0;
+        if (!directions_.empty()) {
+            // The direction of the page on screen, or the first.
+            direction_ = 0;
+            for (std::size_t i = 0; i < directions_.size(); ++i)
+                if (PageIndex >= directions_[i].first && PageIndex < directions_[i].first + directions_[i].count)
+                    direction_ = int(i);
+            const TDirection& d = directions_[std::size_t(direction_)];
+            if (PageIndex < d.first || PageIndex >= d.first + d.count) PageIndex = d.first;
+        }
         Play->setChecked(true);
         AnimationTimer->start(kMillisecondsPerSecond /
-                              std::clamp(ViewSettings.FrameRate, kMinFrameRate, kMaxFrameRate));
+                              std::clamp(Settings().FrameRate, kMinFrameRate, kMaxFrameRate));
         // The page on screen is the first frame.
-        if (PageIndex < 0 || PageIndex >= StiImage->Pages.Count()) PageIndex = 0;
         --PageIndex;
         AnimationFrame();
     });
@@ -87,7 +120,12 @@ void TMainForm::AnimationFrame() {
         StopAnimation();
         return;
     }
-    if (++PageIndex >= count) PageIndex = 0;
+    if (direction_ >= 0 && direction_ < int(directions_.size())) {
+        const TDirection& d = directions_[std::size_t(direction_)];
+        if (++PageIndex >= d.first + d.count || PageIndex < d.first) PageIndex = d.first;
+    } else if (++PageIndex >= count) {
+        PageIndex = 0;
+    }
     const TStiRecord& page = *StiImage->Page(PageIndex);
 
     TBitmap pageBitmap;
@@ -120,17 +158,40 @@ void TMainForm::AnimationFrame() {
     UpdateStatus();
 }
 
+void TMainForm::PickDirection(TStepTo to) {
+    const int n = int(directions_.size());
+    switch (to) {
+        case TStepTo::kNext:
+            direction_ = (direction_ + 1) % n;
+            break;
+        case TStepTo::kPrevious:
+            direction_ = (direction_ - 1 + n) % n;
+            break;
+        case TStepTo::kFirst:
+            direction_ = 0;
+            break;
+        case TStepTo::kLast:
+            direction_ = n - 1;
+            break;
+    }
+    // The new direction starts at its first frame at once.
+    PageIndex = directions_[std::size_t(direction_)].first - 1;
+    AnimationFrame();
+}
+
 void TMainForm::StopAnimation(bool showPage) {
     if (!Playing()) return;
     AnimationTimer->stop();
+    directions_.clear();
+    direction_ = -1;
     Play->setChecked(false);
     if (showPage && StiImage) ShowPage();
 }
 
 void TMainForm::FrameRateClick(int rate) {
     Guarded(this, [&] {
-        ViewSettings.FrameRate = std::clamp(rate, kMinFrameRate, kMaxFrameRate);
-        if (Playing()) AnimationTimer->setInterval(kMillisecondsPerSecond / ViewSettings.FrameRate);
-        WriteViewOption(viewkey::kFrameRate, ViewSettings.FrameRate);
+        Settings().FrameRate = std::clamp(rate, kMinFrameRate, kMaxFrameRate);
+        if (Playing()) AnimationTimer->setInterval(kMillisecondsPerSecond / Settings().FrameRate);
+        ReportSettingsFailure(this, WriteSetting(viewkey::kFrameRate));
     });
 }

@@ -207,6 +207,7 @@ void TMainForm::PasteBtnClick(QObject*) {
         Image->Modified();
         shownSti_ = false;
         shownPage_ = -1;
+        shownPicture_ = TPictureFile{};
         NoteShown(rc::kOk);
     });
 }
@@ -236,6 +237,12 @@ void TMainForm::AboutClick(QObject*) {
 void TMainForm::PropertiesClick(QObject*) {
     Guarded(this, [this] {
         if (TPropertiesForm* properties = Forms().PropertiesForm) Ui().ShowModal(properties);
+        ApplyDialogSettings();
+    });
+}
+
+void TMainForm::ApplyDialogSettings() {
+    Guarded(this, [this] {
         Image->SetTransparent(Settings().Transparent);
         const int colour = Settings().WorkspaceColor;
         if (colour >= 0 && colour < kWorkspaceColorCount) SetWorkspaceColor(WorkspaceColorValue(colour));

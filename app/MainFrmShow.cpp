@@ -2,19 +2,17 @@
 // list (the BMP or STI files of its folder, or the STI images inside a
 // library), an item is loaded and a page drawn, and the caption and counter
 // follow.
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <cstring>
 
 #include "app/HostNames.h"
 #include "app/MainFrm.h"
+#include "app/PictureFile.h"
 #include "app/Ui.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
-#include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Text.h"
@@ -24,12 +22,6 @@ namespace {
 
 const QString kNotSupported = QStringLiteral("The format is not supported !");
 const QString kNoFiles = QStringLiteral("There are no files for show !");
-
-// A picture above this many pixels (64 MB at 4 bytes a pixel) must pass the
-// platform's reader before Qt decodes it.
-constexpr std::int64_t kLargePicturePixels = std::int64_t(16) << 20;
-// The largest bitmap decoded at 4 bytes a pixel, in megabytes, rounded up.
-constexpr int kPictureAllocationLimitMB = int((TBitmap::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
 
 // The index of the path's own file in a folder listing. Names are matched
 // ignoring letter case, but this file system keeps "a.sti" and "A.sti" apart
@@ -89,6 +81,13 @@ int TMainForm::OpenPath(const std::string& path) {
         }
     }
 
+    // A PNG path lists the PNG pictures of its folder, as a BMP path its BMP
+    // pictures.
+    if (ItemIndex == -1 && SameText(ext, ".png")) {
+        list("*.png");
+        Mode = mode::kPictureFolder;
+        ItemIndex = IndexOfListed(*Items, fileName);
+    }
     if (ItemIndex == -1) {
         list("*.bmp");
         Mode = mode::kPictureFolder;
@@ -99,59 +98,8 @@ int TMainForm::OpenPath(const std::string& path) {
         return rc::kUnsupported;
     }
     ShowItem();
+    NoteRecent(path);
     return rc::kOk;
-}
-
-void TMainForm::LoadPicture(const std::string& name) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(name));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError("Cannot open file \"" + name + "\". " + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "BMP");
-    // A picture larger than a bitmap may be is refused before it is decoded.
-    const QSize size = reader.size();
-    const std::int64_t claimed = size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
-    if (claimed > TBitmap::kMaxPixels) throw EOutOfResources();
-    // The platform's reader refuses a file whose pixel data cannot hold the
-    // picture its header claims. Such a file, or one of a kind only Qt knows,
-    // is left to Qt only while it is small; a large one is refused as the
-    // platform refuses it, before anything is allocated for it.
-    if (claimed > kLargePicturePixels) {
-        try {
-            (void)ReadBmpInfo(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                        static_cast<std::size_t>(bytes.size())));
-        } catch (const EPlatformError&) {
-            throw EInvalidImage("Bitmap image is not valid: " + name);
-        }
-    }
-    // Qt's reader refuses pictures above its own allocation limit (256 MB,
-    // an 8192 x 8192 picture at 4 bytes a pixel); every picture a bitmap can
-    // hold must get through.
-    QImageReader::setAllocationLimit(kPictureAllocationLimitMB);
-    QImage picture = reader.read();
-    if (picture.isNull()) throw EInvalidImage("Bitmap image is not valid: " + name);
-    if (std::int64_t(picture.width()) * picture.height() > TBitmap::kMaxPixels) throw EOutOfResources();
-    picture = picture.convertToFormat(QImage::Format_BGR888);
-    if (picture.isNull()) throw EOutOfResources();
-
-    TBitmap bitmap;
-    bitmap.SetSize(picture.width(), picture.height());
-    for (int y = 0; y < bitmap.Height(); ++y)
-        std::memcpy(bitmap.ScanLine(y), picture.constScanLine(y), bitmap.RowBytes());
-    // The format the file claims; Qt read the picture, so a header the
-    // platform's reader does not take counts as 24 bits.
-    TPixelFormat format = TPixelFormat::pf24bit;
-    try {
-        format = ReadBmpPixelFormat(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                              static_cast<std::size_t>(bytes.size())));
-    } catch (const EPlatformError&) {}
-    bitmap.SetPixelFormat(format);
-    Image->Bitmap() = std::move(bitmap);
 }
 
 int TMainForm::ShowItem() {
@@ -161,7 +109,17 @@ int TMainForm::ShowItem() {
     int r = rc::kOk;
     if (Mode == mode::kPictureFolder) {
         Image->SetTransparent(false);
-        LoadPicture(name);
+        TPictureFile picture;
+        const TResult read = ReadPictureFile(name, picture);
+        if (!read.Ok()) {
+            // The picture shown before stays, and the message says why.
+            Ui().Message(this, TMessageKind::Error, ApplicationTitle(), QString::fromStdString(read.detail));
+            NoteShown(read.code);
+            return read.code;
+        }
+        Image->Bitmap() = std::move(picture.Bitmap);
+        picture.Bitmap = TBitmap();
+        shownPicture_ = std::move(picture);
         Image->TakeBottomLeftTransparentColor();
         UpdateCaption(ExtractFileName(name, kHostDelims), Image->Bitmap().Width(), Image->Bitmap().Height());
         Image->SetHasPicture(true);
@@ -180,6 +138,8 @@ int TMainForm::ShowItem() {
         if (r == rc::kOk) r = ShowPage();
         ReportRefusal(r, name);
     }
+    // A new item starts at its top left (a page step keeps the place).
+    if (r == rc::kOk) ScrollBox->ShowFromTopLeft();
     Image->repaint();
     NoteShown(r);
     return r;
@@ -214,6 +174,7 @@ int TMainForm::ShowPage() {
     Image->SetHasPicture(true);
     Image->Modified();
     shownSti_ = true;
+    shownPicture_ = TPictureFile{};
     shownPage_ = settings.AllPagesinOne || StiImage->IsTrueColor() ? -1 : PageIndex;
     shownPageAt_ = QPoint(0, 0);
     NoteShown(r);

@@ -8,8 +8,12 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QStringList>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/MainFrm.h"
+#include "settings/PropFrm.h"
+#include "settings/Settings.h"
 #include "app/PaletteFrm.h"
 #include "app/Ui.h"
 #include "formats/Results.h"
@@ -27,16 +31,18 @@ QString Percent(double scale) { return QString::number(int(scale * 100 + 0.5)) +
 
 void TMainForm::StatusBarClick(QObject*) {
     Guarded(this, [this] {
-        ViewSettings.StatusBar = ShowStatusBar->isChecked();
-        StatusBar->setVisible(ViewSettings.StatusBar);
+        Settings().StatusBar = ShowStatusBar->isChecked();
+        StatusBar->setVisible(Settings().StatusBar);
         UpdateStatus();
-        WriteViewOption(viewkey::kStatusBar, ViewSettings.StatusBar);
+        ReportSettingsFailure(this, WriteSetting(viewkey::kStatusBar));
     });
 }
 
 void TMainForm::PaletteClick(QObject*) {
     Guarded(this, [this] {
         if (ShowPalette->isChecked()) {
+            if (!paletteShownOnce_) PlacePaletteBeside();
+            paletteShownOnce_ = true;
             PaletteForm->show();
             PaletteForm->raise();
         } else {
@@ -44,6 +50,23 @@ void TMainForm::PaletteClick(QObject*) {
         }
         UpdateStatus();
     });
+}
+
+void TMainForm::PlacePaletteBeside() {
+    // Beside the main window's right edge, or its left one when the screen
+    // has no room on the right; where the user moves it, it stays.
+    PaletteForm->adjustSize();
+    const QRect main = frameGeometry();
+    const QSize size = PaletteForm->frameGeometry().size();
+    constexpr int kGap = 8;
+    QPoint at(main.right() + 1 + kGap, main.top());
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.x() + size.width() > area.right() + 1 && main.left() - kGap - size.width() >= area.left())
+            at.setX(main.left() - kGap - size.width());
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    PaletteForm->move(at);
 }
 
 void TMainForm::NoteShown(int result) {
@@ -54,7 +77,10 @@ void TMainForm::NoteShown(int result) {
         shownPage_ = -1;
     }
     const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor();
-    PaletteForm->SetPalette(indexed ? &StiImage->Palette.Bytes() : nullptr);
+    if (indexed)
+        PaletteForm->SetPalette(&StiImage->Palette.Bytes());
+    else
+        PaletteForm->SetPalette(!shownSti_ && shownPicture_.Indexed ? &shownPicture_.Palette : nullptr);
     UpdateStatus();
 }
 
@@ -67,7 +93,7 @@ QString TMainForm::StatusText() const {
     QStringList parts;
     const TStiRecord* page =
         shownSti_ && shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count() ? StiImage->Page(shownPage_) : nullptr;
-    const QPoint at = pointer_;
+    const QPoint at = ScrollBox->PointerPixel();
     if (at.x() >= 0 && at.y() >= 0 && at.x() < bitmap.Width() && at.y() < bitmap.Height()) {
         const std::uint32_t colour = bitmap.Pixel(at.x(), at.y());
         QString where;
@@ -78,10 +104,21 @@ QString TMainForm::StatusText() const {
             if (index >= 0) where += QStringLiteral("  index %1").arg(index);
         } else {
             where = QStringLiteral("%1, %2").arg(at.x()).arg(at.y());
+            // A palette PNG names its indices as a page does.
+            const int index = shownSti_ ? -1 : shownPicture_.IndexAt(at.x(), at.y());
+            if (index >= 0) where += QStringLiteral("  index %1").arg(index);
         }
         parts
             << where
             << QStringLiteral("RGB %1, %2, %3").arg(colour & 0xFF).arg((colour >> 8) & 0xFF).arg((colour >> 16) & 0xFF);
+    }
+    if (page && Playing() && direction_ >= 0 && direction_ < int(directions_.size())) {
+        const TDirection& d = directions_[std::size_t(direction_)];
+        parts << QStringLiteral("direction %1/%2, frame %3/%4")
+                     .arg(direction_ + 1)
+                     .arg(directions_.size())
+                     .arg(shownPage_ - d.first + 1)
+                     .arg(d.count);
     }
     if (page) {
         parts << QStringLiteral("page %1/%2: %3 x %4, offsets %5, %6")
@@ -101,12 +138,15 @@ QString TMainForm::StatusText() const {
 void TMainForm::UpdateStatus() {
     if (!StatusBar || !PaletteForm) return;
     // A zoom or a new picture moves the picture under a pointer that stood still.
-    if (Image->underMouse()) pointer_ = Image->PicturePixel(Image->mapFromGlobal(QCursor::pos()));
+    ScrollBox->UpdatePointer();
+    const QPoint pointer = ScrollBox->PointerPixel();
     if (PaletteForm->isVisible()) {
         int index = -1;
-        if (shownSti_ && shownPage_ >= 0 && StiImage && pointer_.x() >= 0 && pointer_.y() >= 0) {
-            const QPoint inPage = pointer_ - shownPageAt_;
+        if (shownSti_ && shownPage_ >= 0 && StiImage && pointer.x() >= 0 && pointer.y() >= 0) {
+            const QPoint inPage = pointer - shownPageAt_;
             index = PagePixelIndex(*StiImage, shownPage_, inPage.x(), inPage.y());
+        } else if (!shownSti_) {
+            index = shownPicture_.IndexAt(pointer.x(), pointer.y());
         }
         PaletteForm->SetMarked(index);
     }

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include "settings/PropFrm.h"
+
 namespace {
 
 TUi g_desktop;
@@ -35,6 +37,24 @@ QStringList QtNameFilters(const QString& filter) {
     return entries;
 }
 
+// The extension of a Qt name filter's first pattern ("*.png (*.png)" gives
+// "png"); empty for "*" and "*.*".
+QString FilterSuffix(const QString& filter) {
+    const qsizetype open = filter.indexOf(QLatin1Char('('));
+    const QString patterns = open < 0 ? filter : filter.mid(open + 1).chopped(1);
+    const QString first = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QLatin1String("*.")) || first == QLatin1String("*.*")) return {};
+    return first.mid(2);
+}
+
+// The settings store's failures are shown as the platform's errors are.
+const bool g_settingsReport = [] {
+    SetSettingsReport([](QWidget* parent, const QString& message) {
+        Ui().Message(parent, TMessageKind::Error, ApplicationTitle(), message);
+    });
+    return true;
+}();
+
 }  // namespace
 
 bool TUi::OpenFile(QWidget* parent, const QString& initialDir, const QString& filter, QString& chosen) {
@@ -60,6 +80,12 @@ bool TUi::SaveFile(QWidget* parent, const QString& initialDir, const QString& pr
     const QStringList filters = QtNameFilters(filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!defaultExt.isEmpty()) dialog.setDefaultSuffix(defaultExt);
+    // A name typed without an extension takes that of the filter chosen
+    // (a PNG under the PNG filter), the default extension under the others.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultExt](const QString& chosenFilter) {
+        const QString suffix = FilterSuffix(chosenFilter);
+        dialog.setDefaultSuffix(suffix.isEmpty() ? defaultExt : suffix);
+    });
     if (!proposedName.isEmpty()) dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();

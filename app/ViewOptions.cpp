@@ -1,19 +1,8 @@
-// The additions' settings: reading them from section "Main" of the settings
-// file and writing one key when the user changes it.
+// The zoom steps.
 #include "app/ViewOptions.h"
 
 #include <cmath>
 
-#include "platform/IniFile.h"
-#include "settings/Settings.h"
-
-namespace {
-
-const std::string kSection = "Main";
-
-int InRange(int value, int low, int high, int fallback) { return value < low || value > high ? fallback : value; }
-
-}  // namespace
 
 int NextZoomStep(double scale, int direction) {
     // A fitted scale a hair from a step counts as that step.
@@ -29,21 +18,3 @@ int NextZoomStep(double scale, int direction) {
     return whole < kMinZoom ? kMinZoom : (whole > kMaxZoom ? kMaxZoom : whole);
 }
 
-TViewOptions ReadViewOptions() {
-    const TIniFile ini(SettingsFilePath());
-    const TViewOptions defaults;
-    TViewOptions o;
-    o.Zoom = InRange(ini.ReadInteger(kSection, viewkey::kZoom, defaults.Zoom), kMinZoom, kMaxZoom, defaults.Zoom);
-    o.FitToWindow = ini.ReadBool(kSection, viewkey::kFitToWindow, defaults.FitToWindow);
-    o.FreeWindowSize = ini.ReadBool(kSection, viewkey::kFreeWindowSize, defaults.FreeWindowSize);
-    o.Checkerboard = ini.ReadBool(kSection, viewkey::kCheckerboard, defaults.Checkerboard);
-    o.FrameRate = InRange(ini.ReadInteger(kSection, viewkey::kFrameRate, defaults.FrameRate), kMinFrameRate,
-                          kMaxFrameRate, defaults.FrameRate);
-    o.StatusBar = ini.ReadBool(kSection, viewkey::kStatusBar, defaults.StatusBar);
-    return o;
-}
-
-void WriteViewOption(const char* key, int value) {
-    TIniFile ini(SettingsFilePathForWriting());
-    ini.WriteInteger(kSection, key, value);
-}

@@ -30,10 +30,15 @@ constexpr std::size_t kPixelBitsAt = sti::kPixelBits;
 constexpr std::uint64_t kStepsPerSecond = 10000000;
 constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
 
+// printf's formatting, as long as the text is (page names and paths may
+// be long).
 std::string Format(const char* format, auto... values) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, values...);
-    return buf;
+    const int length = std::snprintf(nullptr, 0, format, values...);
+    if (length <= 0) return {};
+    std::string out(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, values...);
+    out.pop_back();
+    return out;
 }
 
 std::string RecordsText(const TSti& sti) {

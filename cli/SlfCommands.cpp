@@ -290,9 +290,20 @@ int OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     TSlf slf;
     int r = OpenLibrary(library, slf);
     if (r != rc::kOk) return r;
+    // The current entry of that name, as the game opens it; the first entry
+    // of the name when none is current.
+    int found = -1;
     for (int i = 0; i < slf.Entries.Count(); ++i) {
+        if (!SameEntryName(entryName, slf.Entries[i]) && !SameEntryName(entryName, slf.Entry(i)->EntryName())) continue;
+        if (found < 0) found = i;
+        if (slf.Entry(i)->EntryState() == kSlfCurrent) {
+            found = i;
+            break;
+        }
+    }
+    if (found >= 0) {
+        const int i = found;
         const TSlfRecord* record = slf.Entry(i);
-        if (!SameEntryName(entryName, slf.Entries[i]) && !SameEntryName(entryName, record->EntryName())) continue;
         r = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
         // Named by the entry, as the viewer names it.
         sti.FileName = slf.Entries[i];

@@ -40,6 +40,9 @@ inline constexpr int kCannotOpenLibrary = 30;  // TSlf::Open
 inline constexpr int kBadNumber = 100;         // Add: an option is not an integer
 inline constexpr int kNot24Bit = 101;          // Add: a picture is not 24-bit
 inline constexpr int kUnsupported = 102;       // the viewer cannot show the path
+inline constexpr int kCannotOpenPicture = 103; // the viewer: a picture file cannot be opened
+inline constexpr int kInvalidPicture = 104;    // the viewer: a picture file cannot be read as its kind
+inline constexpr int kOutOfMemory = 105;       // the viewer: the system gives no memory for a picture
 inline constexpr int kNoFilesToShow = 200;     // the library holds no STI image
 inline constexpr int kRecordsMismatch = 201;   // the block of per-page records does not match the pages
 inline constexpr int kNoPagesLeft = 202;       // delete: every page would be deleted
@@ -50,3 +53,11 @@ inline constexpr int kNotLibrary = 203;        // the file's index or entries do
 // without a capital or a full stop ("no page has that name"). An unknown
 // code gives "failed with result code N".
 std::string ResultMessage(int code);
+
+// A result code with the detail that a message about it needs (a file name,
+// the platform's own words), for callers that show failures to the user.
+struct TResult {
+    int code = rc::kOk;
+    std::string detail;
+    bool Ok() const { return code == rc::kOk; }
+};

@@ -86,7 +86,7 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
 
     const int loaded = LoadPages(file, pageLimit, whole);
     if (file.Failed()) return ReadFailed(file);
-    if (loaded != 0) return rc::kFileNotFound;
+    if (loaded != rc::kOk) return loaded;
     // The records go with the pages; an open of part of the pages reads none.
     if (pageLimit >= PageCount()) LoadRecords(file, base, whole);
     if (file.Failed()) return ReadFailed(file);
@@ -131,9 +131,9 @@ void TSti::FreeRecord(TObject* record) {
 int TSti::LoadPages() {
     // Called on its own, LoadPages reads the file named by FileName.
     TInFile file;
-    if (!file.Open(FileName)) return -1;
+    if (!file.Open(FileName)) return rc::kFileNotFound;
     const int loaded = LoadPages(file, kMaxStiPages);
-    return file.Failed() ? -1 : loaded;
+    return file.Failed() ? ReadFailed(file) : loaded;
 }
 
 int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole) {
@@ -141,7 +141,7 @@ int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> 
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.
     struct stat st {};
-    if (stat(FileName.c_str(), &st) != 0) return -1;
+    if (stat(FileName.c_str(), &st) != 0) return rc::kFileNotFound;
     const std::string found = ExtractFileName(FileName);
     const std::string base =
         found.size() >= kExtensionLength ? found.substr(0, found.size() - kExtensionLength) : std::string();
@@ -155,11 +155,11 @@ int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> 
         record->Data = file.ReadAt(start + sti::kPictureWords, words * kTrueColorBytesPerPixel);
         Pages.Add(base + ".bmp", record.get());
         record.release();
-        return 0;
+        return rc::kOk;
     }
 
     const int count = PageCount();
-    if (count <= 0) return 0;
+    if (count <= 0) return rc::kOk;
     const std::uint64_t tableStart = start + kStiPageTableOffset;
     const std::uint64_t dataStart = tableStart + kStiPageEntrySize * static_cast<std::uint64_t>(count);
     const int wanted = std::clamp(pageLimit, 0, count);
@@ -239,7 +239,7 @@ int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> 
         out += ".bmp";
     });
     Pages.AddNamedEach(std::span<TStiRecord>(records));
-    return 0;
+    return rc::kOk;
 }
 
 std::uint32_t TSti::DataSizeMirror() const { return FieldU32(Header, sti::kDataSizeMirror); }

@@ -261,7 +261,9 @@ public:
     // only their entries and data): a thumbnail needs page 0 alone.
     int Open(std::string path, std::int32_t offset, int pageLimit);
     void ClearPages();
-    int LoadPages();  // part of Open: 0, or -1 when the file is not found (Open: rc::kFileNotFound)
+    // Part of Open: rc::kOk; rc::kFileNotFound when the file is not found;
+    // rc::kCannotOpenSti, with the pages cleared, when a read fails.
+    int LoadPages();
     // Decode into `bitmap`, sized to the page (the picture, the sheet) first
     // when drawing at (0, 0). rc::kOk; rc::kBadPageIndex for an index outside
     // the pages (RenderTrueColor: no picture loaded); RenderPageByName
@@ -407,8 +409,9 @@ public:
     // RenderSheet's picture as palette indices (the 16-bit picture: refused
     // with rc::kTrueColor), `sheetWidth` wide (at least kSheetWidth).
     int RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth = kSheetWidth);
-    // The least sheet width at which every page is whole: kSheetWidth, or
-    // the widest page + 3 (a line either side and the sheet's last column).
+    // A sheet width at which every page is whole: kSheetWidth while the
+    // widest page is whole there (up to kSheetWidth - 2), else the widest
+    // page + 3 (a line either side and the sheet's last column).
     int WholePagesSheetWidth() const;
 
     // --- header fields

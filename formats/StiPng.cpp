@@ -393,7 +393,9 @@ std::vector<TSheetFrame> TSti::SheetFrames(int sheetWidth) const {
 int TSti::WholePagesSheetWidth() const {
     int widest = 0;
     for (int i = 0; i < Pages.Count(); ++i) widest = std::max(widest, NotNegative(Page(i)->Width));
-    return std::max(kSheetWidth, widest + 3);
+    // A page of up to kSheetWidth - 2 stands whole on the 643-wide sheet
+    // (alone in its band, between the lines either side).
+    return widest <= kSheetWidth - 2 ? kSheetWidth : widest + 3;
 }
 
 int TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth) {

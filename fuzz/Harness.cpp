@@ -206,6 +206,9 @@ void Edit(TInput data) {
         Require(back.Page(i)->Width == sti.Page(i)->Width && back.Page(i)->Height == sti.Page(i)->Height);
         Require(back.Page(i)->DataLength == sti.Page(i)->DataLength);
     }
+    // Every page keeps its record of the per-page block through the save.
+    Require(back.HasPageRecords() == sti.HasPageRecords());
+    Require(back.PageRecords() == sti.PageRecords());
     Draw(back);
 }
 

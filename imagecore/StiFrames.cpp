@@ -13,7 +13,9 @@
 // gives at most 127, as the thumbnailer refuses them).
 // Memory stays within what the core allows for the file: one page or frame
 // is decoded at a time, frames are at most 4096 x 4096 (more spread pages
-// all stand at the corner of a box as large as the largest page).
+// all stand at the corner of a box as wide as the widest page and as high as
+// the highest, when that is no larger than the largest page or 4096 x 4096;
+// else the pages are not played as frames).
 #include "imagecore/StiFrames.h"
 
 #include <sys/mman.h>
@@ -112,7 +114,7 @@ int TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     // The box of every page at its offsets (16-bit figures: all fit an int).
     std::int64_t left = pages_[0].offsetX, top = pages_[0].offsetY;
     std::int64_t right = left + pages_[0].width, bottom = top + pages_[0].height;
-    std::int64_t widest = 0, highest = 0;
+    std::int64_t widest = 0, highest = 0, largest = 0;
     for (const TPageInfo& p : pages_) {
         left = std::min<std::int64_t>(left, p.offsetX);
         top = std::min<std::int64_t>(top, p.offsetY);
@@ -120,11 +122,19 @@ int TStiFrames::Open(std::span<const std::uint8_t> bytes) {
         bottom = std::max<std::int64_t>(bottom, std::int64_t(p.offsetY) + p.height);
         widest = std::max<std::int64_t>(widest, p.width);
         highest = std::max<std::int64_t>(highest, p.height);
+        largest = std::max<std::int64_t>(largest, std::int64_t(p.width) * p.height);
     }
     if ((right - left) * (bottom - top) > frames::kLargestBox) {
-        atOffsets_ = false;
-        boxWidth_ = int(widest);
-        boxHeight_ = int(highest);
+        // The widest page's width by the highest page's height: a wide page
+        // and a high one would make that far larger than any page (32767 x
+        // 32767 from two pages of a few hundred bytes). No larger than the
+        // largest page, or the largest box, it is drawn; else there are no
+        // frames, and the pages come one by one at their own sizes.
+        if (widest * highest <= std::max(frames::kLargestBox, largest)) {
+            atOffsets_ = false;
+            boxWidth_ = int(widest);
+            boxHeight_ = int(highest);
+        }
     } else {
         boxLeft_ = int(left);
         boxTop_ = int(top);

@@ -21,7 +21,9 @@ namespace frames {
 // Playback's pace: 15 frames a second, as Play Pages plays by default.
 inline constexpr int kFrameDelayMs = 1000 / 15;
 // The largest box frames are drawn in (4096 x 4096 pixels). Offsets that
-// spread the pages wider draw every page at the box's corner instead.
+// spread the pages wider draw every page at the corner of a box as wide as
+// the widest page and as high as the highest, when that box is no larger
+// than this or the largest page; else the pages are not played.
 inline constexpr std::int64_t kLargestBox = std::int64_t(1) << 24;
 }  // namespace frames
 

@@ -1,7 +1,5 @@
-// The settings dialog: five settings shown in controls and kept in section
-// "Main" of the settings file, plus the remembered folder ("Path") written at
-// exit. Every read and write opens the file anew through TIniFile, and each
-// written key reaches the file at once.
+// The settings dialog: five settings of the store shown in controls, each
+// control's state the setting of its name; OK writes the five keys.
 #include "settings/PropFrm.h"
 
 #include <QButtonGroup>
@@ -13,16 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/Application.h"
-#include "app/MainFrm.h"
-#include "app/Ui.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
 #include "settings/Settings.h"
 
 namespace {
 
-const std::string kSection = "Main";
+TSettingsReport& Report() {
+    static TSettingsReport report;
+    return report;
+}
 
 const char* const kWorkspaceColorNames[kWorkspaceColorCount] = {"Gray", "Black", "White", "Red", "Green", "Blue"};
 
@@ -135,39 +131,26 @@ void TPropertiesForm::SetWorkspaceColorIndex(int index) {
 }
 
 void TPropertiesForm::FormCreate() {
-    // Runs while the dialog is being made, before anything is on screen.
-    Guarded(nullptr, [this] {
-        const TIniFile ini(SettingsFilePath());
-        Transparent->setChecked(ini.ReadBool(kSection, "Transparent", true));
-        AllPagesinOne->setChecked(ini.ReadBool(kSection, "AllPagesinOne", false));
-        WriteDisp->setChecked(ini.ReadBool(kSection, "WriteDisp", false));
-        JA2Path->setText(QString::fromStdString(ini.ReadString(kSection, "JA2Path", "")));
-        int colour = ini.ReadInteger(kSection, "WorkspaceColor", 0);
-        if (colour > kWorkspaceColorCount - 1 || colour < 0) colour = 0;
-        SetWorkspaceColorIndex(colour);
-
-        // The signals only report changes: make the record match the controls in full.
-        TSettings& settings = Settings();
-        settings.Transparent = Transparent->isChecked();
-        settings.AllPagesinOne = AllPagesinOne->isChecked();
-        settings.WriteDisp = WriteDisp->isChecked();
-        settings.JA2Path = JA2Path->text().toStdString();
-        settings.WorkspaceColor = colour;
-
-        if (TMainForm* main = Forms().MainForm) main->SetWorkspaceColor(WorkspaceColorValue(colour));
-    });
+    // Runs while the dialog is being made, before anything is on screen: the
+    // controls take the store's values, and the store those of the controls.
+    const TSettings settings = Settings();
+    Transparent->setChecked(settings.Transparent);
+    AllPagesinOne->setChecked(settings.AllPagesinOne);
+    WriteDisp->setChecked(settings.WriteDisp);
+    JA2Path->setText(QString::fromStdString(settings.JA2Path));
+    const int colour = settings.WorkspaceColor < 0 || settings.WorkspaceColor >= kWorkspaceColorCount
+                           ? 0
+                           : settings.WorkspaceColor;
+    SetWorkspaceColorIndex(colour);
+    Settings() = settings;
+    Settings().WorkspaceColor = colour;
 }
 
 void TPropertiesForm::OkButClick(QObject*) {
-    Guarded(this, [this] {
-        TIniFile ini(SettingsFilePathForWriting());
-        ini.WriteBool(kSection, "Transparent", Transparent->isChecked());
-        ini.WriteBool(kSection, "AllPagesinOne", AllPagesinOne->isChecked());
-        ini.WriteBool(kSection, "WriteDisp", WriteDisp->isChecked());
-        ini.WriteString(kSection, "JA2Path", JA2Path->text().toStdString());
-        const int colour = WorkspaceColorIndex();
-        ini.WriteInteger(kSection, "WorkspaceColor", colour < 0 ? 0 : colour);
-    });
+    const int colour = WorkspaceColorIndex();
+    Settings().WorkspaceColor = colour < 0 ? 0 : colour;
+    const TResult written = WriteDialogSettings();
+    if (!written.Ok()) ReportSettingsFailure(this, written);
     // OK is the only way out of the dialog, so it closes after a failed write
     // too (once the error has been shown): the settings chosen stay in
     // effect for the run, and the user is not trapped by a file that cannot
@@ -175,15 +158,11 @@ void TPropertiesForm::OkButClick(QObject*) {
     accept();
 }
 
-void TPropertiesForm::FormDestroy() {
-    // The program is ending: a failure is shown and the end goes on.
-    Guarded(nullptr, [] {
-        TIniFile ini(SettingsFilePathForWriting());
-        ini.WriteString(kSection, "Path", GetCurrentDir());
-    });
-}
+void TPropertiesForm::FormDestroy() {}
 
-std::string ReadRememberedFolder() {
-    const TIniFile ini(SettingsFilePath());
-    return ini.ReadString(kSection, "Path", GetCurrentDir());
+void SetSettingsReport(TSettingsReport report) { Report() = std::move(report); }
+
+void ReportSettingsFailure(QWidget* parent, const TResult& result) {
+    if (result.Ok()) return;
+    if (Report()) Report()(parent, QString::fromStdString(result.detail));
 }

@@ -1,10 +1,14 @@
-// The settings dialog and the settings file.
+// The settings dialog: it shows and edits the settings store's five
+// settings of the dialog, and OK writes them.
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <functional>
 #include <string>
 
-#include "app/FixedDialog.h"
+#include "formats/Results.h"
+#include "settings/FixedDialog.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -21,9 +25,9 @@ public:
     explicit TPropertiesForm(QWidget* parent = nullptr);  // lays out the dialog, then FormCreate
     ~TPropertiesForm() override;                          // FormDestroy
 
-    void FormCreate();  // reads the settings file into Settings() and the controls
+    void FormCreate();  // shows the settings of the store in the controls
     void OkButClick(QObject* sender);
-    void FormDestroy();  // writes the remembered folder
+    void FormDestroy();
 
     // The index of the selected item of the radio group WorkspaceColor (-1: none).
     int WorkspaceColorIndex() const;
@@ -52,5 +56,8 @@ private:
     void CreateControls();
 };
 
-// The remembered folder: key "Path" of section "Main", the current folder as default.
-std::string ReadRememberedFolder();
+// How the program shows a failure of the settings file (the parent window
+// and the message); the windows install it (app/Ui.cpp).
+using TSettingsReport = std::function<void(QWidget* parent, const QString& message)>;
+void SetSettingsReport(TSettingsReport report);
+void ReportSettingsFailure(QWidget* parent, const TResult& result);

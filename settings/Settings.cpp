@@ -1,4 +1,5 @@
-// The settings record, the workspace colours and where the settings file lives.
+// The settings store: the record, the table of its keys, reading and
+// writing them, the workspace colours and where the settings file lives.
 //
 // An installed copy is told apart from one run where it was built by the
 // marker file that installing puts at <datadir>/velmora/installed; the build
@@ -17,7 +18,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/PlatformError.h"
 
 namespace {
 
@@ -30,6 +33,78 @@ constexpr std::array<std::uint32_t, kWorkspaceColorCount> kWorkspaceColors = {
     0x008000,  // Green (half intensity)
     0xFF0000,  // Blue
 };
+
+const std::string kMain = "Main";
+
+std::vector<TSettingKey> MakeKeys() {
+    using T = TSettingType;
+    std::vector<TSettingKey> keys = {
+        // The dialog's five, in the order OK writes them.
+        {.key = "Transparent", .section = "Main", .type = T::kBool, .fallback = 1, .flag = &TSettings::Transparent},
+        {.key = "AllPagesinOne", .section = "Main", .type = T::kBool, .flag = &TSettings::AllPagesinOne},
+        {.key = "WriteDisp", .section = "Main", .type = T::kBool, .flag = &TSettings::WriteDisp},
+        {.key = "JA2Path", .section = "Main", .type = T::kString, .string = &TSettings::JA2Path},
+        {.key = "WorkspaceColor", .section = "Main", .type = T::kInteger, .low = 0, .high = kWorkspaceColorCount - 1,
+         .number = &TSettings::WorkspaceColor},
+        // The Picture menu's.
+        {.key = viewkey::kZoom, .section = "Main", .type = T::kInteger, .fallback = 1, .low = 1, .high = 16,
+         .number = &TSettings::Zoom},
+        {.key = viewkey::kFitToWindow, .section = "Main", .type = T::kBool, .flag = &TSettings::FitToWindow},
+        {.key = viewkey::kFreeWindowSize, .section = "Main", .type = T::kBool, .flag = &TSettings::FreeWindowSize},
+        {.key = viewkey::kCheckerboard, .section = "Main", .type = T::kBool, .flag = &TSettings::Checkerboard},
+        {.key = viewkey::kFrameRate, .section = "Main", .type = T::kInteger, .fallback = 15, .low = 1, .high = 60,
+         .number = &TSettings::FrameRate},
+        {.key = viewkey::kStatusBar, .section = "Main", .type = T::kBool, .flag = &TSettings::StatusBar},
+        {.key = viewkey::kLeftButtonPans, .section = "Main", .type = T::kBool, .flag = &TSettings::LeftButtonPans},
+        {.key = viewkey::kRememberRecent, .section = "Main", .type = T::kBool, .flag = &TSettings::RememberRecent},
+        {.key = viewkey::kRecentFiles, .section = "Main", .type = T::kString, .string = &TSettings::RecentFiles},
+        {.key = viewkey::kWindowGeometry, .section = "Main", .type = T::kString, .string = &TSettings::WindowGeometry},
+    };
+    return keys;
+}
+
+constexpr int kDialogKeyCount = 5;
+
+void Read(const TIniFile& ini, const TSettingKey& k, TSettings& into) {
+    switch (k.type) {
+        case TSettingType::kBool:
+            into.*k.flag = ini.ReadBool(k.section, k.key, k.fallback != 0);
+            break;
+        case TSettingType::kInteger: {
+            const int value = ini.ReadInteger(k.section, k.key, k.fallback);
+            into.*k.number = value < k.low || value > k.high ? k.fallback : value;
+            break;
+        }
+        case TSettingType::kString:
+            into.*k.string = ini.ReadString(k.section, k.key, k.text);
+            break;
+    }
+}
+
+void Write(TIniFile& ini, const TSettingKey& k, const TSettings& from) {
+    switch (k.type) {
+        case TSettingType::kBool:
+            ini.WriteBool(k.section, k.key, from.*k.flag);
+            break;
+        case TSettingType::kInteger:
+            ini.WriteInteger(k.section, k.key, from.*k.number);
+            break;
+        case TSettingType::kString:
+            ini.WriteString(k.section, k.key, from.*k.string);
+            break;
+    }
+}
+
+// Runs a write; the platform's failure becomes rc::kCannotWrite with its message.
+template <typename Body>
+TResult Writing(Body&& body) {
+    try {
+        body();
+    } catch (const EPlatformError& e) {
+        return {rc::kCannotWrite, e.what()};
+    }
+    return {};
+}
 
 std::string& OverriddenPath() {
     static std::string path;
@@ -108,3 +183,74 @@ std::string SettingsFilePathForWriting() {
 }
 
 void OverrideSettingsFilePath(std::string path) { OverriddenPath() = std::move(path); }
+
+// --- the store ----------------------------------------------------------------------------
+
+const std::vector<TSettingKey>& SettingKeys() {
+    static const std::vector<TSettingKey> keys = MakeKeys();
+    return keys;
+}
+
+const TSettingKey* FindSettingKey(const std::string& key) {
+    for (const TSettingKey& k : SettingKeys())
+        if (key == k.key) return &k;
+    return nullptr;
+}
+
+void LoadSettings() {
+    const TIniFile ini(SettingsFilePath());
+    TSettings loaded;
+    for (const TSettingKey& k : SettingKeys()) Read(ini, k, loaded);
+    Settings() = loaded;
+}
+
+TResult WriteSetting(const char* key) {
+    const TSettingKey* k = FindSettingKey(key);
+    if (!k) return {rc::kNoItem, key};
+    return Writing([&] {
+        TIniFile ini(SettingsFilePathForWriting());
+        Write(ini, *k, Settings());
+    });
+}
+
+TResult WriteDialogSettings() {
+    return Writing([] {
+        TIniFile ini(SettingsFilePathForWriting());
+        for (int i = 0; i < kDialogKeyCount; ++i) Write(ini, SettingKeys()[std::size_t(i)], Settings());
+    });
+}
+
+std::string ReadRememberedFolder() {
+    const TIniFile ini(SettingsFilePath());
+    return ini.ReadString(kMain, "Path", GetCurrentDir());
+}
+
+TResult WriteRememberedFolder() {
+    return Writing([] {
+        TIniFile ini(SettingsFilePathForWriting());
+        ini.WriteString(kMain, "Path", GetCurrentDir());
+    });
+}
+
+// --- recent files ---------------------------------------------------------------------------
+
+std::vector<std::string> SplitRecentFiles(const std::string& text) {
+    std::vector<std::string> files;
+    std::size_t start = 0;
+    while (start <= text.size() && int(files.size()) < kMaxRecentFiles) {
+        std::size_t end = text.find('|', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) files.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return files;
+}
+
+std::string JoinRecentFiles(const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& file : files) {
+        if (!text.empty()) text += '|';
+        text += file;
+    }
+    return text;
+}

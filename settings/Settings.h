@@ -1,20 +1,96 @@
-// The user's settings for the run, held by the settings dialog and read by the
-// other windows at the moment they need a value.
+// The settings store: the user's settings for the run, one table of their
+// keys in the settings file, and where that file lives. The store is loaded
+// once at start; the settings dialog edits it, the windows read it at the
+// moment they need a value, and each key is written at its own moment:
+// the dialog's five keys on OK, the remembered folder at exit, a key of the
+// Picture menu when the user changes it (so a settings file of a user who
+// never touched an addition holds none of them).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "formats/Results.h"
+
+// The Picture menu's keys, section "Main".
+namespace viewkey {
+inline constexpr char kZoom[] = "Zoom";                      // whole factor 1..16, default 1
+inline constexpr char kFitToWindow[] = "FitToWindow";        // bool, default 0
+inline constexpr char kFreeWindowSize[] = "FreeWindowSize";  // bool, default 0
+inline constexpr char kCheckerboard[] = "Checkerboard";      // bool, default 0
+inline constexpr char kFrameRate[] = "FrameRate";            // frames a second 1..60, default 15
+inline constexpr char kStatusBar[] = "StatusBar";            // bool, default 0
+inline constexpr char kLeftButtonPans[] = "LeftButtonPans";  // bool, default 0
+inline constexpr char kRememberRecent[] = "RememberRecent";  // bool, default 0
+inline constexpr char kRecentFiles[] = "RecentFiles";        // paths joined by "|", newest first
+inline constexpr char kWindowGeometry[] = "WindowGeometry";  // "left,top,width,height"
+}  // namespace viewkey
+
+// The most files File > Recent Files remembers.
+inline constexpr int kMaxRecentFiles = 10;
+// The list of recent files as the key holds it, and back.
+std::vector<std::string> SplitRecentFiles(const std::string& text);
+std::string JoinRecentFiles(const std::vector<std::string>& files);
 
 struct TSettings {
+    // The settings dialog's five.
     bool Transparent = true;
     bool AllPagesinOne = false;
     bool WriteDisp = false;
     std::string JA2Path;
     int WorkspaceColor = 0;
+    // The Picture menu's.
+    int Zoom = 1;
+    bool FitToWindow = false;
+    bool FreeWindowSize = false;
+    bool Checkerboard = false;
+    int FrameRate = 15;
+    bool StatusBar = false;
+    bool LeftButtonPans = false;
+    bool RememberRecent = false;
+    std::string RecentFiles;
+    std::string WindowGeometry;
 };
 
 // The one instance of the run.
 TSettings& Settings();
+
+enum class TSettingType { kBool, kInteger, kString };
+
+// A key of the settings file: its name and section, its type, its default
+// and (integers) its range, and the member of TSettings that holds it. A
+// value outside the range, or one that is not of the type, reads as the
+// default.
+struct TSettingKey {
+    const char* key;
+    const char* section;
+    TSettingType type;
+    int fallback = 0;            // kBool, kInteger
+    const char* text = "";       // kString
+    int low = 0, high = 0;       // kInteger
+    bool TSettings::*flag = nullptr;
+    int TSettings::*number = nullptr;
+    std::string TSettings::*string = nullptr;
+};
+
+// Every key that the store loads, in the order the dialog writes its five.
+const std::vector<TSettingKey>& SettingKeys();
+// The key of that name, or null.
+const TSettingKey* FindSettingKey(const std::string& key);
+
+// Reads every key of the table from the settings file into Settings(). A
+// missing file gives the defaults, and reading creates nothing.
+void LoadSettings();
+// Writes one key's value from Settings() into the file (creating it);
+// rc::kCannotWrite with the platform's message when it cannot be written.
+TResult WriteSetting(const char* key);
+// The dialog's five keys, in their order.
+TResult WriteDialogSettings();
+// The remembered folder: key "Path" of section "Main", the current folder as
+// default; read when it is needed, written at exit.
+std::string ReadRememberedFolder();
+TResult WriteRememberedFolder();
 
 // The number of items of the workspace colour table.
 inline constexpr int kWorkspaceColorCount = 6;

@@ -126,11 +126,11 @@ void BM_ViewerFileStepSheet(benchmark::State& state) {
     std::vector<double> now, whole;
     bool subjectFirst = true;
     for (auto _ : state) {
-        auto plain = [&] { return Step([&] { form->NextBtnClick(form->NextBtn); }); };
+        auto plain = [&] { return Step([&] { form->Step(TStepUnit::kFile, TStepTo::kNext); }); };
         // The same step, then the whole sheet converted as painting once did.
         auto converted = [&] {
             return Step([&] {
-                form->NextBtnClick(form->NextBtn);
+                form->Step(TStepUnit::kFile, TStepTo::kNext);
                 benchmark::DoNotOptimize(form->Image->Shown().constBits());
             });
         };

@@ -50,6 +50,12 @@ const TCase kCases[] = {
      .boxWidth = 6,
      .boxHeight = 5,
      .at = {{0, 0}, {0, 0}}},
+    // A box as wide as the one page and as high as the other would be
+    // 32767 x 32767 (a gigabyte a frame from a file of some 130 KB): no
+    // frames, each page comes at its own size.
+    {.name = "WidePageAndHighPageAreNotPlayedInTheirCrossingsBox",
+     .build = [] { return Build({FilledPage(32767, 1, 5), FilledPage(1, 32767, 6)}); },
+     .count = 2},
     {.name = "TrueColourPicture",
      .build = [] { return fx::TrueColorSti(2, 2, {0x001F, 0x07C0, 0xF800, 0xFFFF}); },
      .count = 1,

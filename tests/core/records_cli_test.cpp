@@ -152,6 +152,17 @@ TEST_F(RecordsCli, InfoPrintsTheHeaderInWordsAndThePagesWithTheirRecords) {
     EXPECT_EQ(RunCli({"info"}).status, 64);
 }
 
+TEST_F(RecordsCli, InfoPrintsWholeRowsForLongPageNames) {
+    // Page names as long as a file name may make them: every column stays.
+    const std::string name(236, 'n');
+    fx::WriteFile(dir / (name + ".sti"), stitest::Animation());
+    const auto r = RunCli({"info", dir / (name + ".sti")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n" + name + "002.bmp14        5     2      -3    3     5    1     4660     0     2      3\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(RecordsCli, ListJsonGivesThePagesAndTheirRecords) {
     const auto r = RunCli({"list", "--json", anim});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -215,6 +226,24 @@ TEST_F(RecordsCli, SheetPngIsAsWideAsTheWidestPage) {
     TBitmap bmp;
     LoadBmpFile(dir / "s.bmp", bmp);
     EXPECT_EQ(bmp.Width(), 643);
+}
+
+// A page 641 wide is whole on the 643-wide sheet: the PNG sheet stays the
+// one it always was.
+TEST_F(RecordsCli, SheetPngKeepsItsWidthWhileTheWidestPageIsWholeOnIt) {
+    const std::string image = dir / "w641.sti";
+    fx::WriteFile(image, stitest::Build({stitest::PatternPage(641, 2, 3, 4), stitest::PatternPage(5, 3)}));
+    ASSERT_EQ(RunCli({"sheet", image, "--png", dir / "s.png", "--json", dir / "s.json"}).status, 0);
+    TSti sti;
+    ASSERT_EQ(sti.Open(image, 0), rc::kOk);
+    std::vector<std::uint8_t> indices;
+    int width = 0, height = 0;
+    ASSERT_EQ(sti.RenderSheetIndices(indices, width, height), rc::kOk);
+    const TPngImage sheet = LoadPngFile(dir / "s.png");
+    EXPECT_EQ(sheet.Width, 643);
+    EXPECT_EQ(sheet.Indices, indices);
+    const nlohmann::json doc = nlohmann::json::parse(fx::ReadText(dir / "s.json"));
+    EXPECT_EQ(doc["frames"][0]["frame"]["w"], 641);
 }
 
 // add -m of a PNG without grAb keeps the page's offsets unless --offset is

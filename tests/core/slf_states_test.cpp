@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sti_support.h"
 #include "formats/Slf.h"
 #include "support/Cli.h"
 #include "support/Fixtures.h"
@@ -88,6 +89,18 @@ TEST(SlfStates, ALibraryOfCurrentEntriesUnpacksAsBefore) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_EQ(Tree(dir / "out"), (std::set<std::string>{"a", "b"}));
+}
+
+// LIB.slf:ENTRY names the current copy, as the game opens it, wherever an
+// old copy stands in the index.
+TEST(SlfStates, AnEntryNamedInALibraryIsItsCurrentCopy) {
+    fx::TempDir dir;
+    Bytes lib = fx::Slf("", {{"a.sti", stitest::Build({stitest::PatternPage(3, 2)})}, {"a.sti", stitest::TwoPages()}});
+    lib[IndexAt(lib, 2, 0) + 264] = kSlfOld;
+    fx::WriteFile(dir / "lib.slf", lib);
+    const auto r = RunCli({"list", "--json", dir / "lib.slf:a.sti"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["pages"].size(), 2u) << r.out;
 }
 
 TEST(SlfStates, ListJsonGivesEachEntrysStateAndTime) {

@@ -234,18 +234,18 @@ TEST(StiOpen, MissingFileOrFolderIs14AndKeepsTheHeader) {
 }
 
 // Open returns 11 when LoadPages cannot find the file; LoadPages says so
-// with -1 and loads nothing.
-TEST(StiOpen, LoadPagesOfAMissingFileIsMinusOne) {
+// with the same result and loads nothing.
+TEST(StiOpen, LoadPagesOfAMissingFileIsFileNotFound) {
     fx::TempDir dir;
     TSti sti;
     stitest::OpenBytes(sti, dir, "a.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
     sti.ClearPages();
     sti.FileName = dir / "gone.sti";
-    EXPECT_EQ(sti.LoadPages(), -1);
+    EXPECT_EQ(sti.LoadPages(), rc::kFileNotFound);
     EXPECT_EQ(sti.Pages.Count(), 0);
     // Run on its own over an existing file, it reads the pages again.
     sti.FileName = dir / "a.sti";
-    EXPECT_EQ(sti.LoadPages(), 0);
+    EXPECT_EQ(sti.LoadPages(), rc::kOk);
     EXPECT_EQ(sti.Pages.Count(), 1);
 }
 

@@ -181,7 +181,10 @@ class WorkspaceAreaTest : public dlg::WindowFixture, public ::testing::WithParam
 TEST_P(WorkspaceAreaTest, SettingsDialogColoursThePictureAreaAtCreation) {
     fx::WriteText(dir / "velmora.ini", GetParam().file);
     main->SetWorkspaceColor(GetParam().before);
+    // The store read at start, then the dialog made and its settings applied.
+    LoadSettings();
     TPropertiesForm properties;
+    main->ApplyDialogSettings();
     EXPECT_EQ(main->WorkspaceColor(), GetParam().after);
 }
 

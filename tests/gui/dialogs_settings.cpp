@@ -34,6 +34,7 @@ protected:
 TEST_F(SettingsFileTest, NoFileGivesTheDefaultsAndCreatesNothing) {
     Settings().Transparent = false;  // whatever the record held before
     Settings().WorkspaceColor = 3;
+    LoadSettings();  // start of the program
     auto form = std::make_unique<TPropertiesForm>();
 
     EXPECT_TRUE(form->Transparent->isChecked());
@@ -47,6 +48,7 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaultsAndCreatesNothing) {
     EXPECT_EQ(Settings().JA2Path, "");
     EXPECT_EQ(Settings().WorkspaceColor, 0);
     EXPECT_FALSE(std::filesystem::exists(ini)) << "reading must not create the file";
+    WriteSettingsAtExit();  // program exit
     form.reset();
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -66,6 +68,7 @@ class SettingsReadTest : public SettingsFileTest, public ::testing::WithParamInt
 TEST_P(SettingsReadTest, ValuesReadAsTheFileSays) {
     const ReadCase& c = GetParam();
     fx::WriteText(ini, c.file);
+    LoadSettings();  // start of the program
     TPropertiesForm form;
     EXPECT_EQ(form.Transparent->isChecked(), c.transparent);
     EXPECT_EQ(form.AllPagesinOne->isChecked(), c.allPages);
@@ -96,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFileTest, OkWritesTheFiveKeysInOrderThenExitAddsPath) {
     const std::string cwd = dir.path();
     SetCurrentDir(cwd);
+    LoadSettings();  // start of the program
     auto form = std::make_unique<TPropertiesForm>();
     form->Transparent->setChecked(false);
     form->WriteDisp->setChecked(true);
@@ -113,13 +117,15 @@ TEST_F(SettingsFileTest, OkWritesTheFiveKeysInOrderThenExitAddsPath) {
     EXPECT_EQ(dlg::ValueOf(afterOk, "JA2Path"), "C:\\Games\\JA2 Gold");
     EXPECT_EQ(dlg::ValueOf(afterOk, "WorkspaceColor"), "4");
 
-    form.reset();  // program exit
+    WriteSettingsAtExit();  // program exit
+    form.reset();
     const std::string atExit = IniText();
     EXPECT_EQ(dlg::KeysInOrder(atExit), (std::vector<std::string>{"Transparent", "AllPagesinOne", "WriteDisp",
                                                                   "JA2Path", "WorkspaceColor", "Path"}));
     EXPECT_EQ(dlg::ValueOf(atExit, "Path"), cwd);
 
     // The next run starts with what was stored.
+    LoadSettings();  // start of the program
     TPropertiesForm next;
     EXPECT_FALSE(next.Transparent->isChecked());
     EXPECT_TRUE(next.WriteDisp->isChecked());
@@ -129,7 +135,11 @@ TEST_F(SettingsFileTest, OkWritesTheFiveKeysInOrderThenExitAddsPath) {
 
 TEST_F(SettingsFileTest, ExitWithoutOkWritesPathAlone) {
     SetCurrentDir(dir.path());
-    { TPropertiesForm form; }
+    {
+        LoadSettings();
+        TPropertiesForm form;
+        WriteSettingsAtExit();
+    }
     const std::string text = IniText();
     EXPECT_EQ(dlg::KeysInOrder(text), std::vector<std::string>{"Path"});
     EXPECT_EQ(dlg::ValueOf(text, "Path"), dir.path());
@@ -138,6 +148,7 @@ TEST_F(SettingsFileTest, ExitWithoutOkWritesPathAlone) {
 
 TEST_F(SettingsFileTest, OkRewritesAnOutOfRangeColourAsZero) {
     fx::WriteText(ini, "[Main]\nWorkspaceColor=7\n");
+    LoadSettings();  // start of the program
     TPropertiesForm form;
     form.OkBut->click();
     EXPECT_EQ(dlg::ValueOf(IniText(), "WorkspaceColor"), "0");
@@ -155,6 +166,7 @@ TEST_F(SettingsFileTest, HandWrittenFileIsReadAndItsForeignLinesSurviveOk) {
                   "Ja2Path=D:\\ja2\n"
                   "workspacecolor=0x2\n"
                   "Favourite=tiles.sti\n");
+    LoadSettings();  // start of the program
     auto form = std::make_unique<TPropertiesForm>();
     EXPECT_FALSE(form->Transparent->isChecked());
     EXPECT_TRUE(form->AllPagesinOne->isChecked());
@@ -164,11 +176,13 @@ TEST_F(SettingsFileTest, HandWrittenFileIsReadAndItsForeignLinesSurviveOk) {
 
     form->WriteDisp->setChecked(true);
     form->OkBut->click();
+    WriteSettingsAtExit();  // program exit
     form.reset();
     const std::string text = IniText();
     for (const char* kept : {"; written by hand", "[Window]", "Left=10", "Favourite=tiles.sti"})
         EXPECT_NE(text.find(kept), std::string::npos) << kept << " lost from:\n" << text;
 
+    LoadSettings();  // start of the program
     TPropertiesForm next;
     EXPECT_FALSE(next.Transparent->isChecked());
     EXPECT_TRUE(next.AllPagesinOne->isChecked());
@@ -177,6 +191,7 @@ TEST_F(SettingsFileTest, HandWrittenFileIsReadAndItsForeignLinesSurviveOk) {
 }
 
 TEST_F(SettingsFileTest, ControlsUpdateTheSettingsAsTheyChange) {
+    LoadSettings();  // start of the program
     TPropertiesForm form;
     form.WriteDisp->setChecked(true);
     form.AllPagesinOne->setChecked(true);
@@ -197,6 +212,7 @@ TEST_F(SettingsFileTest, UnwritableFileShowsTheErrorThenClosesTheDialog) {
     const std::string folder = dir / "not-yet";
     const std::string target = folder + "/velmora.ini";
     OverrideSettingsFilePath(target);
+    LoadSettings();  // start of the program
     auto form = std::make_unique<TPropertiesForm>();
     form->show();
     form->WriteDisp->setChecked(true);
@@ -223,7 +239,9 @@ TEST_F(SettingsFileTest, UnwritableFileShowsTheErrorThenClosesTheDialog) {
 TEST_F(SettingsFileTest, UnwritableFileAtExitIsReportedAndTheEndGoesOn) {
     const std::string target = dir / "missing/velmora.ini";
     OverrideSettingsFilePath(target);
+    LoadSettings();  // start of the program
     auto form = std::make_unique<TPropertiesForm>();
+    WriteSettingsAtExit();  // program exit
     form.reset();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, QString::fromStdString("Unable to write to " + target));

@@ -167,7 +167,7 @@ TEST_F(ExportTest, CurrentFolderComesBackAfterSavingElsewhere) {
     EXPECT_TRUE(ui.messages.empty());
 
     // The remembered folder written at exit is the browsed one.
-    { TPropertiesForm settingsDialog; }
+    WriteSettingsAtExit();
     EXPECT_EQ(dlg::ValueOf(fx::ReadText(dir / "velmora.ini"), "Path"), browsed);
 }
 

@@ -48,7 +48,7 @@ TEST_F(SaveAsPngTest, OffersPngAfterBmp) {
 TEST_F(SaveAsPngTest, PageAsPaletteIndicesWithItsOffsets) {
     Settings().AllPagesinOne = false;
     Open(WriteSti("tiles.sti", Image()));
-    main->NextPageBtnClick(main->NextPageBtn);
+    main->NextPageBtn->click();
     ASSERT_EQ(main->PageIndex, 1);
     const TPngImage png = SaveAs("page.PNG");
     ASSERT_TRUE(png.Indexed);

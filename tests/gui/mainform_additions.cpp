@@ -43,6 +43,7 @@ protected:
     // The form made anew, as at the next start of the program.
     void Restart() {
         form.reset();
+        LoadSettings();
         form = std::make_unique<TMainForm>();
     }
     std::string Ini() const { return dir / "velmora.ini"; }
@@ -148,9 +149,9 @@ TEST_F(AdditionsTest, ZoomStaysAcrossPagesAndFilesAndCopyTakesTheOwnSize) {
     Press(form.get(), Qt::Key_Plus);
     Press(form.get(), Qt::Key_Plus);
     ASSERT_EQ(form->Image->Zoom(), 3);
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtn->click();
     EXPECT_EQ(form->Image->size(), QSize(6, 15));
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(form->Image->size(), QSize(21, 3));
     EXPECT_EQ(Caption(), "Velmora - b.sti (7,1)") << "the caption gives the picture's own size";
 
@@ -201,11 +202,11 @@ TEST_F(AdditionsTest, PanningWorksAtEveryZoom) {
         QScrollBar* down = form->ScrollBox->verticalScrollBar();
         across->setValue(0);
         down->setValue(0);
-        form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 50, 50);
-        form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 40, 45);
+        form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 50, 50);
+        form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 40, 45);
         EXPECT_EQ(across->value(), 10);
         EXPECT_EQ(down->value(), 5);
-        form->ImageMouseUp(Qt::RightButton, Qt::NoModifier, 40, 45);
+        form->ScrollBox->MouseUp(Qt::RightButton, Qt::NoModifier, 40, 45);
     }
 }
 
@@ -266,7 +267,7 @@ TEST_F(AdditionsTest, ZoomAndCheckedItemsSurviveARestart) {
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_TRUE(form->ShowStatusBar->isChecked());
     EXPECT_FALSE(form->StatusBar->isHidden());
-    EXPECT_EQ(form->ViewSettings.FrameRate, 30);
+    EXPECT_EQ(Settings().FrameRate, 30);
     EXPECT_TRUE(form->FrameRateMenu->findChild<QAction*>("FrameRate30")->isChecked());
 
     // In section Main, beside what the settings dialog writes.
@@ -289,7 +290,7 @@ TEST_F(AdditionsTest, ValuesOutOfRangeReadAsTheDefaults) {
     fx::WriteText(Ini(), "[Main]\r\nZoom=99\r\nFrameRate=0\r\nCheckerboard=x\r\n");
     Restart();
     EXPECT_EQ(form->Image->Zoom(), 1);
-    EXPECT_EQ(form->ViewSettings.FrameRate, 15);
+    EXPECT_EQ(Settings().FrameRate, 15);
     EXPECT_FALSE(form->Checkerboard->isChecked());
 }
 
@@ -429,7 +430,7 @@ TEST_F(AdditionsTest, StatusBarSaysWhyAnOpenFailed) {
     ASSERT_EQ(form->OpenPath(dir / "good.sti"), 0);
     EXPECT_TRUE(form->StatusLine->text().contains("2 x 2")) << form->StatusLine->text().toStdString();
     // A step onto the damaged file says so too.
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(form->StatusLine->text(), expected);
 }
 

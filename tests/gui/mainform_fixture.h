@@ -89,6 +89,16 @@ inline void WriteBmp(const std::string& path, int width, int height, QColor colo
     ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP")) << path;
 }
 
+// A click of a tool button or a menu item.
+inline void Click(QObject* sender) {
+    if (auto* button = qobject_cast<QToolButton*>(sender))
+        button->click();
+    else if (auto* action = qobject_cast<QAction*>(sender))
+        action->trigger();
+    else
+        ADD_FAILURE() << "neither a button nor a menu item";
+}
+
 inline std::vector<std::string> Names(const TNameList& list) {
     std::vector<std::string> names;
     for (int i = 0; i < list.Count(); ++i) names.push_back(list[i]);

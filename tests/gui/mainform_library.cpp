@@ -78,22 +78,22 @@ TEST_F(LibraryTest, StepsWithinAndAcrossEntries) {
                                      {"two.sti", PagesSti({{2, 2}})},
                                      {"two.sti", PagesSti({{3, 3}})}});
     ASSERT_EQ(form->OpenPath(lib), 0);
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtn->click();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (11,1)");
     EXPECT_EQ(Counter(), "3/1/3/2");
-    form->NextPageBtnClick(form->PrevPage);
-    form->NextPageBtnClick(form->PrevPage);
+    form->PrevPage->trigger();
+    form->PrevPage->trigger();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (21,1)");
 
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(Caption(), "Velmora - gfx\\two.sti (2,2)");
     EXPECT_EQ(Counter(), "3/2");
-    form->NextBtnClick(form->NextFile);  // the second entry of the same name
+    form->NextFile->trigger();  // the second entry of the same name
     EXPECT_EQ(Caption(), "Velmora - gfx\\two.sti (3,3)");
     EXPECT_EQ(Counter(), "3/3");
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (1,1)");
-    form->NextBtnClick(form->PrevBtn);
+    form->PrevBtn->click();
     EXPECT_EQ(Counter(), "3/3");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -102,7 +102,7 @@ TEST_F(LibraryTest, RefusedEntryLeavesTheScreen) {
     const std::string lib =
         Library("lib.slf", "", {{"good.sti", PagesSti({{4, 4}})}, {"bad.sti", fx::Bytes(100, 'x')}});
     ASSERT_EQ(form->OpenPath(lib), 0);
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(form->ItemIndex, 1);
     EXPECT_EQ(Caption(), "Velmora - good.sti (4,4)");
     EXPECT_EQ(form->StiImage->FileName, "bad.sti");
@@ -150,8 +150,8 @@ TEST_F(LibraryTest, NoNamePointsAtARecordOfTheLibraryOpenedBefore) {
     EXPECT_EQ(ui.messages[0].text, "Out of system resources");
     ASSERT_EQ(form->Items->Count(), 0) << "the names of the old records are gone with them";
     // Steps find nothing to show (and touch no freed record).
-    form->NextBtnClick(form->NextBtn);
-    form->NextBtnClick(form->PrevBtn);
+    form->NextBtn->click();
+    form->PrevBtn->click();
     EXPECT_EQ(Caption(), "Velmora - one.sti (4,4)");
     EXPECT_EQ(ui.messages.size(), 1u);
 }
@@ -162,14 +162,14 @@ TEST_F(LibraryTest, ReopeningALibraryReplacesItsNames) {
     const std::string second =
         Library("b/second.slf", "", {{"z.sti", PagesSti({{6, 6}})}, {"w.sti", PagesSti({{7, 7}})}});
     ASSERT_EQ(form->OpenPath(first), 0);
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     ASSERT_EQ(form->OpenPath(second), 0);
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"z.sti", "w.sti"}));
     for (int i = 0; i < form->Items->Count(); ++i)
         EXPECT_EQ(form->Items->Objects(i), form->SlfLibrary->Entries.Objects(i));
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(Caption(), "Velmora - w.sti (7,7)");
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(Caption(), "Velmora - z.sti (6,6)");
 }
 
@@ -203,7 +203,7 @@ TEST_P(NoFilesTest, WarnsAndKeepsTheScreen) {
     EXPECT_EQ(Caption(), "Velmora - shown.sti (5,5)");
     EXPECT_EQ(Counter(), "1/1/2/1");
     // File steps do nothing now.
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(form->ItemIndex, 0);
 }
 

@@ -63,7 +63,7 @@ TEST_P(FileStepTest, StepsAndWraps) {
     } else {
         form->ItemIndex = s.from;
     }
-    form->NextBtnClick(Sender(s.sender));
+    mf::Click(Sender(s.sender));
     EXPECT_EQ(form->ItemIndex, s.to);
     EXPECT_EQ(Caption(), s.caption);
     EXPECT_EQ(form->PageIndex, 0);
@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FileStepTest,
                                            FileStep{-1, "PrevFile", 2, "Velmora - c.sti (3,1)"}));
 
 TEST_F(StepTest, FileStepResetsThePage) {
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtn->click();
     ASSERT_EQ(form->PageIndex, 1);
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(form->PageIndex, 0);
     EXPECT_EQ(Counter(), "3/2/3/1");
 }
@@ -91,8 +91,8 @@ TEST_F(MainFormTest, OneItemDoesNotEvenReload) {
     const std::string only = Sti("only.sti", {{4, 4}});
     ASSERT_EQ(form->OpenPath(only), 0);
     fx::WriteFile(only, mf::PagesSti({{9, 9}}));  // a reload would show 9 x 9
-    form->NextBtnClick(form->NextBtn);
-    form->NextBtnClick(form->PrevFile);
+    form->NextBtn->click();
+    form->PrevFile->trigger();
     EXPECT_EQ(Caption(), "Velmora - only.sti (4,4)");
     EXPECT_EQ(form->Image->Bitmap().Width(), 4);
 }
@@ -103,10 +103,10 @@ TEST_F(MainFormTest, AfterNotSupportedTheFolderBmpsAreStepped) {
     fx::WriteText(Make("notes.txt"), "x");
     EXPECT_EQ(form->OpenPath(dir / "notes.txt"), 102);
     EXPECT_EQ(form->ItemIndex, -1);
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(Caption(), "Velmora - a.bmp (3,3)");
     form->ItemIndex = -1;
-    form->NextBtnClick(form->PrevBtn);
+    form->PrevBtn->click();
     EXPECT_EQ(Caption(), "Velmora - b.bmp (5,5)");
 }
 
@@ -115,10 +115,10 @@ TEST_F(MainFormTest, RefusedItemInAStepReportsNothing) {
     fx::WriteText(Make("b.sti"), "garbage that is not an STI at all, long enough to be read as a header....");
     Sti("c.sti", {{3, 3}});
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(form->ItemIndex, 1);
     EXPECT_EQ(Caption(), "Velmora - a.sti (2,2)");
-    form->NextBtnClick(form->NextBtn);
+    form->NextBtn->click();
     EXPECT_EQ(Caption(), "Velmora - c.sti (3,3)");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -138,7 +138,7 @@ class PageStepTest : public StepTest, public ::testing::WithParamInterface<PageS
 TEST_P(PageStepTest, StepsAndWraps) {
     const PageStep& s = GetParam();
     form->PageIndex = s.from;
-    form->NextPageBtnClick(Sender(s.sender));
+    mf::Click(Sender(s.sender));
     EXPECT_EQ(form->PageIndex, s.to);
     EXPECT_EQ(Caption(), s.caption);
     EXPECT_EQ(Counter(), s.counter);
@@ -155,15 +155,15 @@ TEST_F(StepTest, PageStepsDoNothingForBmpSheetOrOnePage) {
     // Mode 0: the STI opened before still has three pages.
     mf::WriteBmp(Make("p/pic.bmp"), 7, 7);
     ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), 0);
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtn->click();
     EXPECT_EQ(form->PageIndex, 0);
     EXPECT_EQ(Caption(), "Velmora - pic.bmp (7,7)");
 
     // The sheet shows every page.
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
     Settings().AllPagesinOne = true;
-    form->NextPageBtnClick(form->NextPageBtn);
-    form->NextPageBtnClick(form->PrevPage);
+    form->NextPageBtn->click();
+    form->PrevPage->trigger();
     EXPECT_EQ(form->PageIndex, 0);
     Settings().AllPagesinOne = false;
 
@@ -171,10 +171,10 @@ TEST_F(StepTest, PageStepsDoNothingForBmpSheetOrOnePage) {
     Sti("o/one.sti", {{5, 5}});
     fx::WriteFile(Make("o/true.sti"), fx::TrueColorSti(2, 2, {1, 2, 3, 4}));
     ASSERT_EQ(form->OpenPath(dir / "o/one.sti"), 0);
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtn->click();
     EXPECT_EQ(form->PageIndex, 0);
     ASSERT_EQ(form->OpenPath(dir / "o/true.sti"), 0);
-    form->NextPageBtnClick(form->PrevPageBtn);
+    form->PrevPageBtn->click();
     EXPECT_EQ(form->PageIndex, 0);
 }
 
@@ -288,14 +288,18 @@ TEST_F(StepTest, EscapeClosesWithoutLoading) {
     EXPECT_EQ(Caption(), caption);
 }
 
-TEST_F(StepTest, KeyHandlerTakesVirtualKeyCodes) {
-    form->CountShowerKeyDown(vk::kSpace, Qt::NoModifier);
+TEST_F(StepTest, KeyHandlerTakesTheWindowsKeys) {
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(form.get(), &event);
+    };
+    press(Qt::Key_Space, Qt::NoModifier);
     EXPECT_EQ(form->ItemIndex, 1);
-    form->CountShowerKeyDown(vk::kRight, Qt::ControlModifier);
+    press(Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(form->PageIndex, 1);
-    form->CountShowerKeyDown(vk::kBack, Qt::NoModifier);
+    press(Qt::Key_Backspace, Qt::NoModifier);
     EXPECT_EQ(form->ItemIndex, 0);
-    form->CountShowerKeyDown(38, Qt::NoModifier);  // up arrow: nothing
+    press(Qt::Key_Up, Qt::NoModifier);  // up arrow: nothing
     EXPECT_EQ(form->ItemIndex, 0);
 }
 
@@ -460,65 +464,65 @@ protected:
 
 TEST_F(PanTest, RightDragScrollsAndChangesTheCursor) {
     EXPECT_TRUE(ScreenShows(1));
-    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    EXPECT_TRUE(form->Panning);
-    EXPECT_EQ(form->PanStartX, 100);
-    EXPECT_EQ(form->PanStartY, 100);
+    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    EXPECT_TRUE(form->ScrollBox->Panning());
+    EXPECT_EQ(form->ScrollBox->PanStart().x(), 100);
+    EXPECT_EQ(form->ScrollBox->PanStart().y(), 100);
     EXPECT_EQ(ScreenCursor(), 2);
     EXPECT_TRUE(ScreenShows(2));
 
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 90, 80);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 90, 80);
     EXPECT_EQ(Across()->value(), 10);
     EXPECT_EQ(Down()->value(), 20);
     // The picture moved with the scroll: the pointer is over the start point again.
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 100, 100);
     EXPECT_EQ(Across()->value(), 10);
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 105, 97);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 105, 97);
     EXPECT_EQ(Across()->value(), 5);
     EXPECT_EQ(Down()->value(), 23);
-    EXPECT_EQ(form->PanStartX, 100) << "the start point never moves";
+    EXPECT_EQ(form->ScrollBox->PanStart().x(), 100) << "the start point never moves";
 
-    form->ImageMouseUp(Qt::RightButton, Qt::NoModifier, 105, 97);
-    EXPECT_FALSE(form->Panning);
+    form->ScrollBox->MouseUp(Qt::RightButton, Qt::NoModifier, 105, 97);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(ScreenShows(1));
 }
 
 TEST_F(PanTest, PositionsStayWithinTheRange) {
-    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 5000, 5000);
+    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 5000, 5000);
     EXPECT_EQ(Across()->value(), 0);
     EXPECT_EQ(Down()->value(), 0);
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, -5000, -5000);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, -5000, -5000);
     EXPECT_EQ(Across()->value(), Across()->maximum());
     EXPECT_EQ(Down()->value(), Down()->maximum());
 }
 
 TEST_F(PanTest, LeftButtonDoesNothing) {
-    form->ImageMouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
-    EXPECT_FALSE(form->Panning);
+    form->ScrollBox->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
-    form->ImageMouseMove(Qt::LeftButton, Qt::NoModifier, 50, 50);
+    form->ScrollBox->MouseMove(Qt::LeftButton, Qt::NoModifier, 50, 50);
     EXPECT_EQ(Across()->value(), 0);
     EXPECT_EQ(Down()->value(), 0);
 }
 
 TEST_F(PanTest, ReleaseOfAnyButtonEndsPanning) {
-    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    form->ImageMouseUp(Qt::LeftButton, Qt::NoModifier, 100, 100);
-    EXPECT_FALSE(form->Panning);
+    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->ScrollBox->MouseUp(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(ScreenShows(1));
 }
 
 TEST_F(PanTest, MoveWithoutTheRightButtonEndsPanning) {
-    form->ImageMouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    form->ImageMouseMove(Qt::NoButton, Qt::NoModifier, 50, 50);
-    EXPECT_FALSE(form->Panning);
+    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->ScrollBox->MouseMove(Qt::NoButton, Qt::NoModifier, 50, 50);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_EQ(Across()->value(), 0);
     // A right-button move after that does not pan.
-    form->ImageMouseMove(Qt::RightButton, Qt::NoModifier, 10, 10);
+    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 10, 10);
     EXPECT_EQ(Across()->value(), 0);
 }
 
@@ -528,12 +532,12 @@ TEST_F(PanTest, MouseEventsOfThePictureReachTheHandlers) {
         QApplication::sendEvent(form->Image, &event);
     };
     send(QEvent::MouseButtonPress, QPointF(200, 150), Qt::RightButton, Qt::RightButton);
-    EXPECT_TRUE(form->Panning);
+    EXPECT_TRUE(form->ScrollBox->Panning());
     send(QEvent::MouseMove, QPointF(170, 110), Qt::NoButton, Qt::RightButton);
     EXPECT_EQ(Across()->value(), 30);
     EXPECT_EQ(Down()->value(), 40);
     send(QEvent::MouseButtonRelease, QPointF(200, 150), Qt::RightButton, Qt::NoButton);
-    EXPECT_FALSE(form->Panning);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(ScreenCursor(), 1);
 }
 

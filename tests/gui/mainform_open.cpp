@@ -18,15 +18,15 @@ TEST_F(MainFormTest, StartsEmpty) {
     EXPECT_EQ(form->Items->Count(), 0);
     EXPECT_EQ(form->ItemIndex, 0);
     EXPECT_EQ(form->PageIndex, 0);
-    EXPECT_FALSE(form->Panning);
+    EXPECT_FALSE(form->ScrollBox->Panning());
     EXPECT_EQ(Caption(), "Velmora");
     EXPECT_NE(form->StiImage, nullptr);
     EXPECT_NE(form->SlfLibrary, nullptr);
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(form->acceptDrops());
     // Steps before anything is open do nothing.
-    form->NextBtnClick(form->NextBtn);
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextBtn->click();
+    form->NextPageBtn->click();
     EXPECT_EQ(form->ItemIndex, 0);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -286,7 +286,7 @@ TEST_F(MainFormTest, ShowItemWithoutCurrentItem) {
     // Past the last name: nothing is loaded, only the page index is reset.
     Sti("only.sti", {{4, 3}, {2, 2}});
     ASSERT_EQ(form->OpenPath(dir / "only.sti"), 0);
-    form->NextPageBtnClick(form->NextPageBtn);
+    form->NextPageBtn->click();
     ASSERT_EQ(form->PageIndex, 1);
     const std::string caption = Caption();
     form->ItemIndex = form->Items->Count();
@@ -405,7 +405,7 @@ TEST_F(MainFormTest, RealFilesOpen) {
     ASSERT_EQ(form->OpenPath(real + "/save-load-addons.sti"), 0);
     EXPECT_EQ(Caption().rfind("Velmora - save-load-addons.sti (", 0), 0u) << Caption();
     EXPECT_EQ(Counter().substr(Counter().size() - 4), "/5/1") << Counter();
-    form->NextPageBtnClick(form->PrevPageBtn);
+    form->PrevPageBtn->click();
     EXPECT_EQ(Counter().substr(Counter().size() - 4), "/5/5") << Counter();
 
     Settings().AllPagesinOne = true;

@@ -63,10 +63,13 @@ inline std::vector<TPagePng> PagePngs(const std::string& folder, const std::stri
 
 // Where playback draws pages: the box of every page at its offsets, and a
 // page's corner in it; pages spread over more than 4096 x 4096 pixels all
-// stand at the corner of a box as large as the largest page.
+// stand at the corner of a box as wide as the widest page and as high as the
+// highest, unless that box is larger than both 4096 x 4096 and the largest
+// page: then the pages are not played.
 struct TBox {
     int left = 0, top = 0, width = 0, height = 0;
     bool atOffsets = true;
+    bool played = true;
     int X(const TPagePng& p) const { return atOffsets ? p.offsetX - left : 0; }
     int Y(const TPagePng& p) const { return atOffsets ? p.offsetY - top : 0; }
 };
@@ -77,7 +80,9 @@ inline TBox BoxOf(const std::vector<TPagePng>& pngs, const std::vector<TSize>& s
     long long left = pngs[0].offsetX, top = pngs[0].offsetY;
     long long right = left + sizes[0].width, bottom = top + sizes[0].height;
     int widest = 0, highest = 0;
+    long long largest = 0;
     for (std::size_t i = 0; i < pngs.size(); ++i) {
+        largest = std::max(largest, static_cast<long long>(sizes[i].width) * sizes[i].height);
         left = std::min<long long>(left, pngs[i].offsetX);
         top = std::min<long long>(top, pngs[i].offsetY);
         right = std::max<long long>(right, pngs[i].offsetX + sizes[i].width);
@@ -85,7 +90,8 @@ inline TBox BoxOf(const std::vector<TPagePng>& pngs, const std::vector<TSize>& s
         widest = std::max(widest, sizes[i].width);
         highest = std::max(highest, sizes[i].height);
     }
-    if ((right - left) * (bottom - top) > (1LL << 24)) return {0, 0, widest, highest, false};
+    if ((right - left) * (bottom - top) > (1LL << 24))
+        return {0, 0, widest, highest, false, static_cast<long long>(widest) * highest <= std::max(1LL << 24, largest)};
     return {int(left), int(top), int(right - left), int(bottom - top), true};
 }
 

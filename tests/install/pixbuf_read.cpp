@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
         sizes.push_back({gdk_pixbuf_get_width(want.back()), gdk_pixbuf_get_height(want.back())});
     }
     const int count = int(pngs.size());
-    const bool animated = gdk_pixbuf_get_has_alpha(want[0]) && count >= 2;
     const pages::TBox box = pages::BoxOf(pngs, sizes);
+    const bool animated = gdk_pixbuf_get_has_alpha(want[0]) && count >= 2 && box.played;
 
     // The picture, read from the file.
     GError* error = nullptr;

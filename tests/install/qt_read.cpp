@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     }
     const int count = int(pngs.size());
     const bool indexed = want[0].format() == QImage::Format_Indexed8;
-    const bool animated = indexed && count >= 2;
     const pages::TBox box = pages::BoxOf(pngs, sizes);
+    const bool animated = indexed && count >= 2 && box.played;
 
     if (!QImageReader::supportedImageFormats().contains("sti")) return Fail(QStringLiteral("no plugin reads \"sti\""));
     QImageReader reader(sti);
