@@ -24,8 +24,8 @@ namespace {
 constexpr std::int64_t kLargePixels = std::int64_t(4) << 20;
 std::mutex kLargeDecode;
 
-QString Words(int result, const std::string& detail = {}) {
-    QString text = QString::fromStdString(ResultMessage(result)) + QStringLiteral(" (%1)").arg(result);
+QString Words(rc result, const std::string& detail = {}) {
+    QString text = QString::fromStdString(ResultMessage(result)) + QStringLiteral(" (%1)").arg(ExitStatus(result));
     if (!detail.empty()) text += QStringLiteral(": ") + QString::fromStdString(detail);
     return text;
 }
@@ -46,7 +46,7 @@ QImage ToImage(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent
 
 // The whole picture of the source, at its own size.
 struct TPicture {
-    int result = rc::kOk;
+    rc result = rc::kOk;
     std::string detail;
     QImage image;
     int width = 0, height = 0, pages = 0;

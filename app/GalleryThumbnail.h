@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/Results.h"
+
 class TThumbnailCache;
 
 // How to open one gallery item.
@@ -25,7 +27,7 @@ struct TGallerySource {
 };
 
 struct TGalleryThumb {
-    int result = 0;         // rc::kOk, or why there is no picture
+    rc result = rc::kOk;    // rc::kOk, or why there is no picture
     QString error;          // the result in words, when there is no picture
     QImage image;           // the picture fitted to the cell (premultiplied ARGB), see-through kept
     int width = 0;          // the picture's size in pixels

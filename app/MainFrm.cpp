@@ -211,8 +211,8 @@ void TMainForm::FormShow() {
             UpdateCaption(std::string(), -1, -1);
             OpenDialogInitialDir = ToQt(ReadRememberedFolder());
         } else {
-            const int r = OpenPath(ToHost(arguments.first()));
-            if (r != 0) ReportResult(r);
+            const rc r = OpenPath(ToHost(arguments.first()));
+            if (r != rc::kOk) ReportResult(r);
         }
     });
 }
@@ -227,8 +227,8 @@ void TMainForm::OpenClick(QObject*) {
         // is browsed and remembered at exit).
         const std::string folder = ExtractFileDir(path, kHostDelims);
         if (!folder.empty()) SetCurrentDir(folder);
-        const int r = OpenPath(path);
-        if (r != 0) ReportResult(r);
+        const rc r = OpenPath(path);
+        if (r != rc::kOk) ReportResult(r);
     });
 }
 

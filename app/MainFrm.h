@@ -69,12 +69,12 @@ public:
     void FormDestroy();
     void OpenClick(QObject* sender);
     void ExitClick(QObject* sender);
-    int OpenPath(const std::string& path);
-    int ShowItem();
-    void ReportRefusal(int result, const std::string& name);
-    int ShowPage();
+    rc OpenPath(const std::string& path);
+    rc ShowItem();
+    void ReportRefusal(rc result, const std::string& name);
+    rc ShowPage();
     void UpdateCaption(const std::string& name, int width, int height);
-    void ReportResult(int code);
+    void ReportResult(rc code);
 
     // --- browsing and navigation
     // The one step through the browse list or the image's pages, for keys,
@@ -87,7 +87,7 @@ public:
     // (kPage) at the index, as a step to it does (the gallery opens its items
     // through it): ShowItem's or ShowPage's result; rc::kNoItem for an index
     // outside the list or the pages, and for pages of a BMP or the sheet.
-    int ShowAt(TStepUnit unit, int index);
+    rc ShowAt(TStepUnit unit, int index);
     // Enter: maximises the window in its normal state, restores it otherwise.
     void MaximizeOrRestore();
     void DropFiles(const QStringList& paths);
@@ -221,7 +221,7 @@ public:
     // The palette window's first place: beside the main window, not over it.
     void PlacePaletteBeside();
     // What is shown changed: the palette window and the status bar follow.
-    void NoteShown(int result);
+    void NoteShown(rc result);
 
     QMenu* PictureMenu = nullptr;
     QAction* ZoomIn = nullptr;
@@ -278,7 +278,7 @@ private:
     // The picture file on screen in a picture folder (its indices and
     // palette when it is a palette PNG; its bitmap is the picture's).
     TPictureFile shownPicture_;
-    int failedResult_ = 0;  // the result of the last failed open, rc::kOk after a success
+    rc failedResult_ = rc::kOk;  // the result of the last failed open, rc::kOk after a success
     // Playback: the box that holds every page at its offsets.
     QRect animationBox_;
     // Playback of an animation whose per-page records mark its directions:

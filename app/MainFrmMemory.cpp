@@ -80,8 +80,8 @@ void TMainForm::OpenRecent(const std::string& path) {
         // As the Open dialog: the file's folder becomes the current one.
         const std::string folder = ExtractFileDir(path, kHostDelims);
         if (!folder.empty()) SetCurrentDir(folder);
-        const int r = OpenPath(path);
-        if (r != 0) ReportResult(r);
+        const rc r = OpenPath(path);
+        if (r != rc::kOk) ReportResult(r);
     });
 }
 

@@ -35,7 +35,7 @@ int IndexOfListed(const TNameList& listing, const std::string& fileName) {
 
 }  // namespace
 
-int TMainForm::OpenPath(const std::string& path) {
+rc TMainForm::OpenPath(const std::string& path) {
     StopAnimation();
     GalleryBack();  // a new list: the gallery of the old one goes
     OpenDialogInitialDir = ToQt(ExtractFilePath(path, kHostDelims));
@@ -103,11 +103,11 @@ int TMainForm::OpenPath(const std::string& path) {
     return rc::kOk;
 }
 
-int TMainForm::ShowItem() {
+rc TMainForm::ShowItem() {
     PageIndex = 0;
     if (ItemIndex < 0 || ItemIndex >= Items->Count()) return rc::kNoItem;
     const std::string name = Items->Strings(ItemIndex);
-    int r = rc::kOk;
+    rc r = rc::kOk;
     if (Mode == mode::kPictureFolder) {
         Image->SetTransparent(false);
         TPictureFile picture;
@@ -149,13 +149,13 @@ int TMainForm::ShowItem() {
 // An image whose claims its data cannot back (formats/Limits.h) is refused
 // with a message that says which claim and limit; the picture shown before
 // stays.
-void TMainForm::ReportRefusal(int result, const std::string& name) {
+void TMainForm::ReportRefusal(rc result, const std::string& name) {
     if (result != rc::kNotSti || StiImage->Refusal.empty()) return;
     Ui().Message(this, TMessageKind::Error, ApplicationTitle(),
                  QString::fromStdString(name + ": " + StiImage->Refusal));
 }
 
-int TMainForm::ShowPage() {
+rc TMainForm::ShowPage() {
     const TSettings& settings = Settings();
     if (settings.Transparent) {
         Image->SetTransparentColor(StiImage->TransparentColor);
@@ -170,7 +170,7 @@ int TMainForm::ShowPage() {
         const TStiRecord* page = StiImage->Page(PageIndex);
         UpdateCaption(StiImage->FileName, page->Width, page->Height);
     }
-    const int r = settings.AllPagesinOne ? StiImage->RenderSheet(Image->Bitmap())
+    const rc r = settings.AllPagesinOne ? StiImage->RenderSheet(Image->Bitmap())
                                          : StiImage->RenderPage(PageIndex, Image->Bitmap(), 0, 0);
     Image->SetHasPicture(true);
     Image->Modified();
@@ -204,7 +204,7 @@ void TMainForm::UpdateCaption(const std::string& name, int width, int height) {
     CountShower->setText(counter);
 }
 
-void TMainForm::ReportResult(int code) {
+void TMainForm::ReportResult(rc code) {
     if (code == rc::kUnsupported)
         Ui().Message(this, TMessageKind::Error, ApplicationTitle(), kNotSupported);
     else if (code == rc::kNoFilesToShow)

@@ -69,7 +69,7 @@ void TMainForm::PlacePaletteBeside() {
     PaletteForm->move(at);
 }
 
-void TMainForm::NoteShown(int result) {
+void TMainForm::NoteShown(rc result) {
     failedResult_ = result;
     if (result != rc::kOk) {
         // The picture on screen is no longer a page of the image that failed.
@@ -86,7 +86,7 @@ void TMainForm::NoteShown(int result) {
 
 QString TMainForm::StatusText() const {
     if (failedResult_ != rc::kOk)
-        return QString::fromStdString(ResultMessage(failedResult_)) + QStringLiteral(" (%1)").arg(failedResult_);
+        return QString::fromStdString(ResultMessage(failedResult_)) + QStringLiteral(" (%1)").arg(ExitStatus(failedResult_));
     const TBitmap& bitmap = Image->Bitmap();
     if (!Image->HasPicture() || bitmap.Empty()) return QString();
 

@@ -60,8 +60,8 @@ void TMainForm::Step(TStepUnit unit, TStepTo to) {
     });
 }
 
-int TMainForm::ShowAt(TStepUnit unit, int index) {
-    int r = rc::kNoItem;
+rc TMainForm::ShowAt(TStepUnit unit, int index) {
+    rc r = rc::kNoItem;
     Guarded(this, [&] {
         if (unit == TStepUnit::kFile) {
             if (index < 0 || index >= Items->Count()) return;
@@ -125,7 +125,7 @@ void TMainForm::DropFiles(const QStringList& paths) {
     Guarded(this, [&] {
         if (paths.isEmpty()) return;
         // Each path is opened whole, however long it is.
-        int r = rc::kOk;
+        rc r = rc::kOk;
         for (const QString& path : paths) {
             r = OpenPath(ToHost(path));
             if (r == rc::kOk) break;

@@ -31,7 +31,7 @@ void BM_SlfOpen50k(benchmark::State& state) {
     const std::string& path = LargeLibrary();
     TSlf slf;
     for (auto _ : state) {
-        int r = slf.Open(path, 0);
+        rc r = slf.Open(path, 0);
         benchmark::DoNotOptimize(r);
         if (slf.Entries.Count() != kEntries) state.SkipWithError("wrong entry count");
     }

@@ -50,7 +50,7 @@ std::string RealFont() {
 void OpenOnly(benchmark::State& state, const std::string& path) {
     TSti sti;
     for (auto _ : state) {
-        if (sti.Open(path, 0) != 0) state.SkipWithError("Open failed");
+        if (sti.Open(path, 0) != rc::kOk) state.SkipWithError("Open failed");
         benchmark::DoNotOptimize(sti.Pages.Count());
     }
 }
@@ -59,7 +59,7 @@ void OpenAndDecodeAll(benchmark::State& state, const std::string& path) {
     TSti sti;
     TBitmap bitmap;
     for (auto _ : state) {
-        if (sti.Open(path, 0) != 0) state.SkipWithError("Open failed");
+        if (sti.Open(path, 0) != rc::kOk) state.SkipWithError("Open failed");
         for (int i = 0; i < sti.Pages.Count(); ++i) sti.RenderPage(i, bitmap, 0, 0);
         benchmark::DoNotOptimize(bitmap.Width());
     }
@@ -68,7 +68,7 @@ void OpenAndDecodeAll(benchmark::State& state, const std::string& path) {
 
 void Sheet(benchmark::State& state, const std::string& path) {
     TSti sti;
-    if (sti.Open(path, 0) != 0) state.SkipWithError("Open failed");
+    if (sti.Open(path, 0) != rc::kOk) state.SkipWithError("Open failed");
     TBitmap bitmap;
     for (auto _ : state) {
         sti.RenderSheet(bitmap);
@@ -100,7 +100,7 @@ void BM_StiTrueColor640x480(benchmark::State& state) {
     for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::uint16_t>(i * 37);
     fx::WriteFile(dir / "pic.sti", fx::TrueColorSti(640, 480, words));
     TSti sti;
-    if (sti.Open(dir / "pic.sti", 0) != 0) state.SkipWithError("Open failed");
+    if (sti.Open(dir / "pic.sti", 0) != rc::kOk) state.SkipWithError("Open failed");
     TBitmap bitmap;
     for (auto _ : state) {
         sti.RenderTrueColor(bitmap);

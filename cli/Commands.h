@@ -1,5 +1,5 @@
-// The commands of velmora-cli. Each returns the exit status: the operation's
-// result code (rc::kOk for success), kUsage for a command line it cannot use. Messages
+// The commands of velmora-cli. Each returns what becomes the exit status: the
+// operation's result code (rc::kOk for success), kUsage for a command line it cannot use. Messages
 // go to stderr, listings to stdout.
 #pragma once
 
@@ -11,7 +11,9 @@
 #include "formats/Results.h"
 #include "formats/Sti.h"
 
-inline constexpr int kUsage = 64;
+// A command line the command cannot use: exit status 64. It is velmora-cli's
+// own and no result code of the formats.
+inline constexpr rc kUsage = ResultFromStatus(64);
 
 // One line for stderr: "velmora-cli: <subject>: <text>".
 void Complain(const std::string& subject, const std::string& text);
@@ -32,36 +34,36 @@ bool NoLimits();
 // header claims a side over a page's 32767, or more pixels than 127 for
 // each byte of its file (at least 16777216; --no-limits lifts that one);
 // else rc::kOk. Files that are no PNG are left to their reader.
-int CheckPictureClaims(const std::vector<std::string>& paths);
+rc CheckPictureClaims(const std::vector<std::string>& paths);
 // Counts the elements of a sheet JSON's top-level "frames" array without
 // building the document, stopping after `limit`; false when there are more.
 bool CountSheetFrames(const std::vector<std::uint8_t>& json, std::size_t limit, std::size_t& count);
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
-int ListSti(const std::string& source);
+rc ListSti(const std::string& source);
 // png: PNG files instead of BMP files (TSti::ExtractPng).
-int ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
+rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
                bool png = false);
-int SheetSti(const std::string& source, const std::string& output);
+rc SheetSti(const std::string& source, const std::string& output);
 // The sheet as a PNG file (palette indices when the image has them) and,
 // when `json` is not empty, its frames as a JSON file (formats/SheetJson.h).
-int SheetStiPng(const std::string& source, const std::string& png, const std::string& json);
+rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json);
 
 // SLF libraries (SlfCommands.cpp).
-int ListSlf(const std::string& path);
+rc ListSlf(const std::string& path);
 // allStates: old and deleted entries too, under names that say so.
-int ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false);
+rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false);
 // rc::kOk, or rc::kNotLibrary with a complaint naming the file and what
 // lies outside (TSlf::CheckLayout).
 class TSlf;
-int CheckLibrary(const std::string& path, const TSlf& slf);
+rc CheckLibrary(const std::string& path, const TSlf& slf);
 // Opens an STI named on the command line into `sti`: a plain path, or
 // LIB.slf:ENTRY for the entry of that name (letter case ignored) inside a
 // library. Returns Open's result code; on failure prints the message (for
 // claims the file cannot back, which claim and limit). `bytes`, when given,
 // receives the size of the image: its file's, or the entry's within the
 // library.
-int OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes = nullptr);
+rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes = nullptr);
 // True when `source` names an entry inside a library (LIB.slf:ENTRY).
 bool IsLibrarySource(const std::string& source);
 // Splits LIB.slf:ENTRY at the first ":" that follows a path ending in ".slf".
@@ -71,8 +73,8 @@ bool SplitLibrarySource(const std::string& source, std::string& library, std::st
 std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts);
 
 // info FILE.sti and list --json FILE (InfoCommands.cpp).
-int InfoSti(const std::string& source);
-int ListJson(const std::string& path, bool library);
+rc InfoSti(const std::string& source);
+rc ListJson(const std::string& path, bool library);
 
 // Editing (EditCommands.cpp). `args` are the words after the command name.
 // An edit holds the file's edit lock from before it reads the file until the
@@ -81,9 +83,9 @@ int ListJson(const std::string& path, bool library);
 // ends with rc::kFileBusy.
 inline constexpr int kEditLockWaitMs = 30000;
 void SetEditLockWait(int ms);
-int AddCommand(const std::vector<std::string>& args);
-int DeleteCommand(const std::vector<std::string>& args);
+rc AddCommand(const std::vector<std::string>& args);
+rc DeleteCommand(const std::vector<std::string>& args);
 // export (ExportCommand.cpp): the pages of many images, on -j threads.
-int ExportCommand(const std::vector<std::string>& args);
+rc ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).
-int CreateCommand(const std::vector<std::string>& args);
+rc CreateCommand(const std::vector<std::string>& args);

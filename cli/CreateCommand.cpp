@@ -60,12 +60,12 @@ constexpr std::size_t kPixelBitsAt = sti::kPixelBits;
 // No sheet's JSON needs more: 32767 frames of a few hundred bytes each.
 constexpr std::uint64_t kMaxSheetJsonBytes = std::uint64_t(64) << 20;
 
-int UsageError(const std::string& problem) {
+rc UsageError(const std::string& problem) {
     Complain("create", problem);
     return kUsage;
 }
 
-int Fail(const std::string& subject, int result, const std::string& detail = std::string()) {
+rc Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
     Complain(subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
     return result;
 }
@@ -90,7 +90,7 @@ void SetPictureSize(TSti& sti) {
     PutU16(sti.Header.data() + sti::kPictureHeight, static_cast<std::uint16_t>(height));
 }
 
-int LoadPalette(const std::string& from, TSti& sti) {
+rc LoadPalette(const std::string& from, TSti& sti) {
     if (IsPngFile(from)) {
         const TPngImage png = LoadPngFile(from);
         if (!png.Indexed) return Fail(from, rc::kBadPalette);
@@ -99,7 +99,7 @@ int LoadPalette(const std::string& from, TSti& sti) {
         return rc::kOk;
     }
     TSti source;
-    const int opened = source.Open(from, 0);
+    const rc opened = source.Open(from, 0);
     if (opened == rc::kNotSti) return Fail(from, rc::kBadPalette);
     if (opened != rc::kOk) return Fail(from, opened);
     if (source.IsTrueColor()) return Fail(from, rc::kBadPalette);
@@ -142,7 +142,7 @@ TPngImage Cut(const TPngImage& sheet, int x, int y, int w, int h) {
 }
 
 // create --true-colour: the picture as a 16-bit image.
-int CreateTrueColour(const std::string& out, const std::string& path) {
+rc CreateTrueColour(const std::string& out, const std::string& path) {
     TBitmap picture;
     if (IsPngFile(path)) {
         std::vector<std::uint8_t> alpha;
@@ -151,12 +151,12 @@ int CreateTrueColour(const std::string& out, const std::string& path) {
         LoadBmpFile(path, picture);
     }
     std::vector<std::uint8_t> bytes;
-    const int result = TrueColorStiBytes(picture, bytes);
+    const rc result = TrueColorStiBytes(picture, bytes);
     if (result != rc::kOk) return Fail(path, result);
     return WriteFileAtomically(out, bytes) ? rc::kOk : Fail(out, rc::kCannotWrite);
 }
 
-int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, const TAddOptions& options, TSti& sti) {
+rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, const TAddOptions& options, TSti& sti) {
     const TPngImage sheet = LoadPngFile(sheetPath);
     TInFile in;
     if (!in.Open(jsonPath)) return Fail(jsonPath, rc::kBadSheet, "cannot be opened");
@@ -222,7 +222,7 @@ int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, co
             part.HasPageRecord = true;
             part.PageRecord = record.ToBytes();
         }
-        const int result = sti.AddPngPage(part, std::string(), options);
+        const rc result = sti.AddPngPage(part, std::string(), options);
         if (result != rc::kOk) return Fail(jsonPath, result, which);
     }
     return rc::kOk;
@@ -230,7 +230,7 @@ int AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, co
 
 }  // namespace
 
-int CreateCommand(const std::vector<std::string>& args) {
+rc CreateCommand(const std::vector<std::string>& args) {
     std::string out, from, sheet, json, trueColour;
     std::vector<std::string> pictures;
     bool force = false, haveTransparent = false, optionsEnd = false;
@@ -281,7 +281,7 @@ int CreateCommand(const std::vector<std::string>& args) {
     if (!sheet.empty()) claimed.push_back(sheet);
     if (!from.empty()) claimed.push_back(from);
     if (!trueColour.empty()) claimed.push_back(trueColour);
-    if (const int claims = CheckPictureClaims(claimed); claims != rc::kOk) return claims;
+    if (const rc claims = CheckPictureClaims(claimed); claims != rc::kOk) return claims;
     if (!trueColour.empty()) return CreateTrueColour(out, trueColour);
 
     TSti sti;
@@ -294,13 +294,13 @@ int CreateCommand(const std::vector<std::string>& args) {
                             !TryStrToInt(transparent[2], options.blue)))
         return Fail(out, rc::kBadNumber);
     if (!from.empty()) {
-        const int loaded = LoadPalette(from, sti);
+        const rc loaded = LoadPalette(from, sti);
         if (loaded != rc::kOk) return loaded;
         options.keepPalette = true;
         options.nearest = true;
     }
 
-    int result;
+    rc result;
     if (!sheet.empty()) {
         result = AddSheetFrames(sheet, json, options, sti);
         if (result != rc::kOk) return result;

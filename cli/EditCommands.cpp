@@ -21,22 +21,22 @@ namespace {
 
 int editLockWaitMs = kEditLockWaitMs;
 
-int UsageError(const std::string& problem) {
+rc UsageError(const std::string& problem) {
     Complain("add", problem);
     return kUsage;
 }
 
 // Opens the image to edit. An image inside a library is opened too, so that
 // the refusal to write it back comes from Save with its own message.
-int OpenForEdit(const std::string& path, TSti& sti) {
+rc OpenForEdit(const std::string& path, TSti& sti) {
     if (IsLibrarySource(path)) return OpenStiSource(path, sti);
-    const int result = sti.Open(path, 0);
+    const rc result = sti.Open(path, 0);
     // A failed read says why, and a refused claim which, as info says it.
     if (result != rc::kOk) Complain(path, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(result));
     return result;
 }
 
-int Finish(const std::string& path, int result, const TSti* sti = nullptr) {
+rc Finish(const std::string& path, rc result, const TSti* sti = nullptr) {
     if (result == rc::kRecordsMismatch && sti)
         Complain(path, ResultMessage(result) + " (" + sti->RecordsProblem + "); the file is not changed");
     else if (result != rc::kOk)
@@ -47,7 +47,7 @@ int Finish(const std::string& path, int result, const TSti* sti = nullptr) {
 // Runs an edit of `path` under its edit lock (platform/Files.h): a second
 // edit of the same file waits for the first and then works on its result.
 // An image inside a library is not written back, so it takes none.
-int UnderEditLock(const std::string& path, const std::function<int()>& edit) {
+rc UnderEditLock(const std::string& path, const std::function<rc()>& edit) {
     if (IsLibrarySource(path)) return edit();
     std::optional<TEditLock> lock;
     try {
@@ -68,7 +68,7 @@ bool FitsOffset(std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 void SetEditLockWait(int ms) { editLockWaitMs = ms; }
 
 // add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] BMP ...
-int AddCommand(const std::vector<std::string>& args) {
+rc AddCommand(const std::vector<std::string>& args) {
     std::string file;
     std::vector<std::string> pictures;
     bool byName = false, nearest = false;
@@ -113,10 +113,10 @@ int AddCommand(const std::vector<std::string>& args) {
     if (file.empty()) return UsageError("needs an STI file");
     // Pictures that claim more than their files can back are refused before
     // anything is read or decoded.
-    if (const int claims = CheckPictureClaims(pictures); claims != rc::kOk) return claims;
+    if (const rc claims = CheckPictureClaims(pictures); claims != rc::kOk) return claims;
     return UnderEditLock(file, [&] {
         TSti sti;
-        const int opened = OpenForEdit(file, sti);
+        const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
 
         // Numbers as TSti::Add reads them from its argument vector.
@@ -137,14 +137,14 @@ int AddCommand(const std::vector<std::string>& args) {
         options.offsetY = static_cast<std::int16_t>(y);
         TNameList files;
         for (const std::string& p : pictures) files.Add(p);
-        const int result = sti.AddPictures(files, options);
+        const rc result = sti.AddPictures(files, options);
         if (result == rc::kOk) NoteUnmatched(sti, "-a matches the nearest colour");
         return Finish(file, result, &sti);
     });
 }
 
 // delete FILE.sti PAGE ...
-int DeleteCommand(const std::vector<std::string>& args) {
+rc DeleteCommand(const std::vector<std::string>& args) {
     if (args.empty()) {
         Complain("delete", "needs an STI file");
         return kUsage;
@@ -152,7 +152,7 @@ int DeleteCommand(const std::vector<std::string>& args) {
     const std::string& file = args[0];
     return UnderEditLock(file, [&] {
         TSti sti;
-        const int opened = OpenForEdit(file, sti);
+        const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
         TNameList names;
         for (std::size_t i = 1; i < args.size(); ++i) names.Add(args[i]);

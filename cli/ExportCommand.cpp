@@ -60,7 +60,7 @@ namespace {
 
 // A platform error (a file that cannot be written) ends an image with the
 // status extract exits with for it.
-constexpr int kPlatformFailure = 1;
+constexpr rc kPlatformFailure = ResultFromStatus(1);
 // Pages of one image are shared out in blocks of about this many pixels
 // (and at most kBlockPages pages), enough to outweigh taking a block.
 constexpr std::uint64_t kBlockPixels = std::uint64_t(1) << 18;
@@ -83,7 +83,7 @@ struct TImage {
     std::string entry;        // the entry's name in its library, or ""
     std::string folder;       // DIR/<name>
     std::string refused;      // why it cannot be exported, found while listing
-    int refusedCode = rc::kOk;
+    rc refusedCode = rc::kOk;
 };
 
 class TRun;
@@ -119,7 +119,7 @@ public:
         for (std::size_t i = 0; i < images_.size(); ++i) opens_.push_back(i);
     }
 
-    int Go() {
+    rc Go() {
         progress_ = isatty(STDERR_FILENO) == 1;
         start_ = std::chrono::steady_clock::now();
         std::vector<std::thread> workers;
@@ -133,9 +133,9 @@ public:
         }
         for (std::thread& t : workers) t.join();
         if (progress_) DrawProgress(true);
-        int status = rc::kOk;
+        rc status = rc::kOk;
         std::size_t failed = 0;
-        for (int r : results_) {
+        for (rc r : results_) {
             if (r != rc::kOk && status == rc::kOk) status = r;
             failed += r != rc::kOk ? 1 : 0;
         }
@@ -177,7 +177,7 @@ private:
     }
 
     // A failure of image i: reported at once (the first of each image only).
-    void Fail(std::size_t i, int code, const std::string& text) {
+    void Fail(std::size_t i, rc code, const std::string& text) {
         std::lock_guard lock(mutex_);
         if (results_[i] != rc::kOk) return;
         results_[i] = code;
@@ -256,14 +256,14 @@ private:
     void WriteBlock(const TTask& task) {
         TOpenImage& open = *task.open;
         for (int p = task.first; p < task.last; ++p) {
-            const int r = WritePage(open, p);
+            const rc r = WritePage(open, p);
             if (r != rc::kOk) Fail(open.image, r, ResultMessage(r));
         }
         EndBlock(open);
     }
 
     // Page p as extract writes it: the BMP file of its name, or the PNG.
-    int WritePage(TOpenImage& open, int p) {
+    rc WritePage(TOpenImage& open, int p) {
         const std::string path = images_[open.image].folder + "/" + open.names[static_cast<std::size_t>(p)];
         ++pagesDone_;
         open.credited += open.bytesPerPage;
@@ -300,7 +300,7 @@ private:
         auto open = std::make_shared<TOpenImage>();
         open->image = i;
         TSti& sti = open->sti;
-        int r = sti.Open(image.file, image.offset);
+        rc r = sti.Open(image.file, image.offset);
         if (r != rc::kOk) {
             Fail(i, r, r == rc::kNotSti && !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
             Finished(i);
@@ -350,7 +350,7 @@ private:
         }
         // The first page made here also makes the decoder's colour table
         // before any other worker reads the image.
-        const int first = WritePage(*open, 0);
+        const rc first = WritePage(*open, 0);
         if (first != rc::kOk) Fail(i, first, ResultMessage(first));
 
         std::deque<std::pair<int, int>> blocks;
@@ -397,7 +397,7 @@ private:
     std::vector<TImage> images_;
     const bool png_;
     const int jobs_;
-    std::vector<int> results_;
+    std::vector<rc> results_;
     std::deque<std::size_t> opens_;                  // images not yet opened
     std::vector<std::shared_ptr<TOpenImage>> active_;  // open images with blocks left
 
@@ -428,9 +428,9 @@ std::string Stem(const std::string& name) {
 
 // The STI entries of a library (their current copies), below DIR/<library's
 // name>/.
-int ListLibrary(const std::string& path, const std::string& dir, std::vector<TImage>& images) {
+rc ListLibrary(const std::string& path, const std::string& dir, std::vector<TImage>& images) {
     TSlf slf;
-    const int r = slf.Open(path, 0);
+    const rc r = slf.Open(path, 0);
     if (r != rc::kOk) {
         Complain(path, ResultMessage(r));
         return r;
@@ -466,7 +466,7 @@ int ListLibrary(const std::string& path, const std::string& dir, std::vector<TIm
 
 }  // namespace
 
-int ExportCommand(const std::vector<std::string>& args) {
+rc ExportCommand(const std::vector<std::string>& args) {
     auto usage = [](const std::string& problem) {
         std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
         std::fputs("Try 'velmora-cli --help'.\n", stderr);
@@ -509,8 +509,8 @@ int ExportCommand(const std::vector<std::string>& args) {
     if (paths.empty()) return usage("export needs at least one STI file, folder or SLF library");
 
     std::vector<TImage> images;
-    int status = rc::kOk;
-    auto failed = [&](int r) {
+    rc status = rc::kOk;
+    auto failed = [&](rc r) {
         if (status == rc::kOk) status = r;
     };
     for (const std::string& path : paths) {
@@ -536,7 +536,7 @@ int ExportCommand(const std::vector<std::string>& args) {
                 images.push_back(std::move(image));
             }
         } else if (HasExt(path, ".slf")) {
-            const int r = ListLibrary(path, dir, images);
+            const rc r = ListLibrary(path, dir, images);
             if (r != rc::kOk) failed(r);
         } else {
             TImage image;
@@ -563,6 +563,6 @@ int ExportCommand(const std::vector<std::string>& args) {
                 later.refusedCode = rc::kCannotCreateOutput;
             }
     }
-    const int r = TRun(std::move(images), png, jobs).Go();
+    const rc r = TRun(std::move(images), png, jobs).Go();
     return status != rc::kOk ? status : r;
 }

@@ -162,7 +162,7 @@ nlohmann::ordered_json TimeJson(std::uint64_t fileTime) {
     return buf;
 }
 
-int PrintJson(const nlohmann::ordered_json& doc) {
+rc PrintJson(const nlohmann::ordered_json& doc) {
     const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     return rc::kOk;
@@ -170,24 +170,24 @@ int PrintJson(const nlohmann::ordered_json& doc) {
 
 }  // namespace
 
-int InfoSti(const std::string& source) {
+rc InfoSti(const std::string& source) {
     TSti sti;
-    const int r = OpenStiSource(source, sti);
+    const rc r = OpenStiSource(source, sti);
     if (r != rc::kOk) return r;
     const std::string text = InfoText(sti, source);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return rc::kOk;
 }
 
-int ListJson(const std::string& path, bool library) {
+rc ListJson(const std::string& path, bool library) {
     if (!library) {
         TSti sti;
-        const int r = OpenStiSource(path, sti);
+        const rc r = OpenStiSource(path, sti);
         if (r != rc::kOk) return r;
         return PrintJson(StiJson(sti, path));
     }
     TSlf slf;
-    int r = slf.Open(path, 0);
+    rc r = slf.Open(path, 0);
     if (r != rc::kOk) {
         Complain(path, ResultMessage(r));
         return r;

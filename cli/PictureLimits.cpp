@@ -69,7 +69,7 @@ private:
 
 }  // namespace
 
-int CheckPictureClaims(const std::vector<std::string>& paths) {
+rc CheckPictureClaims(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         std::uint32_t width = 0, height = 0;
         std::uint64_t bytes = 0;

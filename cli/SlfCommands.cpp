@@ -54,7 +54,7 @@
 
 namespace {
 
-constexpr int kCutShort = 1;
+constexpr rc kCutShort = ResultFromStatus(1);
 constexpr std::string_view kLibraryExt = ".slf";
 
 // Closes the descriptor it holds.
@@ -162,7 +162,7 @@ TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderF
         why = Shown(leaf) + " exists and is not a file";
         return TEntryWrite::kCannotCreate;
     }
-    int copy = rc::kOk;
+    rc copy = rc::kOk;
     auto writer = [&](int fd) {
         copy = slf.CopyEntry(library, index, fd, copied);
         return copy == rc::kOk;
@@ -195,8 +195,8 @@ TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderF
 // Opens the library at `path` into `slf`; complains when it cannot.
 // Returns Open's result code, or rc::kNotLibrary (with `check`) for a file
 // that is not laid out as a library.
-int OpenLibrary(const std::string& path, TSlf& slf, bool check = true) {
-    const int r = slf.Open(path, 0);
+rc OpenLibrary(const std::string& path, TSlf& slf, bool check = true) {
+    const rc r = slf.Open(path, 0);
     if (r != rc::kOk) {
         Complain(path, ResultMessage(r));
         return r;
@@ -262,9 +262,9 @@ bool IsLibrarySource(const std::string& source) {
     return SplitLibrarySource(source, library, entry);
 }
 
-int CheckLibrary(const std::string& path, const TSlf& slf) {
+rc CheckLibrary(const std::string& path, const TSlf& slf) {
     std::string why;
-    const int r = slf.CheckLayout(why);
+    const rc r = slf.CheckLayout(why);
     if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + why + "; nothing was read from it");
     return r;
 }
@@ -273,23 +273,23 @@ namespace {
 
 // Open's result as a complaint: a refused claim says which, and the limit; a
 // failed read says why.
-void ComplainOpen(const std::string& subject, const TSti& sti, int r) {
+void ComplainOpen(const std::string& subject, const TSti& sti, rc r) {
     Complain(subject, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
 }
 
 }  // namespace
 
-int OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
+rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     std::string library, entryName;
     if (!SplitLibrarySource(source, library, entryName)) {
-        int r = sti.Open(source, 0);
+        rc r = sti.Open(source, 0);
         if (r != rc::kOk) ComplainOpen(source, sti, r);
         struct stat st {};
         if (bytes) *bytes = stat(source.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         return r;
     }
     TSlf slf;
-    int r = OpenLibrary(library, slf);
+    rc r = OpenLibrary(library, slf);
     if (r != rc::kOk) return r;
     // The current entry of that name, as the game opens it; the first entry
     // of the name when none is current.
@@ -321,17 +321,17 @@ int OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     return rc::kNoSuchPage;
 }
 
-int ListSlf(const std::string& path) {
+rc ListSlf(const std::string& path) {
     TSlf slf;
-    const int r = OpenLibrary(path, slf);
+    const rc r = OpenLibrary(path, slf);
     if (r != rc::kOk) return r;
     slf.List();
     return rc::kOk;
 }
 
-int ExtractSlf(const std::string& path, const std::string& dir, bool allStates) {
+rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates) {
     TSlf slf;
-    int r = OpenLibrary(path, slf, false);
+    rc r = OpenLibrary(path, slf, false);
     if (r != rc::kOk) return r;
 
     // Entries that overlap can make a small library unpack to far more than
@@ -413,7 +413,7 @@ int ExtractSlf(const std::string& path, const std::string& dir, bool allStates) 
         return rc::kCannotOpenLibrary;
     }
 
-    int result = rc::kOk;
+    rc result = rc::kOk;
     std::set<std::string> written;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const int i = chosen[k];

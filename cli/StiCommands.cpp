@@ -52,18 +52,18 @@ bool WithinOutputLimit(const std::string& source, const std::string& what, std::
 
 }  // namespace
 
-int ListSti(const std::string& source) {
+rc ListSti(const std::string& source) {
     TSti sti;
-    const int r = OpenStiSource(source, sti);
+    const rc r = OpenStiSource(source, sti);
     if (r != rc::kOk) return r;
     sti.List();
     return rc::kOk;
 }
 
-int ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages, bool png) {
+rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages, bool png) {
     TSti sti;
     std::uint64_t bytes = 0;
-    const int r = OpenStiSource(source, sti, &bytes);
+    const rc r = OpenStiSource(source, sti, &bytes);
     if (r != rc::kOk) return r;
 
     TNameList names;
@@ -78,7 +78,7 @@ int ExtractSti(const std::string& source, const std::string& dir, const std::vec
     }
 
     auto extract = [&] {
-        const int result = png ? sti.ExtractPng(names) : sti.Extract(names);
+        const rc result = png ? sti.ExtractPng(names) : sti.Extract(names);
         if (png && result == rc::kEmptyPage) Complain(source, ResultMessage(result));
         return result;
     };
@@ -94,10 +94,10 @@ int ExtractSti(const std::string& source, const std::string& dir, const std::vec
     return extract();
 }
 
-int SheetSti(const std::string& source, const std::string& output) {
+rc SheetSti(const std::string& source, const std::string& output) {
     TSti sti;
     std::uint64_t bytes = 0;
-    int r = OpenStiSource(source, sti, &bytes);
+    rc r = OpenStiSource(source, sti, &bytes);
     if (r != rc::kOk) return r;
     if (!WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), bytes)) return rc::kNotSti;
     if (!sti.IsTrueColor()) {
@@ -118,10 +118,10 @@ int SheetSti(const std::string& source, const std::string& output) {
     return rc::kOk;
 }
 
-int SheetStiPng(const std::string& source, const std::string& png, const std::string& json) {
+rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json) {
     TSti sti;
     std::uint64_t fileBytes = 0;
-    int r = OpenStiSource(source, sti, &fileBytes);
+    rc r = OpenStiSource(source, sti, &fileBytes);
     if (r != rc::kOk) return r;
     // As wide as the widest page needs, so that every page is whole in it
     // (the BMP sheet stays 643 wide).

@@ -56,7 +56,7 @@ const char kUsageText[] =
     "  -h, --help     show this help\n"
     "  -V, --version  show the version\n";
 
-int Usage(const std::string& problem) {
+rc Usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
     std::fputs("Try 'velmora-cli --help'.\n", stderr);
     return kUsage;
@@ -65,7 +65,7 @@ int Usage(const std::string& problem) {
 bool IsLibraryFile(const std::string& path) { return !IsLibrarySource(path) && SameText(ExtractFileExt(path), ".slf"); }
 
 // list FILE, list --json FILE
-int List(const std::vector<std::string>& args) {
+rc List(const std::vector<std::string>& args) {
     if (args.size() == 2 && (args[0] == "--json" || args[1] == "--json")) {
         const std::string& file = args[0] == "--json" ? args[1] : args[0];
         return ListJson(file, IsLibraryFile(file));
@@ -75,14 +75,14 @@ int List(const std::vector<std::string>& args) {
 }
 
 // info FILE.sti
-int Info(const std::vector<std::string>& args) {
+rc Info(const std::vector<std::string>& args) {
     if (args.size() != 1) return Usage("info takes one STI file");
     if (IsLibraryFile(args[0])) return Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)");
     return InfoSti(args[0]);
 }
 
 // extract FILE [-C DIR] [PAGE ...]
-int Extract(const std::vector<std::string>& args) {
+rc Extract(const std::vector<std::string>& args) {
     std::string file, dir;
     std::vector<std::string> pages;
     bool haveDir = false, png = false, allStates = false;
@@ -121,7 +121,7 @@ int Extract(const std::vector<std::string>& args) {
 }
 
 // sheet FILE OUT.bmp, or sheet FILE --png OUT.png [--json OUT.json]
-int Sheet(const std::vector<std::string>& args) {
+rc Sheet(const std::vector<std::string>& args) {
     std::string png, json;
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -147,7 +147,7 @@ int Sheet(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return Usage("no command given");
+    if (args.empty()) return ExitStatus(Usage("no command given"));
     const std::string command = args[0];
     if (command == "-h" || command == "--help" || command == "help") {
         std::fputs(kUsageText, stdout);
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsageText, stdout);
             return 0;
         }
-    int status = kUsage;
+    rc status = kUsage;
     try {
         if (command == "list")
             status = List(args);
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         else if (command == "create")
             status = CreateCommand(args);
         else
-            return Usage("unknown command '" + command + "'");
+            return ExitStatus(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {
         // A platform error (a BMP that cannot be read or written, ...).
         std::fprintf(stderr, "velmora-cli: %s\n", e.what());
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     // A listing that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("velmora-cli: cannot write to standard output\n", stderr);
-        if (status == 0) status = rc::kCannotWrite;
+        if (status == rc::kOk) status = rc::kCannotWrite;
     }
-    return status;
+    return ExitStatus(status);
 }

@@ -4,17 +4,17 @@
 
 #include <cstdio>
 
-int TJa::Open(std::string, std::int32_t) { return rc::kOk; }
-int TJa::Extract(const TNameList&) { return rc::kOk; }
-int TJa::Extract2(const TNameList&) { return rc::kOk; }
-int TJa::Reserved1(void*) { return rc::kOk; }
-int TJa::Delete(const TNameList&) { return rc::kOk; }
-int TJa::Reserved2(void*) { return rc::kOk; }
-int TJa::Add(const TNameList&, std::int32_t, const char* const*) { return rc::kOk; }
-int TJa::Reserved3(void*) { return rc::kOk; }
-int TJa::List() { return rc::kOk; }
+rc TJa::Open(std::string, std::int32_t) { return rc::kOk; }
+rc TJa::Extract(const TNameList&) { return rc::kOk; }
+rc TJa::Extract2(const TNameList&) { return rc::kOk; }
+rc TJa::Reserved1(void*) { return rc::kOk; }
+rc TJa::Delete(const TNameList&) { return rc::kOk; }
+rc TJa::Reserved2(void*) { return rc::kOk; }
+rc TJa::Add(const TNameList&, std::int32_t, const char* const*) { return rc::kOk; }
+rc TJa::Reserved3(void*) { return rc::kOk; }
+rc TJa::List() { return rc::kOk; }
 
-int TJa::PrintListing(const std::string& text) {
+rc TJa::PrintListing(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     return rc::kOk;

@@ -16,18 +16,18 @@ public:
     TJa& operator=(const TJa&) = delete;
 
     // The defaults do nothing and return rc::kOk.
-    virtual int Open(std::string path, std::int32_t offset);
-    virtual int Extract(const TNameList& names);
-    virtual int Extract2(const TNameList& names);
-    virtual int Reserved1(void* arg);
-    virtual int Delete(const TNameList& names);
-    virtual int Reserved2(void* arg);
-    virtual int Add(const TNameList& files, std::int32_t argc, const char* const* argv);
-    virtual int Reserved3(void* arg);
+    virtual rc Open(std::string path, std::int32_t offset);
+    virtual rc Extract(const TNameList& names);
+    virtual rc Extract2(const TNameList& names);
+    virtual rc Reserved1(void* arg);
+    virtual rc Delete(const TNameList& names);
+    virtual rc Reserved2(void* arg);
+    virtual rc Add(const TNameList& files, std::int32_t argc, const char* const* argv);
+    virtual rc Reserved3(void* arg);
     // Prints a listing to standard output.
-    virtual int List();
+    virtual rc List();
 
 protected:
     // Writes a listing's text to standard output; rc::kOk.
-    static int PrintListing(const std::string& text);
+    static rc PrintListing(const std::string& text);
 };

@@ -4,7 +4,7 @@
 namespace {
 
 struct TResultText {
-    int code;
+    rc code;
     const char* text;
 };
 
@@ -46,8 +46,8 @@ constexpr TResultText kResultTexts[] = {
 
 }  // namespace
 
-std::string ResultMessage(int code) {
+std::string ResultMessage(rc code) {
     for (const TResultText& row : kResultTexts)
         if (row.code == code) return row.text;
-    return "failed with result code " + std::to_string(code);
+    return "failed with result code " + std::to_string(ExitStatus(code));
 }

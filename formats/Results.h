@@ -8,56 +8,66 @@
 // never their message text.
 //
 // Every code has its text in ResultMessage (Results.cpp): a new code gets its
-// text in the same change. The numbers are also velmora-cli's exit statuses.
+// text in the same change. The numbers are also velmora-cli's exit statuses;
+// ExitStatus gives a code's number where a number is wanted.
 #pragma once
 
 #include <string>
 
-namespace rc {
-inline constexpr int kOk = 0;
-inline constexpr int kNoItem = 1;              // the browse list has no current item
-inline constexpr int kPaletteFull = 2;         // AddPaletteColor: 256 colours in use
-inline constexpr int kCannotCreateOutput = 6;  // TSlf::Extract: an output file cannot be created
-inline constexpr int kNotSti = 7;              // the data do not begin with "STCI"
-inline constexpr int kFileNotFound = 11;       // LoadPages: the file is not found
-inline constexpr int kCannotOpenSti = 14;      // the STI file cannot be opened
-inline constexpr int kNoSuchPage = 15;         // no page has the name
-inline constexpr int kCannotWrite = 16;        // a file cannot be opened or created
-inline constexpr int kTrueColor = 17;          // not for a 16-bit picture
-inline constexpr int kTargetMissing = 18;      // Save: no file exists at the target
-inline constexpr int kInsideLibrary = 19;      // Save: opened inside a library
-inline constexpr int kBadPageIndex = 20;       // RenderPage: index outside the pages
-inline constexpr int kTooManyPages = 21;       // AddPage: the image holds 32767 pages already
-inline constexpr int kPictureTooLarge = 22;    // AddPage: a picture wider or higher than 32767
-inline constexpr int kIncompleteImage = 23;    // the file holds less than the page or picture needs
-inline constexpr int kEmptyPage = 24;          // a page of no pixels cannot be a PNG
-inline constexpr int kOutputExists = 25;       // create: the output exists and --force is not given
-inline constexpr int kBadSheet = 26;           // create --sheet: the sheet or its JSON cannot be used
-inline constexpr int kOffsetOutOfRange = 27;   // a PNG's grAb offsets do not fit a page's 16-bit fields
-inline constexpr int kBadPalette = 28;         // create --palette: neither an indexed STI nor a palette PNG
-inline constexpr int kFileBusy = 29;           // add, delete: another edit of the file did not end in time
-inline constexpr int kCannotOpenLibrary = 30;  // TSlf::Open
-inline constexpr int kBadNumber = 100;         // Add: an option is not an integer
-inline constexpr int kNot24Bit = 101;          // Add: a picture is not 24-bit
-inline constexpr int kUnsupported = 102;       // the viewer cannot show the path
-inline constexpr int kCannotOpenPicture = 103; // the viewer: a picture file cannot be opened
-inline constexpr int kInvalidPicture = 104;    // the viewer: a picture file cannot be read as its kind
-inline constexpr int kOutOfMemory = 105;       // the viewer: the system gives no memory for a picture
-inline constexpr int kNoFilesToShow = 200;     // the library holds no STI image
-inline constexpr int kRecordsMismatch = 201;   // the block of per-page records does not match the pages
-inline constexpr int kNoPagesLeft = 202;       // delete: every page would be deleted; create: no page
-inline constexpr int kNotLibrary = 203;        // the file's index or entries do not lie where a library's do
-}  // namespace rc
+enum class rc : int {
+    kOk = 0,
+    kNoItem = 1,              // the browse list has no current item
+    kPaletteFull = 2,         // AddPaletteColor: 256 colours in use
+    kCannotCreateOutput = 6,  // TSlf::Extract: an output file cannot be created
+    kNotSti = 7,              // the data do not begin with "STCI"
+    kFileNotFound = 11,       // LoadPages: the file is not found
+    kCannotOpenSti = 14,      // the STI file cannot be opened
+    kNoSuchPage = 15,         // no page has the name
+    kCannotWrite = 16,        // a file cannot be opened or created
+    kTrueColor = 17,          // not for a 16-bit picture
+    kTargetMissing = 18,      // Save: no file exists at the target
+    kInsideLibrary = 19,      // Save: opened inside a library
+    kBadPageIndex = 20,       // RenderPage: index outside the pages
+    kTooManyPages = 21,       // AddPage: the image holds 32767 pages already
+    kPictureTooLarge = 22,    // AddPage: a picture wider or higher than 32767
+    kIncompleteImage = 23,    // the file holds less than the page or picture needs
+    kEmptyPage = 24,          // a page of no pixels cannot be a PNG
+    kOutputExists = 25,       // create: the output exists and --force is not given
+    kBadSheet = 26,           // create --sheet: the sheet or its JSON cannot be used
+    kOffsetOutOfRange = 27,   // a PNG's grAb offsets do not fit a page's 16-bit fields
+    kBadPalette = 28,         // create --palette: neither an indexed STI nor a palette PNG
+    kFileBusy = 29,           // add, delete: another edit of the file did not end in time
+    kCannotOpenLibrary = 30,  // TSlf::Open
+    kBadNumber = 100,         // Add: an option is not an integer
+    kNot24Bit = 101,          // Add: a picture is not 24-bit
+    kUnsupported = 102,       // the viewer cannot show the path
+    kCannotOpenPicture = 103, // the viewer: a picture file cannot be opened
+    kInvalidPicture = 104,    // the viewer: a picture file cannot be read as its kind
+    kOutOfMemory = 105,       // the viewer: the system gives no memory for a picture
+    kNoFilesToShow = 200,     // the library holds no STI image
+    kRecordsMismatch = 201,   // the block of per-page records does not match the pages
+    kNoPagesLeft = 202,       // delete: every page would be deleted; create: no page
+    kNotLibrary = 203,        // the file's index or entries do not lie where a library's do
+};
 
 // The text of a result code, for messages and the status bar: a phrase
 // without a capital or a full stop ("no page has that name"). An unknown
 // code gives "failed with result code N".
-std::string ResultMessage(int code);
+std::string ResultMessage(rc code);
+
+// The number of a result code: velmora-cli's exit status, and the number in
+// "failed with result code N".
+constexpr int ExitStatus(rc code) { return static_cast<int>(code); }
+
+// The result code that a number stands for: a status of velmora-cli's own
+// that no code names (64 for a bad command line), or a number from outside
+// the program (a child's exit status).
+constexpr rc ResultFromStatus(int status) { return static_cast<rc>(status); }
 
 // A result code with the detail that a message about it needs (a file name,
 // the platform's own words), for callers that show failures to the user.
 struct TResult {
-    int code = rc::kOk;
+    rc code = rc::kOk;
     std::string detail;
     bool Ok() const { return code == rc::kOk; }
 };

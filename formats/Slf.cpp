@@ -189,7 +189,7 @@ std::uint64_t TSlfRecord::EntryTime() const {
 
 TSlf::~TSlf() { ClearEntries(); }
 
-int TSlf::CheckLayout(std::string& why) const {
+rc TSlf::CheckLayout(std::string& why) const {
     why.clear();
     const std::int64_t count = EntryCount();
     if (fileSize_ < kSlfHeaderSize) {
@@ -227,7 +227,7 @@ void TSlf::ClearEntries() {
     names_.shrink_to_fit();
 }
 
-int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read from its start*/) {
+rc TSlf::Open(std::string path, std::int32_t /*offset: a library is always read from its start*/) {
     ClearEntries();
     FileName = path;
     fileSize_ = 0;
@@ -309,7 +309,7 @@ int TSlf::Open(std::string path, std::int32_t /*offset: a library is always read
     return rc::kOk;
 }
 
-int TSlf::CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const {
+rc TSlf::CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const {
     copied = 0;
     const TSlfRecord* record = Entry(index);
     const std::uint64_t start = record->EntryOffset();
@@ -326,7 +326,7 @@ int TSlf::CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) 
     return rc::kOk;
 }
 
-int TSlf::Extract(const TNameList& names) {
+rc TSlf::Extract(const TNameList& names) {
     TInFile library;
     if (!library.Open(FileName)) return rc::kCannotWrite;
     struct stat libraryFile {};
@@ -360,7 +360,7 @@ int TSlf::Extract(const TNameList& names) {
     return rc::kOk;
 }
 
-int TSlf::Extract2(const TNameList& names) { return Extract(names); }
+rc TSlf::Extract2(const TNameList& names) { return Extract(names); }
 
 std::string TSlf::ListText() const {
     std::string out;
@@ -383,4 +383,4 @@ std::string TSlf::ListText() const {
     return out;
 }
 
-int TSlf::List() { return PrintListing(ListText()); }
+rc TSlf::List() { return PrintListing(ListText()); }

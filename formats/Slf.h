@@ -50,16 +50,16 @@ public:
 
     // Reads the header and the index (always from the start of the file).
     // rc::kOk; rc::kCannotOpenLibrary when the file cannot be opened.
-    int Open(std::string path, std::int32_t offset) override;
+    rc Open(std::string path, std::int32_t offset) override;
     // Writes entry i to the file of the i-th name, each through ReplaceFile
     // (platform/Files.h). rc::kOk; rc::kCannotWrite when the library cannot be
     // opened; rc::kCannotCreateOutput when an output file cannot be created or
     // written, or is the library itself (earlier files stay; that name keeps
     // its old file, or none); rc::kBadPageIndex when there are more names than
     // entries (the entries before are written).
-    int Extract(const TNameList& names) override;
-    int Extract2(const TNameList& names) override;
-    int List() override;
+    rc Extract(const TNameList& names) override;
+    rc Extract2(const TNameList& names) override;
+    rc List() override;
     std::string ListText() const;  // what List prints
     void ClearEntries();
 
@@ -71,7 +71,7 @@ public:
     // fails, or rc::kCannotOpenLibrary when a read of the library fails
     // (library.Failed()); `copied` counts the bytes
     // written (less than EntryLength when the file ends inside the entry).
-    int CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const;
+    rc CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const;
 
     TSlfRecord* Entry(int index) const { return static_cast<TSlfRecord*>(Entries.Objects(index)); }
 
@@ -81,7 +81,7 @@ public:
     // less is an empty index). rc::kOk, or
     // rc::kNotLibrary with `why` saying what lies elsewhere. Open takes
     // what it can of any file; the commands and the viewer ask this first.
-    int CheckLayout(std::string& why) const;
+    rc CheckLayout(std::string& why) const;
     // The size of the file opened last.
     std::uint64_t FileSize() const { return fileSize_; }
 

@@ -40,9 +40,9 @@ TSti::TSti() = default;
 
 TSti::~TSti() { ClearPages(); }
 
-int TSti::Open(std::string path, std::int32_t offset) { return Open(std::move(path), offset, kMaxStiPages); }
+rc TSti::Open(std::string path, std::int32_t offset) { return Open(std::move(path), offset, kMaxStiPages); }
 
-int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
+rc TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     ClearPages();
     Refusal.clear();
     PaletteUsed = 256;
@@ -84,7 +84,7 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    const int loaded = LoadPages(file, pageLimit, whole);
+    const rc loaded = LoadPages(file, pageLimit, whole);
     if (file.Failed()) return ReadFailed(file);
     if (loaded != rc::kOk) return loaded;
     // The records go with the pages; an open of part of the pages reads none.
@@ -93,7 +93,7 @@ int TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     return CheckClaims();
 }
 
-int TSti::ReadFailed(const TInFile& file) {
+rc TSti::ReadFailed(const TInFile& file) {
     // Bytes that did not come from the file are no image: nothing of them is
     // kept, and an edit cannot write them back.
     ClearPages();
@@ -128,15 +128,15 @@ void TSti::FreeRecord(TObject* record) {
     delete record;
 }
 
-int TSti::LoadPages() {
+rc TSti::LoadPages() {
     // Called on its own, LoadPages reads the file named by FileName.
     TInFile file;
     if (!file.Open(FileName)) return rc::kFileNotFound;
-    const int loaded = LoadPages(file, kMaxStiPages);
+    const rc loaded = LoadPages(file, kMaxStiPages);
     return file.Failed() ? ReadFailed(file) : loaded;
 }
 
-int TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole) {
+rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole) {
     overclaim_ = -1;
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.

@@ -256,28 +256,28 @@ public:
     // with a whole header that says "STCI"; rc::kFileNotFound when LoadPages
     // cannot find the file. Raises EOutOfResources when the page table asks
     // for far more memory than the file holds.
-    int Open(std::string path, std::int32_t offset) override;
+    rc Open(std::string path, std::int32_t offset) override;
     // Open that loads no more than the first `pageLimit` pages (and reads
     // only their entries and data): a thumbnail needs page 0 alone.
-    int Open(std::string path, std::int32_t offset, int pageLimit);
+    rc Open(std::string path, std::int32_t offset, int pageLimit);
     void ClearPages();
     // Part of Open: rc::kOk; rc::kFileNotFound when the file is not found;
     // rc::kCannotOpenSti, with the pages cleared, when a read fails.
-    int LoadPages();
+    rc LoadPages();
     // Decode into `bitmap`, sized to the page (the picture, the sheet) first
     // when drawing at (0, 0). rc::kOk; rc::kBadPageIndex for an index outside
     // the pages (RenderTrueColor: no picture loaded); RenderPageByName
     // rc::kNoSuchPage. Raise EOutOfResources when the bitmap cannot hold the
     // size.
-    int RenderPage(int index, TBitmap& bitmap, int x, int y);
-    int RenderTrueColor(TBitmap& bitmap);
+    rc RenderPage(int index, TBitmap& bitmap, int x, int y);
+    rc RenderTrueColor(TBitmap& bitmap);
     // The 16-bit picture with every word kept exactly: RGB565, each channel
     // widened by repeating its top bits, as extract --png writes it (the
     // window keeps RenderTrueColor's colours). rc::kOk; rc::kBadPageIndex
     // when no picture is loaded; rc::kEmptyPage for a picture of no pixels.
-    int RenderTrueColorExact(TBitmap& bitmap);
-    int RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y);
-    int RenderSheet(TBitmap& bitmap);
+    rc RenderTrueColorExact(TBitmap& bitmap);
+    rc RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y);
+    rc RenderSheet(TBitmap& bitmap);
 
     // --- the per-page records (the block after the page data)
     // What Open found: see TStiRecords. RecordsProblem says, for kMismatch,
@@ -306,9 +306,9 @@ public:
     // Writes each named page to the BMP file of its name, in the current
     // folder. The result of the last name: rc::kOk, or rc::kNoSuchPage.
     // Raises EFileError when a BMP file cannot be created or written.
-    int Extract(const TNameList& names) override;
-    int ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap);
-    int List() override;
+    rc Extract(const TNameList& names) override;
+    rc ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap);
+    rc List() override;
     std::string ListText() const;  // what List prints
 
     // --- palette building and encoding
@@ -316,7 +316,7 @@ public:
     std::uint8_t FindExactColor(const std::uint8_t* bgr);
     std::uint8_t FindNearestColor(const std::uint8_t* bgr);
     // rc::kOk; rc::kPaletteFull when all 256 entries are in use.
-    int AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    rc AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     void BuildPalette(const TBitmap& bitmap, int red, int green, int blue);
     std::vector<std::uint8_t> EncodePage(const TBitmap& bitmap, std::uint32_t& length);
     // MatchColor of every pixel, row by row, into `indices` (width x height
@@ -326,11 +326,11 @@ public:
     // --- editing and writing
     void UpdateOffsets();
     // rc::kOk; rc::kTrueColor for a 16-bit picture; rc::kNoSuchPage.
-    int DeletePage(const std::string& name);
+    rc DeletePage(const std::string& name);
     // Adds the picture as a new page, or replaces the page of that name.
     // rc::kOk; rc::kTrueColor for a 16-bit picture; rc::kTooManyPages;
     // rc::kPictureTooLarge for a side over 32767.
-    int AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
+    rc AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
                 std::int16_t offsetY, int red, int green, int blue);
     // Writes the image over `target` (FileName when empty). rc::kOk;
     // rc::kInsideLibrary; rc::kTrueColor; rc::kTargetMissing when no file
@@ -338,30 +338,30 @@ public:
     // then stays as it was); rc::kRecordsMismatch when the block of per-page
     // records does not match the pages (nothing is written). The block, when
     // the image has one, is written after the page data, 16 bytes a page.
-    int Save(std::string target);
+    rc Save(std::string target);
     // DeletePage of every name, then Save; the first result that is not
     // rc::kOk ends it. Deleting every page is refused with rc::kNoPagesLeft
     // (nothing is written).
-    int Delete(const TNameList& names) override;
+    rc Delete(const TNameList& names) override;
     // AddPage of every BMP file, then Save (options as velmora-cli add
     // passes them). rc::kBadNumber for an option that is not an integer;
     // rc::kNot24Bit for a picture that is not 24-bit; else AddPage's or
     // Save's result. Raises EPlatformError when a BMP cannot be read
     // (LoadBmpFile); nothing is written then.
-    int Add(const TNameList& files, std::int32_t argc, const char* const* argv) override;
+    rc Add(const TNameList& files, std::int32_t argc, const char* const* argv) override;
     // Add's loop over the pictures with its options read: BMP files as
     // before, PNG files through AddPngPage; then Save. A picture that cannot
     // be read raises EPlatformError.
-    int AddPictures(const TNameList& files, const TAddOptions& options);
+    rc AddPictures(const TNameList& files, const TAddOptions& options);
     // The same without the Save: the pages are added in memory only.
-    int AddPictureFiles(const TNameList& files, const TAddOptions& options);
+    rc AddPictureFiles(const TNameList& files, const TAddOptions& options);
     // The pictures of the last AddPictureFiles (or AddPictures) that had
     // pixels of colours the palette does not hold, under exact matching.
     std::vector<TUnmatchedPixels> Unmatched;
     // The bytes of the file as Save writes them, to any target (no check
     // that a file exists there); written atomically. rc::kCannotWrite;
     // rc::kRecordsMismatch as for Save.
-    int Write(const std::string& target);
+    rc Write(const std::string& target);
     // The page encoder for palette indices (width x height, rows top first).
     std::vector<std::uint8_t> EncodeIndices(std::span<const std::uint8_t> indices, int width, int height,
                                             std::uint32_t& length);
@@ -371,27 +371,27 @@ public:
     // (width x height; 0 where the page's data holds nothing). What
     // RenderPage draws is the palette's colour of each. rc::kBadPageIndex,
     // rc::kTrueColor.
-    int PageIndices(int index, std::vector<std::uint8_t>& indices) const;
+    rc PageIndices(int index, std::vector<std::uint8_t>& indices) const;
     // Extract to PNG files named as the pages with ".png": indexed pages as
     // 8-bit palette PNGs with the whole palette, entry 0 see-through and
     // grAb = OffsetX, OffsetY; the 16-bit picture as an RGB PNG. Returns as
     // Extract does; a page of no pixels gives rc::kEmptyPage (no file).
     // Raises EPlatformError when a file cannot be written.
-    int ExtractPng(const TNameList& names);
+    rc ExtractPng(const TNameList& names);
     // One page of Extract and of ExtractPng, written to `file`: the BMP
     // (drawn in `bitmap`), or the PNG (rc::kEmptyPage for a page of no
     // pixels). Neither changes the image, so that several threads may write
     // pages of one image at once once a page has been drawn (which makes
     // the colours the decoder keeps). Raise as Extract and ExtractPng.
-    int ExtractPagePng(int index, const std::string& file);
+    rc ExtractPagePng(int index, const std::string& file);
     // The PNG file's bytes of page `index` as ExtractPagePng writes them.
-    int EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const;
+    rc EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const;
     // Adds a page of palette indices, or replaces the page `name` (when not
     // empty and found). A replaced page whose indices, size and offsets are
     // unchanged keeps its stored bytes. A replaced page keeps its record of
     // the per-page block, a new one gets zeros, unless `record` is given
     // (SetPageRecord). Refusals as AddPage.
-    int AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
+    rc AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
                        std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record = nullptr);
     // Adds a PNG picture: a palette PNG whose entries equal the first
     // entries of Palette (and whose indices stay inside them) index for
@@ -401,14 +401,14 @@ public:
     // The PNG's page record (pgRc) becomes the page's record when the image
     // has the block of per-page records (or options.makeRecords); without
     // one a replaced page keeps its own.
-    int AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options);
+    rc AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options);
     // The page rectangles of RenderSheet, one per page. With a wider
     // `sheetWidth` the bands are that wide (WholePagesSheetWidth: no page is
     // cut).
     std::vector<TSheetFrame> SheetFrames(int sheetWidth = kSheetWidth) const;
     // RenderSheet's picture as palette indices (the 16-bit picture: refused
     // with rc::kTrueColor), `sheetWidth` wide (at least kSheetWidth).
-    int RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth = kSheetWidth);
+    rc RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth = kSheetWidth);
     // A sheet width at which every page is whole: kSheetWidth while the
     // widest page is whole there (up to kSheetWidth - 2), else the widest
     // page + 3 (a line either side and the sheet's last column).
@@ -438,7 +438,7 @@ private:
     // and Refusal saying which claim and limit, when a page (or the 16-bit
     // picture) claims more pixels than its data can describe and more than
     // the floor; else rc::kOk.
-    int CheckClaims();
+    rc CheckClaims();
     // Part of LoadPages: reads the block of per-page records into the pages
     // (Records, RecordsProblem). `file` is open; `whole` as for LoadPages.
     void LoadRecords(TInFile& file, std::uint64_t start, std::span<const std::uint8_t> whole);
@@ -452,10 +452,10 @@ private:
     // LoadPages over the file that Open has opened, loading no more than
     // the first `pageLimit` pages. `whole`, when not empty, is the whole
     // file already read.
-    int LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole = {});
+    rc LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole = {});
     // Part of Open when a read of `file` failed: clears what was loaded, sets
     // Refusal to the read error and returns rc::kCannotOpenSti.
-    int ReadFailed(const TInFile& file);
+    rc ReadFailed(const TInFile& file);
     // Frees a page record (one that Open made lives in records_).
     void FreeRecord(TObject* record);
     // What Open read: the one copy of the file (or of the pages' data, for
@@ -526,4 +526,4 @@ private:
 // masks F800, 07E0, 001F and 0 at bytes 24-39, depths 5, 6, 5, 0 at 40-43
 // and colour depth 16 at byte 44; no records. rc::kOk; rc::kPictureTooLarge
 // for a side over 32767; rc::kEmptyPage for a picture of no pixels.
-int TrueColorStiBytes(const TBitmap& picture, std::vector<std::uint8_t>& bytes);
+rc TrueColorStiBytes(const TBitmap& picture, std::vector<std::uint8_t>& bytes);

@@ -327,7 +327,7 @@ void TSti::MatchPixels(const TBitmap& bitmap, std::vector<std::uint8_t>& indices
 
 // --- palette building
 
-int TSti::AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+rc TSti::AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     // A count below 0 can only come from code writing PaletteUsed directly;
     // it must not index before the palette.
     if (PaletteUsed >= kPaletteEntries || PaletteUsed < 0) return rc::kPaletteFull;
@@ -415,7 +415,7 @@ void TSti::UpdateOffsets() {
         PutU32(Header.data() + sti::kRecordsSize, static_cast<std::uint32_t>(sti::kRecordSize * Pages.Count()));
 }
 
-int TSti::DeletePage(const std::string& name) {
+rc TSti::DeletePage(const std::string& name) {
     if (IsTrueColor()) return rc::kTrueColor;
     const int index = Pages.IndexOfText(name);
     if (index < 0) return rc::kNoSuchPage;
@@ -424,7 +424,7 @@ int TSti::DeletePage(const std::string& name) {
     return rc::kOk;
 }
 
-int TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
+rc TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
                   std::int16_t offsetY, int red, int green, int blue) {
     if (IsTrueColor()) return rc::kTrueColor;
     const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
@@ -478,7 +478,7 @@ void TSti::StorePage(std::unique_ptr<TStiRecord> record, int replace) {
 
 // --- writing
 
-int TSti::Save(std::string target) {
+rc TSti::Save(std::string target) {
     if (BaseOffset != 0) return rc::kInsideLibrary;
     if (IsTrueColor()) return rc::kTrueColor;
     if (Records == TStiRecords::kMismatch) return rc::kRecordsMismatch;
@@ -489,7 +489,7 @@ int TSti::Save(std::string target) {
     return Write(target);
 }
 
-int TSti::Write(const std::string& target) {
+rc TSti::Write(const std::string& target) {
     if (IsTrueColor()) return rc::kTrueColor;
     if (Records == TStiRecords::kMismatch) return rc::kRecordsMismatch;
     UpdateOffsets();
@@ -528,9 +528,9 @@ int TSti::Write(const std::string& target) {
     return WriteFileAtomically(target, file) ? rc::kOk : rc::kCannotWrite;
 }
 
-int TSti::Delete(const TNameList& names) {
+rc TSti::Delete(const TNameList& names) {
     for (int i = 0; i < names.Count(); ++i) {
-        const int result = DeletePage(names[i]);
+        const rc result = DeletePage(names[i]);
         if (result != rc::kOk) return result;
     }
     // The game reads no image without pages.
@@ -538,7 +538,7 @@ int TSti::Delete(const TNameList& names) {
     return Save(std::string());
 }
 
-int TSti::Add(const TNameList& files, std::int32_t argc, const char* const* argv) {
+rc TSti::Add(const TNameList& files, std::int32_t argc, const char* const* argv) {
     auto arg = [&](int i) -> std::string_view {
         return (argv != nullptr && i < argc && argv[i] != nullptr) ? std::string_view(argv[i]) : std::string_view();
     };
@@ -561,15 +561,15 @@ int TSti::Add(const TNameList& files, std::int32_t argc, const char* const* argv
     return AddPictures(files, options);
 }
 
-int TSti::AddPictures(const TNameList& files, const TAddOptions& options) {
-    const int result = AddPictureFiles(files, options);
+rc TSti::AddPictures(const TNameList& files, const TAddOptions& options) {
+    const rc result = AddPictureFiles(files, options);
     return result == rc::kOk ? Save(std::string()) : result;
 }
 
-int TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
+rc TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
     if (options.nearest) NearestMatch = 1;
     TBitmap bitmap;
-    int result = rc::kOk;
+    rc result = rc::kOk;
     Unmatched.clear();
     for (int i = 0; i < files.Count() && result == rc::kOk; ++i) {
         const std::string& path = files[i];

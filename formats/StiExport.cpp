@@ -32,11 +32,11 @@ void AppendRow(std::string& out, const std::string& name, std::uint32_t size, in
 
 }  // namespace
 
-int TSti::Extract(const TNameList& names) {
+rc TSti::Extract(const TNameList& names) {
     TBitmap bitmap;
     // Each name is looked up as RenderPageByName would, through one index.
     const TNameIndex pages(Pages);
-    int result = rc::kOk;
+    rc result = rc::kOk;
     for (int i = 0; i < names.Count(); ++i) {
         const std::string& name = names[i];
         const int index = pages.IndexOfText(name);
@@ -45,13 +45,13 @@ int TSti::Extract(const TNameList& names) {
     return result;
 }
 
-int TSti::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
-    const int result = RenderPage(index, bitmap, 0, 0);
+rc TSti::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
+    const rc result = RenderPage(index, bitmap, 0, 0);
     if (result == rc::kOk) SaveBmpFile(file, bitmap, TDurability::kRemadePage);
     return result;
 }
 
-int TSti::List() { return PrintListing(ListText()); }
+rc TSti::List() { return PrintListing(ListText()); }
 
 std::string TSti::ListText() const {
     const std::string rule = std::string(kRuleLength, '-') + "\n";

@@ -9,7 +9,7 @@ std::string Side(std::int64_t v) { return std::to_string(v < 0 ? 0 : v); }
 
 }  // namespace
 
-int TSti::CheckClaims() {
+rc TSti::CheckClaims() {
     Refusal.clear();
     const auto floor = [] {
         return "and more than the " + std::to_string(limits::kClaimFloorPixels) + " pixels allowed beyond that";

@@ -95,7 +95,7 @@ bool FitsInt16(std::int32_t v) {
 
 }  // namespace
 
-int TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
+rc TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     if (IsTrueColor()) return rc::kTrueColor;
     if (index < 0 || index >= Pages.Count()) return rc::kBadPageIndex;
     const TStiRecord& page = *Page(index);
@@ -121,15 +121,15 @@ int TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     return rc::kOk;
 }
 
-int TSti::RenderTrueColorExact(TBitmap& bitmap) {
+rc TSti::RenderTrueColorExact(TBitmap& bitmap) {
     if (Pages.Empty()) return rc::kBadPageIndex;
     Rgb565Picture(*Page(0), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
     return bitmap.Empty() ? rc::kEmptyPage : rc::kOk;
 }
 
-int TSti::ExtractPng(const TNameList& names) {
+rc TSti::ExtractPng(const TNameList& names) {
     const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
-    int result = rc::kOk;
+    rc result = rc::kOk;
     if (names.Count() < kPipelinedPages) {
         for (int i = 0; i < names.Count(); ++i) {
             const int index = pages.IndexOfText(names[i]);
@@ -223,7 +223,7 @@ int TSti::ExtractPng(const TNameList& names) {
     return result;
 }
 
-int TSti::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {
+rc TSti::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {
     if (IsTrueColor()) {
         TBitmap bitmap;
         Rgb565Picture(*Page(index), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
@@ -232,7 +232,7 @@ int TSti::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {
         return rc::kOk;
     }
     std::vector<std::uint8_t> indices;
-    const int result = PageIndices(index, indices);
+    const rc result = PageIndices(index, indices);
     if (result != rc::kOk) return result;
     const TStiRecord& page = *Page(index);
     if (page.Width <= 0 || page.Height <= 0) return rc::kEmptyPage;
@@ -243,14 +243,14 @@ int TSti::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {
     return rc::kOk;
 }
 
-int TSti::ExtractPagePng(int index, const std::string& file) {
+rc TSti::ExtractPagePng(int index, const std::string& file) {
     std::vector<std::uint8_t> bytes;
-    const int result = EncodePagePng(index, bytes);
+    const rc result = EncodePagePng(index, bytes);
     if (result == rc::kOk) SavePngFile(file, bytes, TDurability::kRemadePage);
     return result;
 }
 
-int TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
+rc TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
                          std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record) {
     if (IsTrueColor()) return rc::kTrueColor;
     const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
@@ -283,7 +283,7 @@ int TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int h
     return rc::kOk;
 }
 
-int TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options) {
+rc TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options) {
     if (IsTrueColor()) return rc::kTrueColor;
     const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
     if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
@@ -398,7 +398,7 @@ int TSti::WholePagesSheetWidth() const {
     return widest <= kSheetWidth - 2 ? kSheetWidth : widest + 3;
 }
 
-int TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth) {
+rc TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth) {
     if (IsTrueColor()) return rc::kTrueColor;
     // The bands are drawn `sheetWidth` wide for this one call.
     struct TWidth {
@@ -414,7 +414,7 @@ int TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int
     } restore{Palette, Palette};
     for (int i = 0; i < kPaletteEntries; ++i) std::fill_n(Palette.begin() + 3 * i, 3, static_cast<std::uint8_t>(i));
     TBitmap sheet;
-    const int result = RenderSheet(sheet);
+    const rc result = RenderSheet(sheet);
     if (result != rc::kOk) return result;
     width = sheet.Width();
     height = sheet.Height();

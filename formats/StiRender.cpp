@@ -297,7 +297,7 @@ const std::uint32_t* TSti::StoredColours() const {
     return colours_.data();
 }
 
-int TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
+rc TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
     if (IsTrueColor()) return RenderTrueColor(bitmap);
     if (index < 0 || index >= Pages.Count()) return rc::kBadPageIndex;
     const TStiRecord& page = *Page(index);
@@ -360,7 +360,7 @@ void TSti::DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int
     WalkPageRuns(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), width, atOrigin);
 }
 
-int TSti::RenderTrueColor(TBitmap& bitmap) {
+rc TSti::RenderTrueColor(TBitmap& bitmap) {
     if (Pages.Empty()) return rc::kBadPageIndex;
     const TStiRecord& picture = *Page(0);
     const std::uint8_t* words = picture.Data.data();
@@ -395,7 +395,7 @@ int TSti::RenderTrueColor(TBitmap& bitmap) {
     return rc::kOk;
 }
 
-int TSti::RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y) {
+rc TSti::RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y) {
     const int index = Pages.IndexOfText(name);
     if (index < 0) return rc::kNoSuchPage;
     return RenderPage(index, bitmap, x, y);
@@ -470,7 +470,7 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
     FillSpan(row(band.height), 0, sheetWidth_, line);
 }
 
-int TSti::RenderSheet(TBitmap& bitmap) {
+rc TSti::RenderSheet(TBitmap& bitmap) {
     if (IsTrueColor()) return RenderTrueColor(bitmap);
     int height = 0;
     const std::vector<TSheetBand> bands = SheetBands(height);

@@ -22,7 +22,7 @@ constexpr std::uint8_t kColourDepth = 16;
 
 }  // namespace
 
-int TrueColorStiBytes(const TBitmap& picture, std::vector<std::uint8_t>& bytes) {
+rc TrueColorStiBytes(const TBitmap& picture, std::vector<std::uint8_t>& bytes) {
     const int width = picture.Width(), height = picture.Height();
     if (width > kMaxStiPageSide || height > kMaxStiPageSide) return rc::kPictureTooLarge;
     if (width <= 0 || height <= 0) return rc::kEmptyPage;

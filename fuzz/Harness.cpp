@@ -192,7 +192,7 @@ void Edit(TInput data) {
     picture.SetPixel(2, 1, 0x00FF00);
     if (sti.AddPage(picture, "", 0, 1, -1, -1, -1, -1) != rc::kOk) return;
     if (sti.Pages.Count() > 1) Require(sti.DeletePage(sti.Pages[0]) == rc::kOk);
-    int saved;
+    rc saved;
     try {
         saved = sti.Save("");
     } catch (const EPlatformError&) {

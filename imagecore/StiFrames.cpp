@@ -65,7 +65,7 @@ int NotNegative(int v) { return v < 0 ? 0 : v; }
 TStiFrames::TStiFrames() = default;
 TStiFrames::~TStiFrames() = default;
 
-int TStiFrames::Open(std::span<const std::uint8_t> bytes) {
+rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     sti_.reset();
     pages_.clear();
     trueColor_ = false;
@@ -76,7 +76,7 @@ int TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     {
         const TMemoryFile file(bytes);
         if (!file.IsOpen()) return rc::kCannotOpenSti;
-        if (const int r = sti->Open(file.Path(), 0); r != rc::kOk) return r;
+        if (const rc r = sti->Open(file.Path(), 0); r != rc::kOk) return r;
     }
 
     if (sti->IsTrueColor()) {
@@ -149,14 +149,14 @@ int TStiFrames::FrameX(int index) const { return atOffsets_ ? Page(index).offset
 
 int TStiFrames::FrameY(int index) const { return atOffsets_ ? Page(index).offsetY - boxTop_ : 0; }
 
-int TStiFrames::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
+rc TStiFrames::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     if (!sti_ || index < 0 || index >= Count()) return rc::kBadPageIndex;
     return sti_->PageIndices(index, indices);
 }
 
-int TStiFrames::FrameIndices(int index, std::vector<std::uint8_t>& indices) const {
+rc TStiFrames::FrameIndices(int index, std::vector<std::uint8_t>& indices) const {
     std::vector<std::uint8_t> page;
-    if (const int r = PageIndices(index, page); r != rc::kOk) return r;
+    if (const rc r = PageIndices(index, page); r != rc::kOk) return r;
     const TPageInfo& info = Page(index);
     indices.assign(std::size_t(boxWidth_) * std::size_t(boxHeight_), 0);
     const int x = FrameX(index), y = FrameY(index);
@@ -172,10 +172,10 @@ int TStiFrames::FrameIndices(int index, std::vector<std::uint8_t>& indices) cons
     return rc::kOk;
 }
 
-int TStiFrames::TrueColorRgb(std::vector<std::uint8_t>& rgb) const {
+rc TStiFrames::TrueColorRgb(std::vector<std::uint8_t>& rgb) const {
     if (!sti_ || !trueColor_) return rc::kBadPageIndex;
     TBitmap bitmap;
-    if (const int r = sti_->RenderTrueColorExact(bitmap); r != rc::kOk) return r;
+    if (const rc r = sti_->RenderTrueColorExact(bitmap); r != rc::kOk) return r;
     const int width = bitmap.Width(), height = bitmap.Height();
     rgb.resize(std::size_t(width) * std::size_t(height) * kRgbBytes);
     for (int y = 0; y < height; ++y) {

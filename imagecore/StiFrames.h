@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/Results.h"
 #include "formats/StiLayout.h"
 
 class TSti;
@@ -50,7 +51,7 @@ public:
     // as the core does for a page table that asks far more than the file
     // holds (the readers' edges catch it with any other EPlatformError and
     // std::bad_alloc).
-    int Open(std::span<const std::uint8_t> bytes);
+    rc Open(std::span<const std::uint8_t> bytes);
 
     bool IsTrueColor() const { return trueColor_; }
     // Pages of an indexed image; 1 for the 16-bit picture.
@@ -70,13 +71,13 @@ public:
 
     // The palette index of every pixel of page `index`, rows top first
     // (width x height). rc::kOk; rc::kBadPageIndex; rc::kTrueColor.
-    int PageIndices(int index, std::vector<std::uint8_t>& indices) const;
+    rc PageIndices(int index, std::vector<std::uint8_t>& indices) const;
     // Frame `index`: the page drawn at FrameX, FrameY on BoxWidth() x
     // BoxHeight() of index 0. Returns as PageIndices.
-    int FrameIndices(int index, std::vector<std::uint8_t>& indices) const;
+    rc FrameIndices(int index, std::vector<std::uint8_t>& indices) const;
     // The 16-bit picture as red, green, blue (width x height x 3).
     // rc::kOk; rc::kBadPageIndex for an indexed image.
-    int TrueColorRgb(std::vector<std::uint8_t>& rgb) const;
+    rc TrueColorRgb(std::vector<std::uint8_t>& rgb) const;
 
 private:
     std::unique_ptr<TSti> sti_;

@@ -260,7 +260,7 @@ struct TLoad {
     std::vector<std::uint8_t> bytes;
 };
 
-void SetCorrupt(GError** error, int result) {
+void SetCorrupt(GError** error, rc result) {
     g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "not a readable STI image: %s",
                 ResultMessage(result).c_str());
 }
@@ -268,7 +268,7 @@ void SetCorrupt(GError** error, int result) {
 // The image of the gathered bytes, handed to the loader's callbacks.
 gboolean Finish(TLoad& load, GError** error) {
     auto frames = std::make_unique<TStiFrames>();
-    if (const int r = frames->Open(load.bytes); r != rc::kOk) {
+    if (const rc r = frames->Open(load.bytes); r != rc::kOk) {
         SetCorrupt(error, r);
         return FALSE;
     }

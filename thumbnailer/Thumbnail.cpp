@@ -150,14 +150,14 @@ std::vector<std::uint8_t> Reduce(const TBitmap& bitmap, bool seeThrough, std::ui
     return out;
 }
 
-int Fail(std::string* detail, const std::string& text, int code) {
+rc Fail(std::string* detail, const std::string& text, rc code) {
     if (detail) *detail = text;
     return code;
 }
 
-int Make(const std::string& path, int size, TThumbnail& thumbnail) {
+rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
     TSti sti;
-    if (const int r = sti.Open(path, 0, 1); r != rc::kOk) return r;
+    if (const rc r = sti.Open(path, 0, 1); r != rc::kOk) return r;
     if (sti.Pages.Empty()) return rc::kBadPageIndex;
 
     const TStiRecord& page = *sti.Page(0);
@@ -171,7 +171,7 @@ int Make(const std::string& path, int size, TThumbnail& thumbnail) {
     if (!complete) return rc::kIncompleteImage;
 
     TBitmap bitmap;
-    const int r = sti.RenderPage(0, bitmap, 0, 0);
+    const rc r = sti.RenderPage(0, bitmap, 0, 0);
     if (r != rc::kOk) return r;
     const bool seeThrough = !sti.IsTrueColor();
 
@@ -208,11 +208,11 @@ void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeigh
     outHeight = scaled(height);
 }
 
-int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail) {
+rc MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail) {
     thumbnail = TThumbnail{};
     if (detail) detail->clear();
     try {
-        const int r = Make(path, size, thumbnail);
+        const rc r = Make(path, size, thumbnail);
         if (r != rc::kOk) {
             thumbnail = TThumbnail{};
             return Fail(detail, ResultMessage(r), r);
@@ -227,9 +227,9 @@ int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std:
     }
 }
 
-int WriteThumbnail(const std::string& path, int size, const std::string& output, std::string* detail) {
+rc WriteThumbnail(const std::string& path, int size, const std::string& output, std::string* detail) {
     TThumbnail thumbnail;
-    if (const int r = MakeThumbnail(path, size, thumbnail, detail); r != rc::kOk) return r;
+    if (const rc r = MakeThumbnail(path, size, thumbnail, detail); r != rc::kOk) return r;
     try {
         SavePngFile(output, EncodeRgbaPng(thumbnail.Width, thumbnail.Height, thumbnail.Rgba));
         return rc::kOk;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/Results.h"
+
 // The largest side a thumbnail may be asked for.
 inline constexpr int kMaxThumbnailSize = 4096;
 // The result when memory ran out or the PNG could not be written (the
 // detail text says which); every other failure is the image's result code.
-inline constexpr int kThumbnailNotMade = 1;
+inline constexpr rc kThumbnailNotMade = ResultFromStatus(1);
 
 struct TThumbnail {
     int Width = 0;
@@ -37,10 +39,10 @@ void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeigh
 // picture needs two bytes a pixel, a page at least one byte for every 127
 // pixels; kThumbnailNotMade when memory runs out. Nothing is thrown; on
 // failure `detail`, when given, receives the text of the reason.
-int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail = nullptr);
+rc MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail = nullptr);
 
 // MakeThumbnail, then the PNG file `output`; nothing is written unless the
 // thumbnail was made. kThumbnailNotMade, with the reason in `detail`, when
 // the PNG cannot be written (a partly written file is removed) or memory
 // runs out; else as MakeThumbnail. Nothing is thrown.
-int WriteThumbnail(const std::string& path, int size, const std::string& output, std::string* detail = nullptr);
+rc WriteThumbnail(const std::string& path, int size, const std::string& output, std::string* detail = nullptr);

@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
     if (files.size() != 2) return Usage("give one input and one output file");
     const std::string& input = files[0];
     std::string detail;
-    const int r = WriteThumbnail(input, size, files[1], &detail);
+    const rc r = WriteThumbnail(input, size, files[1], &detail);
     if (r == kThumbnailNotMade)
         std::fprintf(stderr, "velmora-thumbnailer: %s\n", detail.c_str());
     else if (r != rc::kOk)
         std::fprintf(stderr, "velmora-thumbnailer: %s: %s\n", input.c_str(), detail.c_str());
-    return r;
+    return ExitStatus(r);
 }

@@ -109,7 +109,7 @@ double Step(const std::function<void()>& handler) {
 
 void BM_ViewerZoomStep(benchmark::State& state) {
     auto form = Window(true);
-    if (form->OpenPath(FontFolder() + "/a.sti") != 0) state.SkipWithError("the font does not open");
+    if (form->OpenPath(FontFolder() + "/a.sti") != rc::kOk) state.SkipWithError("the font does not open");
     std::vector<double> times;
     bool in = true;
     for (auto _ : state) {
@@ -122,7 +122,7 @@ BENCHMARK(BM_ViewerZoomStep)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 void BM_ViewerFileStepSheet(benchmark::State& state) {
     auto form = Window(true);
-    if (form->OpenPath(FontFolder() + "/a.sti") != 0) state.SkipWithError("the font does not open");
+    if (form->OpenPath(FontFolder() + "/a.sti") != rc::kOk) state.SkipWithError("the font does not open");
     std::vector<double> now, whole;
     bool subjectFirst = true;
     for (auto _ : state) {
@@ -149,7 +149,7 @@ BENCHMARK(BM_ViewerFileStepSheet)->Iterations(40)->Unit(benchmark::kMillisecond)
 
 void BM_ViewerAnimationFrame(benchmark::State& state) {
     auto form = Window(false);
-    if (form->OpenPath(FontFolder() + "/a.sti") != 0) state.SkipWithError("the font does not open");
+    if (form->OpenPath(FontFolder() + "/a.sti") != rc::kOk) state.SkipWithError("the font does not open");
     form->ZoomAbout(4, QPoint());
     form->PlayClick(form->Play);
     if (!form->Playing()) state.SkipWithError("no playback");

@@ -64,7 +64,7 @@ TEST(CliOutput, ListingIntoAFullDeviceFails) {
                             fx::ShellQuote(dir / "err");
     const int st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), rc::kCannotWrite);
+    EXPECT_EQ(ResultFromStatus(WEXITSTATUS(st)), rc::kCannotWrite);
     const std::string err = fx::ReadText(dir / "err");
     EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
 }
@@ -76,7 +76,7 @@ TEST(CliInput, NamedPipeIsRefusedWithoutWaiting) {
     const std::string fifo = dir / "pipe.sti";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     TSti sti;
-    EXPECT_EQ(sti.Open(fifo, rc::kOk), rc::kCannotOpenSti);
+    EXPECT_EQ(sti.Open(fifo, 0), rc::kCannotOpenSti);
     EXPECT_EQ(sti.Pages.Count(), 0);
 }
 

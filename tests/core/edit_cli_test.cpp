@@ -44,14 +44,14 @@ protected:
         fx::WriteFile(byApi, original);
     }
     // What TSti::Add writes with this argument vector.
-    int ApiAdd(const std::vector<std::string>& files, const std::vector<const char*>& argv) {
+    rc ApiAdd(const std::vector<std::string>& files, const std::vector<const char*>& argv) {
         TSti sti;
         EXPECT_EQ(sti.Open(byApi, 0), rc::kOk);
         TNameList list;
         for (const std::string& f : files) list.Add(f);
         return sti.Add(list, static_cast<std::int32_t>(argv.size()), argv.data());
     }
-    int ApiDelete(const std::vector<std::string>& names) {
+    rc ApiDelete(const std::vector<std::string>& names) {
         TSti sti;
         EXPECT_EQ(sti.Open(byApi, 0), rc::kOk);
         TNameList list;
@@ -75,7 +75,7 @@ TEST_F(EditCli, AddWithMReplacesPagesLikeAdd) {
                                    fx::DefaultPaletteColour(18), fx::DefaultPaletteColour(0)});
     const std::string extra = Bmp("new.bmp", 1, 1, {fx::DefaultPaletteColour(3)});
     const Outcome o = Cli({"add", byCli, "-m", page1, extra});
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     ASSERT_EQ(ApiAdd({page1, extra}, {"velmora-cli", "m-", "x", "x"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(byCli), fx::ReadFile(byApi));
     EXPECT_NE(fx::ReadFile(byCli), original);
@@ -108,8 +108,8 @@ TEST_P(EditCliOptions, WriteWhatAddWrites) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(pic);
     const Outcome o = Cli(args);
-    const int api = ApiAdd({pic}, c.argv);
-    EXPECT_EQ(o.status, api) << o.err;
+    const rc api = ApiAdd({pic}, c.argv);
+    EXPECT_EQ(o.Result(), api) << o.err;
     EXPECT_EQ(fx::ReadFile(byCli), fx::ReadFile(byApi));
 }
 
@@ -133,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Options, EditCliOptions, ::testing::ValuesIn(kOptions),
 TEST_F(EditCli, DeleteOfEveryPageIsRefused) {
     const Bytes before = fx::ReadFile(byCli);
     Outcome o = Cli({"delete", byCli, "anim000.bmp", "ANIM001.BMP", "anim002.bmp", "anim003.bmp"});
-    EXPECT_EQ(o.status, rc::kNoPagesLeft);
+    EXPECT_EQ(o.Result(), rc::kNoPagesLeft);
     EXPECT_NE(o.err.find("no page would be left"), std::string::npos) << o.err;
     EXPECT_EQ(fx::ReadFile(byCli), before);
     // One page left is written.
     o = Cli({"delete", byCli, "anim000.bmp", "ANIM001.BMP", "anim002.bmp"});
-    ASSERT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     TSti kept;
     ASSERT_EQ(kept.Open(byCli, 0), rc::kOk);
     EXPECT_EQ(kept.Pages.Count(), 1);
@@ -158,7 +158,7 @@ TEST_F(EditCli, AddToAnEmptiedImageWithTransparentColour) {
     Outcome o;
     const std::string pic = Bmp("pic.bmp", 2, 1, {Rgb(255, 0, 255), Rgb(0, 0, 9)});
     o = Cli({"add", byCli, "--transparent", "255", "0", "255", pic});
-    ASSERT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     TSti opened;
     ASSERT_EQ(opened.Open(byCli, 0), rc::kOk);
     EXPECT_EQ(edit::Entry(opened, 0), Rgb(255, 0, 255));
@@ -171,7 +171,7 @@ TEST_F(EditCli, AddToAnEmptiedImageWithTransparentColour) {
 
 TEST_F(EditCli, DeleteWritesWhatDeleteWrites) {
     const Outcome o = Cli({"delete", byCli, "ANIM002.bmp", "anim000.bmp"});
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     ASSERT_EQ(ApiDelete({"ANIM002.bmp", "anim000.bmp"}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(byCli), fx::ReadFile(byApi));
     fx::Sti want = Image();
@@ -182,7 +182,7 @@ TEST_F(EditCli, DeleteWritesWhatDeleteWrites) {
 struct FailureCase {
     const char* name;
     std::vector<std::string> args;  // $STI, $EIGHT and $MISSING stand for paths
-    int status;
+    rc status;
     const char* message;  // part of stderr
 };
 
@@ -200,7 +200,7 @@ TEST_P(EditCliFailure, ExitsWithTheCodeAndWritesNothing) {
                        : a == "$MISSING" ? dir / "none.sti"
                                          : a);
     const Outcome o = Cli(args);
-    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.Result(), c.status);
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     EXPECT_EQ(fx::ReadFile(byCli), original);
     EXPECT_FALSE(fs::exists(dir / "none.sti"));
@@ -217,7 +217,7 @@ const FailureCase kFailures[] = {
     {"UnknownOption", {"add", "$STI", "-x", "$EIGHT"}, kUsage, "-x"},
     {"NoImage", {"add"}, kUsage, "STI"},
     {"DeleteNoImage", {"delete"}, kUsage, "STI"},
-    {"UnreadablePicture", {"add", "$STI", "$MISSING"}, 1, "none.sti"},
+    {"UnreadablePicture", {"add", "$STI", "$MISSING"}, ResultFromStatus(1), "none.sti"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, EditCliFailure, ::testing::ValuesIn(kFailures),
@@ -230,7 +230,7 @@ TEST_F(EditCli, ImageInsideALibraryIsNotWritten) {
     const Bytes bytes = fx::Slf("data\\", {{"anim.sti", original}});
     fx::WriteFile(lib, bytes);
     const Outcome o = Cli({"delete", lib + ":anim.sti", "lib000.bmp"});
-    EXPECT_EQ(o.status, rc::kInsideLibrary) << o.err;
+    EXPECT_EQ(o.Result(), rc::kInsideLibrary) << o.err;
     EXPECT_EQ(fx::ReadFile(lib), bytes);
 }
 
@@ -243,15 +243,15 @@ TEST_F(EditCli, RealFileDeleteThenAddBack) {
     const std::string file = dir / "save-load-addons.sti";
     fs::copy_file(real + "/save-load-addons.sti", file);
     Outcome o = Cli({"delete", file, "save-load-addons002.bmp"});
-    ASSERT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     TSti deleted;
     ASSERT_EQ(deleted.Open(file, 0), rc::kOk);
     o = Cli({"extract", file, "-C", dir / "pages"});
-    ASSERT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     std::vector<std::string> args = {"add", file, "-m"};
     for (int i = 0; i < deleted.Pages.Count(); ++i) args.push_back(dir / ("pages/" + deleted.Pages[i]));
     o = Cli(args);
-    ASSERT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     TSti again;
     ASSERT_EQ(again.Open(file, 0), rc::kOk);
     ASSERT_EQ(again.Pages.Count(), deleted.Pages.Count());

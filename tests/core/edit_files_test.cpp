@@ -47,7 +47,7 @@ struct FilesCase {
     bool unprivileged = false;           // needs a user whom permission bits bind
     bool link = false;                   // the command names a link to the image
     mode_t mode = 0644;                  // of the image
-    int status = rc::kOk;
+    rc status = rc::kOk;
     int pagesAfter = 1;  // pages of the image afterwards
 };
 
@@ -88,7 +88,7 @@ TEST_P(EditCliFiles, SaveRespectsTheFileSystem) {
         fx::RunChild([&](std::string&) { return fx::Exec(argv); },
                      [&] { return (!c.unprivileged || fx::BecomeUnprivileged()) && (!c.prepare || c.prepare()); });
     EXPECT_EQ(o.signal, 0) << "the program was killed";
-    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.Result(), c.status);
     EXPECT_EQ(Names(dir.path()), names) << "a file was left behind or a name replaced";
     if (c.link) {
         EXPECT_TRUE(fs::is_symlink(dir / "link.sti"));

@@ -363,7 +363,7 @@ TEST(Save, FailedWriteLeavesTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 512;  // less than the 832 bytes of header and palette
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = sti.Save("");
+    const rc result = sti.Save("");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -388,11 +388,11 @@ TEST(Save, WritableFileInUnwritableFolderIsWrittenInPlace) {
         chmod(sub.c_str(), 0555);
         TSti sti;
         Hold(sti, ThreePages(), path);
-        const int result = sti.Save("");
+        const rc result = sti.Save("");
         chmod(sub.c_str(), 0755);
         EXPECT_EQ(result, rc::kOk);
         TSti back;
-        EXPECT_EQ(back.Open(path, rc::kOk), rc::kOk);
+        EXPECT_EQ(back.Open(path, 0), rc::kOk);
         EXPECT_EQ(back.Pages.Count(), 3);
     });
 }
@@ -458,7 +458,7 @@ protected:
         SaveBmpFile(p, EntriesPicture(width, height, entries));
         return p;
     }
-    int Add(const TNameList& files, std::vector<const char*> args) {
+    rc Add(const TNameList& files, std::vector<const char*> args) {
         args.insert(args.begin(), "editor");
         return sti.Add(files, static_cast<std::int32_t>(args.size()), args.data());
     }
@@ -643,7 +643,7 @@ TEST(EditRoundTrip, ExportedPagesAddedBackWithMGiveTheSameImage) {
     ASSERT_EQ(sti.Extract(names), rc::kOk);
     ASSERT_EQ(sti.Add(TNameList{"anim002.bmp", "anim000.bmp", "anim001.bmp"}, 2,
                       std::vector<const char*>{"editor", "m"}.data()),
-              0);
+              rc::kOk);
 
     TSti again;
     ASSERT_EQ(again.Open(dir / "anim.sti", 0), rc::kOk);
@@ -688,7 +688,8 @@ TEST(EditRoundTrip, RealFilesKeepTheirPixels) {
 // 32768 columns or rows is refused before anything changes; 32767 fits.
 TEST(AddPage, RefusesAPictureLargerThanAPageCanBe) {
     struct Case {
-        int width, height, expected;
+        int width, height;
+        rc expected;
     };
     for (const Case& c : {Case{32768, 1, rc::kPictureTooLarge}, Case{1, 32768, rc::kPictureTooLarge},
                           Case{32767, 1, rc::kOk}, Case{1, 32767, rc::kOk}}) {

@@ -136,7 +136,7 @@ TEST(Equivalence, LibraryListingEqualsOneMadeFromTheBytes) {
         fx::TempDir dir;
         fx::WriteFile(dir / "lib.slf", file);
         TSlf slf;
-        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk);
         EXPECT_EQ(slf.ListText(), ListingOf(file)) << "prefix of " << prefix.size();
         // The names read one by one are the listed ones.
         ASSERT_EQ(slf.Entries.Count(), 300);
@@ -211,11 +211,11 @@ TEST(Equivalence, LibraryRecordsHoldTheIndexBytes) {
         fx::TempDir dir;
         fx::WriteFile(dir / "lib.slf", file);
         TSlf slf;
-        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk);
         ExpectRecordsAreTheIndex(slf, file, std::to_string(count) + " entries");
         EXPECT_EQ(slf.ListText(), ListingOf(file)) << count << " entries";
         // Opening another library in the same object leaves nothing of this one.
-        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), 0);
+        ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk);
         ExpectRecordsAreTheIndex(slf, file, std::to_string(count) + " entries, opened again");
     }
 }
@@ -224,7 +224,7 @@ TEST(Equivalence, RealLibraryListingEqualsOneMadeFromTheBytes) {
     const std::string dir = fx::RealDataDir();
     if (dir.empty()) GTEST_SKIP() << "no real data";
     TSlf slf;
-    ASSERT_EQ(slf.Open(dir + "/custom.slf", 0), 0);
+    ASSERT_EQ(slf.Open(dir + "/custom.slf", 0), rc::kOk);
     const fx::Bytes file = fx::ReadFile(dir + "/custom.slf");
     EXPECT_EQ(slf.ListText(), ListingOf(file));
     ExpectRecordsAreTheIndex(slf, file, "custom.slf");
@@ -357,7 +357,7 @@ fx::Page RandomPage(std::mt19937& rng) {
 void ExpectSameDrawing(TSti& sti, const std::string& what) {
     TBitmap mine, theirs;
     for (int i = 0; i < sti.Pages.Count(); ++i) {
-        ASSERT_EQ(sti.RenderPage(i, mine, 0, 0), 0);
+        ASSERT_EQ(sti.RenderPage(i, mine, 0, 0), rc::kOk);
         ReferenceRenderPage(sti, i, theirs, 0, 0);
         ASSERT_TRUE(mine == theirs) << what << ": page " << i;
     }
@@ -370,13 +370,13 @@ void ExpectSameDrawing(TSti& sti, const std::string& what) {
     }
     for (int i = 0; i < sti.Pages.Count() && i < 60; ++i) {
         const int x = static_cast<int>(i * 7 % 50) - 10, y = static_cast<int>(i * 5 % 40) - 10;
-        ASSERT_EQ(sti.RenderPage(i, canvasMine, x, y), 0);
+        ASSERT_EQ(sti.RenderPage(i, canvasMine, x, y), rc::kOk);
         ReferenceRenderPage(sti, i, canvasTheirs, x, y);
         ASSERT_TRUE(canvasMine == canvasTheirs) << what << ": page " << i << " at " << x << "," << y;
     }
     TBitmap sheet, reference;
     sheet.SetSize(5, 5);  // something to draw over
-    ASSERT_EQ(sti.RenderSheet(sheet), 0);
+    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
     ReferenceSheet(sti, reference);
     ASSERT_TRUE(sheet == reference) << what << ": sheet";
     TSheetRows rows(sti);
@@ -397,7 +397,7 @@ TEST(Equivalence, DecodersAndSheetDrawWhatThePixelByPixelDecoderDraws) {
         fx::TempDir dir;
         fx::WriteFile(dir / "random.sti", file.Build());
         TSti sti;
-        ASSERT_EQ(sti.Open(dir / "random.sti", 0), 0);
+        ASSERT_EQ(sti.Open(dir / "random.sti", 0), rc::kOk);
         ExpectSameDrawing(sti, "round " + std::to_string(round));
         // A palette changed after drawing is seen by the next drawing.
         sti.Palette[0] ^= 0xFF;
@@ -412,7 +412,7 @@ TEST(Equivalence, RealImagesDrawWhatThePixelByPixelDecoderDraws) {
     for (const char* name :
          {"FONT10ARIAL.sti", "loadscreentab.sti", "not-found-big.sti", "save-load-addons.sti", "scroll-bar.sti"}) {
         TSti sti;
-        ASSERT_EQ(sti.Open(dir + "/" + name, 0), 0) << name;
+        ASSERT_EQ(sti.Open(dir + "/" + name, 0), rc::kOk) << name;
         ExpectSameDrawing(sti, name);
     }
 }
@@ -427,15 +427,15 @@ TEST(Equivalence, OpenedPagesSurviveEditingAndLoadingAgain) {
         file.pages.push_back(fx::SolidPage(static_cast<std::int16_t>(1 + i % 4), 2, static_cast<std::uint8_t>(1 + i)));
     fx::WriteFile(dir / "pages.sti", file.Build());
     TSti sti;
-    ASSERT_EQ(sti.Open(dir / "pages.sti", 0), 0);
+    ASSERT_EQ(sti.Open(dir / "pages.sti", 0), rc::kOk);
     TBitmap picture;
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SetSize(2, 2);
-    ASSERT_EQ(sti.AddPage(picture, "pages003.bmp", 0, 0, 0, -1, -1, -1), 0);  // replaces an opened page
-    ASSERT_EQ(sti.DeletePage("pages005.bmp"), 0);
-    ASSERT_EQ(sti.AddPage(picture, "", 0, 0, 0, -1, -1, -1), 0);
+    ASSERT_EQ(sti.AddPage(picture, "pages003.bmp", 0, 0, 0, -1, -1, -1), rc::kOk);  // replaces an opened page
+    ASSERT_EQ(sti.DeletePage("pages005.bmp"), rc::kOk);
+    ASSERT_EQ(sti.AddPage(picture, "", 0, 0, 0, -1, -1, -1), rc::kOk);
     const TStiRecord copy = *sti.Page(0);  // a copy holds its own bytes
-    ASSERT_EQ(sti.LoadPages(), 0);         // the pages again, after the ones there
+    ASSERT_EQ(sti.LoadPages(), rc::kOk);         // the pages again, after the ones there
     ASSERT_EQ(sti.Pages.Count(), 12 + 12);
     EXPECT_EQ(sti.Pages[2], "pages002.bmp");
     EXPECT_EQ(sti.Pages[3], "pages003.bmp");
@@ -445,7 +445,7 @@ TEST(Equivalence, OpenedPagesSurviveEditingAndLoadingAgain) {
     EXPECT_EQ(sti.Page(3)->Width, 2);
     EXPECT_EQ(sti.Page(12 + 3)->Data, file.pages[3].data);
     EXPECT_EQ(sti.Page(5)->Data, file.pages[6].data);
-    ASSERT_EQ(sti.Open(dir / "pages.sti", 0), 0);  // frees all of it
+    ASSERT_EQ(sti.Open(dir / "pages.sti", 0), rc::kOk);  // frees all of it
     EXPECT_EQ(copy.Data, file.pages[0].data);
     EXPECT_EQ(sti.Pages.Count(), 12);
 }

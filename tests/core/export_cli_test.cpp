@@ -125,7 +125,7 @@ TEST(ExportCli, AFailedImageLeavesTheOthers) {
     fx::WriteFile(dir / "in/b.sti", Bytes(50, 'S'));
     fx::WriteFile(dir / "in/c.sti", stitest::TwoPages());
     const fx::CliOutcome o = RunCli({"export", "-C", dir / "out", dir / "in", dir / "missing.sti"});
-    EXPECT_EQ(o.status, rc::kNotSti) << o.err;
+    EXPECT_EQ(o.Result(), rc::kNotSti) << o.err;
     EXPECT_NE(o.err.find(dir / "in/b.sti"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(dir / "missing.sti"), std::string::npos) << o.err;
     EXPECT_TRUE(fs::exists(dir / "out/a/a000.bmp"));
@@ -147,7 +147,7 @@ TEST(ExportCli, OutputLimitHoldsForTheWholeRun) {
     ASSERT_EQ(single.status, 0) << "each image alone is within extract's limit: " << single.err;
 
     const fx::CliOutcome o = RunCli({"export", "-j", "1", "-C", dir / "out", dir / "in"});
-    EXPECT_EQ(o.status, rc::kNotSti) << o.err;
+    EXPECT_EQ(o.Result(), rc::kNotSti) << o.err;
     EXPECT_TRUE(fs::exists(dir / "out/a/a.bmp"));
     EXPECT_FALSE(fs::exists(dir / "out/b/b.bmp"));
     EXPECT_NE(o.err.find("--no-limits"), std::string::npos) << o.err;
@@ -160,7 +160,7 @@ TEST(ExportCli, ImagesThatWouldShareAFolderAreRefused) {
     fx::WriteFile(dir / "x/same.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
     fx::WriteFile(dir / "y/same.sti", stitest::Build({fx::SolidPage(3, 3, 6)}));
     const fx::CliOutcome o = RunCli({"export", "-C", dir / "out", dir / "x/same.sti", dir / "y/same.sti"});
-    EXPECT_EQ(o.status, rc::kCannotCreateOutput) << o.err;
+    EXPECT_EQ(o.Result(), rc::kCannotCreateOutput) << o.err;
     EXPECT_NE(o.err.find(dir / "y/same.sti"), std::string::npos) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "out/same/same.bmp"), [&] {
         RunCli({"extract", dir / "x/same.sti", "-C", dir / "ref"});

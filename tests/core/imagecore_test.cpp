@@ -26,7 +26,7 @@ fx::Bytes Cut(fx::Bytes b, std::size_t bytes) {
 struct TCase {
     const char* name;
     std::function<fx::Bytes()> build;
-    int open = rc::kOk;
+    rc open = rc::kOk;
     int count = 0;
     bool trueColor = false;
     bool animated = false;

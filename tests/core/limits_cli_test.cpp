@@ -76,7 +76,7 @@ struct LimitCase {
     Bytes (*bytes)();
     const char* file;
     std::vector<std::string> args;  // after the program; FILE and OUT stand for the paths
-    int status;
+    rc status;
     const char* says;  // a piece of the message, after "velmora-cli: FILE: "
 };
 
@@ -100,7 +100,7 @@ TEST_P(CliLimits, RefusesSmallAndWritesNothing) {
     // that is the program's own.
     const long before = fx::CurrentRssKb();
     const fx::ChildOutcome o = fx::RunChild([&](std::string&) { return fx::Exec(argv, err); });
-    EXPECT_EQ(o.status, c.status) << fx::ReadText(err);
+    EXPECT_EQ(o.Result(), c.status) << fx::ReadText(err);
     const std::string message = fx::ReadText(err);
     EXPECT_EQ(message.rfind("velmora-cli: " + file + ": ", 0), 0u) << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 OverlappingLibrary,
                                 "lib.slf",
                                 {"extract", "FILE", "-C", "OUT"},
-                                1,
+                                ResultFromStatus(1),
                                 "more than the limit of 67108864 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -237,7 +237,7 @@ TEST_F(PngCli, ExtractUsage) {
         fx::WriteFile(dir / "empty.sti", s.Build());
         return RunCli({"extract", dir / "empty.sti", "--png", "-C", dir / "e", "empty000.bmp"});
     }();
-    EXPECT_EQ(empty.status, rc::kEmptyPage);
+    EXPECT_EQ(empty.Result(), rc::kEmptyPage);
     EXPECT_NE(empty.err.find("no pixels"), std::string::npos) << empty.err;
 }
 
@@ -376,7 +376,7 @@ TEST_F(PngCreate, RefusesAnExistingFileUnlessForced) {
     const std::string made = dir / "made.sti";
     fx::WriteText(made, "keep me");
     const auto refused = RunCli(Words({"create", made}, pngs));
-    EXPECT_EQ(refused.status, rc::kOutputExists);
+    EXPECT_EQ(refused.Result(), rc::kOutputExists);
     EXPECT_NE(refused.err.find("--force"), std::string::npos);
     EXPECT_EQ(fx::ReadText(made), "keep me");
     ASSERT_EQ(RunCli(Words({"create", made, "--force"}, pngs)).status, 0);
@@ -435,20 +435,20 @@ TEST_F(PngCreate, Refusals) {
         {"PicturesAndSheet", {"create", out, pngs[0], "--sheet", sheet, dir / "notjson.json"}, 64},
         {"PaletteWithoutFile", {"create", out, pngs[0], "--palette"}, 64},
         {"UnknownOption", {"create", out, "--what", pngs[0]}, 64},
-        {"TransparentNotANumber", {"create", out, "--transparent", "1", "x", "3", pngs[0]}, rc::kBadNumber},
-        {"PaletteFromRgbPng", {"create", out, "--palette", dir / "rgb.png", pngs[0]}, rc::kBadPalette},
-        {"PaletteFromSixteenBitImage", {"create", out, "--palette", dir / "pic.sti", pngs[0]}, rc::kBadPalette},
-        {"PaletteFromText", {"create", out, "--palette", dir / "notjson.json", pngs[0]}, rc::kBadPalette},
-        {"SheetJsonNotJson", {"create", out, "--sheet", sheet, dir / "notjson.json"}, rc::kBadSheet},
-        {"SheetJsonWithoutFrames", {"create", out, "--sheet", sheet, dir / "noframes.json"}, rc::kBadSheet},
+        {"TransparentNotANumber", {"create", out, "--transparent", "1", "x", "3", pngs[0]}, ExitStatus(rc::kBadNumber)},
+        {"PaletteFromRgbPng", {"create", out, "--palette", dir / "rgb.png", pngs[0]}, ExitStatus(rc::kBadPalette)},
+        {"PaletteFromSixteenBitImage", {"create", out, "--palette", dir / "pic.sti", pngs[0]}, ExitStatus(rc::kBadPalette)},
+        {"PaletteFromText", {"create", out, "--palette", dir / "notjson.json", pngs[0]}, ExitStatus(rc::kBadPalette)},
+        {"SheetJsonNotJson", {"create", out, "--sheet", sheet, dir / "notjson.json"}, ExitStatus(rc::kBadSheet)},
+        {"SheetJsonWithoutFrames", {"create", out, "--sheet", sheet, dir / "noframes.json"}, ExitStatus(rc::kBadSheet)},
         // The game reads no image without pages.
-        {"SheetOfNoFrames", {"create", out, "--sheet", sheet, dir / "emptyframes.json"}, rc::kNoPagesLeft},
-        {"FrameOutsideTheSheet", {"create", out, "--sheet", sheet, dir / "outside.json"}, rc::kBadSheet},
-        {"FrameAtANegativeColumn", {"create", out, "--sheet", sheet, dir / "negative.json"}, rc::kBadSheet},
-        {"FrameOfText", {"create", out, "--sheet", sheet, dir / "text.json"}, rc::kBadSheet},
-        {"OffsetNotWhole", {"create", out, "--sheet", sheet, dir / "badoffset.json"}, rc::kBadSheet},
-        {"OffsetBeyondSixteenBits", {"create", out, "--sheet", sheet, dir / "bigoffset.json"}, rc::kOffsetOutOfRange},
-        {"SheetJsonMissing", {"create", out, "--sheet", sheet, dir / "none.json"}, rc::kBadSheet},
+        {"SheetOfNoFrames", {"create", out, "--sheet", sheet, dir / "emptyframes.json"}, ExitStatus(rc::kNoPagesLeft)},
+        {"FrameOutsideTheSheet", {"create", out, "--sheet", sheet, dir / "outside.json"}, ExitStatus(rc::kBadSheet)},
+        {"FrameAtANegativeColumn", {"create", out, "--sheet", sheet, dir / "negative.json"}, ExitStatus(rc::kBadSheet)},
+        {"FrameOfText", {"create", out, "--sheet", sheet, dir / "text.json"}, ExitStatus(rc::kBadSheet)},
+        {"OffsetNotWhole", {"create", out, "--sheet", sheet, dir / "badoffset.json"}, ExitStatus(rc::kBadSheet)},
+        {"OffsetBeyondSixteenBits", {"create", out, "--sheet", sheet, dir / "bigoffset.json"}, ExitStatus(rc::kOffsetOutOfRange)},
+        {"SheetJsonMissing", {"create", out, "--sheet", sheet, dir / "none.json"}, ExitStatus(rc::kBadSheet)},
         {"PictureMissing", {"create", out, dir / "none.png"}, 1},
     };
     for (const Case& c : cases) {

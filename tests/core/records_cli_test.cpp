@@ -99,7 +99,7 @@ TEST_F(RecordsCli, SheetJsonCarriesTheRecordsIntoCreate) {
     doc["frames"][1]["record"]["numberOfFrames"] = 300;
     fx::WriteText(dir / "bad.json", doc.dump());
     made = RunCli({"create", dir / "bad.sti", "--palette", anim, "--sheet", dir / "s.png", dir / "bad.json"});
-    EXPECT_EQ(made.status, rc::kBadSheet);
+    EXPECT_EQ(made.Result(), rc::kBadSheet);
     EXPECT_NE(made.err.find("numberOfFrames"), std::string::npos) << made.err;
     EXPECT_FALSE(fs::exists(dir / "bad.sti"));
 }
@@ -116,7 +116,7 @@ TEST_F(RecordsCli, EditsOfAMismatchedBlockAreRefusedNamingFileAndMismatch) {
          {std::vector<std::string>{"add", anim, bmp}, std::vector<std::string>{"delete", anim, "anim001.bmp"}}) {
         SCOPED_TRACE(args[0]);
         const auto r = RunCli(args);
-        EXPECT_EQ(r.status, rc::kRecordsMismatch);
+        EXPECT_EQ(r.Result(), rc::kRecordsMismatch);
         EXPECT_NE(r.err.find(anim), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("60 bytes, but 4 pages need 16 x 4 = 64"), std::string::npos) << r.err;
         EXPECT_EQ(Lines(r.err), 1u) << r.err;
@@ -153,7 +153,7 @@ TEST_F(RecordsCli, InfoPrintsTheHeaderInWordsAndThePagesWithTheirRecords) {
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_NE(one.out.find("Kind:           indexed, 1 page\n"), std::string::npos) << one.out;
 
-    EXPECT_EQ(RunCli({"info", dir / "missing.sti"}).status, rc::kCannotOpenSti);
+    EXPECT_EQ(RunCli({"info", dir / "missing.sti"}).Result(), rc::kCannotOpenSti);
     EXPECT_EQ(RunCli({"info"}).status, 64);
 }
 
@@ -379,7 +379,7 @@ TEST_F(RecordsCli, TrueColourRoundTripsEveryWord) {
     EXPECT_EQ(one[64] | one[65] << 8, 0xF800 | 1 << 5 | 1);
 
     EXPECT_EQ(RunCli({"create", dir / "x.sti", "--true-colour", dir / "one.bmp", dir / "one.bmp"}).status, 64);
-    EXPECT_EQ(RunCli({"create", made, "--true-colour", dir / "one.bmp"}).status, rc::kOutputExists);
+    EXPECT_EQ(RunCli({"create", made, "--true-colour", dir / "one.bmp"}).Result(), rc::kOutputExists);
 }
 
 }  // namespace

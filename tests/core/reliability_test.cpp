@@ -156,7 +156,7 @@ struct HostileCase {
     const char* name;
     std::function<void(const fx::TempDir&)> make;
     std::vector<std::string> args;  // after the program; files relative to the folder
-    int status;
+    rc status;
     const char* said;  // part of the message
 };
 
@@ -181,14 +181,14 @@ TEST_P(HostileInputs, AreRefusedBeforeMemoryIsSpent) {
         args.erase(args.begin());
         int status = 0;
         try {
-            status = command == "add" ? AddCommand(args) : CreateCommand(args);
+            status = ExitStatus(command == "add" ? AddCommand(args) : CreateCommand(args));
         } catch (const std::exception& e) {
             report += e.what();
             status = 1;
         }
         return status;
     });
-    EXPECT_EQ(o.status, c.status) << o.report;
+    EXPECT_EQ(o.Result(), c.status) << o.report;
     EXPECT_NE(o.report.find(c.said), std::string::npos) << o.report;
     EXPECT_LT(o.maxRssKb - fx::CurrentRssKb(), 100 * 1024) << "kB beyond the test's own";
     EXPECT_EQ(fx::ReadFile(dir / "tiles.sti"), before);
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       fx::WriteFile(d / "text.png", png);
                                   },
                                   {"add", "tiles.sti", "text.png"},
-                                  1,
+                                  ResultFromStatus(1),
                                   "a chunk claims more bytes than the file holds"},
                       HostileCase{"SheetOf100FullFrames",
                                   [](const fx::TempDir& d) {
@@ -254,7 +254,7 @@ TEST(HostileInputs, NoLimitsLiftsTheSheetFrameLimit) {
     fx::WriteText(dir / "sheet.json", Frames(2, 4096, 2100));  // 17.2 M pixels: over the floor
     const fx::CliOutcome refused =
         fx::RunCli({"create", dir / "a.sti", "--sheet", dir / "sheet.png", dir / "sheet.json"});
-    EXPECT_EQ(refused.status, rc::kBadSheet) << refused.err;
+    EXPECT_EQ(refused.Result(), rc::kBadSheet) << refused.err;
     const fx::CliOutcome lifted =
         fx::RunCli({"create", dir / "b.sti", "--no-limits", "--sheet", dir / "sheet.png", dir / "sheet.json"});
     EXPECT_EQ(lifted.status, 0) << lifted.err;
@@ -329,14 +329,14 @@ TEST(FileSizeLimit, FailsALibraryExtractionCleanly) {
         [&](std::string& report) {
             SetComplaintSink(
                 [&](const std::string& subject, const std::string& text) { report += subject + ": " + text; });
-            return ExtractSlf(dir / "lib.slf", dir / "out");
+            return ExitStatus(ExtractSlf(dir / "lib.slf", dir / "out"));
         },
         [] {
             std::signal(SIGXFSZ, SIG_DFL);
             return fx::LimitFileSize(4096);
         });
     EXPECT_EQ(o.signal, 0) << "killed by the file-size limit";
-    EXPECT_EQ(o.status, rc::kCannotCreateOutput);
+    EXPECT_EQ(o.Result(), rc::kCannotCreateOutput);
     EXPECT_NE(o.report.find("big.txt"), std::string::npos) << o.report;
     EXPECT_EQ(fx::ReadFile(dir / "out/small.txt"), Bytes(100, 's'));
     EXPECT_FALSE(fs::exists(dir / "out/big.txt"));

@@ -11,7 +11,7 @@ namespace {
 
 struct ResultCase {
     const char* name;
-    int code;
+    rc code;
     int status;  // the number the code must keep
 };
 
@@ -53,7 +53,7 @@ const ResultCase kResults[] = {
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {
-    for (const ResultCase& c : kResults) EXPECT_EQ(c.code, c.status) << c.name;
+    for (const ResultCase& c : kResults) EXPECT_EQ(ExitStatus(c.code), c.status) << c.name;
 }
 
 TEST(ResultCodes, EveryCodeHasATextOfItsOwn) {
@@ -66,8 +66,8 @@ TEST(ResultCodes, EveryCodeHasATextOfItsOwn) {
 }
 
 TEST(ResultCodes, AnUnknownCodeIsNamedByNumber) {
-    EXPECT_EQ(ResultMessage(3), "failed with result code 3");
-    EXPECT_EQ(ResultMessage(-1), "failed with result code -1");
+    EXPECT_EQ(ResultMessage(ResultFromStatus(3)), "failed with result code 3");
+    EXPECT_EQ(ResultMessage(ResultFromStatus(-1)), "failed with result code -1");
 }
 
 }  // namespace

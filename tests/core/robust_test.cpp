@@ -46,7 +46,7 @@ using fx::Bytes;
 
 // "The operation raised EPlatformError", in outcome fields that otherwise
 // hold result codes.
-constexpr int kRaised = -1000;
+constexpr rc kRaised = ResultFromStatus(-1000);
 
 // Work limits of the checks, so that the whole file runs in seconds: a page
 // is rendered at its own size up to this many pixels (larger ones only into
@@ -201,7 +201,7 @@ std::vector<std::size_t> StiFields(const Bytes& b, std::size_t base) {
 // --- the STI pipeline ----------------------------------------------------------
 
 struct TStiOutcome {
-    int open = kRaised;
+    rc open = kRaised;
     int pages = 0;
 };
 
@@ -324,11 +324,11 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         EXPECT_EQ(sti.Pages.Count(), 0);
         return out;
     }
-    EXPECT_EQ(out.open, isSti ? 0 : 7);
+    EXPECT_EQ(out.open, isSti ? rc::kOk : rc::kNotSti);
     // The listing never fails: heading, rule, a row per page, rule.
     const std::string list = sti.ListText();
     EXPECT_EQ(CountLines(list), sti.Pages.Count() + 3);
-    if (out.open != 0 || !isSti) {
+    if (out.open != rc::kOk || !isSti) {
         EXPECT_EQ(sti.Pages.Count(), 0);
         return out;
     }
@@ -349,7 +349,7 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         const std::uint64_t words = NotNegative(sti.PictureWidth()) * NotNegative(sti.PictureHeight());
         EXPECT_EQ(r.Data, Slice(file, b + kStiHeaderSize, 2 * words));
         CheckTrueColourRender(sti);
-        EXPECT_EQ(sti.Save(savePath.empty() ? path : savePath), base != 0 ? 19 : 17);
+        EXPECT_EQ(sti.Save(savePath.empty() ? path : savePath), base != 0 ? rc::kInsideLibrary : rc::kTrueColor);
         return out;
     }
 
@@ -456,11 +456,11 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
 // --- the library pipeline ------------------------------------------------------
 
 struct TSlfOutcome {
-    int open = kRaised;
+    rc open = kRaised;
     int entries = 0;
-    int extract = kRaised;
+    rc extract = kRaised;
     std::vector<Bytes> extracted;  // the files Extract wrote, entry by entry
-    int stiOpen = kRaised;         // the viewer's Open of the first entry
+    rc stiOpen = kRaised;          // the viewer's Open of the first entry
 };
 
 constexpr int kExtractedEntries = 32;
@@ -527,7 +527,7 @@ TSlfOutcome RunSlf(const Bytes& file, const std::string& path, const std::string
     }
 
     for (int i = 0; i < std::min(entries, kOpenedEntries) && !::testing::Test::HasFatalFailure(); ++i) {
-        const int r =
+        const rc r =
             RunSti(file, path, static_cast<std::int32_t>(slf.Entry(i)->EntryOffset()), std::string(), false).open;
         if (i == 0) out.stiOpen = r;
     }
@@ -546,11 +546,12 @@ void RunCliExtract(const Bytes& file, const std::string& root) {
     std::vector<std::string> complaints;
     SetComplaintSink(
         [&](const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); });
-    const int r = ExtractSlf(library, root + "/x/y");
+    const rc r = ExtractSlf(library, root + "/x/y");
     SetComplaintSink(nullptr);
-    EXPECT_TRUE(r == 0 || r == 1 || r == 6 || r == rc::kNotLibrary) << r;
-    if (r != 0) {
-        EXPECT_FALSE(complaints.empty()) << r;
+    EXPECT_TRUE(r == rc::kOk || r == ResultFromStatus(1) || r == rc::kCannotCreateOutput || r == rc::kNotLibrary)
+        << ExitStatus(r);
+    if (r != rc::kOk) {
+        EXPECT_FALSE(complaints.empty()) << ExitStatus(r);
     }
     for (auto it = std::filesystem::recursive_directory_iterator(root);
          it != std::filesystem::recursive_directory_iterator(); ++it) {
@@ -694,7 +695,7 @@ void RunPng(const Bytes& bytes, const std::string& path, const std::string& imag
 
     TSti sti;
     ASSERT_EQ(sti.Open(imagePath, 0), rc::kOk);
-    const int added = sti.AddPngPage(png, std::string(), {});
+    const rc added = sti.AddPngPage(png, std::string(), {});
     if (added != rc::kOk) {
         EXPECT_TRUE(added == rc::kPictureTooLarge || added == rc::kOffsetOutOfRange) << added;
         return;
@@ -987,9 +988,9 @@ bool AllBlack(const TBitmap& b) {
 struct StiEdge {
     const char* name;
     std::function<Bytes()> build;
-    int open = rc::kOk;    // Open's result
+    rc open = rc::kOk;     // Open's result
     int pages = 0;         // pages it loads
-    int render = rc::kOk;  // RenderPage(0, fresh bitmap, 0, 0): a result code or kRaised
+    rc render = rc::kOk;   // RenderPage(0, fresh bitmap, 0, 0): a result code or kRaised
     int width = 0;         // the bitmap's size after a render that returned rc::kOk
     int height = 0;
     std::function<void(const TSti&, const TBitmap&)> check = nullptr;
@@ -1162,9 +1163,9 @@ TEST_P(RobustStiEdge, GivesItsExpectedResult) {
     EXPECT_EQ(out.pages, c.pages);
 
     TSti sti;
-    ASSERT_EQ(sti.Open(dir / "edge.sti", rc::kOk), c.open);
+    ASSERT_EQ(sti.Open(dir / "edge.sti", 0), c.open);
     TBitmap page;
-    int render;
+    rc render;
     try {
         render = sti.RenderPage(0, page, 0, 0);
     } catch (const EPlatformError& e) {
@@ -1201,7 +1202,7 @@ struct SlfEdge {
     int entries = 2;
     // What Extract wrote for each entry, from the library's bytes.
     std::function<std::vector<Bytes>(const Bytes&)> extracted;
-    int stiOpen = rc::kOk;  // the viewer's Open of entry 0 at its offset
+    rc stiOpen = rc::kOk;  // the viewer's Open of entry 0 at its offset
 };
 
 std::ostream& operator<<(std::ostream& os, const SlfEdge& c) { return os << c.name; }

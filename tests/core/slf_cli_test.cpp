@@ -56,7 +56,7 @@ TEST(SlfCliList, PrintsTheTable) {
     const std::string sixty(60, 'Q');
     fx::WriteFile(dir / "lib.slf", fx::Slf("maps\\", {{"a.dat", Filled(77, 1)}, {sixty, {}}, {"sub\\b.sti", {1}}}));
     Outcome o = Cli("list " + ShellQuote(dir / "lib.slf"));
-    EXPECT_EQ(o.status, rc::kOk);
+    EXPECT_EQ(o.Result(), rc::kOk);
     EXPECT_EQ(o.err, "");
     const std::string rule = std::string(79, '-') + "\n";
     EXPECT_EQ(o.out, "Name" + std::string(46, ' ') + "Size\n" + rule + PrintfRow("maps\\a.dat", 77) +
@@ -66,7 +66,7 @@ TEST(SlfCliList, PrintsTheTable) {
 TEST(SlfCliList, MissingLibrary) {
     fx::TempDir dir;
     Outcome o = Cli("list " + ShellQuote(dir / "gone.slf"));
-    EXPECT_EQ(o.status, rc::kCannotOpenLibrary);
+    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
     EXPECT_NE(o.err.find("gone.slf"), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
 }
@@ -77,7 +77,7 @@ TEST(SlfCliList, RealLibrary) {
     TSlf slf;
     ASSERT_EQ(slf.Open(real + "/custom.slf", 0), rc::kOk);
     Outcome o = Cli("list " + ShellQuote(real + "/custom.slf"));
-    EXPECT_EQ(o.status, rc::kOk);
+    EXPECT_EQ(o.Result(), rc::kOk);
     EXPECT_EQ(o.out, slf.ListText());
 }
 
@@ -92,7 +92,7 @@ TEST(SlfCliExtract, ReproducesEveryEntryInNestedFolders) {
                 {{"tiles\\grass.sti", big}, {"readme.txt", small}, {"tiles\\deep/c.bin", third}, {"empty.dat", {}}}));
     for (int round = 0; round < 2; ++round) {  // the second round replaces the files
         Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out/sub"));
-        ASSERT_EQ(o.status, rc::kOk) << o.err;
+        ASSERT_EQ(o.Result(), rc::kOk) << o.err;
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(fx::ReadFile(dir / "out/sub/gfx/tiles/grass.sti"), big);
         EXPECT_EQ(fx::ReadFile(dir / "out/sub/gfx/readme.txt"), small);
@@ -110,7 +110,7 @@ TEST(SlfCliExtract, DefaultsToTheCurrentFolder) {
     fs::create_directory(dir / "here");
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"a\\b.txt", {1, 2}}}));
     Outcome o = Cli("extract ../lib.slf", dir / "here");
-    ASSERT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "here/a/b.txt"), (Bytes{1, 2}));
 }
 
@@ -119,7 +119,7 @@ TEST(SlfCliExtract, RealLibrary) {
     if (real.empty()) GTEST_SKIP() << "no real data";
     fx::TempDir dir;
     Outcome o = Cli("extract " + ShellQuote(real + "/custom.slf") + " -C " + ShellQuote(dir.path()));
-    ASSERT_EQ(o.status, rc::kOk) << o.err;
+    ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     TSlf slf;
     ASSERT_EQ(slf.Open(real + "/custom.slf", 0), rc::kOk);
     Bytes all = fx::ReadFile(real + "/custom.slf");
@@ -150,7 +150,7 @@ TEST_P(SlfCliHostile, IsRefusedAndNothingIsWritten) {
     const std::set<std::string> before = Tree(dir.path());
 
     Outcome o = Cli("extract " + ShellQuote(dir / "a/lib.slf") + " -C " + ShellQuote(dir / "a/out"), dir / "a");
-    EXPECT_EQ(o.status, rc::kCannotCreateOutput);
+    EXPECT_EQ(o.Result(), rc::kCannotCreateOutput);
     EXPECT_NE(o.err.find("entry 1"), std::string::npos) << o.err;
     if (!(c.libraryPath + c.entryName).empty()) {
         EXPECT_NE(o.err.find(c.libraryPath + c.entryName), std::string::npos) << o.err;
@@ -178,7 +178,7 @@ TEST(SlfCliExtract, DoesNotFollowALinkedFolder) {
     fs::create_directory_symlink(outside.path(), dir / "out/link");
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"link\\x.txt", {1}}}));
     Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.status, rc::kCannotCreateOutput);
+    EXPECT_EQ(o.Result(), rc::kCannotCreateOutput);
     EXPECT_NE(o.err.find("link\\x.txt"), std::string::npos) << o.err;
     EXPECT_TRUE(Tree(outside.path()).empty());
 }
@@ -191,7 +191,7 @@ TEST(SlfCliExtract, ReplacesALinkInsteadOfWritingThroughIt) {
     fs::create_hard_link(outside / "victim", dir / "out/hard");
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"name", {1, 2}}, {"hard", {3}}}));
     Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     EXPECT_EQ(fx::ReadText(outside / "victim"), "keep");
     EXPECT_FALSE(fs::is_symlink(dir / "out/name"));
     EXPECT_EQ(fx::ReadFile(dir / "out/name"), (Bytes{1, 2}));
@@ -205,7 +205,7 @@ TEST(SlfCliExtract, NeverReplacesTheLibraryItself) {
     const Bytes lib = fx::Slf("", {{"first", {1}}, {"lib.slf", {6, 6, 6}}, {"after", {2}}});
     fx::WriteFile(dir / "lib.slf", lib);
     Outcome o = Cli("extract lib.slf", dir.path());
-    EXPECT_EQ(o.status, rc::kCannotCreateOutput);
+    EXPECT_EQ(o.Result(), rc::kCannotCreateOutput);
     EXPECT_NE(o.err.find("entry 1 'lib.slf'"), std::string::npos) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "lib.slf"), lib);
     EXPECT_EQ(fx::ReadFile(dir / "first"), Bytes{1});
@@ -215,7 +215,7 @@ TEST(SlfCliExtract, NeverReplacesTheLibraryItself) {
     fx::TempDir out;
     fs::create_symlink(dir / "lib.slf", out / "lib.slf");
     o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(out.path()));
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "lib.slf"), lib);
     EXPECT_FALSE(fs::is_symlink(out / "lib.slf"));
     EXPECT_EQ(fx::ReadFile(out / "lib.slf"), (Bytes{6, 6, 6}));
@@ -225,7 +225,7 @@ TEST(SlfCliExtract, FileInThePlaceOfAFolderStops) {
     fx::TempDir dir;
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"first", {1}}, {"first\\second", {2}}, {"third", {3}}}));
     Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.status, rc::kCannotCreateOutput);
+    EXPECT_EQ(o.Result(), rc::kCannotCreateOutput);
     EXPECT_NE(o.err.find("first\\second"), std::string::npos) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "out/first"), Bytes{1});
     EXPECT_FALSE(fs::exists(dir / "out/third"));
@@ -235,7 +235,7 @@ TEST(SlfCliExtract, LaterDuplicateReplacesTheEarlierWithAWarning) {
     fx::TempDir dir;
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"same", {1}}, {"same", {2, 2}}}));
     Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.status, rc::kOk);
+    EXPECT_EQ(o.Result(), rc::kOk);
     EXPECT_NE(o.err.find("entry 1"), std::string::npos) << o.err;
     EXPECT_EQ(fx::ReadFile(dir / "out/same"), (Bytes{2, 2}));
 }
@@ -250,7 +250,7 @@ TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsRefusedAsNoLibrary) {
     fx::Put32(lib, cutEntry + 260, 100);
     fx::WriteFile(dir / "lib.slf", lib);
     Outcome o = Cli("extract " + ShellQuote(dir / "lib.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.status, rc::kNotLibrary);
+    EXPECT_EQ(o.Result(), rc::kNotLibrary);
     EXPECT_NE(o.err.find("entry 1 (100 bytes at " + std::to_string(lib.size() - 4) + ")"), std::string::npos) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
@@ -258,7 +258,7 @@ TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsRefusedAsNoLibrary) {
 TEST(SlfCliExtract, MissingLibrary) {
     fx::TempDir dir;
     Outcome o = Cli("extract " + ShellQuote(dir / "gone.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.status, rc::kCannotOpenLibrary);
+    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
@@ -282,33 +282,33 @@ protected:
 
 TEST_F(SlfCliSti, ListFindsTheEntryByEitherName) {
     Outcome plain = Cli("list " + ShellQuote(dir_ / "plain/lib.sti"));
-    ASSERT_EQ(plain.status, rc::kOk) << plain.err;
+    ASSERT_EQ(plain.Result(), rc::kOk) << plain.err;
     EXPECT_NE(plain.out.find("lib000.bmp"), std::string::npos) << plain.out;
     for (const char* entry : {"tiles\\grass.sti", "TILES/GRASS.STI", "grass.sti", "Grass.Sti"}) {
         Outcome o = Cli("list " + ShellQuote(dir_ / "lib.slf") + ":" + ShellQuote(entry));
-        EXPECT_EQ(o.status, rc::kOk) << entry << ": " << o.err;
+        EXPECT_EQ(o.Result(), rc::kOk) << entry << ": " << o.err;
         EXPECT_EQ(o.out, plain.out) << entry;
     }
 }
 
 TEST_F(SlfCliSti, MissingEntryIsNamed) {
     Outcome o = Cli("list " + ShellQuote(dir_ / "lib.slf:nope.sti"));
-    EXPECT_EQ(o.status, rc::kNoSuchPage);
+    EXPECT_EQ(o.Result(), rc::kNoSuchPage);
     EXPECT_NE(o.err.find("nope.sti"), std::string::npos) << o.err;
     o = Cli("list " + ShellQuote(dir_ / "gone.slf:grass.sti"));
-    EXPECT_EQ(o.status, rc::kCannotOpenLibrary);
+    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
 }
 
 TEST_F(SlfCliSti, SheetAndExtractOfAnEntry) {
     Outcome o = Cli("sheet " + ShellQuote(dir_ / "lib.slf:grass.sti") + " " + ShellQuote(dir_ / "sheet.bmp"));
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     Bytes sheet = fx::ReadFile(dir_ / "sheet.bmp");
     ASSERT_GE(sheet.size(), 2u);
     EXPECT_EQ(sheet[0], 'B');
     EXPECT_EQ(sheet[1], 'M');
 
     o = Cli("extract " + ShellQuote(dir_ / "lib.slf:grass.sti") + " -C " + ShellQuote(dir_ / "pages"));
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     EXPECT_TRUE(fs::exists(dir_ / "pages/lib000.bmp"));
     EXPECT_TRUE(fs::exists(dir_ / "pages/lib001.bmp"));
 }

@@ -197,7 +197,7 @@ TEST(SlfStates, AFileThatIsNoLibraryIsRefused) {
               std::vector<std::string>{"list", dir / "lib.slf:a.sti"}}) {
             SCOPED_TRACE(args[1]);
             const auto r = RunCli(args);
-            EXPECT_EQ(r.status, rc::kNotLibrary);
+            EXPECT_EQ(r.Result(), rc::kNotLibrary);
             EXPECT_NE(r.err.find("not an SLF library"), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
             EXPECT_TRUE(r.out.empty()) << r.out;

@@ -185,7 +185,7 @@ TEST(SlfOpenFailure, ReopenReplacesTheEntries) {
 
 // --- Extract -------------------------------------------------------------------
 
-using ExtractFn = int (TJa::*)(const TNameList&);
+using ExtractFn = rc (TJa::*)(const TNameList&);
 struct ExtractWay {
     const char* label;
     ExtractFn fn;
@@ -195,7 +195,7 @@ std::ostream& operator<<(std::ostream& os, const ExtractWay& c) { return os << c
 
 class SlfExtract : public ::testing::TestWithParam<ExtractWay> {
 protected:
-    int Run(TSlf& slf, const TNameList& names) { return (static_cast<TJa&>(slf).*GetParam().fn)(names); }
+    rc Run(TSlf& slf, const TNameList& names) { return (static_cast<TJa&>(slf).*GetParam().fn)(names); }
     // Opens a library of the given entries, written into the temp folder.
     void OpenLibrary(TSlf& slf, const std::vector<fx::SlfEntry>& entries, const std::string& libraryPath = "") {
         lib_ = fx::Slf(libraryPath, entries);

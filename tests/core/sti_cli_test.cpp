@@ -56,7 +56,7 @@ protected:
 
 TEST_F(StiCliTest, ListPrintsTheTable) {
     Outcome o = Cli("list " + Quote(path));
-    EXPECT_EQ(o.status, rc::kOk);
+    EXPECT_EQ(o.Result(), rc::kOk);
     EXPECT_EQ(o.out, sti.ListText());
     EXPECT_EQ(o.err, "");
 }
@@ -64,7 +64,7 @@ TEST_F(StiCliTest, ListPrintsTheTable) {
 TEST_F(StiCliTest, ExtractAllPagesIntoAFolderItCreates) {
     const std::string out = dir / "new/folder";
     Outcome o = Cli("extract " + Quote(path) + " -C " + Quote(out));
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     EXPECT_EQ(o.err, "");
     ASSERT_EQ(FilesIn(out), (std::vector<std::string>{"anim000.bmp", "anim001.bmp", "anim002.bmp"}));
     for (int i = 0; i < 3; ++i) {
@@ -78,28 +78,28 @@ TEST_F(StiCliTest, ExtractAllPagesIntoAFolderItCreates) {
 TEST_F(StiCliTest, ExtractNamedPagesIntoTheCurrentFolder) {
     fs::create_directory(dir / "here");
     Outcome o = Cli("extract " + Quote(path) + " ANIM001.BMP", dir / "here");
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     EXPECT_EQ(FilesIn(dir / "here"), std::vector<std::string>{"ANIM001.BMP"});
 }
 
 TEST_F(StiCliTest, ExtractOfAMissingPageNamesIt) {
     fs::create_directory(dir / "out");
     Outcome o = Cli("extract " + Quote(path) + " -C " + Quote(dir / "out") + " anim000.bmp nosuch.bmp");
-    EXPECT_EQ(o.status, rc::kNoSuchPage);
+    EXPECT_EQ(o.Result(), rc::kNoSuchPage);
     EXPECT_TRUE(IsOneLine(o.err)) << o.err;
     EXPECT_NE(o.err.find("nosuch.bmp"), std::string::npos) << o.err;
     EXPECT_EQ(FilesIn(dir / "out"), std::vector<std::string>{"anim000.bmp"});
 
     // The status is that of the last name, as the export reports it.
     o = Cli("extract " + Quote(path) + " -C " + Quote(dir / "out") + " nosuch.bmp anim001.bmp");
-    EXPECT_EQ(o.status, rc::kOk);
+    EXPECT_EQ(o.Result(), rc::kOk);
     EXPECT_NE(o.err.find("nosuch.bmp"), std::string::npos) << o.err;
 }
 
 TEST_F(StiCliTest, ExtractIntoAFileInsteadOfAFolderIs6) {
     fx::WriteText(dir / "taken", "a file");
     Outcome o = Cli("extract " + Quote(path) + " -C " + Quote(dir / "taken"));
-    EXPECT_EQ(o.status, rc::kCannotCreateOutput);
+    EXPECT_EQ(o.Result(), rc::kCannotCreateOutput);
     EXPECT_TRUE(IsOneLine(o.err)) << o.err;
     EXPECT_EQ(fx::ReadText(dir / "taken"), "a file");
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"anim.sti", "taken"}));
@@ -108,7 +108,7 @@ TEST_F(StiCliTest, ExtractIntoAFileInsteadOfAFolderIs6) {
 TEST_F(StiCliTest, SheetIsWrittenAsBmp) {
     const std::string out = dir / "sheet.bmp";
     Outcome o = Cli("sheet " + Quote(path) + " " + Quote(out));
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     TBitmap saved, drawn;
     LoadBmpFile(out, saved);
     ASSERT_EQ(sti.RenderSheet(drawn), rc::kOk);
@@ -120,7 +120,7 @@ TEST(StiCli, TrueColorSheetIsThePicture) {
     fx::TempDir dir;
     fx::WriteFile(dir / "pic.sti", fx::TrueColorSti(2, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
     Outcome o = Cli("sheet " + Quote(dir / "pic.sti") + " " + Quote(dir / "pic.bmp"));
-    EXPECT_EQ(o.status, rc::kOk) << o.err;
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     TBitmap saved;
     LoadBmpFile(dir / "pic.bmp", saved);
     ASSERT_EQ(saved.Width(), 2);
@@ -130,7 +130,7 @@ TEST(StiCli, TrueColorSheetIsThePicture) {
 struct FailureCase {
     const char* name;
     const char* command;
-    int status;
+    rc status;
 };
 
 TEST(StiCli, FailuresExitWithTheResultCodeAndOneLine) {
@@ -149,7 +149,7 @@ TEST(StiCli, FailuresExitWithTheResultCodeAndOneLine) {
         std::string args = std::string(c.command) + " " + Quote(file);
         if (std::string(c.command) == "sheet") args += " " + Quote(dir / "out.bmp");
         Outcome o = Cli(args);
-        EXPECT_EQ(o.status, c.status) << args;
+        EXPECT_EQ(o.Result(), c.status) << args;
         EXPECT_TRUE(IsOneLine(o.err)) << args << ": " << o.err;
         EXPECT_NE(o.err.find(file), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "") << args;
@@ -179,14 +179,14 @@ TEST(StiCliRealData, ListExtractAndSheetOfEveryFile) {
         TSti sti;
         ASSERT_EQ(sti.Open(file, 0), rc::kOk) << file;
         Outcome o = Cli("list " + Quote(file));
-        EXPECT_EQ(o.status, rc::kOk) << file;
+        EXPECT_EQ(o.Result(), rc::kOk) << file;
         EXPECT_EQ(o.out, sti.ListText());
         fx::TempDir out;
         o = Cli("extract " + Quote(file) + " -C " + Quote(out.path()));
-        EXPECT_EQ(o.status, rc::kOk) << file << o.err;
+        EXPECT_EQ(o.Result(), rc::kOk) << file << o.err;
         EXPECT_EQ(FilesIn(out.path()).size(), static_cast<std::size_t>(sti.Pages.Count())) << file;
         o = Cli("sheet " + Quote(file) + " " + Quote(out / "sheet.bmp"));
-        EXPECT_EQ(o.status, rc::kOk) << file << o.err;
+        EXPECT_EQ(o.Result(), rc::kOk) << file << o.err;
         TBitmap sheet;
         LoadBmpFile(out / "sheet.bmp", sheet);
         EXPECT_EQ(sheet.Width(), 643) << file;

@@ -323,7 +323,7 @@ constexpr int kAllTheFileHolds = -1;
 struct HostileCase {
     const char* name;
     std::function<Bytes()> build;
-    int result = rc::kOk;  // Open's
+    rc result = rc::kOk;  // Open's
     int pages = 0;         // pages that Open loads
     // Further checks on the opened image.
     std::function<void(TSti&, std::size_t fileSize)> check = nullptr;
@@ -336,7 +336,7 @@ void RendersEveryPage(TSti& sti, std::size_t) {
     for (int i = 0; i < sti.Pages.Count(); ++i) {
         TBitmap small;
         small.SetSize(8, 8);
-        EXPECT_EQ(sti.RenderPage(i, small, 1, rc::kNoItem), rc::kOk);
+        EXPECT_EQ(sti.RenderPage(i, small, 1, 1), rc::kOk);
     }
     TBitmap sheet;
     EXPECT_EQ(sti.RenderSheet(sheet), rc::kOk);

@@ -245,7 +245,7 @@ struct AddCase {
     std::function<TPngImage()> png;
     TAddOptions options = {};
     const char* page = "image000.bmp";  // the page replaced, "" to append
-    int result = rc::kOk;
+    rc result = rc::kOk;
     Bytes data = {};  // the page's stored bytes afterwards
     std::vector<std::uint8_t> indices = {};
     std::int16_t offsetX = 2, offsetY = 3;

@@ -77,9 +77,9 @@ inline fx::Bytes Build(std::vector<fx::Page> pages) {
 // Writes `bytes` as `name` in `dir` and opens it; fails the test when Open
 // does not return `expected`.
 inline void OpenBytes(TSti& sti, const fx::TempDir& dir, const std::string& name, const fx::Bytes& bytes,
-                      int expected = rc::kOk) {
+                      rc expected = rc::kOk) {
     fx::WriteFile(dir / name, bytes);
-    ASSERT_EQ(sti.Open(dir / name, rc::kOk), expected) << name;
+    ASSERT_EQ(sti.Open(dir / name, 0), expected) << name;
 }
 
 // Two pages, 3 x 2 of index 5 and 4 x 2 of index 6: the smallest image in

@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
         }
         if (what == "saveas" && argc == 4) {
             TSti sti;
-            const int r = sti.Open(argv[2], 0);
+            const rc r = sti.Open(argv[2], 0);
             if (r != rc::kOk) {
                 std::fprintf(stderr, "%s: %s\n", argv[2], ResultMessage(r).c_str());
-                return r;
+                return ExitStatus(r);
             }
             TBitmap page;
             if (sti.RenderPage(0, page, 0, 0) != rc::kOk) return 1;

@@ -58,7 +58,7 @@ protected:
         return path;
     }
     // Opens a path the way the Open dialog would and expects it to be shown.
-    void Open(const std::string& path) { ASSERT_EQ(main->OpenPath(path), 0) << path; }
+    void Open(const std::string& path) { ASSERT_EQ(main->OpenPath(path), rc::kOk) << path; }
 };
 
 // Three pages with distinct sizes and offsets, some negative.

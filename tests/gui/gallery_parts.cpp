@@ -178,7 +178,7 @@ TEST_F(GalleryThumbnailTest, InsideALibrary) {
 struct BrokenCase {
     const char* name;
     fx::Bytes bytes;
-    int result;
+    rc result;
 };
 class GalleryBrokenCell : public GalleryThumbnailTest, public ::testing::WithParamInterface<BrokenCase> {};
 TEST_P(GalleryBrokenCell, NoPictureAndTheResultInWords) {

@@ -88,7 +88,7 @@ protected:
     bool ShowsGallery() const { return form->Gallery && form->Notebook->currentWidget() == form->Gallery; }
     // The caption and counter after stepping to item `index` from the first.
     std::pair<std::string, std::string> Stepped(const std::string& first, int index) {
-        EXPECT_EQ(form->OpenPath(first), 0);
+        EXPECT_EQ(form->OpenPath(first), rc::kOk);
         for (int i = 0; i < index; ++i) form->NextBtn->click();
         return {Caption(), Counter()};
     }
@@ -97,7 +97,7 @@ protected:
 TEST_F(GalleryTest, NeverOpenedTheWindowIsAsLaidOut) {
     const std::string a = Sti("f/a.sti", {{3, 2}});
     Sti("f/b.sti", {{4, 4}, {1, 1}});
-    ASSERT_EQ(form->OpenPath(a), 0);
+    ASSERT_EQ(form->OpenPath(a), rc::kOk);
     form->NextBtn->click();
     Press(form.get(), Qt::Key_Space);
     EXPECT_EQ(form->Gallery, nullptr);
@@ -123,7 +123,7 @@ TEST_F(GalleryTest, ListsWhatSteppingStepsThroughInItsOrder) {
     Sti("f/a.sti", {{2, 2}});
     Sti("f/c.STI", {{5, 1}, {1, 1}});
     fx::WriteText(Make("f/notes.txt"), "x");
-    ASSERT_EQ(form->OpenPath(first), 0);
+    ASSERT_EQ(form->OpenPath(first), rc::kOk);
     // The names that stepping shows, by the index it shows them at (it
     // starts at B.sti and wraps round).
     std::vector<std::string> stepped(std::size_t(form->Items->Count()));
@@ -155,7 +155,7 @@ TEST_F(GalleryTest, ListsTheLibrarysImagesAndPicturesOfAFolder) {
     fx::WriteFile(lib, fx::Slf("gfx\\", {{"walls\\b.sti", PagesSti({{7, 3}})},
                                          {"readme.txt", fx::Bytes(5, 1)},
                                          {"a.sti", PagesSti({{5, 2}})}}));
-    ASSERT_EQ(form->OpenPath(lib), 0);
+    ASSERT_EQ(form->OpenPath(lib), rc::kOk);
     TGalleryView* g = Open();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(GalleryNames(g), (std::vector<std::string>{"b.sti", "a.sti"}));
@@ -167,7 +167,7 @@ TEST_F(GalleryTest, ListsTheLibrarysImagesAndPicturesOfAFolder) {
 
     mf::WriteBmp(Make("pics/one.bmp"), 3, 2);
     mf::WriteBmp(Make("pics/two.bmp"), 40, 20);
-    ASSERT_EQ(form->OpenPath(dir / "pics/two.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "pics/two.bmp"), rc::kOk);
     g = Open();
     EXPECT_EQ(GalleryNames(g), (std::vector<std::string>{"one.bmp", "two.bmp"}));
     EXPECT_EQ(g->Current(), 1);
@@ -182,7 +182,7 @@ TEST_F(GalleryTest, TypingFiltersAndEnterOpensAsSteppingDoes) {
     Sti("f/wall2.sti", {{6, 2}, {2, 2}, {1, 1}});
     Sti("f/water.sti", {{7, 2}});
     const auto expected = Stepped(first, 3);  // wall2.sti
-    ASSERT_EQ(form->OpenPath(first), 0);
+    ASSERT_EQ(form->OpenPath(first), rc::kOk);
     TGalleryView* g = Open();
     ASSERT_NE(g, nullptr);
     Type(g->Grid, "W?LL");
@@ -221,7 +221,7 @@ TEST_F(GalleryTest, TypingFiltersAndEnterOpensAsSteppingDoes) {
 
 TEST_F(GalleryTest, ArrowsAndPagesMoveTheSelection) {
     for (int i = 0; i < 40; ++i) Sti("f/p" + std::to_string(100 + i) + ".sti", {{2, 2}});
-    ASSERT_EQ(form->OpenPath(dir / "f/p100.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "f/p100.sti"), rc::kOk);
     TGalleryView* g = Open();
     ASSERT_NE(g, nullptr);
     const int columns = g->Grid->Columns();
@@ -250,7 +250,7 @@ TEST_F(GalleryTest, ArrowsAndPagesMoveTheSelection) {
 TEST_F(GalleryTest, PagesOfTheImageWithShiftG) {
     const std::string path = Sti("f/walk.sti", {{3, 2}, {4, 5}, {6, 1}});
     Sti("f/x.sti", {{1, 1}});
-    ASSERT_EQ(form->OpenPath(path), 0);
+    ASSERT_EQ(form->OpenPath(path), rc::kOk);
     form->NextPageBtn->click();
     form->NextPageBtn->click();
     const std::pair<std::string, std::string> atPage2{Caption(), Counter()};
@@ -272,7 +272,7 @@ TEST_F(GalleryTest, DoubleClickOpensTheCellUnderThePointer) {
     Sti("f/b.sti", {{4, 2}});
     Sti("f/c.sti", {{5, 2}});
     const auto expected = Stepped(first, 2);
-    ASSERT_EQ(form->OpenPath(first), 0);
+    ASSERT_EQ(form->OpenPath(first), rc::kOk);
     TGalleryView* g = Open();
     ASSERT_NE(g, nullptr);
     const QPoint at = g->Grid->CellRect(2).center();
@@ -291,10 +291,10 @@ TEST_F(GalleryTest, DoubleClickOpensTheCellUnderThePointer) {
 TEST_F(GalleryTest, OpeningAnotherPathLeavesTheGalleryOfTheOldList) {
     const std::string a = Sti("f/a.sti", {{3, 2}});
     const std::string b = Sti("g/b.sti", {{4, 2}});
-    ASSERT_EQ(form->OpenPath(a), 0);
+    ASSERT_EQ(form->OpenPath(a), rc::kOk);
     ASSERT_NE(Open(), nullptr);
     ASSERT_TRUE(ShowsGallery());
-    ASSERT_EQ(form->OpenPath(b), 0);
+    ASSERT_EQ(form->OpenPath(b), rc::kOk);
     EXPECT_FALSE(ShowsGallery());
     EXPECT_EQ(Caption(), "Velmora - b.sti (4,2)");
 }
@@ -305,7 +305,7 @@ TEST_F(GalleryTest, DamagedFileGetsABrokenCellWithTheResultInWords) {
     fx::Sti overclaim;
     overclaim.pages.push_back({30000, 30000, 0, 0, {0x81, 0, 0}});
     fx::WriteFile(Make("f/c.sti"), overclaim.Build());
-    ASSERT_EQ(form->OpenPath(good), 0);
+    ASSERT_EQ(form->OpenPath(good), rc::kOk);
     TGalleryView* g = Open();
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->Count(), 3);
@@ -324,7 +324,7 @@ TEST_F(GalleryTest, DamagedFileGetsABrokenCellWithTheResultInWords) {
 
 TEST_F(GalleryTest, CellSizeFromWheelAndSliderIsRemembered) {
     const std::string path = Sti("f/a.sti", {{3, 2}});
-    ASSERT_EQ(form->OpenPath(path), 0);
+    ASSERT_EQ(form->OpenPath(path), rc::kOk);
     TGalleryView* g = Open();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->CellSize(), 128);
@@ -345,7 +345,7 @@ TEST_F(GalleryTest, CellSizeFromWheelAndSliderIsRemembered) {
     form.reset();
     form = std::make_unique<TMainForm>();
     form->show();
-    ASSERT_EQ(form->OpenPath(path), 0);
+    ASSERT_EQ(form->OpenPath(path), rc::kOk);
     g = Open();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->CellSize(), 250);
@@ -353,7 +353,7 @@ TEST_F(GalleryTest, CellSizeFromWheelAndSliderIsRemembered) {
 
 TEST_F(GalleryTest, FilesThumbnailsGoToTheDesktopsCache) {
     const std::string path = Sti("f/a.sti", {{3, 2}});
-    ASSERT_EQ(form->OpenPath(path), 0);
+    ASSERT_EQ(form->OpenPath(path), rc::kOk);
     TGalleryView* g = Open();
     ASSERT_NE(g, nullptr);
     std::size_t entries = 0;
@@ -366,7 +366,7 @@ TEST_F(GalleryTest, ClosingTheWindowWhileFillingStopsTheWorkers) {
     // Many cells, the window closed at once: the workers end with it (the
     // sanitizer build sees any leak or late use).
     for (int i = 0; i < 200; ++i) Sti("f/p" + std::to_string(1000 + i) + ".sti", {{120, 90}, {2, 2}});
-    ASSERT_EQ(form->OpenPath(dir / "f/p1000.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "f/p1000.sti"), rc::kOk);
     Press(form.get(), Qt::Key_G, Qt::NoModifier, "g");
     ASSERT_NE(form->Gallery, nullptr);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();

@@ -84,7 +84,7 @@ TEST_F(AdditionsTest, AllOffTheWindowIsAsLaidOut) {
     // A picture is shown at its own size, and the standard keys still step.
     Sti("a.sti", {{4, 3}});
     Sti("b.sti", {{5, 2}, {6, 1}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     EXPECT_EQ(form->Image->size(), QSize(4, 3));
     Press(form.get(), Qt::Key_Space);
     EXPECT_EQ(Caption(), "Velmora - b.sti (5,2)");
@@ -94,7 +94,7 @@ TEST_F(AdditionsTest, AllOffTheWindowIsAsLaidOut) {
 
 TEST_F(AdditionsTest, NothingIsWrittenUntilTheUserChangesAnAddition) {
     Sti("a.sti", {{4, 3}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), Qt::Key_Space);
     form.reset();
     EXPECT_FALSE(std::filesystem::exists(Ini()));
@@ -118,7 +118,7 @@ class ZoomKeys : public MainFormTest, public ::testing::WithParamInterface<KeyCa
 TEST_P(ZoomKeys, StepTheZoom) {
     const KeyCase& c = GetParam();
     Sti("a.sti", {{10, 8}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     form->ZoomAbout(c.startZoom, QPoint());
     Press(form.get(), c.key, c.modifiers);
     EXPECT_EQ(form->Image->Fit(), c.fit);
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AdditionsTest, ZoomStaysAcrossPagesAndFilesAndCopyTakesTheOwnSize) {
     Sti("a.sti", {{4, 3}, {2, 5}});
     Sti("b.sti", {{7, 1}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), Qt::Key_Plus);
     Press(form.get(), Qt::Key_Plus);
     ASSERT_EQ(form->Image->Zoom(), 3);
@@ -164,7 +164,7 @@ TEST_F(AdditionsTest, ZoomStaysAcrossPagesAndFilesAndCopyTakesTheOwnSize) {
 
 TEST_F(AdditionsTest, CtrlWheelZoomsAboutThePointer) {
     Sti("big.sti", {{300, 300}});
-    ASSERT_EQ(form->OpenPath(dir / "big.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "big.sti"), rc::kOk);
     form->show();
     QApplication::processEvents();
     QWidget* viewport = form->ScrollBox->viewport();
@@ -192,7 +192,7 @@ TEST_F(AdditionsTest, CtrlWheelZoomsAboutThePointer) {
 
 TEST_F(AdditionsTest, PanningWorksAtEveryZoom) {
     Sti("big.sti", {{500, 500}});
-    ASSERT_EQ(form->OpenPath(dir / "big.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "big.sti"), rc::kOk);
     form->show();
     QApplication::processEvents();
     for (int zoom : {1, 3, 16}) {
@@ -214,7 +214,7 @@ TEST_F(AdditionsTest, FitFollowsTheWindow) {
     form->show();
     QApplication::processEvents();
     Sti("wide.sti", {{20, 10}});
-    ASSERT_EQ(form->OpenPath(dir / "wide.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "wide.sti"), rc::kOk);
     Press(form.get(), Qt::Key_F);
     ASSERT_TRUE(form->Image->Fit());
     const QSize box = form->ScrollBox->maximumViewportSize();
@@ -297,7 +297,7 @@ TEST_F(AdditionsTest, ValuesOutOfRangeReadAsTheDefaults) {
 // --- playback
 
 TEST_F(AdditionsTest, PlaybackDrawsEveryPageAtItsOffsetsInOneBox) {
-    ASSERT_EQ(form->OpenPath(Walker()), 0);
+    ASSERT_EQ(form->OpenPath(Walker()), rc::kOk);
     Press(form.get(), Qt::Key_P);
     ASSERT_TRUE(form->Playing());
     EXPECT_TRUE(form->Play->isChecked());
@@ -332,7 +332,7 @@ TEST_F(AdditionsTest, PlaybackDrawsEveryPageAtItsOffsetsInOneBox) {
 }
 
 TEST_F(AdditionsTest, TheTimerPlaysOnTheEventLoop) {
-    ASSERT_EQ(form->OpenPath(Walker()), 0);
+    ASSERT_EQ(form->OpenPath(Walker()), rc::kOk);
     form->FrameRateMenu->findChild<QAction*>("FrameRate60")->trigger();
     Press(form.get(), Qt::Key_P);
     ASSERT_TRUE(form->Playing());
@@ -355,7 +355,7 @@ class PlaybackStops : public AdditionsTest, public ::testing::WithParamInterface
 
 TEST_P(PlaybackStops, ByEveryWayOn) {
     Sti("other.sti", {{3, 3}});
-    ASSERT_EQ(form->OpenPath(Walker()), 0);
+    ASSERT_EQ(form->OpenPath(Walker()), rc::kOk);
     Press(form.get(), Qt::Key_P);
     ASSERT_TRUE(form->Playing());
     GetParam().act(*form, dir.path());
@@ -377,11 +377,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AdditionsTest, NothingToPlayInOnePageOrAPicture) {
     Sti("one.sti", {{3, 3}});
-    ASSERT_EQ(form->OpenPath(dir / "one.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "one.sti"), rc::kOk);
     Press(form.get(), Qt::Key_P);
     EXPECT_FALSE(form->Playing());
     mf::WriteBmp(Make("p.bmp"), 4, 4);
-    ASSERT_EQ(form->OpenPath(dir / "p.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "p.bmp"), rc::kOk);
     Press(form.get(), Qt::Key_P);
     EXPECT_FALSE(form->Playing());
     EXPECT_FALSE(form->Play->isChecked());
@@ -394,7 +394,7 @@ TEST_F(AdditionsTest, StatusBarNamesThePixelThePageAndTheZoom) {
     fx::Sti sti;
     sti.pages = {fx::Page{4, 2, 3, -4, {0x82, 2, 5, 6, 0, 0x82, 2, 7, 8, 0}}};
     fx::WriteFile(Make("half.sti"), sti.Build());
-    ASSERT_EQ(form->OpenPath(dir / "half.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "half.sti"), rc::kOk);
     form->ZoomAbout(2, QPoint());
     emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 6, 3);  // picture pixel (3, 1)
     const std::uint32_t c = fx::DefaultPaletteColour(8);
@@ -411,7 +411,7 @@ TEST_F(AdditionsTest, StatusBarNamesThePixelThePageAndTheZoom) {
 TEST_F(AdditionsTest, StatusBarOverATrueColourPictureHasNoIndex) {
     form->ShowStatusBar->trigger();
     fx::WriteFile(Make("true.sti"), fx::TrueColorSti(2, 1, {0x07E0, 0xF800}));
-    ASSERT_EQ(form->OpenPath(dir / "true.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "true.sti"), rc::kOk);
     emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 1, 0);
     const QString text = form->StatusLine->text();
     EXPECT_TRUE(text.startsWith("1, 0    RGB 248, 0, 0")) << text.toStdString();
@@ -422,12 +422,12 @@ TEST_F(AdditionsTest, StatusBarSaysWhyAnOpenFailed) {
     form->ShowStatusBar->trigger();
     fx::WriteText(Make("broken.sti"), "not an image at all");
     form->OpenPath(dir / "broken.sti");
-    const QString expected = QString::fromStdString(ResultMessage(rc::kNotSti)) + QString(" (%1)").arg(rc::kNotSti);
+    const QString expected = QString::fromStdString(ResultMessage(rc::kNotSti)) + QString(" (%1)").arg(ExitStatus(rc::kNotSti));
     EXPECT_EQ(form->StatusLine->text(), expected);
     EXPECT_TRUE(form->StatusLine->text().endsWith("(7)"));
     // The next image that opens replaces the words.
     Sti("good.sti", {{2, 2}});
-    ASSERT_EQ(form->OpenPath(dir / "good.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "good.sti"), rc::kOk);
     EXPECT_TRUE(form->StatusLine->text().contains("2 x 2")) << form->StatusLine->text().toStdString();
     // A step onto the damaged file says so too.
     form->NextBtn->click();
@@ -438,7 +438,7 @@ TEST_F(AdditionsTest, PaletteWindowOutlinesTheEntryUnderThePointer) {
     fx::Sti sti;
     sti.pages = {fx::Page{4, 1, 0, 0, {0x81, 3, 9, 10, 11, 0}}};
     fx::WriteFile(Make("p.sti"), sti.Build());
-    ASSERT_EQ(form->OpenPath(dir / "p.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "p.sti"), rc::kOk);
     Press(form.get(), Qt::Key_L);
     ASSERT_TRUE(form->PaletteForm->isVisible());
     EXPECT_TRUE(form->ShowPalette->isChecked());
@@ -462,7 +462,7 @@ TEST_F(AdditionsTest, PaletteWindowOutlinesTheEntryUnderThePointer) {
 
     // A BMP has no palette to show.
     mf::WriteBmp(Make("p.bmp"), 4, 4);
-    ASSERT_EQ(form->OpenPath(dir / "p.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "p.bmp"), rc::kOk);
     EXPECT_FALSE(grid->HasPalette());
     Press(form.get(), Qt::Key_L);
     EXPECT_FALSE(form->PaletteForm->isVisible());
@@ -475,7 +475,7 @@ TEST_F(AdditionsTest, HomeAndEndGoToTheFirstAndLastFileAndPage) {
     Sti("a.sti", {{1, 1}, {2, 2}, {3, 3}});
     Sti("b.sti", {{4, 4}});
     Sti("c.sti", {{5, 5}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(Counter(), "3/1/3/3");
     Press(form.get(), Qt::Key_Home, Qt::ControlModifier);

@@ -50,7 +50,7 @@ TEST_P(StandardKeys, DoWhatImageViewersDo) {
     Sti("a.sti", {{1, 1}, {11, 1}, {21, 1}});
     Sti("b.sti", {{2, 1}});
     Sti("c.sti", {{3, 1}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), k.key, k.modifiers);
     EXPECT_EQ(form->ItemIndex, k.item);
     EXPECT_EQ(form->PageIndex, k.page);
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainFormTest, CtrlMinusAndCtrlZeroZoom) {
     Sti("a.sti", {{4, 4}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), Qt::Key_Plus);
     Press(form.get(), Qt::Key_Plus);
     ASSERT_EQ(form->Image->Zoom(), 3);
@@ -89,7 +89,7 @@ TEST_F(MainFormTest, CtrlMinusAndCtrlZeroZoom) {
 
 TEST_F(MainFormTest, CtrlCCopiesAndCtrlQQuits) {
     Sti("a.sti", {{4, 3}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(ui.clipboard.size(), QSize(4, 3));
     form->show();
@@ -128,7 +128,7 @@ protected:
 
 TEST_F(PlacementTest, AtItsOwnSizeASmallPictureStandsTopLeftZoomedOrFittedCentred) {
     Sti("a.sti", {{10, 8}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     QApplication::processEvents();
     EXPECT_EQ(form->Image->pos(), QPoint(0, 0)) << "as laid out";
     // Centred to the pixel: the two sides' margins differ by one at most.
@@ -150,7 +150,7 @@ TEST_F(PlacementTest, AtItsOwnSizeASmallPictureStandsTopLeftZoomedOrFittedCentre
 TEST_F(PlacementTest, FitFollowsTheWindowsSize) {
     form->FreeWindowSize->trigger();
     Sti("a.sti", {{10, 10}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     form->FitToWindow->trigger();
     form->resize(500, 500);
     QApplication::processEvents();
@@ -164,7 +164,7 @@ TEST_F(PlacementTest, FitFollowsTheWindowsSize) {
 TEST_F(PlacementTest, ANewFileStartsAtItsTopLeftAPageStepKeepsThePlace) {
     Sti("a.sti", {{1000, 900}, {1000, 900}});
     Sti("b.sti", {{1000, 900}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     QApplication::processEvents();
     Across()->setValue(300);
     form->NextPageBtn->click();
@@ -175,7 +175,7 @@ TEST_F(PlacementTest, ANewFileStartsAtItsTopLeftAPageStepKeepsThePlace) {
 
 TEST_F(PlacementTest, TheLeftButtonPansOnceSwitchedOn) {
     mf::WriteBmp(Make("big.bmp"), 1000, 800);
-    ASSERT_EQ(form->OpenPath(dir / "big.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "big.bmp"), rc::kOk);
     QApplication::processEvents();
     form->LeftButtonPans->trigger();
     form->ScrollBox->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
@@ -221,8 +221,8 @@ TEST_F(MemoryTest, RecentFilesAreTheLastTenNewestFirstAndComeBack) {
     form->RememberRecent->trigger();
     EXPECT_TRUE(RecentInFile());
     for (int i = 0; i < 12; ++i) Sti("f" + std::to_string(i) + ".sti", {{1, 1}});
-    for (int i = 0; i < 12; ++i) ASSERT_EQ(form->OpenPath(dir / ("f" + std::to_string(i) + ".sti")), 0);
-    ASSERT_EQ(form->OpenPath(dir / "f5.sti"), 0);  // again: to the front, once
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(form->OpenPath(dir / ("f" + std::to_string(i) + ".sti")), rc::kOk);
+    ASSERT_EQ(form->OpenPath(dir / "f5.sti"), rc::kOk);  // again: to the front, once
     QStringList items = RecentItems();
     ASSERT_EQ(items.size(), kMaxRecentFiles);
     EXPECT_EQ(items.first(), QString::fromStdString(dir / "f5.sti"));
@@ -242,8 +242,8 @@ TEST_F(MemoryTest, AMissingRecentFileLeavesTheListWhenChosen) {
     form->RememberRecent->trigger();
     Sti("a.sti", {{2, 2}});
     Sti("b.sti", {{3, 3}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
-    ASSERT_EQ(form->OpenPath(dir / "b.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
+    ASSERT_EQ(form->OpenPath(dir / "b.sti"), rc::kOk);
     std::filesystem::remove(dir / "a.sti");
     const std::string caption = Caption();
     form->RecentMenu->actions()[1]->trigger();
@@ -279,7 +279,7 @@ protected:
 
 TEST_F(MannersTest, ThePaletteWindowOpensBesideTheMainWindow) {
     Sti("p.sti", {{4, 4}});
-    ASSERT_EQ(form->OpenPath(dir / "p.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "p.sti"), rc::kOk);
     form->ShowPalette->trigger();
     QApplication::processEvents();
     ASSERT_TRUE(form->PaletteForm->isVisible());
@@ -338,7 +338,7 @@ protected:
 };
 
 TEST_F(DirectionsTest, ADirectionPlaysItsOwnFramesAndThePageKeysPickTheDirection) {
-    ASSERT_EQ(form->OpenPath(Animation(true)), 0);
+    ASSERT_EQ(form->OpenPath(Animation(true)), rc::kOk);
     form->ShowStatusBar->trigger();
     Press(Qt::Key_P);
     ASSERT_TRUE(form->Playing());
@@ -365,7 +365,7 @@ TEST_F(DirectionsTest, ADirectionPlaysItsOwnFramesAndThePageKeysPickTheDirection
 }
 
 TEST_F(DirectionsTest, WithoutRecordsEveryPagePlaysInTurn) {
-    ASSERT_EQ(form->OpenPath(Animation(false)), 0);
+    ASSERT_EQ(form->OpenPath(Animation(false)), rc::kOk);
     Press(Qt::Key_P);
     ASSERT_TRUE(form->Playing());
     EXPECT_EQ(Frames(5), (std::vector<int>{1, 2, 3, 4, 0}));
@@ -383,7 +383,7 @@ using ShowAtTest = mf::MainFormTest;
 TEST_F(ShowAtTest, OpensAnItemOrAPageAsAStepToItDoes) {
     Sti("a.sti", {{1, 1}, {11, 1}, {21, 1}});
     Sti("b.sti", {{2, 1}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 2), rc::kOk);
     EXPECT_EQ(Counter(), "2/1/3/3");
     EXPECT_EQ(form->ShowAt(TStepUnit::kFile, 1), rc::kOk);
@@ -393,7 +393,7 @@ TEST_F(ShowAtTest, OpensAnItemOrAPageAsAStepToItDoes) {
     EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 1), rc::kNoItem) << "b.sti has one page";
     EXPECT_EQ(form->ItemIndex, 1);
     mf::WriteBmp(Make("p/pic.bmp"), 3, 3);
-    ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), rc::kOk);
     EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 0), rc::kNoItem) << "no pages in a BMP";
 }
 

@@ -271,7 +271,7 @@ fx::Bytes HalfTransparentSti() {
 
 TEST_F(MainFormTest, TransparentPixelsAreSeeThrough) {
     fx::WriteFile(Make("half.sti"), HalfTransparentSti());
-    ASSERT_EQ(form->OpenPath(dir / "half.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "half.sti"), rc::kOk);
     EXPECT_TRUE(form->Image->Transparent());
     EXPECT_EQ(form->Image->TransparentColor(), fx::DefaultPaletteColour(0));
     const QImage& shown = form->Image->Shown();
@@ -300,7 +300,7 @@ TEST_F(MainFormTest, TransparentPixelsAreSeeThrough) {
 TEST_F(MainFormTest, TransparencyOffShowsEveryPixel) {
     Settings().Transparent = false;
     fx::WriteFile(Make("half.sti"), HalfTransparentSti());
-    ASSERT_EQ(form->OpenPath(dir / "half.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "half.sti"), rc::kOk);
     EXPECT_FALSE(form->Image->Transparent());
     const QImage& shown = form->Image->Shown();
     EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 255, 0));
@@ -311,8 +311,8 @@ TEST_F(MainFormTest, TrueColourIsNeverTransparent) {
     // Pure green in 5-6-5 would match palette entry 0's colour of an earlier STI.
     fx::WriteFile(Make("half.sti"), HalfTransparentSti());
     fx::WriteFile(Make("true.sti"), fx::TrueColorSti(2, 1, {0x07E0, 0xF800}));
-    ASSERT_EQ(form->OpenPath(dir / "half.sti"), 0);
-    ASSERT_EQ(form->OpenPath(dir / "true.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "half.sti"), rc::kOk);
+    ASSERT_EQ(form->OpenPath(dir / "true.sti"), rc::kOk);
     EXPECT_FALSE(form->Image->Transparent());
     const QImage& shown = form->Image->Shown();
     ASSERT_EQ(shown.size(), QSize(2, 1));

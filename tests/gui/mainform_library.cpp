@@ -30,7 +30,7 @@ TEST_F(LibraryTest, ListsTheStiEntriesInIndexOrder) {
                                      {"d.sti.bak", PagesSti({{1, 1}})}});
     const std::string before = GetCurrentDir();
 
-    EXPECT_EQ(form->OpenPath(lib), 0);
+    EXPECT_EQ(form->OpenPath(lib), rc::kOk);
 
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"b.sti", "a.STI"}));
     EXPECT_EQ(form->Mode, 2);
@@ -64,7 +64,7 @@ TEST_F(LibraryTest, AFileThatIsNoLibraryIsNotSupported) {
 
 TEST_F(LibraryTest, LibraryPathStandsInTheName) {
     const std::string lib = Library("Tiles.SLF", "tiles\\", {{"grass.sti", PagesSti({{9, 4}, {2, 2}})}});
-    ASSERT_EQ(form->OpenPath(lib), 0);
+    ASSERT_EQ(form->OpenPath(lib), rc::kOk);
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"tiles\\grass.sti"}));
     EXPECT_EQ(Caption(), "Velmora - tiles\\grass.sti (9,4)");
     EXPECT_EQ(SaveName(), "grass");
@@ -77,7 +77,7 @@ TEST_F(LibraryTest, StepsWithinAndAcrossEntries) {
                                     {{"one.sti", PagesSti({{1, 1}, {11, 1}, {21, 1}})},
                                      {"two.sti", PagesSti({{2, 2}})},
                                      {"two.sti", PagesSti({{3, 3}})}});
-    ASSERT_EQ(form->OpenPath(lib), 0);
+    ASSERT_EQ(form->OpenPath(lib), rc::kOk);
     form->NextPageBtn->click();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (11,1)");
     EXPECT_EQ(Counter(), "3/1/3/2");
@@ -101,7 +101,7 @@ TEST_F(LibraryTest, StepsWithinAndAcrossEntries) {
 TEST_F(LibraryTest, RefusedEntryLeavesTheScreen) {
     const std::string lib =
         Library("lib.slf", "", {{"good.sti", PagesSti({{4, 4}})}, {"bad.sti", fx::Bytes(100, 'x')}});
-    ASSERT_EQ(form->OpenPath(lib), 0);
+    ASSERT_EQ(form->OpenPath(lib), rc::kOk);
     form->NextBtn->click();
     EXPECT_EQ(form->ItemIndex, 1);
     EXPECT_EQ(Caption(), "Velmora - good.sti (4,4)");
@@ -112,8 +112,8 @@ TEST_F(LibraryTest, RefusedEntryLeavesTheScreen) {
 TEST_F(LibraryTest, AnotherKindOfPathLeavesLibraryMode) {
     const std::string lib = Library("l/lib.slf", "", {{"in.sti", PagesSti({{4, 4}})}});
     Sti("s/out.sti", {{6, 6}});
-    ASSERT_EQ(form->OpenPath(lib), 0);
-    ASSERT_EQ(form->OpenPath(dir / "s/out.sti"), 0);
+    ASSERT_EQ(form->OpenPath(lib), rc::kOk);
+    ASSERT_EQ(form->OpenPath(dir / "s/out.sti"), rc::kOk);
     EXPECT_EQ(form->Mode, 1);
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"out.sti"}));
     EXPECT_EQ(form->Items->Objects(0), nullptr);
@@ -125,8 +125,8 @@ TEST_F(LibraryTest, AnotherKindOfPathLeavesLibraryMode) {
 class TFailingSlf : public TSlf {
 public:
     bool failNext = false;
-    int Open(std::string path, std::int32_t offset) override {
-        const int r = TSlf::Open(std::move(path), offset);
+    rc Open(std::string path, std::int32_t offset) override {
+        const rc r = TSlf::Open(std::move(path), offset);
         if (failNext) {
             ClearEntries();
             throw EPlatformError("Out of system resources");
@@ -140,7 +140,7 @@ TEST_F(LibraryTest, NoNamePointsAtARecordOfTheLibraryOpenedBefore) {
     delete static_cast<TJa*>(form->SlfLibrary);
     form->SlfLibrary = library;
     const std::string lib = Library("lib.slf", "", {{"one.sti", PagesSti({{4, 4}})}, {"two.sti", PagesSti({{5, 5}})}});
-    ASSERT_EQ(form->OpenPath(lib), 0);
+    ASSERT_EQ(form->OpenPath(lib), rc::kOk);
     ASSERT_EQ(form->Items->Count(), 2);
 
     library->failNext = true;
@@ -161,9 +161,9 @@ TEST_F(LibraryTest, ReopeningALibraryReplacesItsNames) {
         Library("a/first.slf", "", {{"x.sti", PagesSti({{4, 4}})}, {"y.sti", PagesSti({{5, 5}})}});
     const std::string second =
         Library("b/second.slf", "", {{"z.sti", PagesSti({{6, 6}})}, {"w.sti", PagesSti({{7, 7}})}});
-    ASSERT_EQ(form->OpenPath(first), 0);
+    ASSERT_EQ(form->OpenPath(first), rc::kOk);
     form->NextBtn->click();
-    ASSERT_EQ(form->OpenPath(second), 0);
+    ASSERT_EQ(form->OpenPath(second), rc::kOk);
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"z.sti", "w.sti"}));
     for (int i = 0; i < form->Items->Count(); ++i)
         EXPECT_EQ(form->Items->Objects(i), form->SlfLibrary->Entries.Objects(i));
@@ -187,11 +187,11 @@ class NoFilesTest : public LibraryTest, public ::testing::WithParamInterface<NoF
 TEST_P(NoFilesTest, WarnsAndKeepsTheScreen) {
     const NoFilesCase& c = GetParam();
     Sti("s/shown.sti", {{5, 5}, {1, 1}});
-    ASSERT_EQ(form->OpenPath(dir / "s/shown.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "s/shown.sti"), rc::kOk);
     const std::string path = dir / "l/lib.slf";
     if (c.write) Library("l/lib.slf", "", c.entries, c.count);
 
-    EXPECT_EQ(form->OpenPath(path), 200);
+    EXPECT_EQ(form->OpenPath(path), rc::kNoFilesToShow);
     form->DropFiles({QString::fromStdString(path)});
 
     ASSERT_EQ(ui.messages.size(), 1u);

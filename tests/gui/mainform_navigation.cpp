@@ -28,7 +28,7 @@ protected:
         Sti("a.sti", {{1, 1}, {11, 1}, {21, 1}});
         Sti("b.sti", {{2, 1}, {12, 1}, {22, 1}});
         Sti("c.sti", {{3, 1}, {13, 1}, {23, 1}});
-        ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+        ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     }
     QObject* Sender(const std::string& name) const {
         if (name == "NextBtn") return form->NextBtn;
@@ -89,7 +89,7 @@ TEST_F(StepTest, FileStepResetsThePage) {
 
 TEST_F(MainFormTest, OneItemDoesNotEvenReload) {
     const std::string only = Sti("only.sti", {{4, 4}});
-    ASSERT_EQ(form->OpenPath(only), 0);
+    ASSERT_EQ(form->OpenPath(only), rc::kOk);
     fx::WriteFile(only, mf::PagesSti({{9, 9}}));  // a reload would show 9 x 9
     form->NextBtn->click();
     form->PrevFile->trigger();
@@ -101,7 +101,7 @@ TEST_F(MainFormTest, AfterNotSupportedTheFolderBmpsAreStepped) {
     mf::WriteBmp(Make("a.bmp"), 3, 3);
     mf::WriteBmp(Make("b.bmp"), 5, 5);
     fx::WriteText(Make("notes.txt"), "x");
-    EXPECT_EQ(form->OpenPath(dir / "notes.txt"), 102);
+    EXPECT_EQ(form->OpenPath(dir / "notes.txt"), rc::kUnsupported);
     EXPECT_EQ(form->ItemIndex, -1);
     form->NextBtn->click();
     EXPECT_EQ(Caption(), "Velmora - a.bmp (3,3)");
@@ -114,7 +114,7 @@ TEST_F(MainFormTest, RefusedItemInAStepReportsNothing) {
     Sti("a.sti", {{2, 2}});
     fx::WriteText(Make("b.sti"), "garbage that is not an STI at all, long enough to be read as a header....");
     Sti("c.sti", {{3, 3}});
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     form->NextBtn->click();
     EXPECT_EQ(form->ItemIndex, 1);
     EXPECT_EQ(Caption(), "Velmora - a.sti (2,2)");
@@ -154,13 +154,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PageStepTest,
 TEST_F(StepTest, PageStepsDoNothingForBmpSheetOrOnePage) {
     // Mode 0: the STI opened before still has three pages.
     mf::WriteBmp(Make("p/pic.bmp"), 7, 7);
-    ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), rc::kOk);
     form->NextPageBtn->click();
     EXPECT_EQ(form->PageIndex, 0);
     EXPECT_EQ(Caption(), "Velmora - pic.bmp (7,7)");
 
     // The sheet shows every page.
-    ASSERT_EQ(form->OpenPath(dir / "a.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Settings().AllPagesinOne = true;
     form->NextPageBtn->click();
     form->PrevPage->trigger();
@@ -170,10 +170,10 @@ TEST_F(StepTest, PageStepsDoNothingForBmpSheetOrOnePage) {
     // One page, and the one picture of a 16-bit STI.
     Sti("o/one.sti", {{5, 5}});
     fx::WriteFile(Make("o/true.sti"), fx::TrueColorSti(2, 2, {1, 2, 3, 4}));
-    ASSERT_EQ(form->OpenPath(dir / "o/one.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "o/one.sti"), rc::kOk);
     form->NextPageBtn->click();
     EXPECT_EQ(form->PageIndex, 0);
-    ASSERT_EQ(form->OpenPath(dir / "o/true.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "o/true.sti"), rc::kOk);
     form->PrevPageBtn->click();
     EXPECT_EQ(form->PageIndex, 0);
 }
@@ -448,7 +448,7 @@ protected:
         mf::WriteBmp(Make("big.bmp"), 1000, 800);
         form->show();
         QApplication::processEvents();
-        ASSERT_EQ(form->OpenPath(dir / "big.bmp"), 0);
+        ASSERT_EQ(form->OpenPath(dir / "big.bmp"), rc::kOk);
         QApplication::processEvents();
         ASSERT_GT(Across()->maximum(), 100);
         ASSERT_GT(Down()->maximum(), 100);

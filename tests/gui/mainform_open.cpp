@@ -36,7 +36,7 @@ TEST_F(MainFormTest, TilesStiInAFolderOfThree) {
     Sti("b.sti", {{5, 5}});
     Sti("tiles.sti", {{17, 9}, {30, 12}, {8, 40}});
 
-    EXPECT_EQ(form->OpenPath(dir / "Tiles.STI"), 0);
+    EXPECT_EQ(form->OpenPath(dir / "Tiles.STI"), rc::kOk);
 
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"a.sti", "b.sti", "tiles.sti"}));
     EXPECT_EQ(form->ItemIndex, 2);
@@ -57,10 +57,10 @@ TEST_F(MainFormTest, TilesStiInAFolderOfThree) {
 TEST_F(MainFormTest, ExtensionsInAnyLetterCase) {
     Sti("Pic.Sti", {{3, 3}});
     mf::WriteBmp(Make("Photo.BMP"), 6, 2);
-    EXPECT_EQ(form->OpenPath(dir / "pic.STI"), 0);
+    EXPECT_EQ(form->OpenPath(dir / "pic.STI"), rc::kOk);
     EXPECT_EQ(form->Mode, 1);
     EXPECT_EQ(Caption(), "Velmora - Pic.Sti (3,3)");
-    EXPECT_EQ(form->OpenPath(dir / "Photo.BMP"), 0);
+    EXPECT_EQ(form->OpenPath(dir / "Photo.BMP"), rc::kOk);
     EXPECT_EQ(form->Mode, 0);
     EXPECT_EQ(Caption(), "Velmora - Photo.BMP (6,2)");
 }
@@ -91,7 +91,7 @@ TEST_P(CaptionTest, CaptionCounterAndSaveName) {
         fx::WriteFile(path, c.bytes());
     else
         mf::WriteBmp(path, 9, 3);
-    ASSERT_EQ(form->OpenPath(path), 0);
+    ASSERT_EQ(form->OpenPath(path), rc::kOk);
     EXPECT_EQ(Caption(), c.caption);
     EXPECT_EQ(Counter(), c.counter);
     EXPECT_EQ(SaveName(), c.saveName);
@@ -141,9 +141,9 @@ TEST_F(MainFormTest, BmpAfterManyPagesHasNoPagePart) {
     Sti("s/many.sti", {{2, 2}, {2, 2}, {2, 2}, {2, 2}});
     mf::WriteBmp(Make("p/pic.bmp"), 5, 4);
     mf::WriteBmp(Make("p/other.bmp"), 5, 4);
-    ASSERT_EQ(form->OpenPath(dir / "s/many.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "s/many.sti"), rc::kOk);
     EXPECT_EQ(Counter(), "1/1/4/1");
-    ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), rc::kOk);
     EXPECT_EQ(form->Mode, 0);
     EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"other.bmp", "pic.bmp"}));
     EXPECT_EQ(Counter(), "2/2");
@@ -155,7 +155,7 @@ TEST_F(MainFormTest, BmpPixelsReachTheBitmap) {
     image.fill(QColor(1, 2, 3));
     image.setPixelColor(2, 1, QColor(200, 100, 50));
     ASSERT_TRUE(image.save(QString::fromStdString(Make("c.bmp")), "BMP"));
-    ASSERT_EQ(form->OpenPath(dir / "c.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "c.bmp"), rc::kOk);
     const TBitmap& bitmap = form->Image->Bitmap();
     ASSERT_EQ(bitmap.Width(), 3);
     ASSERT_EQ(bitmap.Height(), 2);
@@ -174,12 +174,12 @@ TEST_F(MainFormTest, BmpBitmapClaimsTheFilesDepth) {
     indexed.setColorTable(table);
     indexed.fill(1);
     ASSERT_TRUE(indexed.save(QString::fromStdString(Make("i/eight.bmp")), "BMP"));
-    ASSERT_EQ(form->OpenPath(dir / "i/eight.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "i/eight.bmp"), rc::kOk);
     EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf8bit);
     EXPECT_EQ(form->Image->Bitmap().Pixel(3, 1), 9u + 8u * 256 + 7u * 65536) << "widened to 24 bits";
 
     mf::WriteBmp(Make("t/full.bmp"), 2, 2);
-    ASSERT_EQ(form->OpenPath(dir / "t/full.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "t/full.bmp"), rc::kOk);
     EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf24bit);
 }
 
@@ -201,7 +201,7 @@ TEST_F(MainFormTest, BmpAboveQtsReadingLimitOpens) {
 TEST_F(MainFormTest, TextFileIsNotSupported) {
     Sti("s/one.sti", {{6, 6}, {2, 2}});
     fx::WriteText(Make("t/readme.txt"), "hello");
-    ASSERT_EQ(form->OpenPath(dir / "s/one.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "s/one.sti"), rc::kOk);
     const std::string caption = Caption();
     const std::string counter = Counter();
 
@@ -222,7 +222,7 @@ TEST_F(MainFormTest, TextFileIsNotSupported) {
 
 TEST_F(MainFormTest, HiddenStiIsNotListedAndNotSupported) {
     Sti(".hidden.sti", {{3, 3}});
-    EXPECT_EQ(form->OpenPath(dir / ".hidden.sti"), 102);
+    EXPECT_EQ(form->OpenPath(dir / ".hidden.sti"), rc::kUnsupported);
     EXPECT_EQ(form->Mode, 0);
     EXPECT_EQ(form->ItemIndex, -1);
 }
@@ -230,11 +230,11 @@ TEST_F(MainFormTest, HiddenStiIsNotListedAndNotSupported) {
 TEST_F(MainFormTest, RefusedStiLeavesTheScreenAsItWas) {
     Sti("good.sti", {{6, 3}, {1, 1}});
     fx::WriteText(Make("bad.sti"), "NOTANSTIFILE-----------------------------------------------------------------");
-    ASSERT_EQ(form->OpenPath(dir / "good.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "good.sti"), rc::kOk);
     const std::string caption = Caption();
     const std::string counter = Counter();
 
-    EXPECT_EQ(form->OpenPath(dir / "bad.sti"), 0) << "OpenPath succeeds whatever ShowItem found";
+    EXPECT_EQ(form->OpenPath(dir / "bad.sti"), rc::kOk) << "OpenPath succeeds whatever ShowItem found";
     EXPECT_EQ(form->ShowItem(), rc::kNotSti);
 
     EXPECT_TRUE(ui.messages.empty());
@@ -261,7 +261,7 @@ TEST_F(MainFormTest, MissingFolderRaisesTheErrorBox) {
 TEST_F(MainFormTest, UnreadableBmpRaisesTheErrorBoxAndKeepsThePicture) {
     Sti("s/one.sti", {{6, 3}});
     fx::WriteText(Make("b/broken.bmp"), "this is not a bitmap");
-    ASSERT_EQ(form->OpenPath(dir / "s/one.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "s/one.sti"), rc::kOk);
     const std::string caption = Caption();
 
     form->DropFiles({QString::fromStdString(dir / "b/broken.bmp")});
@@ -285,7 +285,7 @@ TEST_F(MainFormTest, ShowItemWithoutCurrentItem) {
 
     // Past the last name: nothing is loaded, only the page index is reset.
     Sti("only.sti", {{4, 3}, {2, 2}});
-    ASSERT_EQ(form->OpenPath(dir / "only.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "only.sti"), rc::kOk);
     form->NextPageBtn->click();
     ASSERT_EQ(form->PageIndex, 1);
     const std::string caption = Caption();
@@ -313,7 +313,7 @@ TEST_P(NameMatchTest, TheFileOfThatNameIsShown) {
     Sti("a.sti", {{5, 5}});
     mf::WriteBmp(Make("P.bmp"), 6, 1);
     mf::WriteBmp(Make("p.bmp"), 7, 1);
-    ASSERT_EQ(form->OpenPath(dir / c.opened), 0);
+    ASSERT_EQ(form->OpenPath(dir / c.opened), rc::kOk);
     EXPECT_EQ(form->ItemIndex, c.index);
     EXPECT_EQ(Caption(), c.caption);
 }
@@ -327,16 +327,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFormTest, SheetCaptionGivesPageSize) {
     Settings().AllPagesinOne = true;
     Sti("sheet.sti", {{10, 6}, {20, 8}});
-    ASSERT_EQ(form->OpenPath(dir / "sheet.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "sheet.sti"), rc::kOk);
     EXPECT_EQ(Caption(), "Velmora - sheet.sti (10,6)");
     EXPECT_EQ(form->Image->Bitmap().Width(), kSheetWidth);
 }
 
 TEST_F(MainFormTest, ReportResultShowsTheTwoMessages) {
     SetApplicationTitle("title here");
-    form->ReportResult(102);
-    form->ReportResult(200);
-    form->ReportResult(1);
+    form->ReportResult(rc::kUnsupported);
+    form->ReportResult(rc::kNoFilesToShow);
+    form->ReportResult(rc::kNoItem);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
     EXPECT_EQ(ui.messages[0].text, "The format is not supported !");
@@ -349,7 +349,7 @@ TEST_F(MainFormTest, OpenClickAsksWithTheFilterAndMovesTheCurrentFolder) {
     Sti("s/one.sti", {{2, 2}});
     Sti("s/two.sti", {{3, 3}});
     mf::WriteBmp(Make("p/pic.bmp"), 4, 4);
-    ASSERT_EQ(form->OpenPath(dir / "s/two.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "s/two.sti"), rc::kOk);
     int indexWhileOpen = 99;
     ui.whileOpenDialog = [&] { indexWhileOpen = form->ItemIndex; };
     ui.openChoice = QString::fromStdString(dir / "p/pic.bmp");
@@ -367,7 +367,7 @@ TEST_F(MainFormTest, OpenClickAsksWithTheFilterAndMovesTheCurrentFolder) {
 TEST_F(MainFormTest, CancelledOpenKeepsEverythingButTheIndex) {
     Sti("one.sti", {{2, 2}});
     Sti("two.sti", {{3, 3}});
-    ASSERT_EQ(form->OpenPath(dir / "two.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "two.sti"), rc::kOk);
     form->OpenClick(form->OpenBtn);
     EXPECT_EQ(ui.openCalls, 1);
     EXPECT_EQ(form->ItemIndex, -1);
@@ -379,8 +379,8 @@ TEST_F(MainFormTest, CancelledOpenKeepsEverythingButTheIndex) {
 
 TEST_F(MainFormTest, RelativePathUsesTheListingsFolder) {
     Sti("rel.sti", {{5, 1}});
-    ASSERT_EQ(form->OpenPath(dir / "rel.sti"), 0);  // the listing is in dir now
-    ASSERT_EQ(form->OpenPath("rel.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "rel.sti"), rc::kOk);  // the listing is in dir now
+    ASSERT_EQ(form->OpenPath("rel.sti"), rc::kOk);
     EXPECT_EQ(form->ItemIndex, 0);
     EXPECT_EQ(Caption(), "Velmora - rel.sti (5,1)");
     EXPECT_EQ(form->OpenDialogInitialDir, "");
@@ -388,7 +388,7 @@ TEST_F(MainFormTest, RelativePathUsesTheListingsFolder) {
 
 TEST_F(MainFormTest, SpeedButtonMarksTheBitmapAs8Bit) {
     Sti("one.sti", {{2, 2}});
-    ASSERT_EQ(form->OpenPath(dir / "one.sti"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "one.sti"), rc::kOk);
     EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf24bit);
     form->SpeedButton1Click(form->SpeedButton1);
     EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf8bit);
@@ -402,19 +402,19 @@ namespace {
 TEST_F(MainFormTest, RealFilesOpen) {
     const std::string real = fx::RealDataDir();
     if (real.empty()) GTEST_SKIP() << "no real data";
-    ASSERT_EQ(form->OpenPath(real + "/save-load-addons.sti"), 0);
+    ASSERT_EQ(form->OpenPath(real + "/save-load-addons.sti"), rc::kOk);
     EXPECT_EQ(Caption().rfind("Velmora - save-load-addons.sti (", 0), 0u) << Caption();
     EXPECT_EQ(Counter().substr(Counter().size() - 4), "/5/1") << Counter();
     form->PrevPageBtn->click();
     EXPECT_EQ(Counter().substr(Counter().size() - 4), "/5/5") << Counter();
 
     Settings().AllPagesinOne = true;
-    ASSERT_EQ(form->OpenPath(real + "/FONT10ARIAL.sti"), 0);
+    ASSERT_EQ(form->OpenPath(real + "/FONT10ARIAL.sti"), rc::kOk);
     EXPECT_NE(Counter().find("/7108/1"), std::string::npos) << Counter();
     EXPECT_EQ(form->Image->Bitmap().Width(), kSheetWidth);
     EXPECT_EQ(form->Image->Shown().size(), form->Image->size());
 
-    EXPECT_EQ(form->OpenPath(real + "/custom.slf"), 200);
+    EXPECT_EQ(form->OpenPath(real + "/custom.slf"), rc::kNoFilesToShow);
     EXPECT_TRUE(ui.messages.empty());
 }
 

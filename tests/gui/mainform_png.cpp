@@ -40,7 +40,7 @@ TEST_F(PngTest, APngPathListsThePngsOfItsFolderAndStepsThroughThem) {
     PalettePng("a.png");
     RgbPng("b.png", 7, 5);
     mf::WriteBmp(Make("c.bmp"), 4, 4);
-    ASSERT_EQ(form->OpenPath(dir / "a.png"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "a.png"), rc::kOk);
     EXPECT_EQ(form->Mode, mode::kPictureFolder);
     EXPECT_EQ(mf::Names(*form->Items), (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_EQ(Caption(), "Velmora - a.png (3,2)");
@@ -48,12 +48,12 @@ TEST_F(PngTest, APngPathListsThePngsOfItsFolderAndStepsThroughThem) {
     EXPECT_EQ(Caption(), "Velmora - b.png (7,5)");
     EXPECT_TRUE(ui.messages.empty());
     // A BMP path still lists the BMP pictures only.
-    ASSERT_EQ(form->OpenPath(dir / "c.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "c.bmp"), rc::kOk);
     EXPECT_EQ(form->Items->Count(), 1);
 }
 
 TEST_F(PngTest, APalettePngShowsItsIndicesAndItsPalette) {
-    ASSERT_EQ(form->OpenPath(PalettePng("p.png")), 0);
+    ASSERT_EQ(form->OpenPath(PalettePng("p.png")), rc::kOk);
     form->ShowStatusBar->trigger();
     form->ShowPalette->trigger();
     emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);  // index 5
@@ -64,7 +64,7 @@ TEST_F(PngTest, APalettePngShowsItsIndicesAndItsPalette) {
     EXPECT_EQ(grid->Marked(), 5);
 
     // An RGB PNG has neither.
-    ASSERT_EQ(form->OpenPath(RgbPng("q/rgb.png", 3, 2)), 0);
+    ASSERT_EQ(form->OpenPath(RgbPng("q/rgb.png", 3, 2)), rc::kOk);
     emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);
     EXPECT_EQ(form->StatusLine->text().indexOf("index"), -1) << form->StatusLine->text().toStdString();
     EXPECT_FALSE(grid->HasPalette());
@@ -72,7 +72,7 @@ TEST_F(PngTest, APalettePngShowsItsIndicesAndItsPalette) {
 
 TEST_F(PngTest, ADamagedPngIsReportedAndThePictureBeforeStays) {
     mf::WriteBmp(Make("ok.bmp"), 6, 6);
-    ASSERT_EQ(form->OpenPath(dir / "ok.bmp"), 0);
+    ASSERT_EQ(form->OpenPath(dir / "ok.bmp"), rc::kOk);
     fx::WriteText(Make("d/broken.png"), "\x89PNG\r\n\x1a\nnot really");
     form->DropFiles({QString::fromStdString(dir / "d/broken.png")});
     ASSERT_EQ(ui.messages.size(), 1u);

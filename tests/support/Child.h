@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ResultPrint.h"
+
 namespace fx {
 
 // The user and group a superuser's test switches to.
@@ -30,6 +32,8 @@ struct ChildOutcome {
     int signal = 0;      // the signal that killed it, or 0
     std::string report;  // what the child wrote to its report pipe
     long maxRssKb = 0;   // peak resident memory of the child
+    // The exit status as the result code it stands for.
+    rc Result() const { return ResultFromStatus(status); }
 };
 
 // The resident memory of this process now, in kilobytes (0 when unknown). A

@@ -23,6 +23,8 @@ struct CliOutcome {
     int status = -1;  // the exit status; -1 when the program did not exit
     std::string out;
     std::string err;
+    // The exit status as the result code it stands for.
+    rc Result() const { return ResultFromStatus(status); }
 };
 
 // `args` are already quoted shell words; the program runs in `cwd` when given.

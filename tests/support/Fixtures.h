@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/ResultPrint.h"
+
 namespace fx {
 
 // A test's input text as a parameterised case shows it: in quotes, with

@@ -30,7 +30,7 @@ TRgba At(const TThumbnail& t, int x, int y) {
     return {Colour(p[0], p[1], p[2]), p[3]};
 }
 
-TThumbnail Make(const fx::TempDir& dir, const Bytes& file, int size, int expected = rc::kOk) {
+TThumbnail Make(const fx::TempDir& dir, const Bytes& file, int size, rc expected = rc::kOk) {
     fx::WriteFile(dir / "image.sti", file);
     TThumbnail t;
     EXPECT_EQ(MakeThumbnail(dir / "image.sti", size, t), expected);
@@ -164,7 +164,7 @@ TEST(Thumbnail, FilesWithoutAThumbnailWriteNothing) {
     struct TCase {
         const char* name;
         Bytes file;
-        int expected;
+        rc expected;
         bool exists = true;
     };
     fx::Sti noPages;
@@ -241,8 +241,8 @@ TEST(ThumbnailerProgram, FailuresExitNonZeroAndWriteNothing) {
         int status;
     };
     const TCase cases[] = {
-        {"Damaged", {"-s", "128", dir / "bad.sti", dir / "out.png"}, rc::kNotSti},
-        {"Missing", {"-s", "128", dir / "none.sti", dir / "out.png"}, rc::kCannotOpenSti},
+        {"Damaged", {"-s", "128", dir / "bad.sti", dir / "out.png"}, ExitStatus(rc::kNotSti)},
+        {"Missing", {"-s", "128", dir / "none.sti", dir / "out.png"}, ExitStatus(rc::kCannotOpenSti)},
         {"NoSize", {dir / "good.sti", dir / "out.png"}, 64},
         {"SizeZero", {"-s", "0", dir / "good.sti", dir / "out.png"}, 64},
         {"SizeNotANumber", {"-s", "big", dir / "good.sti", dir / "out.png"}, 64},
