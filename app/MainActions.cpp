@@ -142,6 +142,12 @@ const TRow kRows[] = {
      .run = [](TMainForm& w) { StepPage(w, TStepTo::kNext); }},
     {.name = "PrevPage", .caption = "P&revious Page in File               Ctrl+Backspace",
      .action = &TMainForm::PrevPage, .run = [](TMainForm& w) { StepPage(w, TStepTo::kPrevious); }},
+    // --- View: the gallery (MainFrmGallery.cpp)
+    {.kind = TKind::kSeparator, .name = ""},
+    {.name = "ShowGallery", .caption = "&Gallery\tG", .action = &TMainForm::ShowGallery,
+     .run = [](TMainForm& w) { w.GalleryClick(false); }},
+    {.name = "ShowGalleryPages", .caption = "Gallery of P&ages\tShift+G", .action = &TMainForm::ShowGalleryPages,
+     .run = [](TMainForm& w) { w.GalleryClick(true); }},
     // --- Picture: the additions
     {.kind = TKind::kMenu, .name = "PictureMenu", .caption = "&Picture", .menu = &TMainForm::PictureMenu},
     {.name = "ZoomIn", .caption = "Zoom &In\t+", .action = &TMainForm::ZoomIn,
@@ -229,6 +235,11 @@ const TRow kRows[] = {
      .keys = {{{Qt::Key_Home, THeld::kModified}}}},
     {.kind = TKind::kKey, .name = "LastPageKey", .run = [](TMainForm& w) { StepPage(w, TStepTo::kLast); },
      .keys = {{{Qt::Key_End, THeld::kModified}}}},
+    // --- the gallery's keys
+    {.kind = TKind::kKey, .name = "GalleryKey", .run = [](TMainForm& w) { w.GalleryClick(false); },
+     .keys = {{{Qt::Key_G, THeld::kExact}}}},
+    {.kind = TKind::kKey, .name = "GalleryPagesKey", .run = [](TMainForm& w) { w.GalleryClick(true); },
+     .keys = {{{Qt::Key_G, THeld::kExact, Qt::ShiftModifier}}}},
     // --- the standard keys of image viewers, free in the window as laid out
     {.kind = TKind::kKey, .name = "OpenKey", .run = [](TMainForm& w) { w.OpenClick(w.Open); },
      .keys = {{{Qt::Key_O, THeld::kExact, kCtrl}}}},

@@ -41,6 +41,7 @@ class TSti;
 class QStatusBar;
 class QTimer;
 class TPaletteForm;
+class TGalleryView;
 
 // What a step moves through, and where to.
 enum class TStepUnit { kFile, kPage };
@@ -246,6 +247,15 @@ public:
     TPaletteForm* PaletteForm = nullptr;
     QTimer* AnimationTimer = nullptr;
 
+    // --- the gallery (MainFrmGallery.cpp), made when first opened: every
+    // item (or, with pages, every page of the image) as thumbnails.
+    void GalleryClick(bool pages);
+    void GalleryOpenItem(int item);
+    void GalleryBack();
+    TGalleryView* Gallery = nullptr;
+    QAction* ShowGallery = nullptr;
+    QAction* ShowGalleryPages = nullptr;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -257,6 +267,7 @@ private:
     // The window's standard size limits, or none with the free window size.
     void ApplySizeLimits(bool free);
     void CreateOptions();
+    bool galleryPages_ = false;  // the gallery shows the pages of the image
     void ApplyOptions();
     void SaveZoom();
     // What the bitmap shows: an STI page (its index and where its top-left

@@ -37,6 +37,7 @@ int IndexOfListed(const TNameList& listing, const std::string& fileName) {
 
 int TMainForm::OpenPath(const std::string& path) {
     StopAnimation();
+    GalleryBack();  // a new list: the gallery of the old one goes
     OpenDialogInitialDir = ToQt(ExtractFilePath(path, kHostDelims));
     const std::string ext = ExtractFileExt(path, kHostDelims);
     const std::string fileName = ExtractFileName(path, kHostDelims);

@@ -83,5 +83,7 @@ inline constexpr int kEditLockWaitMs = 30000;
 void SetEditLockWait(int ms);
 int AddCommand(const std::vector<std::string>& args);
 int DeleteCommand(const std::vector<std::string>& args);
+// export (ExportCommand.cpp): the pages of many images, on -j threads.
+int ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).
 int CreateCommand(const std::vector<std::string>& args);

@@ -29,6 +29,10 @@ const char kUsageText[] =
     "                             unpack the current entry of each file of the library\n"
     "                             into DIR; --all-states: old and deleted copies too\n"
     "                             (named with .old, .deleted)\n"
+    "  export -C DIR [--png] [-j N] [--no-limits] PATH ...\n"
+    "                             extract the pages of every STI image in the PATHs (STI\n"
+    "                             files, folders searched recursively, SLF libraries) into\n"
+    "                             DIR/NAME/, on N threads (default: all cores)\n"
     "  sheet FILE.sti OUT.bmp [--no-limits]\n"
     "                             write the sheet of all pages as a BMP file\n"
     "  sheet FILE.sti --png OUT.png [--json OUT.json] [--no-limits]\n"
@@ -157,7 +161,8 @@ int main(int argc, char** argv) {
     // Pages and entries that claim more than the file can plausibly hold are
     // refused (formats/Limits.h) unless the user asks for them; so are the
     // pictures and sheet frames of add and create.
-    if ((command == "extract" || command == "sheet" || command == "add" || command == "create") && !args.empty()) {
+    if ((command == "extract" || command == "sheet" || command == "add" || command == "create" ||
+         command == "export") && !args.empty()) {
         for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i)
             if (args[i] == "--no-limits") {
                 SetNoLimits(true);
@@ -179,6 +184,8 @@ int main(int argc, char** argv) {
             status = Extract(args);
         else if (command == "sheet")
             status = Sheet(args);
+        else if (command == "export")
+            status = ExportCommand(args);
         else if (command == "add")
             status = AddCommand(args);
         else if (command == "delete")

@@ -307,6 +307,7 @@ public:
     // folder. The result of the last name: rc::kOk, or rc::kNoSuchPage.
     // Raises EFileError when a BMP file cannot be created or written.
     int Extract(const TNameList& names) override;
+    int ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap);
     int List() override;
     std::string ListText() const;  // what List prints
 
@@ -377,6 +378,14 @@ public:
     // Extract does; a page of no pixels gives rc::kEmptyPage (no file).
     // Raises EPlatformError when a file cannot be written.
     int ExtractPng(const TNameList& names);
+    // One page of Extract and of ExtractPng, written to `file`: the BMP
+    // (drawn in `bitmap`), or the PNG (rc::kEmptyPage for a page of no
+    // pixels). Neither changes the image, so that several threads may write
+    // pages of one image at once once a page has been drawn (which makes
+    // the colours the decoder keeps). Raise as Extract and ExtractPng.
+    int ExtractPagePng(int index, const std::string& file);
+    // The PNG file's bytes of page `index` as ExtractPagePng writes them.
+    int EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const;
     // Adds a page of palette indices, or replaces the page `name` (when not
     // empty and found). A replaced page whose indices, size and offsets are
     // unchanged keeps its stored bytes. A replaced page keeps its record of

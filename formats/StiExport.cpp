@@ -40,9 +40,14 @@ int TSti::Extract(const TNameList& names) {
     for (int i = 0; i < names.Count(); ++i) {
         const std::string& name = names[i];
         const int index = pages.IndexOfText(name);
-        result = index < 0 ? rc::kNoSuchPage : RenderPage(index, bitmap, 0, 0);
-        if (result == rc::kOk) SaveBmpFile(name, bitmap, TDurability::kRemadePage);
+        result = index < 0 ? rc::kNoSuchPage : ExtractPageBmp(index, name, bitmap);
     }
+    return result;
+}
+
+int TSti::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
+    const int result = RenderPage(index, bitmap, 0, 0);
+    if (result == rc::kOk) SaveBmpFile(file, bitmap, TDurability::kRemadePage);
     return result;
 }
 

@@ -12,8 +12,14 @@
 // its stored bytes: files hold run encodings that the encoder would write
 // differently, and a page that did not change must not change in the file.
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "formats/Sti.h"
@@ -26,6 +32,12 @@
 namespace {
 
 constexpr int kPaletteEntries = 256;
+// ExtractPng of at least this many pages encodes and writes on two threads,
+// handing pages over kPipelineBatch at a time, at most kPipelineBatches
+// batches ahead of the files.
+constexpr int kPipelinedPages = 64;
+constexpr std::size_t kPipelineBatch = 64;
+constexpr std::size_t kPipelineBatches = 4;
 constexpr int kBytesPerPixel = 3;
 // RenderSheet's layout (StiRender.cpp): pages side by side from column 1
 // with one column of line between them; a band ends before a page would
@@ -116,40 +128,125 @@ int TSti::RenderTrueColorExact(TBitmap& bitmap) {
 }
 
 int TSti::ExtractPng(const TNameList& names) {
-    int result = rc::kOk;
-    std::vector<std::uint8_t> indices;
     const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
-    for (int i = 0; i < names.Count(); ++i) {
-        const std::string& name = names[i];
-        const int index = pages.IndexOfText(name);
-        if (index < 0) {
-            result = rc::kNoSuchPage;
-            continue;
+    int result = rc::kOk;
+    if (names.Count() < kPipelinedPages) {
+        for (int i = 0; i < names.Count(); ++i) {
+            const int index = pages.IndexOfText(names[i]);
+            result = index < 0 ? rc::kNoSuchPage : ExtractPagePng(index, ChangeFileExt(names[i], ".png"));
         }
-        const std::string file = ChangeFileExt(name, ".png");
-        if (IsTrueColor()) {
-            TBitmap bitmap;
-            if (const int r = RenderTrueColorExact(bitmap); r != rc::kOk) {
-                result = r;
-                continue;
-            }
-            SavePngFile(file, EncodeRgbPng(bitmap), TDurability::kRemadePage);
-            continue;
-        }
-        result = PageIndices(index, indices);
-        if (result != rc::kOk) continue;
-        const TStiRecord& page = *Page(index);
-        if (page.Width <= 0 || page.Height <= 0) {
-            result = rc::kEmptyPage;
-            continue;
-        }
-        const TPngOffset offset{page.OffsetX, page.OffsetY};
-        // The page's record of the per-page block goes with it (pgRc).
-        SavePngFile(file,
-                    EncodePalettePng(page.Width, page.Height, indices, Palette, &offset,
-                                     HasPageRecords() ? &page.RecordBytes : nullptr),
-                    TDurability::kRemadePage);
+        return result;
     }
+    // Many pages: encoded here while a second thread makes the files, in
+    // the same order (a failure to write stops both, with the files before
+    // it written, as one at a time would leave them). Pages pass in
+    // batches, so that the threads seldom wait for each other.
+    struct TEncoded {
+        std::string file;
+        std::vector<std::uint8_t> bytes;
+    };
+    using TBatch = std::vector<TEncoded>;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<TBatch> queue;
+    bool finished = false;
+    std::exception_ptr failure;
+    auto write = [&] {
+        for (;;) {
+            TBatch batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !queue.empty() || finished; });
+                if (queue.empty()) return;
+                batch = std::move(queue.front());
+                queue.pop_front();
+            }
+            changed.notify_all();
+            try {
+                for (const TEncoded& page : batch) SavePngFile(page.file, page.bytes, TDurability::kRemadePage);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                failure = std::current_exception();
+                queue.clear();
+                finished = true;
+                changed.notify_all();
+                return;
+            }
+        }
+    };
+    std::thread writer;
+    try {
+        writer = std::thread(write);
+    } catch (const std::system_error&) {
+        for (int i = 0; i < names.Count(); ++i) {  // no thread to be had: one at a time
+            const int index = pages.IndexOfText(names[i]);
+            result = index < 0 ? rc::kNoSuchPage : ExtractPagePng(index, ChangeFileExt(names[i], ".png"));
+        }
+        return result;
+    }
+    // Hands a batch to the writer; false once writing has failed.
+    auto send = [&](TBatch& batch) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return queue.size() < kPipelineBatches || failure; });
+        if (failure) return false;
+        queue.push_back(std::move(batch));
+        batch.clear();
+        lock.unlock();
+        changed.notify_all();
+        return true;
+    };
+    auto stop = [&] {
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        changed.notify_all();
+        writer.join();
+    };
+    try {
+        TBatch batch;
+        for (int i = 0; i < names.Count(); ++i) {
+            const int index = pages.IndexOfText(names[i]);
+            std::vector<std::uint8_t> bytes;
+            result = index < 0 ? rc::kNoSuchPage : EncodePagePng(index, bytes);
+            if (result != rc::kOk) continue;
+            batch.push_back({ChangeFileExt(names[i], ".png"), std::move(bytes)});
+            if (batch.size() >= kPipelineBatch && !send(batch)) break;
+        }
+        if (!batch.empty()) send(batch);
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+int TSti::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {
+    if (IsTrueColor()) {
+        TBitmap bitmap;
+        Rgb565Picture(*Page(index), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
+        if (bitmap.Empty()) return rc::kEmptyPage;
+        bytes = EncodeRgbPng(bitmap);
+        return rc::kOk;
+    }
+    std::vector<std::uint8_t> indices;
+    const int result = PageIndices(index, indices);
+    if (result != rc::kOk) return result;
+    const TStiRecord& page = *Page(index);
+    if (page.Width <= 0 || page.Height <= 0) return rc::kEmptyPage;
+    const TPngOffset offset{page.OffsetX, page.OffsetY};
+    // The page's record of the per-page block goes with it (pgRc).
+    bytes = EncodePalettePng(page.Width, page.Height, indices, Palette, &offset,
+                             HasPageRecords() ? &page.RecordBytes : nullptr);
+    return rc::kOk;
+}
+
+int TSti::ExtractPagePng(int index, const std::string& file) {
+    std::vector<std::uint8_t> bytes;
+    const int result = EncodePagePng(index, bytes);
+    if (result == rc::kOk) SavePngFile(file, bytes, TDurability::kRemadePage);
     return result;
 }
 

@@ -226,29 +226,16 @@ void WriteBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
-// The picture's rows in `rows` (bytes per pixel as the colour type says).
+// The picture's rows in `rows` (bytes per pixel as the colour type says:
+// RGB or RGBA; palette pictures are written by PngPalette.cpp).
 bool WritePng(png_structp png, png_infop info, TWriteState& state, int width, int height, int colourType,
-              const std::array<std::uint8_t, 768>* palette, const TPngOffset* offset, const TPngPageRecord* record,
-              png_bytepp rows) {
+              const TPngOffset* offset, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &state, WriteBytes, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_color entries[kPaletteEntries];
-        for (int i = 0; i < kPaletteEntries; ++i) {
-            entries[i].red = (*palette)[3 * i];
-            entries[i].green = (*palette)[3 * i + 1];
-            entries[i].blue = (*palette)[3 * i + 2];
-        }
-        png_set_PLTE(png, info, entries, kPaletteEntries);
-        png_byte seeThrough = 0;
-        png_set_tRNS(png, info, &seeThrough, 1, nullptr);
-        // Indices are best left unfiltered.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    }
     const std::int64_t pixelBytes =
-        static_cast<std::int64_t>(width) * height * (colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 3);
+        static_cast<std::int64_t>(width) * height * (colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3);
     if (pixelBytes <= kSmallPicture) png_set_compression_mem_level(png, kSmallPictureMemLevel);
     // Room for a picture that does not compress, so a small picture's file
     // is put together without growing; a large one's grows as written.
@@ -260,15 +247,13 @@ bool WritePng(png_structp png, png_infop info, TWriteState& state, int width, in
         PutBe32(grab + 4, offset->Y);
         png_write_chunk(png, kGrabName, grab, kGrabSize);
     }
-    if (record) png_write_chunk(png, kPageRecordName, record->data(), record->size());
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     return true;
 }
 
-std::vector<std::uint8_t> Encode(int width, int height, int colourType, const std::array<std::uint8_t, 768>* palette,
-                                 const TPngOffset* offset, std::vector<png_bytep>& rows,
-                                 const TPngPageRecord* record = nullptr) {
+std::vector<std::uint8_t> Encode(int width, int height, int colourType, const TPngOffset* offset,
+                                 std::vector<png_bytep>& rows) {
     TWriteState state;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError<TWriteState>, OnWarning);
     if (!png) throw EOutOfResources();
@@ -279,7 +264,7 @@ std::vector<std::uint8_t> Encode(int width, int height, int colourType, const st
         ~TWriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
     } guard{png, info};
     if (!info) throw EOutOfResources();
-    if (!WritePng(png, info, state, width, height, colourType, palette, offset, record, rows.data()))
+    if (!WritePng(png, info, state, width, height, colourType, offset, rows.data()))
         throw EPlatformError(std::string("Cannot write PNG: ") + state.message);
     state.out.resize(state.used);
     return std::move(state.out);
@@ -452,18 +437,6 @@ void PngToBitmap(const TPngImage& png, TBitmap& bitmap, std::vector<std::uint8_t
     }
 }
 
-std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
-                                           const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
-                                           const TPngPageRecord* record) {
-    CheckSize(width, height);
-    if (indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-        throw EPlatformError("Cannot write PNG: the indices do not fill the picture");
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[y] = const_cast<png_bytep>(indices.data() + static_cast<std::size_t>(width) * y);
-    return Encode(width, height, PNG_COLOR_TYPE_PALETTE, &palette, offset, rows, record);
-}
-
 std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* offset) {
     CheckSize(bitmap.Width(), bitmap.Height());
     const std::size_t rowBytes = bitmap.RowBytes();
@@ -479,7 +452,7 @@ std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* 
             q[x + 2] = p[x];
         }
     }
-    return Encode(bitmap.Width(), bitmap.Height(), PNG_COLOR_TYPE_RGB, nullptr, offset, rows);
+    return Encode(bitmap.Width(), bitmap.Height(), PNG_COLOR_TYPE_RGB, offset, rows);
 }
 
 std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba) {
@@ -489,7 +462,7 @@ std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const s
         throw EPlatformError("Cannot write PNG: the pixels do not fill the picture");
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgba.data() + rowBytes * y);
-    return Encode(width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, nullptr, rows);
+    return Encode(width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, rows);
 }
 
 void SavePngFile(const std::string& path, std::span<const std::uint8_t> bytes, TDurability durability) {

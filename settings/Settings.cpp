@@ -59,6 +59,8 @@ std::vector<TSettingKey> MakeKeys() {
         {.key = viewkey::kRememberRecent, .section = "Main", .type = T::kBool, .flag = &TSettings::RememberRecent},
         {.key = viewkey::kRecentFiles, .section = "Main", .type = T::kString, .string = &TSettings::RecentFiles},
         {.key = viewkey::kWindowGeometry, .section = "Main", .type = T::kString, .string = &TSettings::WindowGeometry},
+        {.key = viewkey::kGalleryCellSize, .section = "Main", .type = T::kInteger, .fallback = 128, .low = 64,
+         .high = 256, .number = &TSettings::GalleryCellSize},
     };
     return keys;
 }

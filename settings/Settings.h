@@ -25,6 +25,7 @@ inline constexpr char kLeftButtonPans[] = "LeftButtonPans";  // bool, default 0
 inline constexpr char kRememberRecent[] = "RememberRecent";  // bool, default 0
 inline constexpr char kRecentFiles[] = "RecentFiles";        // paths joined by "|", newest first
 inline constexpr char kWindowGeometry[] = "WindowGeometry";  // "left,top,width,height"
+inline constexpr char kGalleryCellSize[] = "GalleryCellSize";  // pixels 64..256, default 128
 }  // namespace viewkey
 
 // The most files File > Recent Files remembers.
@@ -51,6 +52,8 @@ struct TSettings {
     bool RememberRecent = false;
     std::string RecentFiles;
     std::string WindowGeometry;
+    // The gallery's.
+    int GalleryCellSize = 128;
 };
 
 // The one instance of the run.

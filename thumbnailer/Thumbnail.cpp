@@ -1,19 +1,25 @@
-// Thumbnails of STI images. The image is read and decoded by TSti; scaling
-// is Qt's (QImage): repeating pixels to enlarge and its area-averaging
-// smooth scaling to reduce, on premultiplied alpha so that see-through
-// pixels do not darken their neighbours. The PNG is written by the
-// platform's codec.
+// Thumbnails of STI images. The image is read and decoded by TSti; the
+// scaling is this file's own, since the two scalings a thumbnail needs are
+// short and an image library would bring far more than them into a program
+// that a file manager starts once for every file:
+// - enlarging by a whole factor repeats every pixel as a square block;
+// - reducing is a box filter: each thumbnail pixel is the average of the
+//   picture's area it covers (pixels cut by the area's edges counted by
+//   the part inside), taken over premultiplied alpha so that see-through
+//   pixels do not darken their neighbours.
+// The PNG is written by the platform's codec (libpng).
 #include "thumbnailer/Thumbnail.h"
 
-#include <QImage>
 #include <algorithm>
-#include <cstring>
+#include <cmath>
+#include <exception>
+#include <new>
 
 #include "formats/Results.h"
 #include "formats/Sti.h"
 #include "platform/Bitmap.h"
-#include "platform/Png.h"
 #include "platform/PlatformError.h"
+#include "platform/Png.h"
 
 namespace {
 
@@ -21,21 +27,167 @@ namespace {
 // 127 pixels.
 constexpr std::uint64_t kMaxPixelsPerDataByte = 127;
 constexpr std::uint64_t kBytesPerTrueColorPixel = 2;
+constexpr int kOpaque = 255;
 
-// The decoded picture as premultiplied ARGB; `transparent` is the colour
-// value (red + green*256 + blue*65536) that becomes see-through, or none.
-QImage ToImage(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent) {
-    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) throw EOutOfResources();
+// The decoded picture as red, green, blue, alpha; `transparent` is the
+// colour value (red + green*256 + blue*65536) that becomes see-through
+// (0, 0, 0, 0), or none.
+std::vector<std::uint8_t> ToRgba(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent) {
+    std::vector<std::uint8_t> rgba(std::size_t(bitmap.Width()) * std::size_t(bitmap.Height()) * 4);
+    std::uint8_t* q = rgba.data();
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* p = bitmap.ScanLine(y);
-        auto* q = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
-            const std::uint32_t colour = std::uint32_t(p[2]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16;
-            q[x] = seeThrough && colour == transparent ? 0 : qRgb(p[2], p[1], p[0]);
+        for (int x = 0; x < bitmap.Width(); ++x, p += 3, q += 4) {
+            if (seeThrough && PixelColour(p) == transparent) continue;  // stays 0, 0, 0, 0
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+            q[3] = kOpaque;
         }
     }
-    return image;
+    return rgba;
+}
+
+// Every pixel repeated as a factor x factor block.
+std::vector<std::uint8_t> Enlarge(const std::vector<std::uint8_t>& rgba, int width, int height, int factor) {
+    const std::size_t outWidth = std::size_t(width) * factor;
+    std::vector<std::uint8_t> out(outWidth * std::size_t(height) * factor * 4);
+    std::uint8_t* q = out.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = q;
+        const std::uint8_t* p = rgba.data() + std::size_t(y) * width * 4;
+        for (int x = 0; x < width; ++x, p += 4)
+            for (int k = 0; k < factor; ++k, q += 4) std::copy_n(p, 4, q);
+        for (int k = 1; k < factor; ++k, q += outWidth * 4) std::copy_n(row, outWidth * 4, q);
+    }
+    return out;
+}
+
+// The weights of a box filter from `from` source pixels to `to` (to <=
+// from): output pixel i covers [i * from / to, (i + 1) * from / to), each
+// source pixel weighted by the part of it inside. `first[i]` is the first
+// source pixel of output i; its weights follow in `weights` from
+// `start[i]`, as fractions of the whole box.
+struct TBoxWeights {
+    std::vector<int> first;
+    std::vector<std::size_t> start;
+    std::vector<double> weights;
+};
+
+TBoxWeights BoxWeights(int from, int to) {
+    TBoxWeights w;
+    w.first.resize(std::size_t(to));
+    w.start.resize(std::size_t(to) + 1);
+    const double scale = double(from) / to;
+    for (int i = 0; i < to; ++i) {
+        const double left = i * scale, right = (i + 1) * scale;
+        const int a = static_cast<int>(std::floor(left));
+        const int b = std::min(from, static_cast<int>(std::ceil(right)));
+        w.first[std::size_t(i)] = a;
+        w.start[std::size_t(i)] = w.weights.size();
+        for (int s = a; s < b; ++s) {
+            const double inside = std::min<double>(s + 1, right) - std::max<double>(s, left);
+            w.weights.push_back(inside / scale);
+        }
+    }
+    w.start[std::size_t(to)] = w.weights.size();
+    return w;
+}
+
+// A sum of weighted 8-bit values cut down to a whole number, allowing for
+// the rounding of the weights (a sum that should be whole may fall just
+// short of it).
+int Down(double v) { return static_cast<int>(std::floor(v + 1e-7)); }
+
+// The box-filtered reduction of the decoded picture to outWidth x
+// outHeight, over premultiplied alpha: each thumbnail row sums the rows of
+// its box, each of them first reduced across. Only one reduced row is held
+// at a time (a row that two boxes share is reduced for each), so the
+// memory beyond the picture's is that of two thumbnail rows.
+std::vector<std::uint8_t> Reduce(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent, int outWidth,
+                                 int outHeight) {
+    const int width = bitmap.Width();
+    const TBoxWeights across = BoxWeights(width, outWidth);
+    const TBoxWeights down = BoxWeights(bitmap.Height(), outHeight);
+    std::vector<std::uint8_t> out(std::size_t(outWidth) * std::size_t(outHeight) * 4);
+    std::vector<double> row(std::size_t(outWidth) * 4);  // premultiplied red, green, blue, alpha
+    std::vector<double> sum(std::size_t(outWidth) * 4);
+    for (int j = 0; j < outHeight; ++j) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        int y = down.first[std::size_t(j)];
+        for (std::size_t k = down.start[std::size_t(j)]; k < down.start[std::size_t(j) + 1]; ++k, ++y) {
+            std::fill(row.begin(), row.end(), 0.0);
+            const std::uint8_t* p = bitmap.ScanLine(y);
+            double* q = row.data();
+            for (int i = 0; i < outWidth; ++i, q += 4) {
+                const std::uint8_t* bgr = p + std::size_t(across.first[std::size_t(i)]) * 3;
+                for (std::size_t w = across.start[std::size_t(i)]; w < across.start[std::size_t(i) + 1]; ++w, bgr += 3) {
+                    if (seeThrough && PixelColour(bgr) == transparent) continue;  // alpha 0 adds nothing
+                    const double weight = across.weights[w];
+                    q[0] += weight * bgr[2];
+                    q[1] += weight * bgr[1];
+                    q[2] += weight * bgr[0];
+                    q[3] += weight * kOpaque;
+                }
+            }
+            for (std::size_t c = 0; c < sum.size(); ++c) sum[c] += down.weights[k] * row[c];
+        }
+        std::uint8_t* q = out.data() + std::size_t(j) * outWidth * 4;
+        for (int i = 0; i < outWidth; ++i, q += 4) {
+            const double* s = sum.data() + std::size_t(i) * 4;
+            // As 8-bit premultiplied values (cut down, not rounded), then
+            // each colour divided by its alpha: the precision the earlier
+            // thumbnails had.
+            const int alpha = std::clamp(Down(s[3]), 0, kOpaque);
+            q[3] = static_cast<std::uint8_t>(alpha);
+            if (alpha == 0) continue;  // see-through: 0, 0, 0, 0
+            for (int c = 0; c < 3; ++c) {
+                const int premultiplied = std::clamp(Down(s[c]), 0, alpha);
+                q[c] = static_cast<std::uint8_t>((premultiplied * kOpaque + alpha / 2) / alpha);
+            }
+        }
+    }
+    return out;
+}
+
+int Fail(std::string* detail, const std::string& text, int code) {
+    if (detail) *detail = text;
+    return code;
+}
+
+int Make(const std::string& path, int size, TThumbnail& thumbnail) {
+    TSti sti;
+    if (const int r = sti.Open(path, 0, 1); r != rc::kOk) return r;
+    if (sti.Pages.Empty()) return rc::kBadPageIndex;
+
+    const TStiRecord& page = *sti.Page(0);
+    const int width = sti.IsTrueColor() ? sti.PictureWidth() : page.Width;
+    const int height = sti.IsTrueColor() ? sti.PictureHeight() : page.Height;
+    if (width <= 0 || height <= 0) return rc::kBadPageIndex;
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    const std::uint64_t data = std::min<std::uint64_t>(page.DataLength, page.Data.size());
+    const bool complete = sti.IsTrueColor() ? page.Data.size() / kBytesPerTrueColorPixel >= pixels
+                                            : data * kMaxPixelsPerDataByte >= pixels;
+    if (!complete) return rc::kIncompleteImage;
+
+    TBitmap bitmap;
+    const int r = sti.RenderPage(0, bitmap, 0, 0);
+    if (r != rc::kOk) return r;
+    const bool seeThrough = !sti.IsTrueColor();
+
+    int w, h;
+    ThumbnailSize(width, height, size, w, h);
+    std::vector<std::uint8_t> rgba;
+    if (w < width || h < height) {  // larger than size x size (a side of 1 stays 1)
+        rgba = Reduce(bitmap, seeThrough, sti.TransparentColor, w, h);
+    } else {
+        rgba = ToRgba(bitmap, seeThrough, sti.TransparentColor);
+        if (w > width) rgba = Enlarge(rgba, width, height, w / width);
+    }
+    thumbnail.Width = w;
+    thumbnail.Height = h;
+    thumbnail.Rgba = std::move(rgba);
+    return rc::kOk;
 }
 
 }  // namespace
@@ -56,47 +208,34 @@ void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeigh
     outHeight = scaled(height);
 }
 
-int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail) {
+int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail) {
     thumbnail = TThumbnail{};
-    TSti sti;
-    if (const int r = sti.Open(path, 0, 1); r != rc::kOk) return r;
-    if (sti.Pages.Empty()) return rc::kBadPageIndex;
-
-    const TStiRecord& page = *sti.Page(0);
-    const int width = sti.IsTrueColor() ? sti.PictureWidth() : page.Width;
-    const int height = sti.IsTrueColor() ? sti.PictureHeight() : page.Height;
-    if (width <= 0 || height <= 0) return rc::kBadPageIndex;
-    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-    const std::uint64_t data = std::min<std::uint64_t>(page.DataLength, page.Data.size());
-    const bool complete = sti.IsTrueColor() ? page.Data.size() / kBytesPerTrueColorPixel >= pixels
-                                            : data * kMaxPixelsPerDataByte >= pixels;
-    if (!complete) return rc::kIncompleteImage;
-
-    TBitmap bitmap;
-    const int r = sti.RenderPage(0, bitmap, 0, 0);
-    if (r != rc::kOk) return r;
-    QImage image = ToImage(bitmap, !sti.IsTrueColor(), sti.TransparentColor);
-    bitmap = TBitmap{};
-
-    int w, h;
-    ThumbnailSize(width, height, size, w, h);
-    if (w != width || h != height)
-        image =
-            image.scaled(w, h, Qt::IgnoreAspectRatio, w > width ? Qt::FastTransformation : Qt::SmoothTransformation);
-    image = image.convertToFormat(QImage::Format_RGBA8888);
-    if (image.isNull() || image.width() != w || image.height() != h) throw EOutOfResources();
-
-    thumbnail.Width = w;
-    thumbnail.Height = h;
-    thumbnail.Rgba.resize(std::size_t(w) * std::size_t(h) * 4);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(thumbnail.Rgba.data() + std::size_t(y) * w * 4, image.constScanLine(y), std::size_t(w) * 4);
-    return rc::kOk;
+    if (detail) detail->clear();
+    try {
+        const int r = Make(path, size, thumbnail);
+        if (r != rc::kOk) {
+            thumbnail = TThumbnail{};
+            return Fail(detail, ResultMessage(r), r);
+        }
+        return rc::kOk;
+    } catch (const std::bad_alloc&) {
+        thumbnail = TThumbnail{};
+        return Fail(detail, "Out of memory", kThumbnailNotMade);
+    } catch (const std::exception& e) {
+        thumbnail = TThumbnail{};
+        return Fail(detail, e.what(), kThumbnailNotMade);
+    }
 }
 
-int WriteThumbnail(const std::string& path, int size, const std::string& output) {
+int WriteThumbnail(const std::string& path, int size, const std::string& output, std::string* detail) {
     TThumbnail thumbnail;
-    if (const int r = MakeThumbnail(path, size, thumbnail); r != rc::kOk) return r;
-    SavePngFile(output, EncodeRgbaPng(thumbnail.Width, thumbnail.Height, thumbnail.Rgba));
-    return rc::kOk;
+    if (const int r = MakeThumbnail(path, size, thumbnail, detail); r != rc::kOk) return r;
+    try {
+        SavePngFile(output, EncodeRgbaPng(thumbnail.Width, thumbnail.Height, thumbnail.Rgba));
+        return rc::kOk;
+    } catch (const std::bad_alloc&) {
+        return Fail(detail, "Out of memory", kThumbnailNotMade);
+    } catch (const std::exception& e) {
+        return Fail(detail, e.what(), kThumbnailNotMade);
+    }
 }

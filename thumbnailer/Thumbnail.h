@@ -8,6 +8,9 @@
 
 // The largest side a thumbnail may be asked for.
 inline constexpr int kMaxThumbnailSize = 4096;
+// The result when memory ran out or the PNG could not be written (the
+// detail text says which); every other failure is the image's result code.
+inline constexpr int kThumbnailNotMade = 1;
 
 struct TThumbnail {
     int Width = 0;
@@ -27,17 +30,17 @@ void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeigh
 // file. Page 0 of an indexed image is shown with the pixels of palette
 // entry 0's colour see-through, as the viewer shows it; a 16-bit picture is
 // opaque. Enlarging repeats pixels (nearest neighbour); reducing averages
-// them, weighted by their alpha.
+// them over the area each thumbnail pixel covers, weighted by their alpha.
 // rc::kOk; rc::kCannotOpenSti, rc::kNotSti as TSti::Open; rc::kBadPageIndex
 // when the image has no page or page 0 has no pixels; rc::kIncompleteImage
 // when the file holds less than page 0 (or the picture) needs: a 16-bit
 // picture needs two bytes a pixel, a page at least one byte for every 127
-// pixels. Raises EOutOfResources when memory runs out (Qt failing to
-// allocate an image is reported the same way).
-int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail);
+// pixels; kThumbnailNotMade when memory runs out. Nothing is thrown; on
+// failure `detail`, when given, receives the text of the reason.
+int MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail = nullptr);
 
 // MakeThumbnail, then the PNG file `output`; nothing is written unless the
-// thumbnail was made. Raises EOutOfResources when memory runs out and
-// EPlatformError when the PNG cannot be written (a partly written file is
-// removed).
-int WriteThumbnail(const std::string& path, int size, const std::string& output);
+// thumbnail was made. kThumbnailNotMade, with the reason in `detail`, when
+// the PNG cannot be written (a partly written file is removed) or memory
+// runs out; else as MakeThumbnail. Nothing is thrown.
+int WriteThumbnail(const std::string& path, int size, const std::string& output, std::string* detail = nullptr);

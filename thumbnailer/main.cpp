@@ -1,10 +1,10 @@
 // velmora-thumbnailer: makes the thumbnail of an STI image for a file
 // manager, as its .thumbnailer entry asks: -s SIZE INPUT OUTPUT. The exit
 // status is the result code (0: OUTPUT written), 64 for a command line that
-// cannot be used, 1 for a platform error; on failure nothing is written.
+// cannot be used, 1 when OUTPUT cannot be written or memory runs out; on
+// failure nothing is written and stderr says why.
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -64,13 +64,11 @@ int main(int argc, char** argv) {
     if (!haveSize) return Usage("no size given (-s SIZE)");
     if (files.size() != 2) return Usage("give one input and one output file");
     const std::string& input = files[0];
-    try {
-        const int r = WriteThumbnail(input, size, files[1]);
-        if (r != rc::kOk)
-            std::fprintf(stderr, "velmora-thumbnailer: %s: %s\n", input.c_str(), ResultMessage(r).c_str());
-        return r;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora-thumbnailer: %s\n", e.what());
-        return 1;
-    }
+    std::string detail;
+    const int r = WriteThumbnail(input, size, files[1], &detail);
+    if (r == kThumbnailNotMade)
+        std::fprintf(stderr, "velmora-thumbnailer: %s\n", detail.c_str());
+    else if (r != rc::kOk)
+        std::fprintf(stderr, "velmora-thumbnailer: %s: %s\n", input.c_str(), detail.c_str());
+    return r;
 }

@@ -94,6 +94,13 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
                       "my tiles005.bmp", "my tiles006.bmp", "my tiles007.bmp"}},
         {.name = "FolderAfterC", .words = {"extract", "tiles.sti", "-C", ""}, .expected = {"sub"}},
         {.name = "NoPagesInALibrary", .words = {"extract", "lib.slf", ""}, .expected = {}},
+        {.name = "ExportTakesImagesLibrariesAndFolders",
+         .words = {"export", "-C", "sub", "-j", "4", "tiles.sti", ""},
+         .expected = {"Upper.STI", "lib.slf", "my tiles.sti", "sub", "tiles.sti"}},
+        {.name = "NothingForTheJobs", .words = {"export", "-j", ""}, .expected = {}},
+        {.name = "OptionsOfExport",
+         .words = {"export", "-"},
+         .expected = {"--help", "--no-limits", "--png", "-C", "-h", "-j"}},
         {.name = "NothingForANumber", .words = {"add", "tiles.sti", "--offset", "1", ""}, .expected = {}},
         {.name = "PicturesAfterTheOptions",
          .words = {"add", "tiles.sti", "--offset", "1", "2", "-m", ""},
@@ -120,7 +127,7 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
 
 TEST_F(CompletionTest, EveryCommandOfTheUsageText) {
     const TWords offered = Complete({""}, dir.path());
-    for (const char* command : {"list", "extract", "sheet", "add", "delete", "-h", "--help", "-V", "--version"})
+    for (const char* command : {"list", "extract", "export", "sheet", "add", "delete", "-h", "--help", "-V", "--version"})
         EXPECT_NE(std::find(offered.begin(), offered.end(), command), offered.end()) << command;
     EXPECT_EQ(std::find(offered.begin(), offered.end(), "Commands:"), offered.end());
 }

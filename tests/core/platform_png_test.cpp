@@ -107,6 +107,53 @@ TEST(PngWriteTest, PaletteRoundTripKeepsIndicesOfEqualColours) {
     EXPECT_EQ(png.Offset, offset);
 }
 
+// Pictures above a page's size are deflated by another compressor, large
+// ones in stripes on several threads joined into one stream: zlib's inflate
+// and libpng's reader both take the stream back whole, for stripes that end
+// anywhere in a byte (random indices) and for pictures of few colours, long
+// rows or many short ones.
+TEST(PngWriteTest, LargePicturesDeflatedInStripesReadBack) {
+    struct TCase {
+        const char* name;
+        int width, height;
+        std::function<std::uint8_t(int x, int y)> index;
+    };
+    std::uint32_t seed = 7;
+    const auto random = [&seed](int, int) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    const TCase cases[] = {
+        {"FourIndicesLikeAFontSheet", 643, 1614, [](int x, int y) { return std::uint8_t((x * 7 / 5 + y * y) % 4 * 85); }},
+        {"RandomIndices", 1000, 700, random},
+        {"AboveASmallPictureOneStripe", 130, 128, random},
+        {"OneColour", 2000, 2000, [](int, int) { return std::uint8_t(9); }},
+        {"ManyShortRows", 3, 300000, [](int x, int y) { return std::uint8_t(x + y % 251); }},
+        {"OneLongRow", 1 << 20, 1, [](int x, int) { return std::uint8_t(x / 1000); }},
+    };
+    const auto palette = DuplicatePalette();
+    for (const TCase& c : cases) {
+        Bytes indices(std::size_t(c.width) * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) indices[std::size_t(y) * c.width + x] = c.index(x, y);
+        const Bytes file = EncodePalettePng(c.width, c.height, indices, palette);
+        Bytes packed;
+        for (const PngChunk& chunk : fx::ParsePngChunks(file))
+            if (chunk.type == "IDAT") packed.insert(packed.end(), chunk.data.begin(), chunk.data.end());
+        const std::size_t rowBytes = std::size_t(c.width) + 1;
+        const Bytes raw = fx::Inflate(packed, rowBytes * c.height);
+        ASSERT_EQ(raw.size(), rowBytes * c.height) << c.name;
+        bool same = true;
+        for (int y = 0; y < c.height && same; ++y)
+            same = raw[y * rowBytes] == 0 &&
+                   std::equal(raw.begin() + std::ptrdiff_t(y * rowBytes + 1), raw.begin() + std::ptrdiff_t((y + 1) * rowBytes),
+                              indices.begin() + std::ptrdiff_t(std::size_t(y) * c.width));
+        EXPECT_TRUE(same) << c.name << ": zlib's inflate";
+        const TPngImage png = DecodePng(file, "large.png");
+        EXPECT_TRUE(png.Indices == indices) << c.name << ": libpng";
+    }
+}
+
 TEST(PngWriteTest, RgbRoundTripAndRowOrder) {
     TBitmap b;
     b.SetSize(3, 2);

@@ -99,6 +99,39 @@ TEST_F(PngCli, ExtractThenAddBackGivesTheSameBytes) {
     EXPECT_EQ(fx::ReadFile(image), original);
 }
 
+// An image of many pages is encoded and written on two threads: the files
+// are those of the pages one at a time (named, listed pages too), and a
+// file that cannot be written stops the extraction there, the pages before
+// it written and none after, with the platform's exit status.
+TEST(PngCliManyPages, WrittenAsOneAtATimeAndStoppedByAFailure) {
+    fx::TempDir dir;
+    std::vector<fx::Page> pages;
+    for (int i = 0; i < 300; ++i)
+        pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(1 + i % 23), static_cast<std::int16_t>(1 + i % 7)));
+    fx::WriteFile(dir / "many.sti", stitest::Build(pages));
+    TSti sti;
+    ASSERT_EQ(sti.Open(dir / "many.sti", 0), rc::kOk);
+
+    const auto all = RunCli({"extract", dir / "many.sti", "--png", "-C", dir / "all"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    ASSERT_EQ(Files(dir / "all").size(), 300u);
+    for (int i : {0, 63, 64, 150, 299}) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_EQ(sti.EncodePagePng(i, bytes), rc::kOk);
+        EXPECT_TRUE(fx::ReadFile(dir / ("all/many" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") +
+                                        std::to_string(i) + ".png")) == Bytes(bytes.begin(), bytes.end()))
+            << "page " << i;
+    }
+
+    fs::create_directories(dir / "cut/many200.png");  // a folder where page 200's file goes
+    const auto cut = RunCli({"extract", dir / "many.sti", "--png", "-C", dir / "cut"});
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_NE(cut.err.find("many200.png"), std::string::npos) << cut.err;
+    EXPECT_TRUE(fs::exists(dir / "cut/many199.png"));
+    EXPECT_FALSE(fs::exists(dir / "cut/many201.png"));
+    EXPECT_FALSE(fs::exists(dir / "cut/many299.png"));
+}
+
 TEST_F(PngCli, OnlyTheEditedPageChanges) {
     ASSERT_EQ(RunCli({"extract", image, "--png", "-C", dir / "png"}).status, 0);
     // A paint program changes one pixel of page 1 and keeps the palette.

@@ -127,6 +127,21 @@ TEST(Thumbnail, ReducesSmoothlyWithoutDarkeningAtSeeThroughPixels) {
     }
 }
 
+// A page one pixel wide but too tall is reduced along its length only: its
+// side of 1 stays, its halves keep their colours.
+TEST(Thumbnail, ThinPageIsReducedAlongItsLength) {
+    fx::TempDir dir;
+    std::vector<std::vector<std::uint8_t>> rows(300, std::vector<std::uint8_t>{10});
+    std::fill(rows.begin() + 150, rows.end(), std::vector<std::uint8_t>{20});
+    const TThumbnail t = Make(dir, stitest::Build({fx::Page{1, 300, 0, 0, stitest::EncodeRows(rows)}}), 128);
+    ASSERT_EQ(t.Width, 1);
+    ASSERT_EQ(t.Height, 128);
+    ASSERT_EQ(t.Rgba.size(), 128u * 4);
+    EXPECT_EQ(At(t, 0, 0).colour, fx::DefaultPaletteColour(10));
+    EXPECT_EQ(At(t, 0, 127).colour, fx::DefaultPaletteColour(20));
+    EXPECT_EQ(At(t, 0, 127).alpha, 255);
+}
+
 TEST(Thumbnail, SixteenBitPictureIsOpaque) {
     fx::TempDir dir;
     // Pure red, green and blue, and black (which stays opaque).

@@ -1,0 +1,263 @@
+// One gallery cell's picture: decoded by TSti (or Qt's BMP reader), made
+// see-through where palette entry 0's colour is, scaled by Qt's QImage
+// (repeating pixels to enlarge, area-averaging to reduce), and taken from or
+// given to the desktop's thumbnail cache.
+#include "app/GalleryThumbnail.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+#include "app/ThumbnailCache.h"
+#include "formats/Results.h"
+#include "formats/Sti.h"
+#include "platform/Bitmap.h"
+#include "platform/PlatformError.h"
+
+namespace {
+
+// A picture above this many pixels (a 12 MB bitmap) is decoded while
+// holding kLargeDecode: with a worker per core, decoding large pictures side
+// by side could hold a bitmap of up to TBitmap::kMaxPixels on every core.
+constexpr std::int64_t kLargePixels = std::int64_t(4) << 20;
+std::mutex kLargeDecode;
+
+QString Words(int result, const std::string& detail = {}) {
+    QString text = QString::fromStdString(ResultMessage(result)) + QStringLiteral(" (%1)").arg(result);
+    if (!detail.empty()) text += QStringLiteral(": ") + QString::fromStdString(detail);
+    return text;
+}
+
+// The decoded picture as premultiplied ARGB, pixels of the colour value
+// `transparent` see-through when `seeThrough`.
+QImage ToImage(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent) {
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) throw EOutOfResources();
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* p = bitmap.ScanLine(y);
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x, p += 3)
+            row[x] = seeThrough && PixelColour(p) == transparent ? 0u : qRgb(p[2], p[1], p[0]);
+    }
+    return image;
+}
+
+// The whole picture of the source, at its own size.
+struct TPicture {
+    int result = rc::kOk;
+    std::string detail;
+    QImage image;
+    int width = 0, height = 0, pages = 0;
+};
+
+// Reads the size and page count of page `page` of the open image into
+// `out`; false when it has no such page.
+bool PageInfo(TSti& sti, int page, TPicture& out) {
+    if (sti.IsTrueColor() ? page != 0 : page >= sti.Pages.Count()) {
+        out.result = rc::kBadPageIndex;
+        return false;
+    }
+    out.pages = sti.IsTrueColor() ? 1 : std::max<int>(sti.PageCount(), sti.Pages.Count());
+    out.width = sti.IsTrueColor() ? sti.PictureWidth() : sti.Page(page)->Width;
+    out.height = sti.IsTrueColor() ? sti.PictureHeight() : sti.Page(page)->Height;
+    return true;
+}
+
+// Opens the image of `source` up to page `last` and reads the size and page
+// count of the page it shows into `out`; false when it cannot be shown
+// (out.result).
+bool OpenSti(const TGallerySource& source, TSti& sti, TPicture& out, int last = -1) {
+    const int page = source.page < 0 ? 0 : source.page;
+    out.result = sti.Open(source.path, source.offset, std::max(page, last) + 1);
+    if (out.result != rc::kOk) {
+        out.detail = sti.Refusal;
+        return false;
+    }
+    return PageInfo(sti, page, out);
+}
+
+// Decodes page `page` of the open image, whose size `out` holds.
+void DecodePage(TSti& sti, int page, TPicture& out) {
+    if (out.width <= 0 || out.height <= 0) return;  // a page of no pixels: no picture
+    std::unique_lock<std::mutex> large(kLargeDecode, std::defer_lock);
+    if (std::int64_t(out.width) * out.height > kLargePixels) large.lock();
+    TBitmap bitmap;
+    out.result = sti.RenderPage(page, bitmap, 0, 0);
+    if (out.result != rc::kOk) return;
+    out.image = ToImage(bitmap, !sti.IsTrueColor(), sti.TransparentColor);
+}
+
+TPicture DecodeSti(const TGallerySource& source) {
+    TPicture out;
+    TSti sti;
+    if (OpenSti(source, sti, out)) DecodePage(sti, source.page < 0 ? 0 : source.page, out);
+    return out;
+}
+
+// The cell of a decoded picture (or of its failure).
+TGalleryThumb CellOf(TPicture& picture, int cell) {
+    TGalleryThumb thumb;
+    thumb.result = picture.result;
+    thumb.width = picture.width;
+    thumb.height = picture.height;
+    thumb.pages = picture.pages;
+    if (picture.result != rc::kOk)
+        thumb.error = Words(picture.result, picture.detail);
+    else if (!picture.image.isNull())
+        thumb.image = FitToCell(picture.image, QSize(picture.width, picture.height), cell);
+    return thumb;
+}
+
+TGalleryThumb Failure(const std::exception* e) {
+    TGalleryThumb thumb;
+    thumb.result = rc::kUnsupported;
+    thumb.error = e ? QString::fromStdString(e->what()) : QStringLiteral("out of memory");
+    return thumb;
+}
+
+TPicture DecodePicture(const TGallerySource& source) {
+    TPicture out;
+    // The kind of picture is found from its bytes.
+    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(source.path)));
+    const QSize size = reader.size();
+    if (size.isValid() && std::int64_t(size.width()) * size.height() > TBitmap::kMaxPixels) {
+        out.result = rc::kUnsupported;
+        out.detail = "the picture is larger than a bitmap may be";
+        return out;
+    }
+    std::unique_lock<std::mutex> large(kLargeDecode, std::defer_lock);
+    if (!size.isValid() || std::int64_t(size.width()) * size.height() > kLargePixels) large.lock();
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        out.result = rc::kUnsupported;
+        out.detail = reader.errorString().toStdString();
+        return out;
+    }
+    out.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out.width = image.width();
+    out.height = image.height();
+    out.pages = 1;
+    return out;
+}
+
+}  // namespace
+
+QSize FittedSize(QSize picture, int cell) {
+    const int w = std::max(picture.width(), 1), h = std::max(picture.height(), 1);
+    const int longer = std::max(w, h);
+    if (longer <= cell) {
+        const int factor = cell / longer;
+        return {w * factor, h * factor};
+    }
+    const auto scaled = [&](int side) {
+        const std::int64_t v = (std::int64_t(side) * cell + longer / 2) / longer;
+        return static_cast<int>(std::clamp<std::int64_t>(v, 1, cell));
+    };
+    return {scaled(w), scaled(h)};
+}
+
+QImage FitToCell(const QImage& image, QSize original, int cell) {
+    const QSize target = FittedSize(original, cell);
+    if (image.size() == target) return image;
+    const bool fits = std::max(original.width(), original.height()) <= cell;
+    return image.scaled(target, Qt::IgnoreAspectRatio, fits ? Qt::FastTransformation : Qt::SmoothTransformation);
+}
+
+TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const TThumbnailCache* cache) {
+    TGalleryThumb thumb;
+    try {
+        const bool cached = cache && !source.inLibrary && source.page < 0;
+        const QString path = QFile::decodeName(QByteArray::fromStdString(source.path));
+        const int entrySize = TThumbnailCache::SizeFor(cell);
+        qint64 mtime = 0;
+        if (cached) {
+            const QFileInfo info(path);
+            mtime = info.lastModified().toSecsSinceEpoch();
+            TThumbnailCache::TEntry entry;
+            if (info.isFile() && cache->Find(path, mtime, entrySize, entry)) {
+                // An entry made elsewhere may not say the picture's size and
+                // pages: the image's header and page table say them.
+                if ((entry.width <= 0 || entry.height <= 0 || entry.pages <= 0) &&
+                    source.kind == TGallerySource::TKind::kSti) {
+                    TSti sti;
+                    TPicture header;
+                    if (OpenSti(source, sti, header)) {
+                        entry.width = header.width;
+                        entry.height = header.height;
+                        entry.pages = header.pages;
+                    }
+                }
+                if (entry.width > 0 && entry.height > 0 && entry.pages > 0) {
+                    thumb.width = entry.width;
+                    thumb.height = entry.height;
+                    thumb.pages = entry.pages;
+                    thumb.image = FitToCell(entry.image, QSize(entry.width, entry.height), cell);
+                    return thumb;
+                }
+            }
+        }
+        TPicture picture = source.kind == TGallerySource::TKind::kPicture ? DecodePicture(source) : DecodeSti(source);
+        thumb.result = picture.result;
+        thumb.width = picture.width;
+        thumb.height = picture.height;
+        thumb.pages = picture.pages;
+        if (picture.result != rc::kOk) {
+            thumb.error = Words(picture.result, picture.detail);
+            return thumb;
+        }
+        if (picture.image.isNull()) return thumb;  // a page of no pixels
+        const QSize original(picture.width, picture.height);
+        thumb.image = FitToCell(picture.image, original, cell);
+        if (cached) {
+            TThumbnailCache::TEntry entry;
+            entry.image = entrySize == cell ? thumb.image : FitToCell(picture.image, original, entrySize);
+            picture.image = QImage();
+            entry.width = thumb.width;
+            entry.height = thumb.height;
+            entry.pages = thumb.pages;
+            cache->Store(path, mtime, entrySize, entry);
+        }
+        if (thumb.image.isNull()) throw EOutOfResources();
+    } catch (const std::bad_alloc&) {
+        thumb = TGalleryThumb{};
+        thumb.result = rc::kUnsupported;
+        thumb.error = QStringLiteral("out of memory");
+    } catch (const std::exception& e) {
+        thumb.image = QImage();
+        thumb.result = rc::kUnsupported;
+        thumb.error = QString::fromStdString(e.what());
+    }
+    return thumb;
+}
+
+std::vector<TGalleryThumb> MakeGalleryPageThumbnails(const TGallerySource& source, int count, int cell) {
+    std::vector<TGalleryThumb> thumbs;
+    const int first = std::max(source.page, 0);
+    try {
+        TSti sti;
+        TPicture opened;
+        if (!OpenSti(source, sti, opened, first + count - 1)) {
+            thumbs.assign(std::size_t(count), CellOf(opened, cell));
+            return thumbs;
+        }
+        for (int page = first; page < first + count; ++page) {
+            try {
+                TPicture picture;
+                if (PageInfo(sti, page, picture)) DecodePage(sti, page, picture);
+                thumbs.push_back(CellOf(picture, cell));
+            } catch (const std::bad_alloc&) {
+                thumbs.push_back(Failure(nullptr));
+            } catch (const std::exception& e) {
+                thumbs.push_back(Failure(&e));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        thumbs.resize(std::size_t(count), Failure(nullptr));
+    } catch (const std::exception& e) {
+        thumbs.resize(std::size_t(count), Failure(&e));
+    }
+    thumbs.resize(std::size_t(count), Failure(nullptr));
+    return thumbs;
+}

@@ -1,0 +1,136 @@
+// The desktop's thumbnail cache (see ThumbnailCache.h for its layout). PNG
+// reading and writing, with the text keys, are Qt's; MD5 is Qt's
+// QCryptographicHash.
+#include "app/ThumbnailCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QUrl>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+const QString kUriKey = QStringLiteral("Thumb::URI");
+const QString kMTimeKey = QStringLiteral("Thumb::MTime");
+const QString kWidthKey = QStringLiteral("Thumb::Image::Width");
+const QString kHeightKey = QStringLiteral("Thumb::Image::Height");
+const QString kPagesKey = QStringLiteral("Thumb::Document::Pages");
+const QString kSoftwareKey = QStringLiteral("Thumb::Software");
+
+// An entry larger than this is no thumbnail: it is not read.
+constexpr qint64 kMaxEntryBytes = 4 << 20;
+
+QString SizeFolder(int size) {
+    return size <= TThumbnailCache::kNormalSize ? QStringLiteral("normal") : QStringLiteral("large");
+}
+
+// Makes the folder (and those above it) with mode 0700 where missing.
+bool MakeFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir()) return true;
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder && !MakeFolder(parent)) return false;
+    const QByteArray native = QFile::encodeName(folder);
+    return ::mkdir(native.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+TThumbnailCache::TThumbnailCache(QString root) : root_(std::move(root)) {}
+
+QString TThumbnailCache::DefaultRoot() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return QFile::decodeName(xdg) + QStringLiteral("/thumbnails");
+    return QDir::homePath() + QStringLiteral("/.cache/thumbnails");
+}
+
+QString TThumbnailCache::Uri(const QString& path) {
+    return QString::fromLatin1(QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toEncoded());
+}
+
+QString TThumbnailCache::EntryPath(const QString& path, int size) const {
+    const QByteArray md5 = QCryptographicHash::hash(Uri(path).toUtf8(), QCryptographicHash::Md5).toHex();
+    return root_ + QLatin1Char('/') + SizeFolder(size) + QLatin1Char('/') + QString::fromLatin1(md5) +
+           QStringLiteral(".png");
+}
+
+bool TThumbnailCache::Find(const QString& path, qint64 mtime, int size, TEntry& entry) const {
+    const QString place = EntryPath(path, size);
+    const QFileInfo info(place);
+    if (!info.isFile() || info.size() > kMaxEntryBytes) return false;
+    QImageReader reader(place, "PNG");
+    const QSize claimed = reader.size();
+    if (!claimed.isValid() || claimed.width() > kLargeSize || claimed.height() > kLargeSize) return false;
+    // Qt gives the text keys with the image (they may follow its pixels).
+    const QImage image = reader.read();
+    if (image.isNull() || image.text(kUriKey) != Uri(path)) return false;
+    bool ok = false;
+    if (image.text(kMTimeKey).toLongLong(&ok) != mtime || !ok) return false;
+    entry.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    entry.width = image.text(kWidthKey).toInt();
+    entry.height = image.text(kHeightKey).toInt();
+    entry.pages = image.text(kPagesKey).toInt();
+    return !entry.image.isNull();
+}
+
+bool TThumbnailCache::Store(const QString& path, qint64 mtime, int size, const TEntry& entry) const {
+    if (entry.image.isNull()) return false;
+    // The cache's own files get no entries (they are thumbnails already).
+    const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
+    const QString canonicalFile = QFileInfo(path).canonicalFilePath();
+    const QString rootSeen = canonicalRoot.isEmpty() ? QDir::cleanPath(QFileInfo(root_).absoluteFilePath()) : canonicalRoot;
+    const QString fileSeen = canonicalFile.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonicalFile;
+    if (fileSeen.startsWith(rootSeen + QLatin1Char('/'))) return false;
+
+    const QString place = EntryPath(path, size);
+    if (!MakeFolder(QFileInfo(place).path())) return false;
+
+    QImage image = entry.image.convertToFormat(QImage::Format_ARGB32);
+    image.setText(kUriKey, Uri(path));
+    image.setText(kMTimeKey, QString::number(mtime));
+    image.setText(kSoftwareKey, QStringLiteral("Velmora"));
+    if (entry.width > 0) image.setText(kWidthKey, QString::number(entry.width));
+    if (entry.height > 0) image.setText(kHeightKey, QString::number(entry.height));
+    if (entry.pages > 0) image.setText(kPagesKey, QString::number(entry.pages));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    if (!writer.write(image)) return false;
+
+    // A name of this process and call of its own, beside the entry.
+    static std::atomic<unsigned> counter{0};
+    const QString temporary = place + QStringLiteral(".velmora-%1-%2").arg(::getpid()).arg(counter.fetch_add(1));
+    const QByteArray tempName = QFile::encodeName(temporary);
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, bytes);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(tempName.constData(), QFile::encodeName(place).constData()) != 0) {
+        ::unlink(tempName.constData());
+        return false;
+    }
+    return true;
+}

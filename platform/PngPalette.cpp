@@ -1,0 +1,264 @@
+// Palette PNGs (pages and sheets): written here, not through libpng, so
+// that a large picture (a sheet) can be deflated by libdeflate, which at
+// equal size takes a fraction of zlib's time, on several threads; a page
+// stays with zlib (see Deflate).
+//
+// What the file holds is what libpng would write for the same picture:
+// IHDR (8-bit palette), PLTE of all 256 entries, tRNS making entry 0
+// see-through, grAb when an offset is given, pgRc when a page record is,
+// then the pixels, every row
+// unfiltered (indices do not gain from the row filters), as one zlib
+// stream in IDAT, and IEND.
+//
+// The level and the use of threads were chosen by measuring the real font's
+// sheet (643 x 1614, four distinct indices) against `optipng -o2` of the
+// same picture (157,023 bytes), on a machine loaded 7 to 8:
+//   zlib level 6 (libpng's default, before): 1.091 times, 72 ms;
+//   zlib levels 1 to 3, Z_RLE: 1.31 to 1.43 times, 10 to 21 ms;
+//   zlib level 9: 1.002 times, 0.7 s;
+//   libdeflate level 4: 1.092 times; 5 and 6: 1.071 times (5 in 27 ms, 6 in
+//   45 ms); 7: 1.052 times, 72 to 89 ms; 8: 1.007 times, 217 ms.
+// Level 5 is the smallest file that keeps the sheet's PNG within twice the
+// time of its BMP: in 8 stripes it deflates in 6 to 9 ms (level 7 takes 12
+// to 21 ms, with 1.055 times the size). No row filter helps: every filter
+// (libpng's adaptive choice) makes the file 14 to 27 % larger.
+//
+// A picture of many rows is cut into stripes of whole rows, each deflated
+// on its own thread as a raw stream. Every stripe but the last then has its
+// final-block flag cleared and ends with an empty stored block (as zlib's
+// sync flush ends a piece), so that the pieces, byte-aligned, make one
+// stream. Where the final block of a stripe begins is found by inflating
+// it block by block (zlib's Z_BLOCK).
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/PlatformError.h"
+#include "platform/Png.h"
+
+namespace {
+
+constexpr int kLevel = 5;
+// Pictures of up to kSmallPicture bytes of rows: zlib, as below.
+constexpr std::size_t kSmallPicture = 16 * 1024;
+constexpr int kSmallLevel = 6;
+constexpr int kSmallMemLevel = 1;
+// Rows are cut into stripes of at least this many bytes, on at most
+// kMaxThreads threads.
+constexpr std::size_t kStripeBytes = std::size_t(128) << 10;
+constexpr unsigned kMaxThreads = 8;
+constexpr int kPaletteEntries = 256;
+constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// zlib's header for a 32 KB window, "default" compression (the check bits
+// make 0x789C a multiple of 31).
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
+// An empty stored block after the three header bits: length 0 and its
+// complement.
+constexpr std::uint8_t kEmptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
+
+// The compressor of this thread, made once: making one costs more than
+// deflating a small page (its tables are large), and a program writes
+// thousands of pages.
+libdeflate_compressor* Compressor() {
+    struct TFree {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local std::unique_ptr<libdeflate_compressor, TFree> compressor(libdeflate_alloc_compressor(kLevel));
+    return compressor.get();
+}
+
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * i)));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t length) {
+    PutBe32(out, static_cast<std::uint32_t>(length));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (length) out.insert(out.end(), data, data + length);
+    PutBe32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
+}
+
+// Raw deflate of `raw`; empty when memory runs out. A small picture (a
+// page) goes through zlib at level 6 with its smallest hash table, kept
+// for the thread and reset for each picture: libdeflate clears tables of
+// tens of kilobytes for every call, which costs more than a page's
+// deflating (7,108 pages of the real font: 11 us a page against 4), while
+// on a page's few hundred bytes it saves next to nothing.
+std::vector<std::uint8_t> Deflate(const std::uint8_t* raw, std::size_t size) {
+    if (size <= kSmallPicture) {
+        struct TStream {
+            z_stream z{};
+            bool ready = deflateInit2(&z, kSmallLevel, Z_DEFLATED, -15, kSmallMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+            ~TStream() {
+                if (ready) deflateEnd(&z);
+            }
+        };
+        thread_local TStream stream;
+        if (!stream.ready || deflateReset(&stream.z) != Z_OK) return {};
+        std::vector<std::uint8_t> out(deflateBound(&stream.z, static_cast<uLong>(size)) + 8);
+        stream.z.next_in = const_cast<Bytef*>(raw);
+        stream.z.avail_in = static_cast<uInt>(size);
+        stream.z.next_out = out.data();
+        stream.z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END) return {};
+        out.resize(stream.z.total_out);
+        return out;
+    }
+    libdeflate_compressor* compressor = Compressor();
+    if (!compressor) return {};
+    std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, size) + 8);
+    const std::size_t n = libdeflate_deflate_compress(compressor, raw, size, out.data(), out.size());
+    out.resize(n);
+    return out;
+}
+
+// Makes a complete raw stream the non-final piece of a longer one: the bit
+// that marks its last block is cleared, and an empty stored block ends it
+// on a byte boundary. False when the stream does not inflate (which only a
+// fault here could cause).
+bool MakeNonFinal(std::vector<std::uint8_t>& piece) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    std::vector<std::uint8_t> sink(std::size_t(1) << 16);
+    z.next_in = piece.data();
+    z.avail_in = static_cast<uInt>(piece.size());
+    // Z_BLOCK stops at every block boundary, also right after the final
+    // block (before the padding to the byte is dropped): data_type then
+    // gives the bits of the last byte taken that are not yet used, +64 once
+    // the final block has begun, +128 at a boundary.
+    std::uint64_t blockStart = 0;  // the bit at which the current block's header begins
+    std::uint64_t finalStart = 0, end = 0;
+    bool inFinal = false, ended = false;
+    int r = Z_OK;
+    while (!ended) {
+        z.next_out = sink.data();
+        z.avail_out = static_cast<uInt>(sink.size());
+        r = inflate(&z, Z_BLOCK);
+        if (r != Z_OK) break;
+        const std::uint64_t at = std::uint64_t(z.total_in) * 8 - static_cast<std::uint64_t>(z.data_type & 63);
+        if ((z.data_type & 64) && !inFinal) {
+            inFinal = true;
+            finalStart = blockStart;
+        }
+        if (z.data_type & 128) {
+            blockStart = at;
+            if (inFinal) {
+                end = at;
+                ended = true;
+            }
+        }
+    }
+    inflateEnd(&z);
+    if (!ended) return false;
+    piece[static_cast<std::size_t>(finalStart >> 3)] &= static_cast<std::uint8_t>(~(1u << (finalStart & 7)));
+    // Bits past the end are cleared; three zero bits (not final, stored)
+    // follow the end, then the padding to the byte.
+    piece.resize(static_cast<std::size_t>((end + 3 + 7) / 8), 0);
+    if (end & 7) piece[static_cast<std::size_t>(end >> 3)] &= static_cast<std::uint8_t>((1u << (end & 7)) - 1);
+    piece.insert(piece.end(), kEmptyStored, kEmptyStored + sizeof kEmptyStored);
+    return true;
+}
+
+// The zlib stream of the rows (each led by its filter byte).
+std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::size_t rowBytes, int height) {
+    // Asked once: the system reads a file to answer.
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t byBytes = raw.size() / kStripeBytes;
+    const int stripes = static_cast<int>(std::clamp<std::size_t>(std::min<std::size_t>(byBytes, std::min(cores, kMaxThreads)), 1,
+                                                                 static_cast<std::size_t>(height)));
+    std::vector<std::vector<std::uint8_t>> pieces(static_cast<std::size_t>(stripes));
+    std::vector<char> ok(static_cast<std::size_t>(stripes), 0);
+    auto work = [&](int s) {
+        const std::size_t first = rowBytes * static_cast<std::size_t>(std::int64_t(height) * s / stripes);
+        const std::size_t last = rowBytes * static_cast<std::size_t>(std::int64_t(height) * (s + 1) / stripes);
+        try {
+            pieces[static_cast<std::size_t>(s)] = Deflate(raw.data() + first, last - first);
+            ok[static_cast<std::size_t>(s)] = !pieces[static_cast<std::size_t>(s)].empty() &&
+                                              (s == stripes - 1 || MakeNonFinal(pieces[static_cast<std::size_t>(s)]));
+        } catch (const std::bad_alloc&) {
+            ok[static_cast<std::size_t>(s)] = 0;
+        }
+    };
+    if (stripes == 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> threads;
+        try {
+            for (int s = 1; s < stripes; ++s) threads.emplace_back(work, s);
+        } catch (const std::system_error&) {
+            // No more threads: the rest here.
+            for (int s = static_cast<int>(threads.size()) + 1; s < stripes; ++s) work(s);
+        }
+        work(0);
+        for (std::thread& t : threads) t.join();
+    }
+    for (std::size_t s = 0; s < pieces.size(); ++s)
+        if (!ok[s]) throw EOutOfResources();
+
+    std::size_t total = sizeof kZlibHeader + 4;
+    for (const auto& p : pieces) total += p.size();
+    std::vector<std::uint8_t> stream;
+    stream.reserve(total);
+    stream.insert(stream.end(), kZlibHeader, kZlibHeader + sizeof kZlibHeader);
+    for (const auto& p : pieces) stream.insert(stream.end(), p.begin(), p.end());
+    PutBe32(stream, libdeflate_adler32(1, raw.data(), raw.size()));
+    return stream;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
+                                           const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
+                                           const TPngPageRecord* record) {
+    if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide)
+        throw EPlatformError("Cannot write PNG: a picture of " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels cannot be stored");
+    if (indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        throw EPlatformError("Cannot write PNG: the indices do not fill the picture");
+    try {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) + 1;
+        std::vector<std::uint8_t> raw(rowBytes * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(raw.data() + rowBytes * y + 1, indices.data() + static_cast<std::size_t>(width) * y,
+                        static_cast<std::size_t>(width));  // filter byte 0: none
+        const std::vector<std::uint8_t> stream = ZlibStream(raw, rowBytes, height);
+        raw = {};
+
+        std::vector<std::uint8_t> out;
+        out.reserve(stream.size() + 1024);
+        out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
+        std::uint8_t header[13] = {};
+        for (int i = 0; i < 4; ++i) {
+            header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * i));
+            header[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * i));
+        }
+        header[8] = 8;  // bit depth
+        header[9] = 3;  // palette
+        PutChunk(out, "IHDR", header, sizeof header);
+        PutChunk(out, "PLTE", palette.data(), 3 * kPaletteEntries);
+        const std::uint8_t seeThrough = 0;
+        PutChunk(out, "tRNS", &seeThrough, 1);
+        if (offset) {
+            std::uint8_t grab[8];
+            for (int i = 0; i < 4; ++i) {
+                grab[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(offset->X) >> (24 - 8 * i));
+                grab[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(offset->Y) >> (24 - 8 * i));
+            }
+            PutChunk(out, "grAb", grab, sizeof grab);
+        }
+        if (record) PutChunk(out, "pgRc", record->data(), record->size());
+        for (std::size_t at = 0; at < stream.size(); at += kMaxChunk)
+            PutChunk(out, "IDAT", stream.data() + at, std::min(kMaxChunk, stream.size() - at));
+        PutChunk(out, "IEND", nullptr, 0);
+        return out;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
+}
