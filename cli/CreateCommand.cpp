@@ -24,6 +24,9 @@
 // --true-colour makes a 16-bit picture of one PNG or BMP instead
 // (TrueColorStiBytes).
 //
+// Sources that give no page (a sheet of no frames) are refused with
+// rc::kNoPagesLeft, nothing written: an image needs a page.
+//
 // The file is written through a temporary file beside OUT and renamed over
 // it, so a failure leaves no half-written image. An existing OUT is refused
 // (rc::kOutputExists) unless --force is given.
@@ -307,6 +310,14 @@ int CreateCommand(const std::vector<std::string>& args) {
         result = sti.AddPictureFiles(files, options);
         if (result != rc::kOk) return Fail(out, result);
         NoteUnmatched(sti, "--palette FROM matches the nearest colour of a given palette");
+    }
+    // The game reads no image without pages (delete of every page is
+    // refused alike).
+    if (sti.Pages.Empty()) {
+        Complain(sheet.empty() ? out : json,
+                 std::string(sheet.empty() ? "no picture" : "no frame") +
+                     " gives a page, and an image needs one; nothing was written");
+        return rc::kNoPagesLeft;
     }
     SetPictureSize(sti);
     result = sti.Write(out);

@@ -31,9 +31,8 @@ int UsageError(const std::string& problem) {
 int OpenForEdit(const std::string& path, TSti& sti) {
     if (IsLibrarySource(path)) return OpenStiSource(path, sti);
     const int result = sti.Open(path, 0);
-    // A failed read says why.
-    const bool readFailed = result == rc::kCannotOpenSti && !sti.Refusal.empty();
-    if (result != rc::kOk) Complain(path, readFailed ? sti.Refusal : ResultMessage(result));
+    // A failed read says why, and a refused claim which, as info says it.
+    if (result != rc::kOk) Complain(path, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(result));
     return result;
 }
 

@@ -85,7 +85,7 @@ std::string InfoText(const TSti& sti, const std::string& source) {
         line("Pixel bits:", std::to_string(h[kPixelBitsAt]));
         return out;
     }
-    line("Kind:", Format("indexed, %d pages", sti.PageCount()));
+    line("Kind:", Format(sti.PageCount() == 1 ? "indexed, %d page" : "indexed, %d pages", sti.PageCount()));
     line("Picture size:", Format("%d x %d", sti.PictureWidth(), sti.PictureHeight()));
     line("Colours:", std::to_string(FieldU32(h, kColourCountAt)));
     line("Channel bits:",

@@ -19,7 +19,8 @@
 // by list, extract and LIB.slf:ENTRY with rc::kNotLibrary, nothing written.
 // extract writes the current entry of each name and skips old and deleted
 // copies, saying how many; --all-states writes those too, under their name
-// and a suffix naming their state (.old, .deleted, .stateN).
+// and a suffix naming their state (.old, .deleted, .stateN), a further copy
+// of one name and state numbered (.old2, .old3, ...).
 //
 // Exit status of extract: rc::kOk; rc::kCannotOpenLibrary when the library
 // cannot be opened; rc::kNotLibrary; rc::kCannotCreateOutput when a name is refused or an
@@ -357,8 +358,12 @@ int ExtractSlf(const std::string& path, const std::string& dir, bool allStates) 
     // The entries to write: the current one of each name, or with
     // --all-states every entry, the ones not current under their name and
     // a suffix naming their state.
+    // A further copy of one name in one state gets a number after its
+    // suffix (NAME.old, NAME.old2, ...), the first free one: a copy not
+    // current never replaces a file written in the same run.
     std::vector<int> chosen;
     std::vector<std::string> names;
+    std::set<std::string> taken;
     int skipped = 0;
     for (int i = 0; i < slf.Entries.Count(); ++i) {
         const std::uint8_t state = slf.Entry(i)->EntryState();
@@ -367,7 +372,16 @@ int ExtractSlf(const std::string& path, const std::string& dir, bool allStates) 
             continue;
         }
         chosen.push_back(i);
-        names.push_back(slf.Entries[i] + StateSuffix(state));
+        names.push_back(slf.Entries[i]);
+        if (state == kSlfCurrent) taken.insert(SlashesUnified(slf.Entries[i]));
+    }
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const std::uint8_t state = slf.Entry(chosen[k])->EntryState();
+        if (state == kSlfCurrent) continue;
+        const std::string base = names[k] + StateSuffix(state);
+        std::string name = base;
+        for (int n = 2; !taken.insert(SlashesUnified(name)).second; ++n) name = base + std::to_string(n);
+        names[k] = name;
     }
 
     // Every name is checked before anything is written.

@@ -45,7 +45,7 @@ inline constexpr int kInvalidPicture = 104;    // the viewer: a picture file can
 inline constexpr int kOutOfMemory = 105;       // the viewer: the system gives no memory for a picture
 inline constexpr int kNoFilesToShow = 200;     // the library holds no STI image
 inline constexpr int kRecordsMismatch = 201;   // the block of per-page records does not match the pages
-inline constexpr int kNoPagesLeft = 202;       // delete: every page would be deleted
+inline constexpr int kNoPagesLeft = 202;       // delete: every page would be deleted; create: no page
 inline constexpr int kNotLibrary = 203;        // the file's index or entries do not lie where a library's do
 }  // namespace rc
 

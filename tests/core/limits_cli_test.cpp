@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sti_support.h"
 #include "formats/Results.h"
 #include "support/Child.h"
 #include "support/Cli.h"
@@ -46,6 +47,14 @@ Bytes ThreeEmptyLargePages() {
     fx::Sti s;
     s.pages.assign(3, fx::Page{2400, 2400, 0, 0, {}});
     return s.Build();
+}
+
+// Two pages, the first claiming 32767 x 32767 pixels of its 10 bytes.
+Bytes HugeIndexedPage() {
+    Bytes b = stitest::TwoPages();
+    stitest::PutEntry16(b, 0, 12, 32767);
+    stitest::PutEntry16(b, 0, 14, 32767);
+    return b;
 }
 
 // A library of 200 KB whose 300 entries each span the whole file.
@@ -96,6 +105,7 @@ TEST_P(CliLimits, RefusesSmallAndWritesNothing) {
     EXPECT_EQ(message.rfind("velmora-cli: " + file + ": ", 0), 0u) << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
     EXPECT_TRUE(fs::is_empty(dir / "out")) << "something was written";
+    EXPECT_EQ(fx::ReadFile(file), bytes) << "the file was changed";
     EXPECT_LT(o.maxRssKb - before, kPeakAllowanceKb)
         << "peak " << o.maxRssKb << " kB, " << before << " kB at the start";
 }
@@ -130,6 +140,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 DamagedRealImage,
                                 "d.sti",
                                 {"sheet", "FILE", "OUT/s.bmp"},
+                                rc::kNotSti,
+                                "16777216 pixels"},
+                      // An edit names the claim refused, as info does.
+                      LimitCase{"TrueColourDeletedFrom",
+                                TrueColour64Bytes,
+                                "t.sti",
+                                {"delete", "FILE", "t000.bmp"},
+                                rc::kNotSti,
+                                "claims 16384 x 16384 pixels, more than its 0 bytes"},
+                      LimitCase{"HugePageAddedTo",
+                                HugeIndexedPage,
+                                "h.sti",
+                                {"add", "FILE"},
+                                rc::kNotSti,
+                                "page 0 claims 32767 x 32767 pixels, more than its 10 bytes"},
+                      LimitCase{"HugePageDeletedFrom",
+                                HugeIndexedPage,
+                                "h.sti",
+                                {"delete", "FILE", "h001.bmp"},
+                                rc::kNotSti,
+                                "page 0 claims 32767 x 32767 pixels, more than its 10 bytes"},
+                      LimitCase{"DamagedRealImageDeletedFrom",
+                                DamagedRealImage,
+                                "d.sti",
+                                {"delete", "FILE", "d000.bmp"},
                                 rc::kNotSti,
                                 "16777216 pixels"},
                       LimitCase{"PagesBeyondTheOutputLimit",

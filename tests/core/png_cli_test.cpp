@@ -407,6 +407,7 @@ TEST_F(PngCreate, FromBmpPicturesWithTheTransparentColour) {
 TEST_F(PngCreate, Refusals) {
     fx::WriteText(dir / "notjson.json", "{\"frames\": [");
     fx::WriteText(dir / "noframes.json", "{\"meta\": {}}");
+    fx::WriteText(dir / "emptyframes.json", R"({"frames": []})");
     // The sheet of `image` is 703 wide (its widest page is 700).
     fx::WriteText(dir / "outside.json", R"({"frames": [{"frame": {"x": 700, "y": 0, "w": 10, "h": 1}}]})");
     fx::WriteText(dir / "negative.json", R"({"frames": [{"frame": {"x": -1, "y": 0, "w": 1, "h": 1}}]})");
@@ -440,6 +441,8 @@ TEST_F(PngCreate, Refusals) {
         {"PaletteFromText", {"create", out, "--palette", dir / "notjson.json", pngs[0]}, rc::kBadPalette},
         {"SheetJsonNotJson", {"create", out, "--sheet", sheet, dir / "notjson.json"}, rc::kBadSheet},
         {"SheetJsonWithoutFrames", {"create", out, "--sheet", sheet, dir / "noframes.json"}, rc::kBadSheet},
+        // The game reads no image without pages.
+        {"SheetOfNoFrames", {"create", out, "--sheet", sheet, dir / "emptyframes.json"}, rc::kNoPagesLeft},
         {"FrameOutsideTheSheet", {"create", out, "--sheet", sheet, dir / "outside.json"}, rc::kBadSheet},
         {"FrameAtANegativeColumn", {"create", out, "--sheet", sheet, dir / "negative.json"}, rc::kBadSheet},
         {"FrameOfText", {"create", out, "--sheet", sheet, dir / "text.json"}, rc::kBadSheet},

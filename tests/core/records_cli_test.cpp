@@ -148,6 +148,11 @@ TEST_F(RecordsCli, InfoPrintsTheHeaderInWordsAndThePagesWithTheirRecords) {
     EXPECT_NE(picture.out.find("Kind:           one 16-bit picture\n"), std::string::npos) << picture.out;
     EXPECT_NE(picture.out.find("Picture size:   3 x 2\n"), std::string::npos) << picture.out;
 
+    fx::WriteFile(dir / "one.sti", stitest::Build({stitest::PatternPage(3, 2)}));
+    const auto one = RunCli({"info", dir / "one.sti"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("Kind:           indexed, 1 page\n"), std::string::npos) << one.out;
+
     EXPECT_EQ(RunCli({"info", dir / "missing.sti"}).status, rc::kCannotOpenSti);
     EXPECT_EQ(RunCli({"info"}).status, 64);
 }

@@ -81,6 +81,35 @@ TEST(SlfStates, ExtractWritesTheCurrentEntriesAndCountsTheOthers) {
     EXPECT_EQ(RunCli({"extract", dir / "x.sti", "--all-states"}).status, 64) << "for libraries only";
 }
 
+// Two old and two deleted copies of one name each get a name of their own
+// (.old, .old2, ...), the first one free: none replaces another, nor a
+// current entry whose name happens to end the same way.
+TEST(SlfStates, AllStatesGivesEachFurtherCopyItsOwnName) {
+    fx::TempDir dir;
+    Bytes lib = fx::Slf("", {{"a.txt", {'n'}},
+                             {"a.txt", {'o', '1'}},
+                             {"a.txt", {'o', '2'}},
+                             {"a.txt", {'o', '3'}},
+                             {"a.txt.old2", {'c'}},
+                             {"a.txt", {'d', '1'}},
+                             {"a.txt", {'d', '2'}}});
+    const std::uint8_t states[7] = {0, 1, 1, 1, 0, 255, 255};
+    for (std::size_t i = 0; i < 7; ++i) lib[IndexAt(lib, 7, i) + 264] = states[i];
+    fx::WriteFile(dir / "lib.slf", lib);
+    const auto r = RunCli({"extract", dir / "lib.slf", "--all-states", "-C", dir / "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(Tree(dir / "out"), (std::set<std::string>{"a.txt", "a.txt.old", "a.txt.old3", "a.txt.old4",
+                                                        "a.txt.old2", "a.txt.deleted", "a.txt.deleted2"}));
+    EXPECT_EQ(fx::ReadText(dir / "out/a.txt"), "n");
+    EXPECT_EQ(fx::ReadText(dir / "out/a.txt.old"), "o1");
+    EXPECT_EQ(fx::ReadText(dir / "out/a.txt.old3"), "o2");
+    EXPECT_EQ(fx::ReadText(dir / "out/a.txt.old4"), "o3");
+    EXPECT_EQ(fx::ReadText(dir / "out/a.txt.old2"), "c");
+    EXPECT_EQ(fx::ReadText(dir / "out/a.txt.deleted"), "d1");
+    EXPECT_EQ(fx::ReadText(dir / "out/a.txt.deleted2"), "d2");
+}
+
 // A library of current entries alone unpacks as it always has, silently.
 TEST(SlfStates, ALibraryOfCurrentEntriesUnpacksAsBefore) {
     fx::TempDir dir;
