@@ -19,26 +19,10 @@
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
 #include "app/PaletteFrm.h"
+#include "app/ProgramIcon.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
 #include "settings/Settings.h"
-
-namespace {
-
-// The program's icon, compiled in from data/icons (app/icons.qrc).
-const QString kIconPath = QStringLiteral(":/icons/velmora-%1.png");
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-
-}  // namespace
-
-// Q_INIT_RESOURCE declares the resource's loader, which lives outside any
-// namespace; the resource sits in a static library, so it is loaded by hand.
-static QIcon ProgramIcon() {
-    Q_INIT_RESOURCE(icons);
-    QIcon icon;
-    for (int size : kIconSizes) icon.addFile(kIconPath.arg(size), QSize(size, size));
-    return icon;
-}
 
 void TMainForm::CreateOptions() {
     setWindowIcon(ProgramIcon());

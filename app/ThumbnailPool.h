@@ -52,6 +52,7 @@ public:
 private:
     void Work();
     const std::size_t capacity_;
+    std::size_t workers_ = 1;  // set before the first thread starts
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;

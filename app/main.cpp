@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
         if (!arguments.isEmpty()) arguments.removeFirst();  // the program's own name
         SetCommandLineArguments(arguments);
         try {
-            CreateForms();
-            Forms().MainForm->show();
+            StartForms();
             QApplication::exec();
         } catch (const std::exception& e) {
             ShowPlatformError(nullptr, e);

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-bool TInFile::Open(const std::string& path) {
+bool TInFile::Open(const std::string& path, bool recover) {
     Close();
     // Non-blocking, so that a named pipe is refused instead of waiting for
     // a writer; only plain files are read.
@@ -22,8 +22,8 @@ bool TInFile::Open(const std::string& path) {
         return false;
     }
     // A write in place that was killed halfway is undone first.
-    RecoverInterruptedWrite(path, fd);
-    if (fstat(fd, &st) != 0) {
+    if (recover) RecoverInterruptedWrite(path, fd);
+    if (recover && fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }

@@ -15,8 +15,11 @@ public:
     TInFile& operator=(const TInFile&) = delete;
 
     // Opens for reading; false when the file cannot be opened (or is not a
-    // plain file).
-    bool Open(const std::string& path);
+    // plain file). A write in place that was killed halfway is rolled back
+    // first (RecoverInterruptedWrite), unless `recover` is false: a library
+    // is never written in place, so an image read from inside one skips the
+    // journal's lookups.
+    bool Open(const std::string& path, bool recover = true);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     std::uint64_t Size() const { return size_; }

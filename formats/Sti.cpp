@@ -50,7 +50,7 @@ rc TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
     BaseOffset = offset;
 
     TInFile file;
-    if (!file.Open(FileName)) return rc::kCannotOpenSti;
+    if (!file.Open(FileName, offset <= 0)) return rc::kCannotOpenSti;
     // A negative position lies before the file: nothing is there to read.
     const std::uint64_t base = offset < 0 ? file.Size() : static_cast<std::uint64_t>(offset);
 

@@ -21,7 +21,13 @@
 // Level 5 is the smallest file that keeps the sheet's PNG within twice the
 // time of its BMP: in 8 stripes it deflates in 6 to 9 ms (level 7 takes 12
 // to 21 ms, with 1.055 times the size). No row filter helps: every filter
-// (libpng's adaptive choice) makes the file 14 to 27 % larger.
+// (libpng's adaptive choice) makes the file 14 to 27 % larger. Measured
+// again side by side against the BMP at load 7 and 12: 15 stripes at level
+// 6, 7, 8 or 9 give 1.074, 1.060, 1.022, 1.010 times optipng's size in
+// 1.83 to 4.50 times the BMP's time, and a quarter to a third of the
+// stripes at level 8 (the rest at 7) 1.047 to 1.050 in 2.5 to 3.0 times,
+// against level 5's 1.7 to 1.9: nothing holds both the size and twice the
+// BMP's time while other work shares the cores, so level 5 stays.
 //
 // A picture of many rows is cut into stripes of whole rows, each deflated
 // on its own thread as a raw stream. Every stripe but the last then has its

@@ -1,0 +1,120 @@
+// The program's start: the main window is shown and painted first; the three
+// dialogs and the window's icon follow, the same as those of CreateForms.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include "app/AboutFrm.h"
+#include "app/Application.h"
+#include "app/InfoFrm.h"
+#include "app/MainFrm.h"
+#include "app/ProgramIcon.h"
+#include "settings/PropFrm.h"
+#include "settings/Settings.h"
+#include "tests/gui/mainform_fixture.h"
+
+namespace {
+
+// The windows of the run without asking Forms(), which would make the
+// waiting dialogs.
+template <typename T>
+T* TopLevel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w)) return t;
+    return nullptr;
+}
+
+class StartFormsTest : public ::testing::Test {
+protected:
+    fx::TempDir dir;
+    mf::TRecordingUi ui;
+    void SetUp() override {
+        Settings() = TSettings{};
+        OverrideSettingsFilePath(dir / "velmora.ini");
+        SetApplicationTitle("Velmora");
+        Forms() = TForms{};
+    }
+    void TearDown() override {
+        DestroyForms();
+        SetCommandLineArguments({});
+        OverrideSettingsFilePath({});
+        Settings() = TSettings{};
+    }
+};
+
+TEST_F(StartFormsTest, TheDialogsAndTheIconFollowTheFirstPaintInTheirOrder) {
+    StartForms();
+    TMainForm* main = TopLevel<TMainForm>();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(TopLevel<TAboutForm>(), nullptr) << "made before the window was painted";
+    EXPECT_EQ(TopLevel<TPropertiesForm>(), nullptr);
+
+    const QDeadlineTimer deadline(5000);
+    while (!TopLevel<TPropertiesForm>() && !deadline.hasExpired()) QApplication::processEvents();
+
+    const TForms forms = Forms();
+    ASSERT_EQ(forms.MainForm, main);
+    ASSERT_NE(forms.AboutForm, nullptr);
+    ASSERT_NE(forms.InfoForm, nullptr);
+    ASSERT_NE(forms.PropertiesForm, nullptr);
+    const QObjectList children = main->children();
+    EXPECT_LT(children.indexOf(forms.AboutForm), children.indexOf(forms.InfoForm));
+    EXPECT_LT(children.indexOf(forms.InfoForm), children.indexOf(forms.PropertiesForm));
+    const QList<QSize> sizes = main->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+}
+
+TEST_F(StartFormsTest, ADialogAskedForBeforeThePaintIsMadeThen) {
+    StartForms();
+    const TForms forms = Forms();
+    ASSERT_NE(forms.AboutForm, nullptr);
+    ASSERT_NE(forms.InfoForm, nullptr);
+    ASSERT_NE(forms.PropertiesForm, nullptr);
+    EXPECT_FALSE(forms.MainForm->windowIcon().isNull());
+    // The paint that follows makes nothing a second time.
+    QApplication::processEvents();
+    EXPECT_EQ(Forms().AboutForm, forms.AboutForm);
+    EXPECT_EQ(forms.MainForm->findChildren<TAboutForm*>().size(), 1);
+}
+
+TEST_F(StartFormsTest, AnEndBeforeThePaintStillWritesTheRememberedFolder) {
+    StartForms();
+    DestroyForms();
+    EXPECT_EQ(TopLevel<TMainForm>(), nullptr);
+    EXPECT_NE(fx::ReadText(dir / "velmora.ini").find("Path="), std::string::npos);
+    QApplication::processEvents();  // a paint still waiting finds nothing to do
+    EXPECT_EQ(TopLevel<TAboutForm>(), nullptr);
+}
+
+// The icon reads its files on first use: each size's picture is that of an
+// icon of the files read at once, also between the sizes.
+TEST(ProgramIconTest, EachSizeIsItsFile) {
+    const QIcon icon = ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    QIcon files;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QString path = QStringLiteral(":/icons/velmora-%1.png").arg(size);
+        ASSERT_FALSE(QImage(path).isNull());
+        files.addFile(path, QSize(size, size));
+    }
+    // Before a file is read, as after.
+    EXPECT_EQ(ProgramIcon().availableSizes(), files.availableSizes());
+    EXPECT_TRUE(ProgramIcon().availableSizes(QIcon::Disabled).isEmpty());
+    for (int size : {16, 20, 22, 24, 32, 40, 48, 64, 100, 128, 256, 300}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage(), files.pixmap(QSize(size, size)).toImage());
+        EXPECT_EQ(icon.actualSize(QSize(size, size)), files.actualSize(QSize(size, size)));
+    }
+    EXPECT_EQ(icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage(),
+              files.pixmap(QSize(32, 32), QIcon::Disabled).toImage());
+    EXPECT_EQ(icon.availableSizes(), files.availableSizes());
+}
+
+}  // namespace
