@@ -40,7 +40,7 @@ struct TGalleryItem {
 // What the gallery knows of an item once its task has run.
 struct TGalleryCell {
     bool made = false;   // its task has run (for this cell size)
-    rc result = rc::kOk; // rc::kOk, or why it has no picture
+    rc result = rc::kOk;  // rc::kOk, or why it has no picture
     QString error;       // the result in words (the cell's tooltip)
     int width = 0, height = 0, pages = 0;
     bool picture = false;  // it has a picture (kept in the store, or to be made again)

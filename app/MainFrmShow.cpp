@@ -171,7 +171,7 @@ rc TMainForm::ShowPage() {
         UpdateCaption(StiImage->FileName, page->Width, page->Height);
     }
     const rc r = settings.AllPagesinOne ? StiImage->RenderSheet(Image->Bitmap())
-                                         : StiImage->RenderPage(PageIndex, Image->Bitmap(), 0, 0);
+                                        : StiImage->RenderPage(PageIndex, Image->Bitmap(), 0, 0);
     Image->SetHasPicture(true);
     Image->Modified();
     shownSti_ = true;

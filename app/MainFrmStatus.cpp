@@ -86,7 +86,8 @@ void TMainForm::NoteShown(rc result) {
 
 QString TMainForm::StatusText() const {
     if (failedResult_ != rc::kOk)
-        return QString::fromStdString(ResultMessage(failedResult_)) + QStringLiteral(" (%1)").arg(ExitStatus(failedResult_));
+        return QString::fromStdString(ResultMessage(failedResult_)) +
+               QStringLiteral(" (%1)").arg(ExitStatus(failedResult_));
     const TBitmap& bitmap = Image->Bitmap();
     if (!Image->HasPicture() || bitmap.Empty()) return QString();
 

@@ -43,7 +43,7 @@ bool CountSheetFrames(const std::vector<std::uint8_t>& json, std::size_t limit, 
 rc ListSti(const std::string& source);
 // png: PNG files instead of BMP files (TSti::ExtractPng).
 rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
-               bool png = false);
+              bool png = false);
 rc SheetSti(const std::string& source, const std::string& output);
 // The sheet as a PNG file (palette indices when the image has them) and,
 // when `json` is not empty, its frames as a JSON file (formats/SheetJson.h).

@@ -331,7 +331,7 @@ public:
     // rc::kOk; rc::kTrueColor for a 16-bit picture; rc::kTooManyPages;
     // rc::kPictureTooLarge for a side over 32767.
     rc AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
-                std::int16_t offsetY, int red, int green, int blue);
+               std::int16_t offsetY, int red, int green, int blue);
     // Writes the image over `target` (FileName when empty). rc::kOk;
     // rc::kInsideLibrary; rc::kTrueColor; rc::kTargetMissing when no file
     // exists there; rc::kCannotWrite when it cannot be written (the old file
@@ -392,7 +392,7 @@ public:
     // the per-page block, a new one gets zeros, unless `record` is given
     // (SetPageRecord). Refusals as AddPage.
     rc AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
-                       std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record = nullptr);
+                      std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record = nullptr);
     // Adds a PNG picture: a palette PNG whose entries equal the first
     // entries of Palette (and whose indices stay inside them) index for
     // index; any other through the colour matching, see-through pixels

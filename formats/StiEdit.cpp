@@ -425,7 +425,7 @@ rc TSti::DeletePage(const std::string& name) {
 }
 
 rc TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
-                  std::int16_t offsetY, int red, int green, int blue) {
+                 std::int16_t offsetY, int red, int green, int blue) {
     if (IsTrueColor()) return rc::kTrueColor;
     const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
     // The header counts pages in a signed 16-bit field: one more page could

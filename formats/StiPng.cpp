@@ -251,7 +251,7 @@ rc TSti::ExtractPagePng(int index, const std::string& file) {
 }
 
 rc TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
-                         std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record) {
+                        std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record) {
     if (IsTrueColor()) return rc::kTrueColor;
     const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
     if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;

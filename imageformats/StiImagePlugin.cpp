@@ -101,8 +101,8 @@ bool TStiImageHandler::read(QImage* image) {
             }
         } else {
             std::vector<std::uint8_t> indices;
-            const rc r = frames_->Animated() ? frames_->FrameIndices(index, indices)
-                                              : frames_->PageIndices(index, indices);
+            const rc r =
+                frames_->Animated() ? frames_->FrameIndices(index, indices) : frames_->PageIndices(index, indices);
             if (r != rc::kOk) return false;
             out = NewImage(size, QImage::Format_Indexed8);
             if (out.isNull()) return false;

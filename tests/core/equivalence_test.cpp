@@ -435,7 +435,7 @@ TEST(Equivalence, OpenedPagesSurviveEditingAndLoadingAgain) {
     ASSERT_EQ(sti.DeletePage("pages005.bmp"), rc::kOk);
     ASSERT_EQ(sti.AddPage(picture, "", 0, 0, 0, -1, -1, -1), rc::kOk);
     const TStiRecord copy = *sti.Page(0);  // a copy holds its own bytes
-    ASSERT_EQ(sti.LoadPages(), rc::kOk);         // the pages again, after the ones there
+    ASSERT_EQ(sti.LoadPages(), rc::kOk);   // the pages again, after the ones there
     ASSERT_EQ(sti.Pages.Count(), 12 + 12);
     EXPECT_EQ(sti.Pages[2], "pages002.bmp");
     EXPECT_EQ(sti.Pages[3], "pages003.bmp");

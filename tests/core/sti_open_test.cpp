@@ -323,7 +323,7 @@ constexpr int kAllTheFileHolds = -1;
 struct HostileCase {
     const char* name;
     std::function<Bytes()> build;
-    rc result = rc::kOk;  // Open's
+    rc result = rc::kOk;   // Open's
     int pages = 0;         // pages that Open loads
     // Further checks on the opened image.
     std::function<void(TSti&, std::size_t fileSize)> check = nullptr;

@@ -422,7 +422,8 @@ TEST_F(AdditionsTest, StatusBarSaysWhyAnOpenFailed) {
     form->ShowStatusBar->trigger();
     fx::WriteText(Make("broken.sti"), "not an image at all");
     form->OpenPath(dir / "broken.sti");
-    const QString expected = QString::fromStdString(ResultMessage(rc::kNotSti)) + QString(" (%1)").arg(ExitStatus(rc::kNotSti));
+    const QString expected =
+        QString::fromStdString(ResultMessage(rc::kNotSti)) + QString(" (%1)").arg(ExitStatus(rc::kNotSti));
     EXPECT_EQ(form->StatusLine->text(), expected);
     EXPECT_TRUE(form->StatusLine->text().endsWith("(7)"));
     // The next image that opens replaces the words.
