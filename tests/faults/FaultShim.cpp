@@ -37,14 +37,14 @@ bool faultKills = false;
 
 void ReadSetting() {
     faultKind = -1;
-    const char* spec = std::getenv("VELMORA_FAULT");
-    if (!spec || !*spec) return;
-    const char* colon = std::strchr(spec, ':');
+    const char* setting = std::getenv("VELMORA_FAULT");
+    if (!setting || !*setting) return;
+    const char* colon = std::strchr(setting, ':');
     if (!colon) return;
-    const std::size_t length = static_cast<std::size_t>(colon - spec);
+    const std::size_t length = static_cast<std::size_t>(colon - setting);
     for (int k = 0; k < kKinds; ++k)
-        if (std::strlen(kNames[k]) == length && std::strncmp(spec, kNames[k], length) == 0) faultKind = k;
-    if (length == 3 && std::strncmp(spec, "any", 3) == 0) faultKind = kKinds;
+        if (std::strlen(kNames[k]) == length && std::strncmp(setting, kNames[k], length) == 0) faultKind = k;
+    if (length == 3 && std::strncmp(setting, "any", 3) == 0) faultKind = kKinds;
     faultAt = std::atol(colon + 1);
     faultKills = std::strstr(colon + 1, ":kill") != nullptr;
 }
