@@ -18,25 +18,30 @@ struct TProcess {
     double seconds = 0;
 };
 
-// Runs argv[0] (a path, or a name found on PATH) with `env` added to the
-// environment, in `dir` when given.
+// In a forked child: output to /dev/null, into `dir` when given, `env`
+// added to the environment, then argv[0] (a path, or a name found on PATH)
+// in its place. Never returns; 127 when it cannot run.
+[[noreturn]] inline void ExecQuietly(const std::vector<std::string>& argv, const std::string& dir = std::string(),
+                                     const std::vector<std::string>& env = {}) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Runs argv as ExecQuietly does, and waits for it.
 inline TProcess RunProcess(const std::vector<std::string>& argv, const std::string& dir = std::string(),
                            const std::vector<std::string>& env = {}) {
     TProcess run;
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    if (pid == 0) ExecQuietly(argv, dir, env);
     int status = 0;
     waitpid(pid, &status, 0);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

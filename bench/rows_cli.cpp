@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "Inputs.h"
+#include "Process.h"
 #include "Ratio.h"
 
 namespace {
@@ -47,16 +48,8 @@ TRun Run(const std::vector<std::string>& argv, const std::string& dir = std::str
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
         if (peak && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) raise(SIGSTOP);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        bench::ExecQuietly(argv, dir);
     }
     int status = 0;
     struct rusage usage {};

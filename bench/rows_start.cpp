@@ -91,16 +91,8 @@ double FirstPaint(Display* dpy, int damageEvents, const std::vector<std::string>
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
         unsetenv("QT_QPA_PLATFORM");
-        putenv(const_cast<char*>(display.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        bench::ExecQuietly(argv, std::string(), {display});
     }
     std::set<Window> mapped;
     std::vector<Damage> damages;
