@@ -19,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using fx::Bytes;
 using fx::RunCli;
+using fx::SortedFiles;
+using fx::Words;
 
 // Pages the encoder would write differently: index 0 inside literal runs,
 // transparent runs split in two, a row ended by a literal run without its
@@ -35,18 +37,6 @@ Bytes Image() {
         stitest::PatternPage(700, 2, 1, 1),
     };
     return s.Build();
-}
-
-std::vector<std::string> Files(const std::string& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<std::string> Words(std::vector<std::string> head, const std::vector<std::string>& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
 }
 
 // The list of an image without its page names (first column).
@@ -91,7 +81,7 @@ protected:
 TEST_F(PngCli, ExtractThenAddBackGivesTheSameBytes) {
     const auto extracted = RunCli({"extract", image, "--png", "-C", dir / "png"});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
-    const std::vector<std::string> pngs = Files(dir / "png");
+    const std::vector<std::string> pngs = SortedFiles(dir / "png");
     ASSERT_EQ(pngs.size(), 5u);
     EXPECT_EQ(fs::path(pngs[0]).filename(), "anim000.png");
     const auto added = RunCli(Words({"add", image, "-m"}, pngs));
@@ -114,7 +104,7 @@ TEST(PngCliManyPages, WrittenAsOneAtATimeAndStoppedByAFailure) {
 
     const auto all = RunCli({"extract", dir / "many.sti", "--png", "-C", dir / "all"});
     ASSERT_EQ(all.status, 0) << all.err;
-    ASSERT_EQ(Files(dir / "all").size(), 300u);
+    ASSERT_EQ(SortedFiles(dir / "all").size(), 300u);
     for (int i : {0, 63, 64, 150, 299}) {
         std::vector<std::uint8_t> bytes;
         ASSERT_EQ(sti.EncodePagePng(i, bytes), rc::kOk);
@@ -140,7 +130,7 @@ TEST_F(PngCli, OnlyTheEditedPageChanges) {
     std::array<std::uint8_t, 768> palette{};
     std::copy(png.Palette.begin(), png.Palette.end(), palette.begin());
     SavePngFile(dir / "png/anim001.png", EncodePalettePng(png.Width, png.Height, png.Indices, palette, &png.Offset));
-    ASSERT_EQ(RunCli(Words({"add", image, "-m"}, Files(dir / "png"))).status, 0);
+    ASSERT_EQ(RunCli(Words({"add", image, "-m"}, SortedFiles(dir / "png"))).status, 0);
 
     TSti before, after;
     fx::WriteFile(dir / "orig.sti", original);
@@ -178,7 +168,7 @@ TEST_F(PngCli, EveryRealFileRoundTrips) {
         ASSERT_EQ(RunCli({"extract", copy, "--png", "-C", work + "/png"}).status, 0);
         // In batches: the font's 7,108 paths on one line would pass the
         // system's limit for one argument of the shell.
-        const std::vector<std::string> pictures = Files(work + "/png");
+        const std::vector<std::string> pictures = SortedFiles(work + "/png");
         constexpr std::size_t kBatch = 1000;
         for (std::size_t from = 0; from < pictures.size(); from += kBatch) {
             const std::vector<std::string> batch(
@@ -317,7 +307,7 @@ protected:
     void SetUp() override {
         PngCli::SetUp();
         ASSERT_EQ(RunCli({"extract", image, "--png", "-C", dir / "png"}).status, 0);
-        pngs = Files(dir / "png");
+        pngs = SortedFiles(dir / "png");
     }
     std::vector<std::string> pngs;
 };

@@ -21,18 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using fx::Bytes;
 using fx::RunCli;
-
-std::vector<std::string> Sorted(const std::string& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<std::string> Words(std::vector<std::string> head, const std::vector<std::string>& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-}
+using fx::SortedFiles;
+using fx::Words;
 
 std::size_t Lines(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -50,7 +40,7 @@ protected:
 
 TEST_F(RecordsCli, ExtractPngThenAddEveryPageGivesTheFileBackByteForByte) {
     ASSERT_EQ(RunCli({"extract", anim, "--png", "-C", dir / "png"}).status, 0);
-    const auto r = RunCli(Words({"add", anim, "-m"}, Sorted(dir / "png")));
+    const auto r = RunCli(Words({"add", anim, "-m"}, SortedFiles(dir / "png")));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_EQ(fx::ReadFile(anim), stitest::Animation());
@@ -58,7 +48,7 @@ TEST_F(RecordsCli, ExtractPngThenAddEveryPageGivesTheFileBackByteForByte) {
 
 TEST_F(RecordsCli, CreateFromThePagePngsWritesTheRecordsBack) {
     ASSERT_EQ(RunCli({"extract", anim, "--png", "-C", dir / "png"}).status, 0);
-    const auto r = RunCli(Words({"create", dir / "made.sti", "--palette", anim}, Sorted(dir / "png")));
+    const auto r = RunCli(Words({"create", dir / "made.sti", "--palette", anim}, SortedFiles(dir / "png")));
     ASSERT_EQ(r.status, 0) << r.err;
     TSti a, b;
     ASSERT_EQ(a.Open(anim, 0), rc::kOk);

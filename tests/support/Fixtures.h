@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -229,6 +230,21 @@ inline std::string RealDataDir() {
     const char* named = std::getenv("VELMORA_REALDATA");
     std::string dir = named && *named ? std::string(named) : std::string(VELMORA_SOURCE_DIR) + "/../shared/realdata";
     return std::filesystem::is_directory(dir) ? dir : std::string();
+}
+
+// The paths of the files in `dir`, sorted (the order pages take when the
+// command line lists them).
+inline std::vector<std::string> SortedFiles(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A command line: `head` followed by `tail`.
+inline std::vector<std::string> Words(std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
 }
 
 }  // namespace fx
