@@ -141,4 +141,24 @@ protected:
     std::string SaveName() const { return form->SaveDialogFileName.toStdString(); }
 };
 
+// The program's windows made by the start-up code (CreateForms, StartForms)
+// on a settings file of the test's own, and destroyed after each test.
+class FormsTest : public ::testing::Test {
+protected:
+    fx::TempDir dir;
+    TRecordingUi ui;
+    void SetUp() override {
+        Settings() = TSettings{};
+        OverrideSettingsFilePath(dir / "velmora.ini");
+        SetApplicationTitle("Velmora");
+        Forms() = TForms{};
+    }
+    void TearDown() override {
+        DestroyForms();
+        SetCommandLineArguments({});
+        OverrideSettingsFilePath({});
+        Settings() = TSettings{};
+    }
+};
+
 }  // namespace mf

@@ -353,22 +353,8 @@ TEST(MainFormPicture, BigSheetIsShownToItsLastPixel) {
 
 // --- start-up with all four windows
 
-class StartUpTest : public ::testing::Test {
+class StartUpTest : public mf::FormsTest {
 protected:
-    fx::TempDir dir;
-    mf::TRecordingUi ui;
-    void SetUp() override {
-        Settings() = TSettings{};
-        OverrideSettingsFilePath(dir / "velmora.ini");
-        SetApplicationTitle("Velmora");
-        Forms() = TForms{};
-    }
-    void TearDown() override {
-        DestroyForms();
-        SetCommandLineArguments({});
-        OverrideSettingsFilePath({});
-        Settings() = TSettings{};
-    }
     void Start() {
         CreateForms();
         Forms().MainForm->show();

@@ -28,23 +28,7 @@ T* TopLevel() {
     return nullptr;
 }
 
-class StartFormsTest : public ::testing::Test {
-protected:
-    fx::TempDir dir;
-    mf::TRecordingUi ui;
-    void SetUp() override {
-        Settings() = TSettings{};
-        OverrideSettingsFilePath(dir / "velmora.ini");
-        SetApplicationTitle("Velmora");
-        Forms() = TForms{};
-    }
-    void TearDown() override {
-        DestroyForms();
-        SetCommandLineArguments({});
-        OverrideSettingsFilePath({});
-        Settings() = TSettings{};
-    }
-};
+class StartFormsTest : public mf::FormsTest {};
 
 TEST_F(StartFormsTest, TheDialogsAndTheIconFollowTheFirstPaintInTheirOrder) {
     StartForms();
