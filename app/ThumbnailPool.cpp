@@ -1,6 +1,21 @@
 // The gallery's worker threads (ThumbnailPool.h). Written on the standard
 // library's threads: QThreadPool has no way to replace its waiting work in a
 // new order or to skip a key that is running.
+//
+// A thumbnail takes a few microseconds to tens of them, so the workers never
+// take the lock for a task: they count a schedule's list off with one atomic
+// counter, and take the lock only to pick up a new list or to go to sleep.
+// (Each sleep and wake-up on a lock also costs a virtual machine's core a
+// halt and an interrupt, far more than the task.)
+//
+// One task of a key at a time: a worker publishes the key it claimed in its
+// slot, then checks whether its list was dropped; a schedule marks the old
+// list dropped, then reads every slot. Both are sequentially consistent, so
+// at least one side sees the other. When the worker sees the drop it takes
+// its claim back by a compare-and-swap of its slot to idle, which fails only
+// if the schedule has marked the slot seen (and left the key out of its new
+// list); then the worker runs the task after all. So a claimed task either
+// runs once or is in the new list, never both and never neither.
 #include "app/ThumbnailPool.h"
 
 #include <sys/resource.h>
@@ -8,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -15,99 +31,121 @@ namespace {
 // the cores are taken: a lower priority (a higher nice value) of their own.
 constexpr int kWorkerNice = 5;
 
-// How much of the queue a worker takes at a time: an even share of an
-// eighth of it over the workers, at most 16 tasks, so the front keeps its
-// order and a scroll still drops nearly all that waits.
-constexpr std::size_t kBatchesPerWorker = 8;
-constexpr std::size_t kMostInBatch = 16;
-
 }  // namespace
+
+std::size_t TThumbnailPool::TList::Left() const {
+    if (dropped.load()) return 0;
+    const std::size_t claimed = next.load();
+    return claimed < tasks.size() ? tasks.size() - claimed : 0;
+}
 
 TThumbnailPool::TThumbnailPool(int threads, std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    workers_ = static_cast<std::size_t>(threads);
-    threads_.reserve(workers_);
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    slots_ = std::make_unique<TSlot[]>(std::size_t(threads));
+    threads_.reserve(std::size_t(threads));
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Work(slots_[std::size_t(i)]); });
 }
 
 TThumbnailPool::~TThumbnailPool() { Stop(); }
 
 void TThumbnailPool::Schedule(std::vector<TTask> tasks) {
-    std::deque<TTask> dropped;
+    std::shared_ptr<TList> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return;
-        dropped.swap(queue_);
-        for (TTask& task : tasks) {
-            if (queue_.size() >= capacity_) break;
-            if (running_.count(task.key) || !task.run) continue;
-            queue_.push_back(std::move(task));
+        dropped = std::move(list_);
+        if (dropped) dropped->dropped.store(true);
+        std::unordered_set<int> running;
+        for (std::size_t i = 0; i < threads_.size(); ++i) {
+            std::atomic<std::uint64_t>& state = slots_[i].state;
+            std::uint64_t now = state.load();
+            // A worker may take its claim back (to idle) meanwhile; then its
+            // key is not running and may go in the new list.
+            while ((now & kRunning) && !(now & kSeen) && !state.compare_exchange_weak(now, now | kSeen)) {
+            }
+            if (now & kRunning) running.insert(static_cast<int>(static_cast<std::uint32_t>(now)));
         }
+        auto list = std::make_shared<TList>();
+        list->tasks.reserve(std::min(tasks.size(), capacity_));
+        for (TTask& task : tasks) {
+            if (list->tasks.size() >= capacity_) break;
+            if (running.count(task.key) || !task.run) continue;
+            list->tasks.push_back(std::move(task));
+        }
+        if (!list->tasks.empty()) list_ = std::move(list);
     }
     wake_.notify_all();
     idle_.notify_all();
-    // The dropped tasks' inputs are freed here, outside the lock.
+    // The dropped tasks' inputs are freed with the last hold of their list:
+    // here, or in a worker that was still counting it off.
 }
 
 void TThumbnailPool::Stop() {
+    std::shared_ptr<TList> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
-        queue_.clear();
+        dropped = std::move(list_);
+        if (dropped) dropped->dropped.store(true);
     }
     wake_.notify_all();
     for (std::thread& t : threads_)
         if (t.joinable()) t.join();
-    threads_.clear();
     idle_.notify_all();
 }
 
+std::size_t TThumbnailPool::WaitingLocked() const { return list_ ? list_->Left() : 0; }
+
 void TThumbnailPool::WaitIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && running_.empty(); });
+    idle_.wait(lock, [this] { return WaitingLocked() == 0 && inList_ == 0; });
 }
 
 std::size_t TThumbnailPool::Waiting() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.size();
+    return WaitingLocked();
 }
 
 bool TThumbnailPool::Busy() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !queue_.empty() || !running_.empty();
+    return WaitingLocked() != 0 || inList_ != 0;
 }
 
-void TThumbnailPool::Work() {
+void TThumbnailPool::Work(TSlot& slot) {
     // On Linux a thread's own id names it alone; failing leaves it as it is.
     const int base = getpriority(PRIO_PROCESS, 0);
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), std::min(base + kWorkerNice, 19));
-    std::vector<TTask> batch;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_) return;
-        // A thumbnail takes tens of microseconds: one task a turn of the lock
-        // would make the lock the work. A worker takes its share of the
-        // front instead, in order, and one task when little waits.
-        const std::size_t share = queue_.size() / (kBatchesPerWorker * workers_);
-        const std::size_t take = std::clamp<std::size_t>(share, 1, kMostInBatch);
-        for (std::size_t i = 0; i < take && !queue_.empty(); ++i) {
-            running_.insert(queue_.front().key);
-            batch.push_back(std::move(queue_.front()));
-            queue_.pop_front();
+        std::shared_ptr<TList> list;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || WaitingLocked() != 0; });
+            if (stopping_) return;
+            list = list_;
+            ++inList_;
         }
-        lock.unlock();
-        for (TTask& task : batch) {
+        for (;;) {
+            const std::size_t i = list->next.fetch_add(1);
+            if (i >= list->tasks.size()) break;
+            TTask& task = list->tasks[i];
+            const std::uint64_t mine = kRunning | static_cast<std::uint32_t>(task.key);
+            slot.state.store(mine);
+            if (list->dropped.load()) {
+                std::uint64_t expected = mine;
+                if (slot.state.compare_exchange_strong(expected, kIdle)) break;  // taken back: not run
+                // A schedule counted it as running: it runs here.
+            }
             try {
                 task.run();
             } catch (...) {
                 // A task reports its own failures; one that raises has nothing to hand back.
             }
             task.run = nullptr;  // its inputs go before the key is free again
+            slot.state.store(kIdle);
+            if (list->dropped.load()) break;
         }
-        lock.lock();
-        for (const TTask& task : batch) running_.erase(task.key);
-        batch.clear();
-        if (queue_.empty() && running_.empty()) idle_.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        --inList_;
+        if (inList_ == 0 && WaitingLocked() == 0) idle_.notify_all();
     }
 }

@@ -1,5 +1,5 @@
 // The gallery's workers: one thread per core taking tasks from one bounded
-// queue. Schedule replaces the waiting tasks with a new list in the order
+// list. Schedule replaces the waiting tasks with a new list in the order
 // they should run (the cells in view first), so work for cells scrolled
 // away is dropped, never waited for; a task whose key is running already is
 // not queued again. A task owns its inputs (it opens its own files) and
@@ -9,13 +9,14 @@
 // process (nice + 5), so that the UI thread gets a core when all are busy.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 class TThumbnailPool {
@@ -50,14 +51,35 @@ public:
     bool Busy() const;  // something waits or runs
 
 private:
-    void Work();
+    // One schedule's tasks. Workers claim them one at a time by counting
+    // `next` up, without the pool's lock; a new schedule marks the list
+    // dropped, and its unclaimed tasks never run.
+    struct TList {
+        std::vector<TTask> tasks;
+        alignas(64) std::atomic<std::size_t> next{0};
+        std::atomic<bool> dropped{false};
+        std::size_t Left() const;
+    };
+    // What a worker runs: kIdle, or kRunning with the task's key in the low
+    // 32 bits, and kSeen added once a schedule has counted the key as
+    // running (and so left it out of its list).
+    struct alignas(64) TSlot {
+        std::atomic<std::uint64_t> state{0};
+    };
+    static constexpr std::uint64_t kIdle = 0;
+    static constexpr std::uint64_t kRunning = std::uint64_t(1) << 32;
+    static constexpr std::uint64_t kSeen = std::uint64_t(1) << 33;
+
+    void Work(TSlot& slot);
+    std::size_t WaitingLocked() const;
+
     const std::size_t capacity_;
-    std::size_t workers_ = 1;  // set before the first thread starts
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<TTask> queue_;
-    std::unordered_set<int> running_;
+    std::shared_ptr<TList> list_;  // the current schedule, under mutex_
+    int inList_ = 0;               // workers taking from a list, under mutex_
     bool stopping_ = false;
+    std::unique_ptr<TSlot[]> slots_;
     std::vector<std::thread> threads_;
 };

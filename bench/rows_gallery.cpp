@@ -152,9 +152,68 @@ void AllThumbnailsRow(benchmark::State& state, const std::vector<TGalleryItem>& 
                               " cores; " + std::to_string(made.load()) + " made"});
 }
 
-// The machine's own reference: the same pool running as many tasks of pure
-// arithmetic (about as long as a thumbnail each, no memory beyond a small
-// buffer), so that the cores other programs take show apart from the gallery.
+// Runs `work(i)` for i in [0, count) on `threads` plain threads that count
+// the tasks off one atomic counter: no queue, no lock, no waiting but the
+// join. What the machine's cores give for the work, with nothing of the
+// pool's own in the way.
+void OnPlainThreads(int threads, std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    pool.reserve(std::size_t(threads));
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+        });
+    for (std::thread& t : pool) t.join();
+}
+
+// The machine's own references, to tell the gallery's cost from the cores
+// this (virtual) machine gives at the moment: the same thumbnails, and as
+// many tasks of pure arithmetic (about as long as a thumbnail each, no
+// memory beyond a small buffer), on plain threads against one thread.
+void PlainThumbnailsRow(benchmark::State& state, const std::vector<TGalleryItem>& items, const std::string& input) {
+    const int cores = Cores();
+    const auto t = bench::TimePair(
+        state,
+        [&] {
+            OnPlainThreads(cores, items.size(), [&](std::size_t i) {
+                TGalleryThumb th = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
+                benchmark::DoNotOptimize(th.image.constBits());
+            });
+        },
+        [&] { MakeAll(items, 0, items.size()); });
+    bench::Report(state, {"reference: the same thumbnails on plain threads / (one thread / cores)", input,
+                          t.subject / (t.yardstick / cores), bench::AtMost(1.5),
+                          "plain threads " + Ms(t.subject) + ", one thread " + Ms(t.yardstick)});
+}
+
+void PoolAgainstPlainRow(benchmark::State& state, const std::vector<TGalleryItem>& items, const std::string& input) {
+    const int cores = Cores();
+    TThumbnailPool pool(cores, items.size());
+    const auto t = bench::TimePair(
+        state,
+        [&] {
+            std::vector<TThumbnailPool::TTask> tasks;
+            tasks.reserve(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i)
+                tasks.push_back({int(i), [&, i] {
+                                     TGalleryThumb th = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
+                                     benchmark::DoNotOptimize(th.image.constBits());
+                                 }});
+            pool.Schedule(std::move(tasks));
+            pool.WaitIdle();
+        },
+        [&] {
+            OnPlainThreads(cores, items.size(), [&](std::size_t i) {
+                TGalleryThumb th = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
+                benchmark::DoNotOptimize(th.image.constBits());
+            });
+        });
+    bench::Report(state, {"gallery: all thumbnails on the pool / the same on plain threads", input,
+                          t.subject / t.yardstick, bench::AtMost(1.1),
+                          "pool " + Ms(t.subject) + ", plain threads " + Ms(t.yardstick)});
+}
+
 void ArithmeticRow(benchmark::State& state) {
     const int cores = Cores();
     constexpr int kTasks = 10000;
@@ -165,22 +224,14 @@ void ArithmeticRow(benchmark::State& state) {
             for (std::uint32_t i = 0; i < 1024; ++i) buf[i] = buf[i] * 1664525u + 1013904223u + (buf[(i + 1) & 1023] >> 7);
         benchmark::DoNotOptimize(buf[7]);
     };
-    TThumbnailPool pool(cores, kTasks);
     const auto t = bench::TimePair(
-        state,
-        [&] {
-            std::vector<TThumbnailPool::TTask> tasks;
-            tasks.reserve(kTasks);
-            for (int i = 0; i < kTasks; ++i) tasks.push_back({i, work});
-            pool.Schedule(std::move(tasks));
-            pool.WaitIdle();
-        },
+        state, [&] { OnPlainThreads(cores, kTasks, [&](std::size_t) { work(); }); },
         [&] {
             for (int i = 0; i < kTasks; ++i) work();
         });
-    bench::Report(state, {"reference: arithmetic tasks on the pool / (one thread / cores)", "10,000 tasks",
+    bench::Report(state, {"reference: arithmetic tasks on plain threads / (one thread / cores)", "10,000 tasks",
                           t.subject / (t.yardstick / cores), bench::AtMost(1.5),
-                          "pool " + Ms(t.subject) + ", one thread " + Ms(t.yardstick)});
+                          "plain threads " + Ms(t.subject) + ", one thread " + Ms(t.yardstick)});
 }
 void BM_Ratio_GalleryAll_Reference(benchmark::State& s) { ArithmeticRow(s); }
 BENCHMARK(BM_Ratio_GalleryAll_Reference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -190,9 +241,15 @@ void BM_Ratio_GalleryAll_Folder(benchmark::State& s) { AllThumbnailsRow(s, Folde
 // The pool's own overhead, apart from the cores other programs take: four
 // workers, which a shared machine has free more often than all.
 void BM_Ratio_GalleryAll_Library4(benchmark::State& s) { AllThumbnailsRow(s, LibraryItems(), "library of 10,000", 4); }
+void BM_Ratio_GalleryAll_LibraryPlain(benchmark::State& s) { PlainThumbnailsRow(s, LibraryItems(), "library of 10,000"); }
+void BM_Ratio_GalleryAll_LibraryPool(benchmark::State& s) { PoolAgainstPlainRow(s, LibraryItems(), "library of 10,000"); }
+void BM_Ratio_GalleryAll_FolderPool(benchmark::State& s) { PoolAgainstPlainRow(s, FolderItems(), "folder of 2,000"); }
 BENCHMARK(BM_Ratio_GalleryAll_Library)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_Ratio_GalleryAll_Library4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_Ratio_GalleryAll_Folder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Ratio_GalleryAll_LibraryPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Ratio_GalleryAll_LibraryPool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Ratio_GalleryAll_FolderPool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // --- the gallery in a window (Qt's offscreen platform)
 

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImageReader>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -454,6 +455,46 @@ TEST(ThumbnailPool, StopDropsTheWaitingAndEndsTheRunning) {
     pool->Schedule({Recording(r, 4)});  // a stopped pool takes no work
     pool.reset();
     EXPECT_EQ(r.ran.size(), 2u);
+}
+
+// A schedule taking the place of one whose front the workers are counting
+// off, the new one holding that front again (a scroll by less than a
+// screen): a key never runs twice at once, and every key of the new
+// schedule runs, whether a worker had claimed it from the old list or not.
+TEST(ThumbnailPool, KeysRunOnceAtATimeAndTheLastScheduleIsMadeWhileSchedulesRace) {
+    constexpr int kReps = 1000, kShared = 16, kKeys = kReps * 3 * kShared;
+    TThumbnailPool pool(8);
+    std::vector<std::atomic<int>> active(kKeys);
+    std::vector<std::atomic<int>> runs(kKeys);
+    std::atomic<int> overlaps{0};
+    auto task = [&](int key) {
+        return TThumbnailPool::TTask{key, [&, key] {
+                                         if (active[std::size_t(key)].fetch_add(1) != 0) ++overlaps;
+                                         for (volatile int spin = 0; spin < 50 * (key % 4 + 1); ++spin) {
+                                         }
+                                         active[std::size_t(key)].fetch_sub(1);
+                                         ++runs[std::size_t(key)];
+                                     }};
+    };
+    auto keys = [&](int from, int count, std::vector<TThumbnailPool::TTask>& into) {
+        for (int k = from; k < from + count; ++k) into.push_back(task(k));
+    };
+    for (int rep = 0; rep < kReps; ++rep) {
+        const int shared = rep * 3 * kShared, before = shared + kShared, after = shared + 2 * kShared;
+        std::vector<TThumbnailPool::TTask> first, second;
+        keys(shared, kShared, first);
+        keys(before, kShared, first);
+        keys(shared, kShared, second);
+        keys(after, kShared, second);
+        pool.Schedule(std::move(first));
+        for (volatile int spin = 0; spin < (rep * 37) % 4000; ++spin) {
+        }
+        pool.Schedule(std::move(second));
+        pool.WaitIdle();
+        for (int key = shared; key < shared + kShared; ++key) ASSERT_GE(runs[std::size_t(key)].load(), 1) << "key " << key;
+        for (int key = after; key < after + kShared; ++key) ASSERT_GE(runs[std::size_t(key)].load(), 1) << "key " << key;
+    }
+    EXPECT_EQ(overlaps.load(), 0);
 }
 
 }  // namespace
