@@ -10,6 +10,7 @@
 #include "app/AboutFrm.h"
 #include "app/InfoFrm.h"
 #include "app/MainFrm.h"
+#include "app/ProgramStyle.h"
 #include "app/Ui.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
@@ -73,6 +74,7 @@ void CreateForms() {
 }
 
 void StartForms() {
+    InstallProgramStyle();
     LoadSettings();
     g_forms.MainForm = new TMainForm();
     g_pendingIcon = g_forms.MainForm->windowIcon();

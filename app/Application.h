@@ -22,7 +22,8 @@ TForms& Forms();
 // Creates the main window, the About dialog, the information dialog and the
 // settings dialog, in this order.
 void CreateForms();
-// The program's start: creates the main window and shows it; the three
+// The program's start: puts the program's style in place (ProgramStyle.h),
+// creates the main window and shows it; the three
 // dialogs (in the same order) and the window's icon follow once the window
 // has been painted for the first time, or at the first use of Forms(),
 // whichever comes first. What the user sees is the same as after

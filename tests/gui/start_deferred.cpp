@@ -6,13 +6,19 @@
 #include <QDeadlineTimer>
 #include <QIcon>
 #include <QImage>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "app/AboutFrm.h"
 #include "app/Application.h"
 #include "app/InfoFrm.h"
 #include "app/MainFrm.h"
 #include "app/ProgramIcon.h"
+#include "app/ProgramStyle.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
 #include "tests/gui/mainform_fixture.h"
@@ -99,6 +105,63 @@ TEST(ProgramIconTest, EachSizeIsItsFile) {
     EXPECT_EQ(icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage(),
               files.pixmap(QSize(32, 32), QIcon::Disabled).toImage());
     EXPECT_EQ(icon.availableSizes(), files.availableSizes());
+}
+
+// The program's style answers as the style below it; the extension
+// buttons' icons, made only when drawn, are the same pictures.
+QImage Picture(const QIcon& icon, int size) { return icon.pixmap(QSize(size, size)).toImage(); }
+
+TEST(ProgramStyleTest, TheExtensionButtonsShowTheStylesOwnIcons) {
+    InstallProgramStyle();
+    InstallProgramStyle();  // once only: the second call wraps nothing more
+    auto* style = dynamic_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    QStyle* base = style->baseStyle();
+    ASSERT_EQ(dynamic_cast<QProxyStyle*>(base), nullptr);
+
+    QStyleOption rightToLeft;
+    rightToLeft.direction = Qt::RightToLeft;
+    const struct {
+        const char* name;
+        QStyle::StandardPixmap which;
+        const QStyleOption* option;
+    } cases[] = {
+        {"Horizontal", QStyle::SP_ToolBarHorizontalExtensionButton, nullptr},
+        {"HorizontalRightToLeft", QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft},
+        {"Vertical", QStyle::SP_ToolBarVerticalExtensionButton, nullptr},
+        {"OtherIconsAsTheyAre", QStyle::SP_MessageBoxWarning, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QIcon ours = style->standardIcon(c.which, c.option);
+        const QIcon theirs = base->standardIcon(c.which, c.option);
+        ASSERT_FALSE(theirs.isNull());
+        EXPECT_FALSE(ours.isNull());
+        EXPECT_EQ(ours.availableSizes(), theirs.availableSizes());
+        for (int size : {8, 16, 32}) EXPECT_EQ(Picture(ours, size), Picture(theirs, size)) << size;
+        // A copy made before the first picture draws the same.
+        const QIcon later = style->standardIcon(c.which, c.option);
+        const QIcon copy = later;
+        EXPECT_EQ(Picture(copy, 16), Picture(theirs, 16));
+    }
+    // The direction given reaches the style below.
+    const QImage leftToRight = Picture(base->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton), 16);
+    if (leftToRight != Picture(base->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft), 16)) {
+        EXPECT_NE(Picture(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft), 16),
+                  leftToRight);
+    }
+
+    // The buttons of a menu bar and a tool bar made now.
+    QMenuBar bar;
+    QToolBar tools;
+    const QImage expected = Picture(base->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton), 16);
+    int buttons = 0;
+    for (QToolButton* b : bar.findChildren<QToolButton*>() + tools.findChildren<QToolButton*>()) {
+        if (b->icon().isNull()) continue;
+        ++buttons;
+        EXPECT_EQ(Picture(b->icon(), 16), expected) << b->objectName().toStdString();
+    }
+    EXPECT_EQ(buttons, 2);
 }
 
 }  // namespace
