@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include "app/Application.h"
 #include "app/MainFrm.h"
@@ -10,10 +13,16 @@
 
 int main(int argc, char** argv) {
     try {
+        // The first text the window measures (its menu bar's) has fontconfig
+        // read its configuration and its fonts' lists first. That reading
+        // runs here, beside QApplication's start, and is done before the
+        // first window is made.
+        std::jthread fonts([] { FcInit(); });
         QApplication app(argc, argv);
         QStringList arguments = QApplication::arguments();
         if (!arguments.isEmpty()) arguments.removeFirst();  // the program's own name
         SetCommandLineArguments(arguments);
+        fonts.join();
         try {
             StartForms();
             QApplication::exec();
