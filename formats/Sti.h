@@ -493,6 +493,8 @@ private:
     // RenderSheetIndices draws a wider sheet.
     int sheetWidth_ = kSheetWidth;
     void PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) const;
+    // Every band into the whole sheet, on several threads when it is large.
+    void PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap) const;
     friend class TSheetRows;
 };
 
