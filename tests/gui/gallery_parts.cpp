@@ -457,6 +457,12 @@ TEST(ThumbnailPool, StopDropsTheWaitingAndEndsTheRunning) {
     EXPECT_EQ(r.ran.size(), 2u);
 }
 
+// Busy for about n steps, without the compiler dropping the loop.
+void Spin(int n) {
+    std::atomic<int> sink{0};
+    for (int i = 0; i < n; ++i) sink.store(i, std::memory_order_relaxed);
+}
+
 // A schedule taking the place of one whose front the workers are counting
 // off, the new one holding that front again (a scroll by less than a
 // screen): a key never runs twice at once, and every key of the new
@@ -470,8 +476,7 @@ TEST(ThumbnailPool, KeysRunOnceAtATimeAndTheLastScheduleIsMadeWhileSchedulesRace
     auto task = [&](int key) {
         return TThumbnailPool::TTask{key, [&, key] {
                                          if (active[std::size_t(key)].fetch_add(1) != 0) ++overlaps;
-                                         for (volatile int spin = 0; spin < 50 * (key % 4 + 1); ++spin) {
-                                         }
+                                         Spin(50 * (key % 4 + 1));
                                          active[std::size_t(key)].fetch_sub(1);
                                          ++runs[std::size_t(key)];
                                      }};
@@ -487,8 +492,7 @@ TEST(ThumbnailPool, KeysRunOnceAtATimeAndTheLastScheduleIsMadeWhileSchedulesRace
         keys(shared, kShared, second);
         keys(after, kShared, second);
         pool.Schedule(std::move(first));
-        for (volatile int spin = 0; spin < (rep * 37) % 4000; ++spin) {
-        }
+        Spin((rep * 37) % 4000);
         pool.Schedule(std::move(second));
         pool.WaitIdle();
         for (int key = shared; key < shared + kShared; ++key) ASSERT_GE(runs[std::size_t(key)].load(), 1) << "key " << key;
