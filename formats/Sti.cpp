@@ -42,11 +42,11 @@ TSti::~TSti() { ClearPages(); }
 
 rc TSti::Open(std::string path, std::int32_t offset) { return Open(std::move(path), offset, kMaxStiPages); }
 
-rc TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
+rc TSti::Open(std::string path, std::int32_t offset, int pageLimit, bool recover) {
     TInFile file;
     // (The journal's lookups are for files of their own: a library is never
     // written in place.)
-    if (!file.Open(path, offset <= 0)) {
+    if (!file.Open(path, recover && offset <= 0)) {
         ClearPages();
         Refusal.clear();
         PaletteUsed = 256;

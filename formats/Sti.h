@@ -259,8 +259,11 @@ public:
     // for far more memory than the file holds.
     rc Open(std::string path, std::int32_t offset) override;
     // Open that loads no more than the first `pageLimit` pages (and reads
-    // only their entries and data): a thumbnail needs page 0 alone.
-    rc Open(std::string path, std::int32_t offset, int pageLimit);
+    // only their entries and data): a thumbnail needs page 0 alone. With
+    // `recover` false, a write in place that was killed halfway is not
+    // undone first (a reader that only looks, as a thumbnail does, leaves
+    // that to the next opening of the file for itself).
+    rc Open(std::string path, std::int32_t offset, int pageLimit, bool recover = true);
     // The same from `file`, open already (`path` names it): an image inside
     // a library that many threads read.
     rc Open(const TSharedFile& file, std::string path, std::int32_t offset, int pageLimit);
