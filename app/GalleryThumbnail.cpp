@@ -70,7 +70,12 @@ bool PageInfo(TSti& sti, int page, TPicture& out) {
 // (out.result).
 bool OpenSti(const TGallerySource& source, TSti& sti, TPicture& out, int last = -1) {
     const int page = source.page < 0 ? 0 : source.page;
-    out.result = sti.Open(source.path, source.offset, std::max(page, last) + 1);
+    const int pages = std::max(page, last) + 1;
+    // A cell only looks: undoing a write that was killed halfway is left to
+    // the file's next opening in the window (as the desktop's thumbnailer
+    // leaves it), which spares each cell the journal's lookups.
+    out.result = source.inLibrary && source.library ? sti.Open(*source.library, source.path, source.offset, pages)
+                                                    : sti.Open(source.path, source.offset, pages, false);
     if (out.result != rc::kOk) {
         out.detail = sti.Refusal;
         return false;

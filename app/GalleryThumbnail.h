@@ -2,16 +2,19 @@
 // (an STI file, an image inside a library, one page of an image, a BMP
 // picture), its size and page count, and its picture fitted to the cell.
 // Each call opens its own TSti and reads only the header, the palette and
-// the pages up to the one it shows, so calls run side by side on any thread.
+// the pages up to the one it shows, so calls run side by side on any thread
+// (the cells of a library's entries read one shared opening of it).
 #pragma once
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/FileIo.h"
 #include "formats/Results.h"
 
 class TThumbnailCache;
@@ -23,6 +26,9 @@ struct TGallerySource {
     std::string path;          // the file; for an image inside a library, the library
     std::int32_t offset = 0;   // where the image begins in the file (a library entry's offset)
     bool inLibrary = false;    // entries of a library are kept out of the desktop's cache
+    // The library, opened once for all its entries' cells (null: each cell
+    // opens `path` itself).
+    std::shared_ptr<const TSharedFile> library;
     int page = -1;             // -1: the image (its first page); else that page alone
 };
 

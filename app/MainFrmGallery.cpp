@@ -39,6 +39,7 @@ void TMainForm::GalleryClick(bool pages) {
                 source.path = Absolute(SlfLibrary->FileName);
                 source.offset = static_cast<std::int32_t>(record->EntryOffset());
                 source.inLibrary = true;
+                source.library = TSharedFile::Open(source.path);
             } else {
                 source.path = Absolute(Items->Strings(ItemIndex));
             }
@@ -53,6 +54,8 @@ void TMainForm::GalleryClick(bool pages) {
             // The folder's names are relative to the current folder, which
             // the workers must not depend on.
             const std::string library = Mode == mode::kLibrary ? Absolute(SlfLibrary->FileName) : std::string();
+            const std::shared_ptr<const TSharedFile> opened =
+                Mode == mode::kLibrary ? TSharedFile::Open(library) : nullptr;
             std::error_code error;
             const std::string here = std::filesystem::current_path(error).string();
             items.reserve(static_cast<std::size_t>(Items->Count()));
@@ -64,6 +67,7 @@ void TMainForm::GalleryClick(bool pages) {
                     source.path = library;
                     source.offset = static_cast<std::int32_t>(record->EntryOffset());
                     source.inLibrary = true;
+                    source.library = opened;
                 } else {
                     source.kind = Mode == mode::kPictureFolder ? TGallerySource::TKind::kPicture
                                                                : TGallerySource::TKind::kSti;

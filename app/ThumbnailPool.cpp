@@ -41,7 +41,8 @@ std::size_t TThumbnailPool::TList::Left() const {
 
 TThumbnailPool::TThumbnailPool(int threads, std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    slots_ = std::make_unique<TSlot[]>(std::size_t(threads));
+    workers_ = std::size_t(threads);
+    slots_ = std::make_unique<TSlot[]>(workers_);
     threads_.reserve(std::size_t(threads));
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Work(slots_[std::size_t(i)]); });
 }
@@ -56,7 +57,7 @@ void TThumbnailPool::Schedule(std::vector<TTask> tasks) {
         dropped = std::move(list_);
         if (dropped) dropped->dropped.store(true);
         std::unordered_set<int> running;
-        for (std::size_t i = 0; i < threads_.size(); ++i) {
+        for (std::size_t i = 0; i < workers_; ++i) {
             std::atomic<std::uint64_t>& state = slots_[i].state;
             std::uint64_t now = state.load();
             // A worker may take its claim back (to idle) meanwhile; then its
@@ -91,6 +92,7 @@ void TThumbnailPool::Stop() {
     wake_.notify_all();
     for (std::thread& t : threads_)
         if (t.joinable()) t.join();
+    threads_.clear();
     idle_.notify_all();
 }
 

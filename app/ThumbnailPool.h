@@ -74,6 +74,7 @@ private:
     std::size_t WaitingLocked() const;
 
     const std::size_t capacity_;
+    std::size_t workers_ = 0;  // set before the first thread starts
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;

@@ -14,17 +14,32 @@
 
 namespace {
 
-std::atomic<std::int64_t> g_heap{0};
+// The count is kept in shards, a thread adding to its own: one counter that
+// every thread's allocations hit would make the benchmarks of many threads
+// (the gallery's) measure that counter's cache line passed between cores.
+// A block freed by another thread than made it moves between shards; the
+// sum is what is held.
+constexpr std::size_t kShards = 64;
+struct alignas(64) TShard {
+    std::atomic<std::int64_t> bytes{0};
+};
+TShard g_heap[kShards];
+std::atomic<std::size_t> g_nextShard{0};
+
+std::atomic<std::int64_t>& MyShard() {
+    thread_local const std::size_t shard = g_nextShard.fetch_add(1, std::memory_order_relaxed) % kShards;
+    return g_heap[shard].bytes;
+}
 
 void* Allocate(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
-    g_heap.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p) + sizeof(void*)), std::memory_order_relaxed);
+    MyShard().fetch_add(static_cast<std::int64_t>(malloc_usable_size(p) + sizeof(void*)), std::memory_order_relaxed);
     return p;
 }
 void Free(void* p) {
     if (!p) return;
-    g_heap.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p) + sizeof(void*)), std::memory_order_relaxed);
+    MyShard().fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p) + sizeof(void*)), std::memory_order_relaxed);
     std::free(p);
 }
 
@@ -90,7 +105,11 @@ TPair TimePair(benchmark::State& state, const std::function<void()>& subject, co
     return {Median(a), Median(b)};
 }
 
-std::int64_t HeapInUse() { return g_heap.load(std::memory_order_relaxed); }
+std::int64_t HeapInUse() {
+    std::int64_t sum = 0;
+    for (const TShard& shard : g_heap) sum += shard.bytes.load(std::memory_order_relaxed);
+    return sum;
+}
 
 std::string RealFile(const std::string& name) {
     const char* env = std::getenv("VELMORA_REALDATA");

@@ -66,6 +66,8 @@ std::vector<TGalleryItem> LibraryItems() {
         fx::WriteFile(path, fx::Slf("data\\", list));
         TSlf slf;
         slf.Open(path, 0);
+        // As the window gives them: the library opened once for all its cells.
+        const std::shared_ptr<const TSharedFile> opened = TSharedFile::Open(path);
         std::vector<TGalleryItem> out;
         for (int i = 0; i < slf.Entries.Count(); ++i) {
             TGalleryItem item;
@@ -73,6 +75,7 @@ std::vector<TGalleryItem> LibraryItems() {
             item.source.path = path;
             item.source.offset = static_cast<std::int32_t>(slf.Entry(i)->EntryOffset());
             item.source.inLibrary = true;
+            item.source.library = opened;
             out.push_back(item);
         }
         return out;

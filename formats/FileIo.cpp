@@ -28,17 +28,38 @@ bool TInFile::Open(const std::string& path, bool recover) {
         return false;
     }
     fd_ = fd;
+    owned_ = true;
     size_ = static_cast<std::uint64_t>(st.st_size);
     failed_ = false;
     errno_ = 0;
     return true;
 }
 
+void TInFile::View(const TSharedFile& file) {
+    Close();
+    fd_ = file.fd_;
+    owned_ = false;
+    size_ = file.size_;
+    failed_ = false;
+    errno_ = 0;
+}
+
 void TInFile::Close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owned_) ::close(fd_);
     fd_ = -1;
+    owned_ = false;
     size_ = 0;
 }
+
+std::shared_ptr<const TSharedFile> TSharedFile::Open(const std::string& path) {
+    TInFile file;
+    if (!file.Open(path, false)) return nullptr;
+    std::shared_ptr<const TSharedFile> shared(new TSharedFile(file.fd_, file.size_));
+    file.owned_ = false;  // the shared file holds it now
+    return shared;
+}
+
+TSharedFile::~TSharedFile() { ::close(fd_); }
 
 std::string TInFile::ReadError() const {
     if (!failed_) return {};

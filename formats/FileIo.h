@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TSharedFile;
 
 class TInFile {
 public:
@@ -20,6 +23,8 @@ public:
     // is never written in place, so an image read from inside one skips the
     // journal's lookups.
     bool Open(const std::string& path, bool recover = true);
+    // Reads `file` without opening it again (and leaves it open on Close).
+    void View(const TSharedFile& file);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     std::uint64_t Size() const { return size_; }
@@ -39,10 +44,34 @@ public:
     std::string ReadError() const;
 
 private:
+    friend class TSharedFile;
     int fd_ = -1;
+    bool owned_ = false;  // Close closes fd_
     std::uint64_t size_ = 0;
     bool failed_ = false;
     int errno_ = 0;
+};
+
+// A file opened once and read by many threads at once: a library whose
+// entries the gallery's workers read. Each reader views it through a TInFile
+// of its own (reads at offsets share no position, and each keeps its own
+// failure); the file closes with its last holder. Opening a file costs more
+// than reading a small image from it, and opens on many threads wait for
+// one another on the process's table of files.
+class TSharedFile {
+public:
+    // Opened for reading as TInFile::Open(path, false) opens; null when the
+    // file cannot be opened or is not a plain file.
+    static std::shared_ptr<const TSharedFile> Open(const std::string& path);
+    ~TSharedFile();
+    TSharedFile(const TSharedFile&) = delete;
+    TSharedFile& operator=(const TSharedFile&) = delete;
+
+private:
+    TSharedFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    friend class TInFile;
+    const int fd_;
+    const std::uint64_t size_;
 };
 
 // Writes the bytes to `path` through a new file beside it that is moved over

@@ -42,15 +42,34 @@ TSti::~TSti() { ClearPages(); }
 
 rc TSti::Open(std::string path, std::int32_t offset) { return Open(std::move(path), offset, kMaxStiPages); }
 
-rc TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
+rc TSti::Open(std::string path, std::int32_t offset, int pageLimit, bool recover) {
+    TInFile file;
+    // (The journal's lookups are for files of their own: a library is never
+    // written in place.)
+    if (!file.Open(path, recover && offset <= 0)) {
+        ClearPages();
+        Refusal.clear();
+        PaletteUsed = 256;
+        FileName = std::move(path);
+        BaseOffset = offset;
+        return rc::kCannotOpenSti;
+    }
+    return OpenFrom(file, std::move(path), offset, pageLimit, false);
+}
+
+rc TSti::Open(const TSharedFile& shared, std::string path, std::int32_t offset, int pageLimit) {
+    TInFile file;
+    file.View(shared);
+    return OpenFrom(file, std::move(path), offset, pageLimit, true);
+}
+
+rc TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool shared) {
     ClearPages();
     Refusal.clear();
     PaletteUsed = 256;
     FileName = std::move(path);
     BaseOffset = offset;
 
-    TInFile file;
-    if (!file.Open(FileName, offset <= 0)) return rc::kCannotOpenSti;
     // A negative position lies before the file: nothing is there to read.
     const std::uint64_t base = offset < 0 ? file.Size() : static_cast<std::uint64_t>(offset);
 
@@ -84,7 +103,7 @@ rc TSti::Open(std::string path, std::int32_t offset, int pageLimit) {
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    const rc loaded = LoadPages(file, pageLimit, whole);
+    const rc loaded = LoadPages(file, pageLimit, whole, shared);
     if (file.Failed()) return ReadFailed(file);
     if (loaded != rc::kOk) return loaded;
     // The records go with the pages; an open of part of the pages reads none.
@@ -136,12 +155,12 @@ rc TSti::LoadPages() {
     return file.Failed() ? ReadFailed(file) : loaded;
 }
 
-rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole) {
+rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole, bool opened) {
     overclaim_ = -1;
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.
     struct stat st {};
-    if (stat(FileName.c_str(), &st) != 0) return rc::kFileNotFound;
+    if (!opened && stat(FileName.c_str(), &st) != 0) return rc::kFileNotFound;
     const std::string found = ExtractFileName(FileName);
     const std::string base =
         found.size() >= kExtensionLength ? found.substr(0, found.size() - kExtensionLength) : std::string();

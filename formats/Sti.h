@@ -25,6 +25,7 @@ inline constexpr int kMaxStiPages = 32767;
 inline constexpr int kMaxStiPageSide = 32767;
 
 class TInFile;
+class TSharedFile;
 struct TPngImage;
 
 // How Add turns pictures into pages (the command line's options).
@@ -258,8 +259,14 @@ public:
     // for far more memory than the file holds.
     rc Open(std::string path, std::int32_t offset) override;
     // Open that loads no more than the first `pageLimit` pages (and reads
-    // only their entries and data): a thumbnail needs page 0 alone.
-    rc Open(std::string path, std::int32_t offset, int pageLimit);
+    // only their entries and data): a thumbnail needs page 0 alone. With
+    // `recover` false, a write in place that was killed halfway is not
+    // undone first (a reader that only looks, as a thumbnail does, leaves
+    // that to the next opening of the file for itself).
+    rc Open(std::string path, std::int32_t offset, int pageLimit, bool recover = true);
+    // The same from `file`, open already (`path` names it): an image inside
+    // a library that many threads read.
+    rc Open(const TSharedFile& file, std::string path, std::int32_t offset, int pageLimit);
     void ClearPages();
     // Part of Open: rc::kOk; rc::kFileNotFound when the file is not found;
     // rc::kCannotOpenSti, with the pages cleared, when a read fails.
@@ -452,10 +459,13 @@ private:
     // LoadPages over the file that Open has opened, loading no more than
     // the first `pageLimit` pages. `whole`, when not empty, is the whole
     // file already read.
-    rc LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole = {});
+    // `opened`: the file is open already by a name that was found (a shared
+    // opening), so the search for the name is skipped.
+    rc LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole = {}, bool opened = false);
     // Part of Open when a read of `file` failed: clears what was loaded, sets
     // Refusal to the read error and returns rc::kCannotOpenSti.
     rc ReadFailed(const TInFile& file);
+    rc OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool shared);
     // Frees a page record (one that Open made lives in records_).
     void FreeRecord(TObject* record);
     // What Open read: the one copy of the file (or of the pages' data, for
@@ -493,6 +503,8 @@ private:
     // RenderSheetIndices draws a wider sheet.
     int sheetWidth_ = kSheetWidth;
     void PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) const;
+    // Every band into the whole sheet, on several threads when it is large.
+    void PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap) const;
     friend class TSheetRows;
 };
 

@@ -22,6 +22,9 @@
 // background first and is drawn clipped.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "formats/Sti.h"
@@ -470,15 +473,62 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
     FillSpan(row(band.height), 0, sheetWidth_, line);
 }
 
+// The bands of a large sheet are painted on several threads: each band
+// owns its rows, and a page's indices go through a buffer of the painting
+// thread. A sheet's rows are far more memory to write than its pages hold,
+// so a second core pays for itself from a few hundred thousand pixels on.
+constexpr std::int64_t kSheetPixelsAThread = std::int64_t(1) << 17;
+constexpr unsigned kMostSheetThreads = 8;
+
+void TSti::PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap) const {
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t pixels = std::int64_t(bitmap.Width()) * bitmap.Height();
+    const std::size_t threads = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        pixels / kSheetPixelsAThread, 1, std::min<std::int64_t>({cores, kMostSheetThreads, std::int64_t(bands.size())})));
+    if (threads <= 1) {
+        for (const TSheetBand& band : bands) PaintSheetBand(band, bitmap, 0);
+        return;
+    }
+    // Runs of whole bands of about the same number of rows.
+    std::vector<std::size_t> starts{0};
+    const std::int64_t rows = bitmap.Height();
+    for (std::size_t i = 0; i < bands.size() && starts.size() < threads; ++i)
+        if (std::int64_t(bands[i].top) * std::int64_t(threads) >= rows * std::int64_t(starts.size())) {
+            if (i > starts.back()) starts.push_back(i);
+        }
+    starts.push_back(bands.size());
+    std::vector<std::exception_ptr> failed(starts.size() - 1);
+    auto paint = [&](std::size_t part) {
+        try {
+            for (std::size_t i = starts[part]; i < starts[part + 1]; ++i) PaintSheetBand(bands[i], bitmap, 0);
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(starts.size() - 2);
+    std::size_t part = 1;
+    try {
+        for (; part + 1 < starts.size(); ++part) helpers.emplace_back(paint, part);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the rest on this one.
+    }
+    paint(0);
+    for (std::size_t rest = part; rest + 1 < starts.size(); ++rest) paint(rest);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+}
+
 rc TSti::RenderSheet(TBitmap& bitmap) {
     if (IsTrueColor()) return RenderTrueColor(bitmap);
     int height = 0;
     const std::vector<TSheetBand> bands = SheetBands(height);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap.SetSize(sheetWidth_, height);  // refused when the bitmap cannot hold it
-    const TStored line = StoredColours()[kLineEntry];
+    const TStored line = StoredColours()[kLineEntry];  // the colours are made here, before any thread reads them
     FillSpan(bitmap.ScanLine(0), 0, sheetWidth_, line);
-    for (const TSheetBand& band : bands) PaintSheetBand(band, bitmap, 0);
+    PaintSheetBands(bands, bitmap);
     // The drawing surface is left as drawing the sheet with pen and brush
     // leaves it.
     bitmap.SetPenColor(EntryColour(Palette, kLineEntry));

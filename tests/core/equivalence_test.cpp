@@ -406,6 +406,25 @@ TEST(Equivalence, DecodersAndSheetDrawWhatThePixelByPixelDecoderDraws) {
     }
 }
 
+// A sheet of thousands of bands is painted on several threads, each a run of
+// whole bands: it is what one thread draws band by band, damaged and
+// too-wide pages among them.
+TEST(Equivalence, LargeSheetOnSeveralThreadsDrawsWhatOneThreadDraws) {
+    std::mt19937 rng(11);
+    fx::Sti file;
+    for (int i = 0; i < 4000; ++i) file.pages.push_back(RandomPage(rng));
+    file.palette.resize(768);
+    for (auto& v : file.palette) v = static_cast<std::uint8_t>(rng());
+    fx::TempDir dir;
+    fx::WriteFile(dir / "many.sti", file.Build());
+    TSti sti;
+    ASSERT_EQ(sti.Open(dir / "many.sti", 0), rc::kOk);
+    TBitmap sheet;
+    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_GT(std::int64_t(sheet.Width()) * sheet.Height(), std::int64_t(8) << 17) << "large enough for every thread";
+    ExpectSameDrawing(sti, "4,000 pages");
+}
+
 TEST(Equivalence, RealImagesDrawWhatThePixelByPixelDecoderDraws) {
     const std::string dir = fx::RealDataDir();
     if (dir.empty()) GTEST_SKIP() << "no real data";

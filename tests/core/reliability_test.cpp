@@ -119,6 +119,35 @@ TEST(ReadErrors, AReadUpToTheEndIsNone) {
     EXPECT_FALSE(in.Failed());
 }
 
+// Views of one shared opening: each keeps its own failure, closing a view
+// leaves the file open for the others, and the opening reads the file it
+// opened even once the name is gone.
+TEST(ReadErrors, ViewsOfASharedFileFailAloneAndOutliveEachOther) {
+    fx::TempDir dir;
+    Bytes bytes(1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    fx::WriteFile(dir / "f", bytes);
+    EXPECT_EQ(TSharedFile::Open(dir / "missing"), nullptr);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    EXPECT_EQ(TSharedFile::Open(dir / "folder"), nullptr) << "only plain files";
+    const std::shared_ptr<const TSharedFile> shared = TSharedFile::Open(dir / "f");
+    ASSERT_NE(shared, nullptr);
+    TInFile a, b;
+    a.View(*shared);
+    b.View(*shared);
+    EXPECT_EQ(a.Size(), 1000u);
+    ASSERT_EQ(::truncate((dir / "f").c_str(), 100), 0);
+    EXPECT_EQ(a.ReadAt(50, 100).size(), 50u);
+    EXPECT_TRUE(a.Failed());
+    EXPECT_FALSE(b.Failed());
+    a.Close();
+    EXPECT_EQ(b.ReadAt(10, 5), Bytes(bytes.begin() + 10, bytes.begin() + 15)) << "closing a view closed the file";
+    ASSERT_EQ(::unlink((dir / "f").c_str()), 0);
+    TInFile c;
+    c.View(*shared);
+    EXPECT_EQ(c.ReadAt(0, 3), Bytes(bytes.begin(), bytes.begin() + 3));
+}
+
 // --- hostile inputs -----------------------------------------------------------------------
 
 void PutBe32(Bytes& b, std::uint32_t v) {

@@ -176,6 +176,44 @@ TEST_F(GalleryThumbnailTest, InsideALibrary) {
     EXPECT_EQ(t.image.size(), QSize(128, 128));
 }
 
+// The cells of a library's entries read the window's one opening of it: the
+// same pictures and results as opening the library for each cell, also for
+// an entry that is no image and one whose page claims more than its data;
+// and the opening is what they read, even once the library's name is gone.
+TEST_F(GalleryThumbnailTest, LibraryEntriesThroughOneOpeningAsThroughTheirOwn) {
+    fx::Sti claims;
+    claims.pages.push_back({30000, 30000, 0, 0, {0x81, 0, 0}});
+    const std::string lib =
+        Write("lib.slf", fx::Slf("", {{"x.txt", fx::Bytes(9, 1)}, {"a.sti", Quad()}, {"b.sti", claims.Build()}}));
+    const std::shared_ptr<const TSharedFile> opened = TSharedFile::Open(lib);
+    ASSERT_NE(opened, nullptr);
+    const std::int32_t offsets[] = {532, 532 + 9, std::int32_t(532 + 9 + Quad().size())};
+    std::vector<TGalleryThumb> own;
+    for (const std::int32_t offset : offsets) {
+        TGallerySource source = File(lib);
+        source.offset = offset;
+        source.inLibrary = true;
+        own.push_back(MakeGalleryThumbnail(source, 128, nullptr));
+        source.library = opened;
+        const TGalleryThumb shared = MakeGalleryThumbnail(source, 128, nullptr);
+        EXPECT_EQ(shared.result, own.back().result) << "entry at " << offset;
+        EXPECT_EQ(shared.error, own.back().error) << "entry at " << offset;
+        EXPECT_EQ(QSize(shared.width, shared.height), QSize(own.back().width, own.back().height));
+        EXPECT_EQ(shared.image, own.back().image) << "entry at " << offset;
+    }
+    EXPECT_EQ(own[0].result, rc::kNotSti);
+    EXPECT_EQ(own[1].result, rc::kOk);
+    EXPECT_EQ(own[2].result, rc::kNotSti);
+    ASSERT_EQ(std::remove(lib.c_str()), 0);
+    TGallerySource source = File(lib);
+    source.offset = offsets[1];
+    source.inLibrary = true;
+    source.library = opened;
+    const TGalleryThumb after = MakeGalleryThumbnail(source, 128, nullptr);
+    ASSERT_EQ(after.result, rc::kOk) << after.error.toStdString();
+    EXPECT_EQ(after.image, own[1].image);
+}
+
 struct BrokenCase {
     const char* name;
     fx::Bytes bytes;
@@ -457,6 +495,12 @@ TEST(ThumbnailPool, StopDropsTheWaitingAndEndsTheRunning) {
     EXPECT_EQ(r.ran.size(), 2u);
 }
 
+// Busy for about n steps, without the compiler dropping the loop.
+void Spin(int n) {
+    std::atomic<int> sink{0};
+    for (int i = 0; i < n; ++i) sink.store(i, std::memory_order_relaxed);
+}
+
 // A schedule taking the place of one whose front the workers are counting
 // off, the new one holding that front again (a scroll by less than a
 // screen): a key never runs twice at once, and every key of the new
@@ -470,8 +514,7 @@ TEST(ThumbnailPool, KeysRunOnceAtATimeAndTheLastScheduleIsMadeWhileSchedulesRace
     auto task = [&](int key) {
         return TThumbnailPool::TTask{key, [&, key] {
                                          if (active[std::size_t(key)].fetch_add(1) != 0) ++overlaps;
-                                         for (volatile int spin = 0; spin < 50 * (key % 4 + 1); ++spin) {
-                                         }
+                                         Spin(50 * (key % 4 + 1));
                                          active[std::size_t(key)].fetch_sub(1);
                                          ++runs[std::size_t(key)];
                                      }};
@@ -487,8 +530,7 @@ TEST(ThumbnailPool, KeysRunOnceAtATimeAndTheLastScheduleIsMadeWhileSchedulesRace
         keys(shared, kShared, second);
         keys(after, kShared, second);
         pool.Schedule(std::move(first));
-        for (volatile int spin = 0; spin < (rep * 37) % 4000; ++spin) {
-        }
+        Spin((rep * 37) % 4000);
         pool.Schedule(std::move(second));
         pool.WaitIdle();
         for (int key = shared; key < shared + kShared; ++key) ASSERT_GE(runs[std::size_t(key)].load(), 1) << "key " << key;
