@@ -118,41 +118,26 @@ std::vector<TGalleryItem> FontPageItems() {
     return out;
 }
 
-void MakeAll(const std::vector<TGalleryItem>& items, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-        TGalleryThumb t = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
-        benchmark::DoNotOptimize(t.image.constBits());
-    }
+void MakeOne(const std::vector<TGalleryItem>& items, std::size_t i) {
+    TGalleryThumb t = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
+    benchmark::DoNotOptimize(t.image.constBits());
 }
 
-// workers: 0 for one per core (the gallery's pool).
-void AllThumbnailsRow(benchmark::State& state, const std::vector<TGalleryItem>& items, const std::string& input,
-                      int workers = 0) {
-    const int cores = workers > 0 ? workers : Cores();
-    TThumbnailPool pool(cores, items.size());
-    std::atomic<std::size_t> made{0};
-    const auto t = bench::TimePair(
-        state,
-        [&] {
-            std::vector<TThumbnailPool::TTask> tasks;
-            tasks.reserve(items.size());
-            for (std::size_t i = 0; i < items.size(); ++i)
-                tasks.push_back({int(i), [&, i] {
-                                     TGalleryThumb th = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
-                                     benchmark::DoNotOptimize(th.image.constBits());
-                                     ++made;
-                                 }});
-            pool.Schedule(std::move(tasks));
-            pool.WaitIdle();
-        },
-        [&] { MakeAll(items, 0, items.size()); });
-    const double ideal = t.yardstick / cores;
-    bench::Report(state, {workers > 0 ? "gallery: the same on a pool of 4 / (one thread / 4)"
-                                      : "gallery: all thumbnails on the pool / (one thread / cores)",
-                          input, t.subject / ideal,
-                          bench::AtMost(1.5),
-                          "pool " + Ms(t.subject) + ", one thread " + Ms(t.yardstick) + ", " + std::to_string(cores) +
-                              " cores; " + std::to_string(made.load()) + " made"});
+void MakeAll(const std::vector<TGalleryItem>& items, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) MakeOne(items, i);
+}
+
+// Every item's thumbnail on the pool, as the gallery schedules them.
+void MakeAllOnPool(TThumbnailPool& pool, const std::vector<TGalleryItem>& items, std::atomic<std::size_t>* made) {
+    std::vector<TThumbnailPool::TTask> tasks;
+    tasks.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        tasks.push_back({int(i), [&items, i, made] {
+                             MakeOne(items, i);
+                             if (made) ++*made;
+                         }});
+    pool.Schedule(std::move(tasks));
+    pool.WaitIdle();
 }
 
 // Runs `work(i)` for i in [0, count) on `threads` plain threads that count
@@ -170,6 +155,27 @@ void OnPlainThreads(int threads, std::size_t count, const std::function<void(std
     for (std::thread& t : pool) t.join();
 }
 
+void MakeAllOnPlainThreads(int threads, const std::vector<TGalleryItem>& items) {
+    OnPlainThreads(threads, items.size(), [&](std::size_t i) { MakeOne(items, i); });
+}
+
+// workers: 0 for one per core (the gallery's pool).
+void AllThumbnailsRow(benchmark::State& state, const std::vector<TGalleryItem>& items, const std::string& input,
+                      int workers = 0) {
+    const int cores = workers > 0 ? workers : Cores();
+    TThumbnailPool pool(cores, items.size());
+    std::atomic<std::size_t> made{0};
+    const auto t = bench::TimePair(
+        state, [&] { MakeAllOnPool(pool, items, &made); }, [&] { MakeAll(items, 0, items.size()); });
+    const double ideal = t.yardstick / cores;
+    bench::Report(state, {workers > 0 ? "gallery: the same on a pool of 4 / (one thread / 4)"
+                                      : "gallery: all thumbnails on the pool / (one thread / cores)",
+                          input, t.subject / ideal,
+                          bench::AtMost(1.5),
+                          "pool " + Ms(t.subject) + ", one thread " + Ms(t.yardstick) + ", " + std::to_string(cores) +
+                              " cores; " + std::to_string(made.load()) + " made"});
+}
+
 // The machine's own references, to tell the gallery's cost from the cores
 // this (virtual) machine gives at the moment: the same thumbnails, and as
 // many tasks of pure arithmetic (about as long as a thumbnail each, no
@@ -177,14 +183,7 @@ void OnPlainThreads(int threads, std::size_t count, const std::function<void(std
 void PlainThumbnailsRow(benchmark::State& state, const std::vector<TGalleryItem>& items, const std::string& input) {
     const int cores = Cores();
     const auto t = bench::TimePair(
-        state,
-        [&] {
-            OnPlainThreads(cores, items.size(), [&](std::size_t i) {
-                TGalleryThumb th = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
-                benchmark::DoNotOptimize(th.image.constBits());
-            });
-        },
-        [&] { MakeAll(items, 0, items.size()); });
+        state, [&] { MakeAllOnPlainThreads(cores, items); }, [&] { MakeAll(items, 0, items.size()); });
     bench::Report(state, {"reference: the same thumbnails on plain threads / (one thread / cores)", input,
                           t.subject / (t.yardstick / cores), bench::AtMost(1.5),
                           "plain threads " + Ms(t.subject) + ", one thread " + Ms(t.yardstick)});
@@ -194,24 +193,7 @@ void PoolAgainstPlainRow(benchmark::State& state, const std::vector<TGalleryItem
     const int cores = Cores();
     TThumbnailPool pool(cores, items.size());
     const auto t = bench::TimePair(
-        state,
-        [&] {
-            std::vector<TThumbnailPool::TTask> tasks;
-            tasks.reserve(items.size());
-            for (std::size_t i = 0; i < items.size(); ++i)
-                tasks.push_back({int(i), [&, i] {
-                                     TGalleryThumb th = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
-                                     benchmark::DoNotOptimize(th.image.constBits());
-                                 }});
-            pool.Schedule(std::move(tasks));
-            pool.WaitIdle();
-        },
-        [&] {
-            OnPlainThreads(cores, items.size(), [&](std::size_t i) {
-                TGalleryThumb th = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
-                benchmark::DoNotOptimize(th.image.constBits());
-            });
-        });
+        state, [&] { MakeAllOnPool(pool, items, nullptr); }, [&] { MakeAllOnPlainThreads(cores, items); });
     bench::Report(state, {"gallery: all thumbnails on the pool / the same on plain threads", input,
                           t.subject / t.yardstick, bench::AtMost(1.1),
                           "pool " + Ms(t.subject) + ", plain threads " + Ms(t.yardstick)});

@@ -54,7 +54,9 @@ rc TSti::Open(std::string path, std::int32_t offset, int pageLimit, bool recover
         BaseOffset = offset;
         return rc::kCannotOpenSti;
     }
-    return OpenFrom(file, std::move(path), offset, pageLimit, false);
+    // A reader that only looks has found the file by opening it: the search
+    // for its name again is spared too.
+    return OpenFrom(file, std::move(path), offset, pageLimit, !recover);
 }
 
 rc TSti::Open(const TSharedFile& shared, std::string path, std::int32_t offset, int pageLimit) {
@@ -63,7 +65,7 @@ rc TSti::Open(const TSharedFile& shared, std::string path, std::int32_t offset, 
     return OpenFrom(file, std::move(path), offset, pageLimit, true);
 }
 
-rc TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool shared) {
+rc TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool opened) {
     ClearPages();
     Refusal.clear();
     PaletteUsed = 256;
@@ -103,7 +105,7 @@ rc TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int page
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    const rc loaded = LoadPages(file, pageLimit, whole, shared);
+    const rc loaded = LoadPages(file, pageLimit, whole, opened);
     if (file.Failed()) return ReadFailed(file);
     if (loaded != rc::kOk) return loaded;
     // The records go with the pages; an open of part of the pages reads none.

@@ -262,7 +262,8 @@ public:
     // only their entries and data): a thumbnail needs page 0 alone. With
     // `recover` false, a write in place that was killed halfway is not
     // undone first (a reader that only looks, as a thumbnail does, leaves
-    // that to the next opening of the file for itself).
+    // that to the next opening of the file for itself), and a file that is
+    // removed once opened is read all the same.
     rc Open(std::string path, std::int32_t offset, int pageLimit, bool recover = true);
     // The same from `file`, open already (`path` names it): an image inside
     // a library that many threads read.
@@ -465,7 +466,8 @@ private:
     // Part of Open when a read of `file` failed: clears what was loaded, sets
     // Refusal to the read error and returns rc::kCannotOpenSti.
     rc ReadFailed(const TInFile& file);
-    rc OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool shared);
+    // `opened`: see LoadPages.
+    rc OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool opened);
     // Frees a page record (one that Open made lives in records_).
     void FreeRecord(TObject* record);
     // What Open read: the one copy of the file (or of the pages' data, for

@@ -387,15 +387,20 @@ void ExpectSameDrawing(TSti& sti, const std::string& what) {
     ASSERT_EQ(std::memcmp(rows.Row(1), sheet.ScanLine(1), sheet.RowBytes()), 0) << what << ": row 1 again";
 }
 
+// An image of `pages` random pages and a random palette, written to `path`.
+void WriteRandomImage(std::mt19937& rng, int pages, const std::string& path) {
+    fx::Sti file;
+    for (int i = 0; i < pages; ++i) file.pages.push_back(RandomPage(rng));
+    file.palette.resize(768);
+    for (auto& v : file.palette) v = static_cast<std::uint8_t>(rng());
+    fx::WriteFile(path, file.Build());
+}
+
 TEST(Equivalence, DecodersAndSheetDrawWhatThePixelByPixelDecoderDraws) {
     std::mt19937 rng(3);
     for (int round = 0; round < 12; ++round) {
-        fx::Sti file;
-        for (int i = 0; i < 150; ++i) file.pages.push_back(RandomPage(rng));
-        file.palette.resize(768);
-        for (auto& v : file.palette) v = static_cast<std::uint8_t>(rng());
         fx::TempDir dir;
-        fx::WriteFile(dir / "random.sti", file.Build());
+        WriteRandomImage(rng, 150, dir / "random.sti");
         TSti sti;
         ASSERT_EQ(sti.Open(dir / "random.sti", 0), rc::kOk);
         ExpectSameDrawing(sti, "round " + std::to_string(round));
@@ -411,12 +416,8 @@ TEST(Equivalence, DecodersAndSheetDrawWhatThePixelByPixelDecoderDraws) {
 // too-wide pages among them.
 TEST(Equivalence, LargeSheetOnSeveralThreadsDrawsWhatOneThreadDraws) {
     std::mt19937 rng(11);
-    fx::Sti file;
-    for (int i = 0; i < 4000; ++i) file.pages.push_back(RandomPage(rng));
-    file.palette.resize(768);
-    for (auto& v : file.palette) v = static_cast<std::uint8_t>(rng());
     fx::TempDir dir;
-    fx::WriteFile(dir / "many.sti", file.Build());
+    WriteRandomImage(rng, 4000, dir / "many.sti");
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "many.sti", 0), rc::kOk);
     TBitmap sheet;
