@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -386,6 +387,15 @@ public:
     // Extract does; a page of no pixels gives rc::kEmptyPage (no file).
     // Raises EPlatformError when a file cannot be written.
     rc ExtractPng(const TNameList& names);
+    // The export of Extract and ExtractPng: each page named in `names`, in
+    // order, to the file of its name (with `extension` unless empty). Few
+    // pages go one at a time through `single`; many are encoded here by
+    // `encode` while a second thread writes them through `save`.
+    using TPageEncoder = std::function<rc(int index, std::vector<std::uint8_t>& bytes)>;
+    using TPageSaver = std::function<void(const std::string& file, std::span<const std::uint8_t> bytes)>;
+    using TPageExport = std::function<rc(int index, const std::string& file)>;
+    rc ExportPages(const TNameList& names, const std::string& extension, const TPageEncoder& encode,
+                   const TPageSaver& save, const TPageExport& single);
     // One page of Extract and of ExtractPng, written to `file`: the BMP
     // (drawn in `bitmap`), or the PNG (rc::kEmptyPage for a page of no
     // pixels). Neither changes the image, so that several threads may write

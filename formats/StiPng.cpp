@@ -12,14 +12,8 @@
 // its stored bytes: files hold run encodings that the encoder would write
 // differently, and a page that did not change must not change in the file.
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "formats/Sti.h"
@@ -32,12 +26,6 @@
 namespace {
 
 constexpr int kPaletteEntries = 256;
-// ExtractPng of at least this many pages encodes and writes on two threads,
-// handing pages over kPipelineBatch at a time, at most kPipelineBatches
-// batches ahead of the files.
-constexpr int kPipelinedPages = 64;
-constexpr std::size_t kPipelineBatch = 64;
-constexpr std::size_t kPipelineBatches = 4;
 constexpr int kBytesPerPixel = 3;
 // RenderSheet's layout (StiRender.cpp): pages side by side from column 1
 // with one column of line between them; a band ends before a page would
@@ -128,99 +116,12 @@ rc TSti::RenderTrueColorExact(TBitmap& bitmap) {
 }
 
 rc TSti::ExtractPng(const TNameList& names) {
-    const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
-    rc result = rc::kOk;
-    if (names.Count() < kPipelinedPages) {
-        for (int i = 0; i < names.Count(); ++i) {
-            const int index = pages.IndexOfText(names[i]);
-            result = index < 0 ? rc::kNoSuchPage : ExtractPagePng(index, ChangeFileExt(names[i], ".png"));
-        }
-        return result;
-    }
-    // Many pages: encoded here while a second thread makes the files, in
-    // the same order (a failure to write stops both, with the files before
-    // it written, as one at a time would leave them). Pages pass in
-    // batches, so that the threads seldom wait for each other.
-    struct TEncoded {
-        std::string file;
-        std::vector<std::uint8_t> bytes;
-    };
-    using TBatch = std::vector<TEncoded>;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<TBatch> queue;
-    bool finished = false;
-    std::exception_ptr failure;
-    auto write = [&] {
-        for (;;) {
-            TBatch batch;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !queue.empty() || finished; });
-                if (queue.empty()) return;
-                batch = std::move(queue.front());
-                queue.pop_front();
-            }
-            changed.notify_all();
-            try {
-                for (const TEncoded& page : batch) SavePngFile(page.file, page.bytes, TDurability::kRemadePage);
-            } catch (...) {
-                std::lock_guard lock(mutex);
-                failure = std::current_exception();
-                queue.clear();
-                finished = true;
-                changed.notify_all();
-                return;
-            }
-        }
-    };
-    std::thread writer;
-    try {
-        writer = std::thread(write);
-    } catch (const std::system_error&) {
-        for (int i = 0; i < names.Count(); ++i) {  // no thread to be had: one at a time
-            const int index = pages.IndexOfText(names[i]);
-            result = index < 0 ? rc::kNoSuchPage : ExtractPagePng(index, ChangeFileExt(names[i], ".png"));
-        }
-        return result;
-    }
-    // Hands a batch to the writer; false once writing has failed.
-    auto send = [&](TBatch& batch) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return queue.size() < kPipelineBatches || failure; });
-        if (failure) return false;
-        queue.push_back(std::move(batch));
-        batch.clear();
-        lock.unlock();
-        changed.notify_all();
-        return true;
-    };
-    auto stop = [&] {
-        {
-            std::lock_guard lock(mutex);
-            finished = true;
-        }
-        changed.notify_all();
-        writer.join();
-    };
-    try {
-        TBatch batch;
-        for (int i = 0; i < names.Count(); ++i) {
-            const int index = pages.IndexOfText(names[i]);
-            std::vector<std::uint8_t> bytes;
-            result = index < 0 ? rc::kNoSuchPage : EncodePagePng(index, bytes);
-            if (result != rc::kOk) continue;
-            batch.push_back({ChangeFileExt(names[i], ".png"), std::move(bytes)});
-            if (batch.size() >= kPipelineBatch && !send(batch)) break;
-        }
-        if (!batch.empty()) send(batch);
-    } catch (...) {
-        stop();
-        throw;
-    }
-    stop();
-    if (failure) std::rethrow_exception(failure);
-    return result;
+    return ExportPages(
+        names, ".png", [this](int index, std::vector<std::uint8_t>& bytes) { return EncodePagePng(index, bytes); },
+        [](const std::string& file, std::span<const std::uint8_t> bytes) {
+            SavePngFile(file, bytes, TDurability::kRemadePage);
+        },
+        [this](int index, const std::string& file) { return ExtractPagePng(index, file); });
 }
 
 rc TSti::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {

@@ -455,6 +455,10 @@ void SaveBmpFile(const std::string& path, const TBitmap& bitmap, TDurability dur
         path, bitmap.Width(), bitmap.Height(), [&](int y) { return bitmap.ScanLine(y); }, durability);
 }
 
+void SaveBmpBytes(const std::string& path, std::span<const std::uint8_t> bytes, TDurability durability) {
+    ReplaceFileContents(path, bytes, durability);
+}
+
 void SaveBmpRows(const std::string& path, int width, int height, const TBmpRows& row, TDurability durability) {
     const std::size_t stride = WrittenStride(width);
     const std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) * 3;

@@ -42,6 +42,10 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap);
 // "Cannot create file <path>" when the file cannot be created or may not be
 // written, and "Cannot write file <path>" when the write does not complete.
 void SaveBmpFile(const std::string& path, const TBitmap& bitmap, TDurability durability = TDurability::kKept);
+// Writes the bytes EncodeBmp24 made of a picture, as SaveBmpFile writes that
+// picture (and raising the same).
+void SaveBmpBytes(const std::string& path, std::span<const std::uint8_t> bytes,
+                  TDurability durability = TDurability::kKept);
 // Writes the 24-bit BMP of a width x height picture that is not held whole,
 // byte for byte what SaveBmpFile writes for the same pixels, raising the
 // same: row(y) gives the address of row y's width x 3 bytes (blue, green,
