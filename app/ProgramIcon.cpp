@@ -3,10 +3,9 @@
 // the sizes it will have until then.
 #include "app/ProgramIcon.h"
 
-#include <QIconEngine>
 #include <QList>
-#include <QPainter>
-#include <QPixmap>
+
+#include "app/LaterIconEngine.h"
 
 namespace {
 
@@ -27,23 +26,11 @@ static QIcon ReadProgramIcon() {
 namespace {
 
 // Every answer is that of the icon of the eight files, read when first needed.
-class TProgramIconEngine : public QIconEngine {
+class TProgramIconEngine : public TLaterIconEngine {
 public:
     TProgramIconEngine() = default;
     explicit TProgramIconEngine(const QIcon& icon) : icon_(icon) {}
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return Icon().pixmap(size, scale, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().actualSize(size, mode, state);
-    }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         if (!icon_.isNull()) return icon_.availableSizes(mode, state);
         // The files' sizes, as the icon of the files answers: only its
@@ -58,7 +45,7 @@ public:
     bool isNull() override { return false; }
 
 private:
-    const QIcon& Icon() {
+    const QIcon& Icon() override {
         if (icon_.isNull()) icon_ = ReadProgramIcon();
         return icon_;
     }

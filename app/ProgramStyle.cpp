@@ -8,39 +8,25 @@
 #include "app/ProgramStyle.h"
 
 #include <QApplication>
-#include <QIconEngine>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QWidget>
 #include <memory>
 
+#include "app/LaterIconEngine.h"
+
 namespace {
 
 // An icon of the style, made when a picture of it is first asked for.
-class TLaterIconEngine : public QIconEngine {
+class TLaterStyleIconEngine : public TLaterIconEngine {
 public:
     // `option`, when given, is a plain one (a tool bar's: its direction
     // decides which way the arrows point) and is copied.
-    TLaterIconEngine(const QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option,
-                     const QWidget* widget)
+    TLaterStyleIconEngine(const QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option,
+                          const QWidget* widget)
         : style_(const_cast<QStyle*>(style)), which_(which), widget_(const_cast<QWidget*>(widget)) {
         if (option) option_ = std::make_shared<QStyleOption>(*option);
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return Icon().pixmap(size, scale, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().actualSize(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return Icon().availableSizes(mode, state);
@@ -48,16 +34,16 @@ public:
     QString iconName() override { return Icon().name(); }
     bool isNull() override { return Icon().isNull(); }
     QIconEngine* clone() const override {
-        auto* copy = new TLaterIconEngine(style_, which_, nullptr, widget_);
+        auto* copy = new TLaterStyleIconEngine(style_, which_, nullptr, widget_);
         copy->option_ = option_;
         copy->icon_ = icon_;
         copy->made_ = made_;
         return copy;
     }
-    QString key() const override { return QStringLiteral("TLaterIconEngine"); }
+    QString key() const override { return QStringLiteral("TLaterStyleIconEngine"); }
 
 private:
-    const QIcon& Icon() {
+    const QIcon& Icon() override {
         if (!made_) {
             made_ = true;
             // The style is the application's for as long as any widget
@@ -82,7 +68,7 @@ public:
         const bool extension = which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton;
         if (!extension || (option && option->type != QStyleOption::SO_Default))
             return QProxyStyle::standardIcon(which, option, widget);
-        return QIcon(new TLaterIconEngine(baseStyle(), which, option, widget));
+        return QIcon(new TLaterStyleIconEngine(baseStyle(), which, option, widget));
     }
 };
 
