@@ -54,9 +54,11 @@ void TInFile::Close() {
 std::shared_ptr<const TSharedFile> TSharedFile::Open(const std::string& path) {
     TInFile file;
     if (!file.Open(path, false)) return nullptr;
-    std::shared_ptr<const TSharedFile> shared(new TSharedFile(file.fd_, file.size_));
-    file.owned_ = false;  // the shared file holds it now
-    return shared;
+    // The descriptor has one owner at every step: the view until the shared
+    // file holds it (a failure to make the holder deletes it, closing it).
+    const TSharedFile* held = new TSharedFile(file.fd_, file.size_);
+    file.owned_ = false;
+    return std::shared_ptr<const TSharedFile>(held);
 }
 
 TSharedFile::~TSharedFile() { ::close(fd_); }
