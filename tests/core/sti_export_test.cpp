@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "formats/Sti.h"
@@ -149,6 +151,96 @@ TEST_F(StiExtractTest, AFileThatCannotBeWrittenStopsTheExport) {
 TEST_F(StiExtractTest, EmptyListWritesNothing) {
     EXPECT_EQ(sti.Extract(TNameList{}), rc::kOk);
     EXPECT_TRUE(Written().empty());
+}
+
+// Many names go through the export that encodes while a second thread
+// writes: the same files, byte for byte, and the same result (that of the
+// last name) as the same names a few at a time, with pages of no pixels,
+// damaged pages and unknown names among them; a file that cannot be written
+// stops it with the files before it written and none after.
+class StiExtractManyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fx::Sti file;
+        for (int i = 0; i < 150; ++i) {
+            if (i % 37 == 5)
+                file.pages.push_back(fx::Page{0, 0, 0, 0, {}});
+            else if (i % 41 == 7)
+                file.pages.push_back(fx::Page{6, 4, 0, 0, {0x03, 1, 2}});  // runs that do not cover the page
+            else
+                file.pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(1 + i % 29),
+                                                          static_cast<std::int16_t>(1 + i % 13)));
+        }
+        stitest::OpenBytes(sti, dir, "many.sti", file.Build());
+    }
+    static std::map<std::string, fx::Bytes> Files(const std::string& folder) {
+        std::map<std::string, fx::Bytes> files;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.is_regular_file()) files[e.path().filename().string()] = fx::ReadFile(e.path());
+        return files;
+    }
+    // The names `from` .. `to` - 1 of the pages, with unknown ones after every 30th.
+    static TNameList Names(int from, int to) {
+        TNameList names;
+        for (int i = from; i < to; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "many%03d.bmp", i);
+            names.Add(name);
+            if (i % 30 == 29) names.Add("nosuch.bmp");
+        }
+        return names;
+    }
+    static TNameList Part(const TNameList& names, int from, int to) {
+        TNameList part;
+        for (int i = from; i < to; ++i) part.Add(names[i]);
+        return part;
+    }
+    fx::TempDir dir;
+    TSti sti;
+};
+
+TEST_F(StiExtractManyTest, WritesWhatFewAtATimeWrite) {
+    for (const int last : {150, 149}) {  // ending on a page's name, and on an unknown one
+        SCOPED_TRACE(last);
+        const std::string many = dir / ("many-" + std::to_string(last)), few = dir / ("few-" + std::to_string(last));
+        fs::create_directory(many);
+        fs::create_directory(few);
+        const TNameList every = Names(0, 150);
+        // Names(0, 150) ends on an unknown name; without it the last is found.
+        const TNameList all = last == 149 ? every : Part(every, 0, every.Count() - 1);
+        ASSERT_GE(all.Count(), 64);
+        SetCurrentDir(many);
+        const rc together = sti.Extract(all);
+        SetCurrentDir(few);
+        rc apart = rc::kOk;
+        for (int at = 0; at < all.Count(); at += 20) apart = sti.Extract(Part(all, at, std::min(at + 20, all.Count())));
+        EXPECT_EQ(together, apart);
+        const auto got = Files(many), expected = Files(few);
+        EXPECT_EQ(got.size(), expected.size());
+        for (const auto& [name, bytes] : expected) {
+            const auto it = got.find(name);
+            ASSERT_NE(it, got.end()) << name << " missing";
+            EXPECT_TRUE(it->second == bytes) << name << " differs";
+        }
+    }
+}
+
+TEST_F(StiExtractManyTest, AFileThatCannotBeWrittenStopsTheExport) {
+    const std::string out = dir / "out";
+    fs::create_directories(out + "/many070.bmp");
+    SetCurrentDir(out);
+    EXPECT_THROW(sti.Extract(Names(0, 150)), EPlatformError);
+    const auto got = Files(out);
+    for (int i = 0; i < 150; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many%03d.bmp", i);
+        if (i == 70) continue;
+        // Pages that cannot be drawn write no file either way.
+        TBitmap page;
+        const bool drawn = sti.RenderPage(i, page, 0, 0) == rc::kOk;
+        EXPECT_EQ(got.count(name) == 1, drawn && i < 70) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(out + "/many070.bmp"));
 }
 
 TEST(StiExtract, TrueColorPictureByItsName) {
