@@ -47,11 +47,7 @@ rc TSti::Open(std::string path, std::int32_t offset, int pageLimit, bool recover
     // (The journal's lookups are for files of their own: a library is never
     // written in place.)
     if (!file.Open(path, recover && offset <= 0)) {
-        ClearPages();
-        Refusal.clear();
-        PaletteUsed = 256;
-        FileName = std::move(path);
-        BaseOffset = offset;
+        Forget(std::move(path), offset);
         return rc::kCannotOpenSti;
     }
     // A reader that only looks has found the file by opening it: the search
@@ -65,12 +61,16 @@ rc TSti::Open(const TSharedFile& shared, std::string path, std::int32_t offset, 
     return OpenFrom(file, std::move(path), offset, pageLimit, true);
 }
 
-rc TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool opened) {
+void TSti::Forget(std::string path, std::int32_t offset) {
     ClearPages();
     Refusal.clear();
     PaletteUsed = 256;
     FileName = std::move(path);
     BaseOffset = offset;
+}
+
+rc TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool opened) {
+    Forget(std::move(path), offset);
 
     // A negative position lies before the file: nothing is there to read.
     const std::uint64_t base = offset < 0 ? file.Size() : static_cast<std::uint64_t>(offset);

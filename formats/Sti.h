@@ -476,6 +476,8 @@ private:
     // Part of Open when a read of `file` failed: clears what was loaded, sets
     // Refusal to the read error and returns rc::kCannotOpenSti.
     rc ReadFailed(const TInFile& file);
+    // What an opening starts with: no pages, no refusal, the file's name.
+    void Forget(std::string path, std::int32_t offset);
     // `opened`: see LoadPages.
     rc OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool opened);
     // Frees a page record (one that Open made lives in records_).
