@@ -86,9 +86,13 @@ rc Extract(const std::vector<std::string>& args) {
     std::string file, dir;
     std::vector<std::string> pages;
     bool haveDir = false, png = false, allStates = false;
+    TPaletteChange change;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--png") {
+        std::string problem;
+        if (TakePaletteOption(args, i, change, problem)) {
+            if (!problem.empty()) return Usage(problem);
+        } else if (a == "--png") {
             png = true;
         } else if (a == "--all-states") {
             allStates = true;
@@ -114,18 +118,25 @@ rc Extract(const std::vector<std::string>& args) {
     if (IsLibraryFile(file)) {
         if (!pages.empty()) return Usage("extract of a library takes no page names");
         if (png) return Usage("--png is for the pages of an STI image");
+        if (!change.Empty()) return Usage("--recolour and --with-palette are for the pages of an STI image");
         return ExtractSlf(file, dir, allStates);
     }
     if (allStates) return Usage("--all-states is for the entries of a library");
-    return ExtractSti(file, dir, pages, png);
+    if (change.Empty()) return ExtractSti(file, dir, pages, png);
+    if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+    return ExtractSti(file, dir, pages, png, &change);
 }
 
 // sheet FILE OUT.bmp, or sheet FILE --png OUT.png [--json OUT.json]
 rc Sheet(const std::vector<std::string>& args) {
     std::string png, json;
     std::vector<std::string> rest;
+    TPaletteChange change;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--png" || args[i] == "--json") {
+        std::string problem;
+        if (TakePaletteOption(args, i, change, problem)) {
+            if (!problem.empty()) return Usage(problem);
+        } else if (args[i] == "--png" || args[i] == "--json") {
             if (i + 1 >= args.size()) return Usage(args[i] + " needs a file");
             std::string& into = args[i] == "--png" ? png : json;
             if (!into.empty()) return Usage(args[i] + " given twice");
@@ -134,13 +145,18 @@ rc Sheet(const std::vector<std::string>& args) {
             rest.push_back(args[i]);
         }
     }
+    const TPaletteChange* changed = change.Empty() ? nullptr : &change;
     if (!png.empty() || !json.empty()) {
         if (png.empty()) return Usage("--json goes with --png");
         if (rest.size() != 1) return Usage("sheet --png takes one file");
-        return SheetStiPng(rest[0], png, json);
+        if (changed)
+            if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+        return SheetStiPng(rest[0], png, json, changed);
     }
-    if (args.size() != 2) return Usage("sheet takes a file and an output BMP");
-    return SheetSti(args[0], args[1]);
+    if (rest.size() != 2) return Usage("sheet takes a file and an output BMP");
+    if (changed)
+        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+    return SheetSti(rest[0], rest[1], changed);
 }
 
 }  // namespace
@@ -192,6 +208,10 @@ int main(int argc, char** argv) {
             status = DeleteCommand(args);
         else if (command == "create")
             status = CreateCommand(args);
+        else if (command == "palette")
+            status = PaletteCommand(args);
+        else if (command == "remap")
+            status = RemapCommand(args);
         else
             return ExitStatus(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {
