@@ -78,7 +78,7 @@ void PrintColourSets(const TColourSets& sets) {
     std::printf("%zu ranges\n", sets.ranges.size());
     for (std::size_t i = 0; i < sets.ranges.size(); ++i) {
         const TColourRange& r = sets.ranges[i];
-        std::printf("  range %zu: entries %d to %d, %d sets\n", i, r.first, r.last, r.sets);
+        std::printf("  range %zu: entries %d to %d, %d set%s\n", i, r.first, r.last, r.sets, r.sets == 1 ? "" : "s");
     }
     std::printf("%zu sets\n", sets.sets.size());
     for (const TColourSet& set : sets.sets) {
