@@ -65,7 +65,7 @@ const char kUsageText[] =
     "palette, in the order given; --with-palette FROM puts FROM's whole palette in\n"
     "place first (a .col, or any source of the palette command).\n"
     "\n"
-    "An STI inside a library is named LIB.slf:ENTRY (list, info, extract, sheet).\n"
+    "An STI inside a library is named LIB.slf:ENTRY (list, info, extract, sheet, palette).\n"
     "Pages are named as 'list' shows them, letter case ignored. The exit status\n"
     "is the operation's result code: 0 for success, 64 for a bad command line.\n"
     "\n"

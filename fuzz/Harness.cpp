@@ -177,7 +177,9 @@ void Palette(TInput data) {
         int count = 0;
         EPaletteFile found{};
         Require(ReadPaletteFile(written, kind, again, count) == rc::kOk && again == palette);
-        Require(PaletteFileByContent(written, found) && found == kind);
+        // An .act is known by its size alone: one whose first colours spell
+        // a text palette's first line reads as that text.
+        Require(PaletteFileByContent(written, found) && (found == kind || kind == EPaletteFile::kAct));
     }
     EPaletteFile kind{};
     PaletteFileByContent(data, kind);
