@@ -154,6 +154,7 @@ void TMainForm::AnimationFrame() {
     Image->Modified();
     shownPage_ = PageIndex;
     shownPageAt_ = at;
+    ApplyShadows();
     UpdateCaption(StiImage->FileName, page.Width, page.Height);
     UpdateStatus();
 }

@@ -179,6 +179,7 @@ rc TMainForm::ShowPage() {
     shownPage_ = settings.AllPagesinOne || StiImage->IsTrueColor() ? -1 : PageIndex;
     shownPageAt_ = QPoint(0, 0);
     NoteShown(r);
+    ApplyShadows();
     return r;
 }
 

@@ -1,0 +1,82 @@
+// The main window's game drawing: the soldiers' colours (Picture > Soldier
+// Colours...) and the game's shadows (Picture > Game Shadows). Both start off,
+// and with both off the picture is drawn as laid out.
+//
+// Game Shadows marks the pixels of palette entry 254 of the STI page, the
+// sheet or the playback frame on screen for the picture control, which draws
+// them as the game draws a shadow (Picture.h: ShadowOf).
+#include <QAction>
+#include <QRect>
+#include <cstdint>
+#include <vector>
+
+#include "app/MainFrm.h"
+#include "app/Ui.h"
+#include "formats/Sti.h"
+#include "settings/PropFrm.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// The palette entry that the game draws as a shadow.
+constexpr std::uint8_t kShadowEntry = 254;
+
+// One byte a pixel: 1 where the index is the shadow entry; empty when none is.
+std::vector<std::uint8_t> ShadowMask(const std::vector<std::uint8_t>& indices) {
+    std::vector<std::uint8_t> mask(indices.size());
+    bool any = false;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        mask[i] = indices[i] == kShadowEntry;
+        any = any || mask[i];
+    }
+    if (!any) mask.clear();
+    return mask;
+}
+
+}  // namespace
+
+void TMainForm::ApplyShadows() {
+    const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor() && !StiImage->Pages.Empty();
+    if (!Settings().GameShadows || !indexed) {
+        Image->SetShadows({}, QRect());
+        return;
+    }
+    std::vector<std::uint8_t> indices;
+    QRect where;
+    if (shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count()) {
+        if (StiImage->PageIndices(shownPage_, indices) != rc::kOk) indices.clear();
+        const TStiRecord& page = *StiImage->Page(shownPage_);
+        where = QRect(shownPageAt_, QSize(page.Width, page.Height));
+    } else {
+        // The sheet of all pages, drawn as the bitmap holds it.
+        int width = 0, height = 0;
+        if (StiImage->RenderSheetIndices(indices, width, height) != rc::kOk) indices.clear();
+        where = QRect(0, 0, width, height);
+    }
+    // The page may stand partly outside the bitmap (a frame of playback at
+    // the box's corner): only what lies inside is marked.
+    const QRect inside = where.intersected(QRect(0, 0, Image->Bitmap().Width(), Image->Bitmap().Height()));
+    std::vector<std::uint8_t> mask = ShadowMask(indices);
+    if (mask.empty() || inside.isEmpty()) {
+        Image->SetShadows({}, QRect());
+        return;
+    }
+    if (inside != where) {
+        std::vector<std::uint8_t> cut(std::size_t(inside.width()) * std::size_t(inside.height()));
+        for (int y = 0; y < inside.height(); ++y)
+            for (int x = 0; x < inside.width(); ++x)
+                cut[std::size_t(y) * std::size_t(inside.width()) + std::size_t(x)] =
+                    mask[std::size_t(y + inside.top() - where.top()) * std::size_t(where.width()) +
+                         std::size_t(x + inside.left() - where.left())];
+        mask = std::move(cut);
+    }
+    Image->SetShadows(std::move(mask), inside);
+}
+
+void TMainForm::GameShadowsClick(QObject*) {
+    Guarded(this, [this] {
+        Settings().GameShadows = GameShadows->isChecked();
+        ApplyShadows();
+        ReportSettingsFailure(this, WriteSetting(viewkey::kGameShadows));
+    });
+}
