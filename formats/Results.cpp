@@ -42,6 +42,10 @@ constexpr TResultText kResultTexts[] = {
     {rc::kRecordsMismatch, "the block of per-page records does not match the pages"},
     {rc::kNoPagesLeft, "no page would be left, and an image needs one; the file is not changed"},
     {rc::kNotLibrary, "not an SLF library"},
+    {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
+    {rc::kNoSuchColourSet, "no colour set has that name"},
+    {rc::kNoPaletteInFile,
+     "the file holds no palette (an indexed STI image, a palette PNG, an 8-bit BMP or a palette file)"},
 };
 
 }  // namespace

@@ -48,6 +48,9 @@ enum class rc : int {
     kRecordsMismatch = 201,    // the block of per-page records does not match the pages
     kNoPagesLeft = 202,        // delete: every page would be deleted; create: no page
     kNotLibrary = 203,         // the file's index or entries do not lie where a library's do
+    kBadPaletteFile = 240,     // a palette file or the game's colour sets cannot be read as their kind
+    kNoSuchColourSet = 241,    // --recolour: no colour set has the name
+    kNoPaletteInFile = 242,    // palette, remap, --with-palette: the file holds no palette
 };
 
 // The text of a result code, for messages and the status bar: a phrase

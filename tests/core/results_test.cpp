@@ -50,6 +50,9 @@ const ResultCase kResults[] = {
     {"kRecordsMismatch", rc::kRecordsMismatch, 201},
     {"kNoPagesLeft", rc::kNoPagesLeft, 202},
     {"kNotLibrary", rc::kNotLibrary, 203},
+    {"kBadPaletteFile", rc::kBadPaletteFile, 240},
+    {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
+    {"kNoPaletteInFile", rc::kNoPaletteInFile, 242},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {
