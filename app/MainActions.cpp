@@ -179,6 +179,8 @@ const TRow kRows[] = {
     {.name = "ShowPalette", .caption = "Pa&lette\tL", .action = &TMainForm::ShowPalette,
      .run = [](TMainForm& w) { w.PaletteClick(w.ShowPalette); }, .checkable = true},
     // --- Picture: the game's drawing (MainFrmGame.cpp)
+    {.name = "SoldierColours", .caption = "Soldier Colours...", .action = &TMainForm::SoldierColours,
+     .run = [](TMainForm& w) { w.SoldierColoursClick(w.SoldierColours); }, .checkable = true},
     {.name = "GameShadows", .caption = "Game S&hadows", .action = &TMainForm::GameShadows,
      .run = [](TMainForm& w) { w.GameShadowsClick(w.GameShadows); }, .checkable = true, .setting = viewkey::kGameShadows},
     {.kind = TKind::kSeparator, .name = ""},

@@ -43,6 +43,8 @@ class QStatusBar;
 class QTimer;
 class TPaletteForm;
 class TGalleryView;
+class TSoldierColours;
+class TSoldierColoursForm;
 
 // What a step moves through, and where to.
 enum class TStepUnit { kFile, kPage };
@@ -233,8 +235,11 @@ public:
     // The palette the image on screen is drawn with: the image's own, or
     // recoloured while Soldier Colours is on.
     const TStiPalette& ShownPalette() const;
+    // The colour of palette entry 0 as drawn: the see-through colour.
+    std::uint32_t ShownTransparentColor() const;
     QAction* SoldierColours = nullptr;
     QAction* GameShadows = nullptr;
+    TSoldierColoursForm* SoldierColoursForm = nullptr;  // made when first chosen
 
     QMenu* PictureMenu = nullptr;
     QAction* ZoomIn = nullptr;
@@ -313,6 +318,9 @@ private:
     int menuHeight_ = 0;
     TKeyTable keys_;
 
+    std::unique_ptr<TSoldierColours> soldierColours_;
+    // Draws the picture on screen again after the colours changed.
+    void ShowColours();
     bool shown_ = false;
     bool paletteShownOnce_ = false;
     bool ownsCursor_ = false;

@@ -2,15 +2,24 @@
 // Colours...) and the game's shadows (Picture > Game Shadows). Both start off,
 // and with both off the picture is drawn as laid out.
 //
+// Soldier Colours draws the STI image on screen, its page, the sheet and the
+// playback frames, with the palette that the chosen colours make of the
+// image's own (SoldierColours.h); the palette window shows that palette and
+// Save as writes it. The image itself keeps its palette.
+//
 // Game Shadows marks the pixels of palette entry 254 of the STI page, the
 // sheet or the playback frame on screen for the picture control, which draws
 // them as the game draws a shadow (Picture.h: ShadowOf).
 #include <QAction>
 #include <QRect>
+#include <QDialog>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/MainFrm.h"
+#include "app/SoldierColours.h"
+#include "app/SoldierColoursFrm.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
 #include "settings/PropFrm.h"
@@ -79,4 +88,55 @@ void TMainForm::GameShadowsClick(QObject*) {
         ApplyShadows();
         ReportSettingsFailure(this, WriteSetting(viewkey::kGameShadows));
     });
+}
+
+const TStiPalette& TMainForm::ShownPalette() const {
+    return soldierColours_ ? soldierColours_->Shown(StiImage->Palette) : StiImage->Palette;
+}
+
+std::uint32_t TMainForm::ShownTransparentColor() const {
+    return soldierColours_ && soldierColours_->On() ? EntryColour(ShownPalette(), 0) : StiImage->TransparentColor;
+}
+
+void TMainForm::SoldierColoursClick(QObject*) {
+    Guarded(this, [this] {
+        if (!soldierColours_) soldierColours_ = std::make_unique<TSoldierColours>();
+        TSoldierColours& colours = *soldierColours_;
+        // The item shows whether the colours are on; the dialog decides.
+        SoldierColours->setChecked(colours.On());
+        if (!SoldierColoursForm) SoldierColoursForm = new TSoldierColoursForm(this);
+        TColourChoice shown = colours.Choice();
+        if (shown.setsFile.empty()) shown.setsFile = Settings().SoldierPalettes;
+        SoldierColoursForm->Show(shown, colours.On());
+        const int answer = Ui().ShowModal(SoldierColoursForm);
+        if (answer == TSoldierColoursForm::kTurnOff) {
+            colours.TurnOff();
+        } else if (answer == QDialog::Accepted) {
+            const TColourChoice choice = SoldierColoursForm->Choice();
+            const TResult chosen = colours.Choose(choice);
+            if (!chosen.Ok()) {
+                Ui().Message(this, TMessageKind::Error, ApplicationTitle(), QString::fromStdString(chosen.detail));
+                return;
+            }
+            if (!choice.whole && choice.setsFile != Settings().SoldierPalettes) {
+                Settings().SoldierPalettes = choice.setsFile;
+                ReportSettingsFailure(this, WriteSetting(viewkey::kSoldierPalettes));
+            }
+        } else {
+            return;
+        }
+        SoldierColours->setChecked(colours.On());
+        ShowColours();
+    });
+}
+
+void TMainForm::ShowColours() {
+    if (!shownSti_ || !StiImage || StiImage->IsTrueColor()) return;
+    if (Playing()) {
+        // The frame on screen again, in the new colours.
+        --PageIndex;
+        AnimationFrame();
+        return;
+    }
+    ShowPage();
 }
