@@ -25,6 +25,7 @@ const QString kNone = QStringLiteral("(none)");
 
 // The line edit and the browse button beside it.
 QHBoxLayout* FileRow(QLineEdit* edit, QPushButton* browse) {
+    browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(browse->text()) + 16);
     auto* row = new QHBoxLayout;
     row->addWidget(edit, 1);
     row->addWidget(browse);
@@ -33,7 +34,8 @@ QHBoxLayout* FileRow(QLineEdit* edit, QPushButton* browse) {
 
 }  // namespace
 
-TSoldierColoursForm::TSoldierColoursForm(QWidget* parent) : QDialog(parent) {
+TSoldierColoursForm::TSoldierColoursForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("SoldierColoursForm"));
     setWindowTitle(QStringLiteral("Soldier Colours"));
     setFont(DialogFont());
@@ -94,6 +96,9 @@ TSoldierColoursForm::TSoldierColoursForm(QWidget* parent) : QDialog(parent) {
         ReadSets();
     });
     connect(SetsFile, &QLineEdit::editingFinished, this, [this] { ReadSets(); });
+    // Typing a file's name chooses its kind.
+    connect(SetsFile, &QLineEdit::textEdited, SetsButton, [this] { SetsButton->setChecked(true); });
+    connect(WholeFile, &QLineEdit::textEdited, WholeButton, [this] { WholeButton->setChecked(true); });
     connect(WholeBrowse, &QPushButton::clicked, this, [this] {
         Browse(WholeFile, kWholeFilter);
         WholeButton->setChecked(true);
@@ -157,6 +162,8 @@ void TSoldierColoursForm::ListRanges(const TColourSets& sets, const std::vector<
             if (at > 0) combo->setCurrentIndex(at);
         }
         label->setBuddy(combo);
+        // Picking a set chooses the sets.
+        connect(combo, &QComboBox::activated, SetsButton, [this] { SetsButton->setChecked(true); });
         ranges_->addWidget(label, int(r), 0);
         ranges_->addWidget(combo, int(r), 1);
         RangeLabels.push_back(label);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -426,6 +427,26 @@ TEST_F(SoldierColours, TheDialogListsEachRangeWithItsOwnSets) {
     EXPECT_EQ(items, (std::vector<QStringList>{{"(none)", "BLONDHEAD", "BROWNHEAD"}, {"(none)", "PINKSKIN", "DARKSKIN"}}));
     EXPECT_TRUE(colours.openFilter.contains("*.dat"));
     EXPECT_FALSE(form->SoldierColours->isChecked()) << "Cancel leaves the colours off";
+}
+
+TEST_F(SoldierColours, TypingAFileOrPickingASetChoosesItsKind) {
+    colours.files = {QString::fromStdString(dat)};
+    bool whole = false, sets = false;
+    colours.answer = QDialog::Rejected;
+    colours.play = [&](TSoldierColoursForm& f) {
+        f.SetsBrowse->click();
+        ASSERT_TRUE(f.SetsButton->isChecked());
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(f.WholeFile, &key);
+        whole = f.WholeButton->isChecked() && f.WholeFile->text() == "a";
+        ASSERT_EQ(f.RangeSets.size(), 2u);
+        f.RangeSets[1]->setCurrentIndex(2);
+        emit f.RangeSets[1]->activated(2);
+        sets = f.SetsButton->isChecked();
+    };
+    form->SoldierColours->trigger();
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(sets);
 }
 
 TEST_F(SoldierColours, AWholeColPaletteTakesThePlaceOfTheImages) {
