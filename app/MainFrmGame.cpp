@@ -42,6 +42,14 @@ std::vector<std::uint8_t> ShadowMask(const std::vector<std::uint8_t>& indices) {
     return mask;
 }
 
+// A page's palette indices are its literal runs' bytes: a page whose data
+// holds no byte 254 anywhere has no shadow pixel (a byte 254 may also be a
+// run's count, so one that does is only a page that may have some).
+bool MayHoldShadows(const TStiRecord& page) {
+    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
+    return length > 0 && std::memchr(page.Data.data(), kShadowEntry, length) != nullptr;
+}
+
 }  // namespace
 
 void TMainForm::ApplyShadows() {
@@ -52,7 +60,15 @@ void TMainForm::ApplyShadows() {
     }
     std::vector<std::uint8_t> indices;
     QRect where;
-    if (shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count()) {
+    const bool onePage = shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count();
+    bool may = false;
+    for (int i = onePage ? shownPage_ : 0; i < (onePage ? shownPage_ + 1 : StiImage->Pages.Count()) && !may; ++i)
+        may = MayHoldShadows(*StiImage->Page(i));
+    if (!may) {
+        Image->SetShadows({}, QRect());
+        return;
+    }
+    if (onePage) {
         if (StiImage->PageIndices(shownPage_, indices) != rc::kOk) indices.clear();
         const TStiRecord& page = *StiImage->Page(shownPage_);
         where = QRect(shownPageAt_, QSize(page.Width, page.Height));
