@@ -196,6 +196,23 @@ TEST_F(MainFormTest, GameShadowsLeaveOtherPicturesAlone) {
     EXPECT_FALSE(form->Image->HasShadows());
 }
 
+TEST_F(MainFormTest, GameShadowsMarkNothingWhereNoPixelIsEntryTwoFiftyFour) {
+    // A run of 126 see-through pixels has the count byte 0xFE: a byte 254
+    // that is no pixel.
+    fx::Sti sti;
+    fx::Page wide{127, 1, 0, 0, {0xFE, 1, 1, 0}};
+    sti.pages = {wide, IndexPage({{1, 253, 255}})};
+    fx::WriteFile(Make("plain.sti"), sti.Build());
+    Settings().GameShadows = true;
+    ASSERT_EQ(form->OpenPath(dir / "plain.sti"), rc::kOk);
+    EXPECT_FALSE(form->Image->HasShadows());
+    form->Step(TStepUnit::kPage, TStepTo::kNext);
+    EXPECT_FALSE(form->Image->HasShadows());
+    Settings().AllPagesinOne = true;
+    form->ShowPage();
+    EXPECT_FALSE(form->Image->HasShadows()) << "the sheet's lines are entry 255, its background entry 0";
+}
+
 TEST_F(MainFormTest, GameShadowsAreRememberedOnceChanged) {
     const std::string ini = dir / "velmora.ini";
     fx::Sti sti;
