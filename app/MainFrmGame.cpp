@@ -11,10 +11,11 @@
 // sheet or the playback frame on screen for the picture control, which draws
 // them as the game draws a shadow (Picture.h: ShadowOf).
 #include <QAction>
-#include <QRect>
 #include <QDialog>
+#include <QRect>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/MainFrm.h"
@@ -30,16 +31,16 @@ namespace {
 // The palette entry that the game draws as a shadow.
 constexpr std::uint8_t kShadowEntry = 254;
 
-// One byte a pixel: 1 where the index is the shadow entry; empty when none is.
-std::vector<std::uint8_t> ShadowMask(const std::vector<std::uint8_t>& indices) {
-    std::vector<std::uint8_t> mask(indices.size());
+// The indices made a mask in place, one byte a pixel: 1 where the index is
+// the shadow entry; empty when none is.
+std::vector<std::uint8_t> ShadowMask(std::vector<std::uint8_t> indices) {
     bool any = false;
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        mask[i] = indices[i] == kShadowEntry;
-        any = any || mask[i];
+    for (std::uint8_t& i : indices) {
+        i = i == kShadowEntry;
+        any = any || i;
     }
-    if (!any) mask.clear();
-    return mask;
+    if (!any) indices.clear();
+    return indices;
 }
 
 // A page's palette indices are its literal runs' bytes: a page whose data
@@ -81,7 +82,7 @@ void TMainForm::ApplyShadows() {
     // The page may stand partly outside the bitmap (a frame of playback at
     // the box's corner): only what lies inside is marked.
     const QRect inside = where.intersected(QRect(0, 0, Image->Bitmap().Width(), Image->Bitmap().Height()));
-    std::vector<std::uint8_t> mask = ShadowMask(indices);
+    std::vector<std::uint8_t> mask = ShadowMask(std::move(indices));
     if (mask.empty() || inside.isEmpty()) {
         Image->SetShadows({}, QRect());
         return;
