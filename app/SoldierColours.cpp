@@ -47,6 +47,9 @@ std::vector<const TColourSet*> SetsOfRange(const TColourSets& sets, int range) {
 }
 
 TResult TSoldierColours::Choose(const TColourChoice& choice) {
+    const std::string& file = choice.whole ? choice.wholeFile : choice.setsFile;
+    if (file.empty())
+        return {rc::kCannotOpenSti, choice.whole ? "No palette file is chosen." : "No ja2pal.dat is chosen."};
     if (choice.whole) {
         TPaletteBytes whole{};
         if (TResult r = ReadWholePaletteFile(choice.wholeFile, whole); !r.Ok()) return r;

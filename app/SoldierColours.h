@@ -36,10 +36,10 @@ public:
     bool On() const { return on_; }
     // The choice in use while on; the last one made while off.
     const TColourChoice& Choice() const { return choice_; }
-    // Reads the choice's file and turns the colours on with it. A file that
-    // cannot be read, or a set's name that is not one of its range's, leaves
-    // everything as it was: the result says why (rc::kNoSuchColourSet for a
-    // name).
+    // Reads the choice's file and turns the colours on with it. No file, a
+    // file that cannot be read, or a set's name that is not one of its
+    // range's, leaves everything as it was: the result says why
+    // (rc::kNoSuchColourSet for a name).
     TResult Choose(const TColourChoice& choice);
     void TurnOff() { on_ = false; }
     // The palette the image of palette `image` is drawn with: the chosen

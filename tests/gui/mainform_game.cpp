@@ -590,6 +590,15 @@ TEST_F(SoldierColours, AFileThatCannotBeReadChangesNothing) {
     EXPECT_EQ(Row(), Designed());
     EXPECT_EQ(TIniFile(Ini()).ReadString("Main", "SoldierPalettes", "none"), "none") << "only a file used is kept";
 
+    // No file named at all, likewise.
+    colours.messages.clear();
+    colours.files.clear();
+    colours.play = [](TSoldierColoursForm& f) { f.WholeButton->setChecked(true); };
+    form->SoldierColours->trigger();
+    ASSERT_EQ(colours.messages.size(), 1u);
+    EXPECT_EQ(colours.messages[0].text, "No palette file is chosen.");
+    EXPECT_FALSE(form->SoldierColours->isChecked());
+
     // A .col that is missing, likewise.
     colours.messages.clear();
     ChooseWhole(dir / "missing.col");
