@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/ColourSets.h"
+#include "formats/PaletteFiles.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
 
@@ -39,15 +41,56 @@ rc CheckPictureClaims(const std::vector<std::string>& paths);
 // building the document, stopping after `limit`; false when there are more.
 bool CountSheetFrames(const std::vector<std::uint8_t>& json, std::size_t limit, std::size_t& count);
 
+// Palettes (PaletteCommands.cpp).
+// The palette of `from`: an indexed STI image (also LIB.slf:ENTRY), a
+// palette PNG, an 8-bit BMP, or a palette file (.act, .gpl, .pal, .col by
+// the name's extension, else by the content). Entries it does not give are
+// black; `entries` gets how many it gives. rc::kOk; rc::kBadPalette when it
+// is none of those; rc::kBadPaletteFile for a damaged palette file; an STI
+// image's open result. Complains. Raises EPlatformError when a PNG or BMP
+// cannot be read.
+rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entries);
+// --recolour DAT:NAME[,NAME...] and --with-palette FROM of extract, sheet
+// and export: a whole palette put in place of the image's, then the named
+// colour sets applied to it. The indices of the pages stay as they are.
+struct TPaletteChange {
+    std::string recolour;     // as given, "" for none
+    std::string withPalette;  // as given, "" for none
+    // Made by Prepare:
+    bool replace = false;
+    TPaletteBytes palette{};
+    TColourSets sets;
+    std::vector<std::string> names;
+    bool Empty() const { return recolour.empty() && withPalette.empty(); }
+    // Reads the files and checks the names, before any image is opened.
+    // rc::kOk; kUsage for a --recolour without DAT: and names;
+    // rc::kNoSuchColourSet naming the name; LoadPaletteSource's and
+    // ReadColourSets' refusals. Complains.
+    rc Prepare();
+    // The change made to an open image: rc::kOk; rc::kTrueColor for a
+    // 16-bit picture, which has no palette.
+    rc ApplyTo(TSti& sti) const;
+};
+// Takes --recolour or --with-palette and its value at args[i] into
+// `change` (i then at the value): true when args[i] was one of them;
+// `problem` says what is wrong with a missing or repeated value.
+bool TakePaletteOption(const std::vector<std::string>& args, std::size_t& i, TPaletteChange& change,
+                       std::string& problem);
+// palette FILE [-o OUT] and remap FILE.sti --palette FROM.
+rc PaletteCommand(const std::vector<std::string>& args);
+rc RemapCommand(const std::vector<std::string>& args);
+
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
 rc ListSti(const std::string& source);
 // png: PNG files instead of BMP files (TSti::ExtractPng).
+// `change`, when given, is made to the image's palette first.
 rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
-              bool png = false);
-rc SheetSti(const std::string& source, const std::string& output);
+              bool png = false, const TPaletteChange* change = nullptr);
+rc SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change = nullptr);
 // The sheet as a PNG file (palette indices when the image has them) and,
 // when `json` is not empty, its frames as a JSON file (formats/SheetJson.h).
-rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json);
+rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
+               const TPaletteChange* change = nullptr);
 
 // SLF libraries (SlfCommands.cpp).
 rc ListSlf(const std::string& path);
@@ -85,6 +128,12 @@ inline constexpr int kEditLockWaitMs = 30000;
 void SetEditLockWait(int ms);
 rc AddCommand(const std::vector<std::string>& args);
 rc DeleteCommand(const std::vector<std::string>& args);
+// The steps every edit shares, for edits in other files: the open of the
+// image to edit (complaining), the report of the result, and the run under
+// the file's edit lock.
+rc OpenImageForEdit(const std::string& path, TSti& sti);
+rc FinishEdit(const std::string& path, rc result, const TSti* sti = nullptr);
+rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit);
 // export (ExportCommand.cpp): the pages of many images, on -j threads.
 rc ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).

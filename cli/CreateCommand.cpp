@@ -10,11 +10,15 @@
 // pictures as `add` builds it for an empty image: entry 0 is the transparent
 // colour (--transparent, else the colour of a PNG's see-through pixels, else
 // the first pixel's colour), then each new colour in the order met. With
-// --palette FROM (an indexed STI or a palette PNG, whose missing entries are
-// black) the palette stays as given: palette PNGs of that palette are taken
-// index for index, every other picture through nearest colour matching (with
-// a fixed palette, exact matching would turn every colour it lacks into
-// entry 0). A PNG's grAb gives its page's offsets; a sheet frame's "offset"
+// --palette FROM (an indexed STI, a palette PNG, an 8-bit BMP or a palette
+// file: .act, .gpl, .pal, .col; missing entries are black) the palette stays
+// as given: palette PNGs of that palette are taken index for index, every
+// other picture through nearest colour matching (with a fixed palette, exact
+// matching would turn every colour it lacks into entry 0). Without
+// --palette and --transparent, pictures that are all palette PNGs or 8-bit
+// BMPs of one palette (each giving the same entries, see-through only
+// through entry 0) keep that palette and their indices exactly, so that
+// extract --png and create make the same image again. A PNG's grAb gives its page's offsets; a sheet frame's "offset"
 // does the same, and its "frame" rectangle is cut out of the sheet. A PNG's
 // page record (pgRc, as extract --png writes it) or a frame's "record" gives
 // the new image the block of per-page records, each page its record (zeros
@@ -39,6 +43,7 @@
 
 #include "cli/Commands.h"
 #include "formats/FileIo.h"
+#include "formats/PaletteFiles.h"
 #include "formats/Limits.h"
 #include "formats/RecordJson.h"
 #include "formats/Sti.h"
@@ -91,19 +96,77 @@ void SetPictureSize(TSti& sti) {
 }
 
 rc LoadPalette(const std::string& from, TSti& sti) {
-    if (IsPngFile(from)) {
-        const TPngImage png = LoadPngFile(from);
-        if (!png.Indexed) return Fail(from, rc::kBadPalette);
-        sti.Palette.fill(0);
-        std::copy(png.Palette.begin(), png.Palette.end(), sti.Palette.begin());
-        return rc::kOk;
+    TPaletteBytes palette{};
+    int entries = 0;
+    const rc loaded = LoadPaletteSource(from, palette, entries);
+    if (loaded == rc::kOk) sti.Palette = palette;
+    return loaded;
+}
+
+// True when the palette PNG is see-through only through entry 0.
+bool OpaqueButEntry0(const TPngImage& png) {
+    for (int i = 1; i < png.PaletteCount(); ++i)
+        if (png.EntryAlpha(i) != 255) return false;
+    return true;
+}
+
+// One picture of a shared palette: a palette PNG or an 8-bit BMP, decoded.
+struct TPalettePicture {
+    bool png = false;
+    TPngImage image;  // png
+    TBmpIndexed bmp;  // !png
+};
+
+// The pictures when every one is a palette PNG or an 8-bit BMP, all of one
+// palette (the entries each gives agree; the palette is the longest of
+// them, black past its end) and none see-through but through entry 0 (a
+// PNG's tRNS: entry 0 alone may be less than opaque); false otherwise,
+// when create builds its palette as before. Raises EPlatformError when a
+// picture cannot be read.
+bool SharedPalette(const std::vector<std::string>& paths, TPaletteBytes& palette,
+                   std::vector<TPalettePicture>& pictures) {
+    TPaletteBytes shared{};
+    std::size_t known = 0;  // bytes of `shared` that a picture gave
+    std::vector<TPalettePicture> read;
+    for (const std::string& path : paths) {
+        TPalettePicture picture;
+        std::span<const std::uint8_t> entries;
+        if (IsPngFile(path)) {
+            picture.png = true;
+            picture.image = LoadPngFile(path);
+            const TPngImage& png = picture.image;
+            if (!png.Indexed || png.PaletteCount() == 0 || !OpaqueButEntry0(png)) return false;
+            entries = png.Palette;
+        } else {
+            if (!LoadBmpIndexedFile(path, picture.bmp) || picture.bmp.paletteCount == 0) return false;
+            const int count = picture.bmp.paletteCount;
+            if (!std::ranges::all_of(picture.bmp.indices, [&](std::uint8_t v) { return v < count; })) return false;
+            entries = std::span(picture.bmp.palette).first(3 * std::size_t(count));
+        }
+        const std::size_t common = std::min(known, entries.size());
+        if (!std::equal(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(common), shared.begin()))
+            return false;
+        if (entries.size() > known) {
+            std::copy(entries.begin() + static_cast<std::ptrdiff_t>(known), entries.end(),
+                      shared.begin() + static_cast<std::ptrdiff_t>(known));
+            known = entries.size();
+        }
+        read.push_back(std::move(picture));
     }
-    TSti source;
-    const rc opened = source.Open(from, 0);
-    if (opened == rc::kNotSti) return Fail(from, rc::kBadPalette);
-    if (opened != rc::kOk) return Fail(from, opened);
-    if (source.IsTrueColor()) return Fail(from, rc::kBadPalette);
-    sti.Palette = source.Palette;
+    palette = shared;
+    pictures = std::move(read);
+    return true;
+}
+
+// The pictures as pages, index for index on the shared palette (a PNG whose
+// index points past its palette through the matching, as AddPngPage does).
+rc AddSharedPalettePictures(const std::vector<TPalettePicture>& pictures, const TAddOptions& options, TSti& sti) {
+    for (const TPalettePicture& picture : pictures) {
+        const rc result = picture.png ? sti.AddPngPage(picture.image, std::string(), options)
+                                      : sti.AddIndexedPage(picture.bmp.indices, picture.bmp.width, picture.bmp.height,
+                                                           std::string(), options.offsetX, options.offsetY);
+        if (result != rc::kOk) return result;
+    }
     return rc::kOk;
 }
 
@@ -156,8 +219,18 @@ rc CreateTrueColour(const std::string& out, const std::string& path) {
     return WriteFileAtomically(out, bytes) ? rc::kOk : Fail(out, rc::kCannotWrite);
 }
 
-rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, const TAddOptions& options, TSti& sti) {
+rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAddOptions options, TSti& sti) {
     const TPngImage sheet = LoadPngFile(sheetPath);
+    // A palette sheet keeps its palette and indices, as pictures of one
+    // palette do (unless a palette or a see-through colour was asked for).
+    const bool haveTransparent = options.red != -1 && options.green != -1 && options.blue != -1;
+    if (!options.keepPalette && !haveTransparent && sheet.Indexed && sheet.PaletteCount() > 0 && OpaqueButEntry0(sheet)) {
+        sti.Palette.fill(0);
+        std::copy(sheet.Palette.begin(), sheet.Palette.end(), sti.Palette.begin());
+        options.keepPalette = true;
+        options.nearest = true;
+        sti.NearestMatch = 1;
+    }
     TInFile in;
     if (!in.Open(jsonPath)) return Fail(jsonPath, rc::kBadSheet, "cannot be opened");
     if (in.Size() > kMaxSheetJsonBytes)
@@ -305,11 +378,24 @@ rc CreateCommand(const std::vector<std::string>& args) {
         result = AddSheetFrames(sheet, json, options, sti);
         if (result != rc::kOk) return result;
     } else {
-        TNameList files;
-        for (const std::string& p : pictures) files.Add(p);
-        result = sti.AddPictureFiles(files, options);
-        if (result != rc::kOk) return Fail(out, result);
-        NoteUnmatched(sti, "--palette FROM matches the nearest colour of a given palette");
+        // Pictures of one palette keep it, and their indices (unless a
+        // palette or a see-through colour was asked for).
+        TPaletteBytes shared{};
+        std::vector<TPalettePicture> decoded;
+        if (from.empty() && !haveTransparent && SharedPalette(pictures, shared, decoded)) {
+            sti.Palette = shared;
+            options.keepPalette = true;
+            options.nearest = true;
+            sti.NearestMatch = 1;
+            result = AddSharedPalettePictures(decoded, options, sti);
+            if (result != rc::kOk) return Fail(out, result);
+        } else {
+            TNameList files;
+            for (const std::string& p : pictures) files.Add(p);
+            result = sti.AddPictureFiles(files, options);
+            if (result != rc::kOk) return Fail(out, result);
+            NoteUnmatched(sti, "--palette FROM matches the nearest colour of a given palette");
+        }
     }
     // The game reads no image without pages (delete of every page is
     // refused alike).

@@ -159,3 +159,7 @@ rc DeleteCommand(const std::vector<std::string>& args) {
         return Finish(file, sti.Delete(names), &sti);
     });
 }
+
+rc OpenImageForEdit(const std::string& path, TSti& sti) { return OpenForEdit(path, sti); }
+rc FinishEdit(const std::string& path, rc result, const TSti* sti) { return Finish(path, result, sti); }
+rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit) { return UnderEditLock(path, edit); }

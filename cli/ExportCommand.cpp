@@ -112,8 +112,8 @@ struct TTask {
 
 class TRun {
 public:
-    TRun(std::vector<TImage> images, bool png, int jobs)
-        : images_(std::move(images)), png_(png), jobs_(jobs), results_(images_.size(), rc::kOk) {
+    TRun(std::vector<TImage> images, bool png, int jobs, const TPaletteChange* change = nullptr)
+        : images_(std::move(images)), png_(png), jobs_(jobs), change_(change), results_(images_.size(), rc::kOk) {
         for (const TImage& image : images_) totalBytes_ += image.bytes;
         budget_ = limits::OutputPixelLimit(totalBytes_);
         for (std::size_t i = 0; i < images_.size(); ++i) opens_.push_back(i);
@@ -306,6 +306,11 @@ private:
             Finished(i);
             return nullptr;
         }
+        if (change_ && (r = change_->ApplyTo(sti)) != rc::kOk) {
+            Fail(i, r, ResultMessage(r) + ": --recolour and --with-palette are for images of a palette; nothing was written");
+            Finished(i);
+            return nullptr;
+        }
         // An entry is named by its name in the library, as extract names it.
         if (!image.entry.empty()) sti.FileName = image.entry;
         const int count = sti.Pages.Count();
@@ -397,6 +402,7 @@ private:
     std::vector<TImage> images_;
     const bool png_;
     const int jobs_;
+    const TPaletteChange* const change_;  // made to every image before its pages, or null
     std::vector<rc> results_;
     std::deque<std::size_t> opens_;                  // images not yet opened
     std::vector<std::shared_ptr<TOpenImage>> active_;  // open images with blocks left
@@ -476,13 +482,17 @@ rc ExportCommand(const std::vector<std::string>& args) {
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string dir;
     std::vector<std::string> paths;
+    TPaletteChange change;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--") {
             paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
         }
-        if (a == "--png") {
+        std::string problem;
+        if (TakePaletteOption(args, i, change, problem)) {
+            if (!problem.empty()) return usage(problem);
+        } else if (a == "--png") {
             png = true;
         } else if (a == "-C") {
             if (i + 1 >= args.size()) return usage("-C needs a folder");
@@ -507,6 +517,8 @@ rc ExportCommand(const std::vector<std::string>& args) {
     }
     if (!haveDir || dir.empty()) return usage("export needs an output folder (-C DIR)");
     if (paths.empty()) return usage("export needs at least one STI file, folder or SLF library");
+    if (!change.Empty())
+        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
 
     std::vector<TImage> images;
     rc status = rc::kOk;
@@ -563,6 +575,6 @@ rc ExportCommand(const std::vector<std::string>& args) {
                 later.refusedCode = rc::kCannotCreateOutput;
             }
     }
-    const rc r = TRun(std::move(images), png, jobs).Go();
+    const rc r = TRun(std::move(images), png, jobs, change.Empty() ? nullptr : &change).Go();
     return status != rc::kOk ? status : r;
 }

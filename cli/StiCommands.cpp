@@ -50,6 +50,16 @@ bool WithinOutputLimit(const std::string& source, const std::string& what, std::
     return false;
 }
 
+// Makes the palette change to the open image: rc::kOk, or rc::kTrueColor
+// with a complaint.
+rc ChangePalette(const std::string& source, const TPaletteChange* change, TSti& sti) {
+    if (!change) return rc::kOk;
+    const rc r = change->ApplyTo(sti);
+    if (r != rc::kOk)
+        Complain(source, ResultMessage(r) + ": --recolour and --with-palette are for images of a palette");
+    return r;
+}
+
 }  // namespace
 
 rc ListSti(const std::string& source) {
@@ -60,11 +70,13 @@ rc ListSti(const std::string& source) {
     return rc::kOk;
 }
 
-rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages, bool png) {
+rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages, bool png,
+              const TPaletteChange* change) {
     TSti sti;
     std::uint64_t bytes = 0;
     const rc r = OpenStiSource(source, sti, &bytes);
     if (r != rc::kOk) return r;
+    if (const rc changed = ChangePalette(source, change, sti); changed != rc::kOk) return changed;
 
     TNameList names;
     if (pages.empty()) {
@@ -94,11 +106,12 @@ rc ExtractSti(const std::string& source, const std::string& dir, const std::vect
     return extract();
 }
 
-rc SheetSti(const std::string& source, const std::string& output) {
+rc SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change) {
     TSti sti;
     std::uint64_t bytes = 0;
     rc r = OpenStiSource(source, sti, &bytes);
     if (r != rc::kOk) return r;
+    if (const rc changed = ChangePalette(source, change, sti); changed != rc::kOk) return changed;
     if (!WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), bytes)) return rc::kNotSti;
     if (!sti.IsTrueColor()) {
         // Drawn and written a band at a time: the sheet is never held whole.
@@ -118,11 +131,13 @@ rc SheetSti(const std::string& source, const std::string& output) {
     return rc::kOk;
 }
 
-rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json) {
+rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
+               const TPaletteChange* change) {
     TSti sti;
     std::uint64_t fileBytes = 0;
     rc r = OpenStiSource(source, sti, &fileBytes);
     if (r != rc::kOk) return r;
+    if (const rc changed = ChangePalette(source, change, sti); changed != rc::kOk) return changed;
     // As wide as the widest page needs, so that every page is whole in it
     // (the BMP sheet stays 643 wide).
     const int sheetWidth = sti.IsTrueColor() ? kSheetWidth : sti.WholePagesSheetWidth();

@@ -25,6 +25,8 @@ const char kUsageText[] =
     "                             write the named pages (default: all) as BMP files\n"
     "                             into DIR (default: the current folder; made if missing);\n"
     "                             --png: as PNG files (palette, see-through entry 0, offsets)\n"
+    "                             [--recolour DAT:NAME[,NAME...]] [--with-palette FROM]:\n"
+    "                             the palette changed first (below; extract, export, sheet)\n"
     "  extract FILE.slf [-C DIR] [--all-states] [--no-limits]\n"
     "                             unpack the current entry of each file of the library\n"
     "                             into DIR; --all-states: old and deleted copies too\n"
@@ -33,8 +35,10 @@ const char kUsageText[] =
     "                             extract the pages of every STI image in the PATHs (STI\n"
     "                             files, folders searched recursively, SLF libraries) into\n"
     "                             DIR/NAME/, on N threads (default: all cores)\n"
+    "                             [--recolour DAT:NAME[,NAME...]] [--with-palette FROM]\n"
     "  sheet FILE.sti OUT.bmp [--no-limits]\n"
     "                             write the sheet of all pages as a BMP file\n"
+    "                             [--recolour DAT:NAME[,NAME...]] [--with-palette FROM]\n"
     "  sheet FILE.sti --png OUT.png [--json OUT.json] [--no-limits]\n"
     "                             the sheet as a PNG file, and its frames as JSON\n"
     "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] [--no-limits] PICTURE ...\n"
@@ -43,10 +47,23 @@ const char kUsageText[] =
     "  create OUT.sti [--force] [--palette FROM] [--transparent R G B] [--no-limits] PICTURE ...\n"
     "  create OUT.sti [--force] [--palette FROM] [--no-limits] --sheet SHEET.png SHEET.json\n"
     "                             a new image of the pictures (or of the sheet's frames);\n"
-    "                             FROM is an STI or a palette PNG\n"
+    "                             FROM is an STI, a palette PNG, an 8-bit BMP or a palette\n"
+    "                             file; pictures all of one palette keep it and their indices\n"
     "  create OUT.sti [--force] --true-colour PICTURE\n"
     "                             a 16-bit picture (RGB565) of a PNG or BMP\n"
     "  delete FILE.sti PAGE ...   delete the named pages and save\n"
+    "  palette FILE [-o OUT]      print the 256 entries of the palette of an STI image, a\n"
+    "                             palette PNG, an 8-bit BMP or a palette file, or write\n"
+    "                             them as OUT: .act, .gpl (GIMP), .pal (JASC-PAL), .col\n"
+    "                             (the game's); of a ja2pal.dat, its ranges and colour sets\n"
+    "  remap FILE.sti --palette FROM\n"
+    "                             move every page onto FROM's palette (nearest colours;\n"
+    "                             entry 0 stays see-through) and save\n"
+    "\n"
+    "The palette changes of extract, export and sheet leave the pages' indices as they\n"
+    "are: --recolour applies the named colour sets of DAT (the game's ja2pal.dat) to the\n"
+    "palette, in the order given; --with-palette FROM puts FROM's whole palette in\n"
+    "place first (a .col, or any source of the palette command).\n"
     "\n"
     "An STI inside a library is named LIB.slf:ENTRY (list, info, extract, sheet).\n"
     "Pages are named as 'list' shows them, letter case ignored. The exit status\n"
@@ -86,9 +103,13 @@ rc Extract(const std::vector<std::string>& args) {
     std::string file, dir;
     std::vector<std::string> pages;
     bool haveDir = false, png = false, allStates = false;
+    TPaletteChange change;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--png") {
+        std::string problem;
+        if (TakePaletteOption(args, i, change, problem)) {
+            if (!problem.empty()) return Usage(problem);
+        } else if (a == "--png") {
             png = true;
         } else if (a == "--all-states") {
             allStates = true;
@@ -114,18 +135,25 @@ rc Extract(const std::vector<std::string>& args) {
     if (IsLibraryFile(file)) {
         if (!pages.empty()) return Usage("extract of a library takes no page names");
         if (png) return Usage("--png is for the pages of an STI image");
+        if (!change.Empty()) return Usage("--recolour and --with-palette are for the pages of an STI image");
         return ExtractSlf(file, dir, allStates);
     }
     if (allStates) return Usage("--all-states is for the entries of a library");
-    return ExtractSti(file, dir, pages, png);
+    if (change.Empty()) return ExtractSti(file, dir, pages, png);
+    if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+    return ExtractSti(file, dir, pages, png, &change);
 }
 
 // sheet FILE OUT.bmp, or sheet FILE --png OUT.png [--json OUT.json]
 rc Sheet(const std::vector<std::string>& args) {
     std::string png, json;
     std::vector<std::string> rest;
+    TPaletteChange change;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--png" || args[i] == "--json") {
+        std::string problem;
+        if (TakePaletteOption(args, i, change, problem)) {
+            if (!problem.empty()) return Usage(problem);
+        } else if (args[i] == "--png" || args[i] == "--json") {
             if (i + 1 >= args.size()) return Usage(args[i] + " needs a file");
             std::string& into = args[i] == "--png" ? png : json;
             if (!into.empty()) return Usage(args[i] + " given twice");
@@ -134,13 +162,18 @@ rc Sheet(const std::vector<std::string>& args) {
             rest.push_back(args[i]);
         }
     }
+    const TPaletteChange* changed = change.Empty() ? nullptr : &change;
     if (!png.empty() || !json.empty()) {
         if (png.empty()) return Usage("--json goes with --png");
         if (rest.size() != 1) return Usage("sheet --png takes one file");
-        return SheetStiPng(rest[0], png, json);
+        if (changed)
+            if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+        return SheetStiPng(rest[0], png, json, changed);
     }
-    if (args.size() != 2) return Usage("sheet takes a file and an output BMP");
-    return SheetSti(args[0], args[1]);
+    if (rest.size() != 2) return Usage("sheet takes a file and an output BMP");
+    if (changed)
+        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+    return SheetSti(rest[0], rest[1], changed);
 }
 
 }  // namespace
@@ -192,6 +225,10 @@ int main(int argc, char** argv) {
             status = DeleteCommand(args);
         else if (command == "create")
             status = CreateCommand(args);
+        else if (command == "palette")
+            status = PaletteCommand(args);
+        else if (command == "remap")
+            status = RemapCommand(args);
         else
             return ExitStatus(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {

@@ -29,7 +29,7 @@ constexpr TResultText kResultTexts[] = {
     {rc::kOutputExists, "the output file exists (--force replaces it)"},
     {rc::kBadSheet, "the sheet or its JSON file cannot be used"},
     {rc::kOffsetOutOfRange, "a picture's offsets lie outside -32768 to 32767"},
-    {rc::kBadPalette, "the palette source is neither an indexed STI image nor a palette PNG"},
+    {rc::kBadPalette, "the palette source is none of an indexed STI image, a palette PNG, an 8-bit BMP or a palette file"},
     {rc::kFileBusy, "another program is editing the file"},
     {rc::kCannotOpenLibrary, "cannot open the library for reading"},
     {rc::kBadNumber, "an option that must be a number is not one"},
@@ -44,8 +44,6 @@ constexpr TResultText kResultTexts[] = {
     {rc::kNotLibrary, "not an SLF library"},
     {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
     {rc::kNoSuchColourSet, "no colour set has that name"},
-    {rc::kNoPaletteInFile,
-     "the file holds no palette (an indexed STI image, a palette PNG, an 8-bit BMP or a palette file)"},
 };
 
 }  // namespace

@@ -35,7 +35,7 @@ enum class rc : int {
     kOutputExists = 25,        // create: the output exists and --force is not given
     kBadSheet = 26,            // create --sheet: the sheet or its JSON cannot be used
     kOffsetOutOfRange = 27,    // a PNG's grAb offsets do not fit a page's 16-bit fields
-    kBadPalette = 28,          // create --palette: neither an indexed STI nor a palette PNG
+    kBadPalette = 28,          // a palette source (create --palette, palette, remap, --with-palette) holds none
     kFileBusy = 29,            // add, delete: another edit of the file did not end in time
     kCannotOpenLibrary = 30,   // TSlf::Open
     kBadNumber = 100,          // Add: an option is not an integer
@@ -50,7 +50,6 @@ enum class rc : int {
     kNotLibrary = 203,         // the file's index or entries do not lie where a library's do
     kBadPaletteFile = 240,     // a palette file or the game's colour sets cannot be read as their kind
     kNoSuchColourSet = 241,    // --recolour: no colour set has the name
-    kNoPaletteInFile = 242,    // palette, remap, --with-palette: the file holds no palette
 };
 
 // The text of a result code, for messages and the status bar: a phrase

@@ -27,6 +27,13 @@ inline constexpr int kMaxStiPageSide = 32767;
 
 class TInFile;
 class TSharedFile;
+
+// Where each entry of `from` goes on `to`: entry 0 (see-through) to 0; any
+// other to the first entry of `to` (from 1 on) of exactly its colour, else
+// to the nearest (least squared distance in red, green, blue; the first of
+// equals). No entry but 0 goes to the see-through entry 0.
+std::array<std::uint8_t, 256> RemapTable(const std::array<std::uint8_t, kStiPaletteSize>& from,
+                                         const std::array<std::uint8_t, kStiPaletteSize>& to);
 struct TPngImage;
 
 // How Add turns pictures into pages (the command line's options).
@@ -431,6 +438,13 @@ public:
     // widest page is whole there (up to kSheetWidth - 2), else the widest
     // page + 3 (a line either side and the sheet's last column).
     int WholePagesSheetWidth() const;
+
+    // --- moving onto another palette (StiRemap.cpp)
+    // Every page's indices moved onto `palette` through RemapTable; the image
+    // then carries `palette`. A page whose indices do not change keeps its
+    // stored bytes, every page its offsets and record. rc::kOk;
+    // rc::kTrueColor for a 16-bit picture.
+    rc RemapOnto(const TStiPalette::TBytes& palette);
 
     // --- header fields
     std::uint32_t DataSizeMirror() const;

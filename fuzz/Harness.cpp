@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "formats/ColourSets.h"
+#include "formats/PaletteFiles.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
 #include "platform/Bitmap.h"
@@ -155,7 +157,38 @@ void Bmp(TInput data) {
         DecodeBmp(data, bitmap);
         Require(bitmap.Width() == info.width && bitmap.Height() == info.height);
         Require(bitmap.PixelFormat() == ReadBmpPixelFormat(data));
+        TBmpIndexed indexed;
+        if (DecodeBmpIndexed(data, indexed)) {
+            Require(indexed.width == info.width && indexed.height == info.height);
+            Require(indexed.indices.size() == std::size_t(info.width) * std::size_t(info.height));
+            Require(indexed.palette.size() == 768);
+        }
     } catch (const EPlatformError&) {}
+}
+
+void Palette(TInput data) {
+    for (EPaletteFile kind : {EPaletteFile::kAct, EPaletteFile::kGpl, EPaletteFile::kPal, EPaletteFile::kCol}) {
+        TPaletteBytes palette{};
+        int entries = 0;
+        if (ReadPaletteFile(data, kind, palette, entries) != rc::kOk) continue;
+        Require(entries >= 1 && entries <= kPaletteEntries);
+        const std::vector<std::uint8_t> written = WritePaletteFile(kind, palette, "fuzz");
+        TPaletteBytes again{};
+        int count = 0;
+        EPaletteFile found{};
+        Require(ReadPaletteFile(written, kind, again, count) == rc::kOk && again == palette);
+        Require(PaletteFileByContent(written, found) && found == kind);
+    }
+    EPaletteFile kind{};
+    PaletteFileByContent(data, kind);
+    TColourSets sets;
+    if (ReadColourSets(data, sets) != rc::kOk) return;
+    Require(sets.sets.size() <= data.size() / 32);
+    TPaletteBytes palette{};
+    for (const TColourSet& set : sets.sets) {
+        Require(set.range >= 0 && static_cast<std::size_t>(set.range) < sets.ranges.size());
+        ApplyColourSet(sets, set, palette);
+    }
 }
 
 void Ini(TInput data) {

@@ -30,12 +30,15 @@ void Ini(TInput data);
 void Edit(TInput data);
 // PNG reading, and the conversion to a bitmap.
 void Png(TInput data);
+// Palette files of every kind and the game's colour sets: a palette read
+// writes and reads back the same; sets apply inside the palette.
+void Palette(TInput data);
 
 struct TTarget {
     std::string_view name;
     void (*run)(TInput);
 };
-inline constexpr TTarget kTargets[] = {{"sti", Sti}, {"slf", Slf},   {"bmp", Bmp},
-                                       {"ini", Ini}, {"edit", Edit}, {"png", Png}};
+inline constexpr TTarget kTargets[] = {{"sti", Sti}, {"slf", Slf},   {"bmp", Bmp}, {"ini", Ini},
+                                       {"edit", Edit}, {"png", Png}, {"palette", Palette}};
 
 }  // namespace fuzz

@@ -33,6 +33,7 @@
 // 24-bit rows bottom-up.
 #include "platform/Bmp.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -99,6 +100,7 @@ struct TBmpLayout {
     TBmpInfo info;
     std::size_t dataOffset = 0;
     std::vector<std::uint32_t> palette;  // blue | green << 8 | red << 16 (the bitmap's byte order)
+    std::size_t paletteCount = 0;        // the entries the file gives (the rest are black)
     std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
 };
 
@@ -177,6 +179,7 @@ TBmpLayout Parse(std::span<const std::uint8_t> bytes) {
         // leaves the missing colours black.
         const std::size_t room = (offBits - paletteAt) / paletteEntrySize;
         if (count > room) count = room;
+        l.paletteCount = count;
         l.palette.resize(std::size_t(1) << bits, 0);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t at = paletteAt + i * paletteEntrySize;
@@ -281,9 +284,11 @@ void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l
 }
 
 // RLE data runs until the end-of-bitmap escape; data that ends early leaves
-// the remaining pixels black, and pixels beyond the right edge or the top are
-// dropped.
-void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap) {
+// the remaining pixels as they were (black), and pixels beyond the right edge
+// or the top are dropped. put(x, row, index) takes each pixel inside the
+// picture, row counted from the top.
+template <typename TPut>
+void WalkRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, const TPut& putPixel) {
     const TBmpInfo& info = l.info;
     const bool four = info.compression == kBiRle4;
     const std::size_t end = bytes.size();
@@ -292,7 +297,7 @@ void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap
     std::int64_t y = 0;  // counted from the bottom row
     auto put = [&](unsigned index) {
         if (x < info.width && y < info.height)
-            PutPaletted(bitmap.ScanLine(static_cast<int>(info.height - 1 - y)) + 3 * x, l.palette, index);
+            putPixel(static_cast<int>(x), static_cast<int>(info.height - 1 - y), index);
         ++x;
     };
     while (y < info.height && end - pos >= 2) {
@@ -326,6 +331,10 @@ void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap
             pos += dataBytes;
         }
     }
+}
+
+void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap) {
+    WalkRle(bytes, l, [&](int x, int row, unsigned index) { PutPaletted(bitmap.ScanLine(row) + 3 * x, l.palette, index); });
 }
 
 TPixelFormat FormatOf(const TBmpLayout& l) {
@@ -368,7 +377,9 @@ void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
     bitmap = std::move(result);
 }
 
-void LoadBmpFile(const std::string& path, TBitmap& bitmap) {
+namespace {
+
+std::vector<std::uint8_t> ReadBmpBytes(const std::string& path) {
     struct TCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -401,6 +412,57 @@ void LoadBmpFile(const std::string& path, TBitmap& bitmap) {
     }
     f.reset();
     if (failed) throw EFileError("Cannot read file " + path);
+    return bytes;
+}
+
+}  // namespace
+
+bool DecodeBmpIndexed(std::span<const std::uint8_t> bytes, TBmpIndexed& picture) {
+    const TBmpLayout l = Parse(bytes);
+    if (l.info.bitCount != 8) return false;
+    TBmpIndexed result;
+    result.width = l.info.width;
+    result.height = l.info.height;
+    // Parse checked the pixels against the file, and a TBitmap's limit.
+    const std::uint64_t pixels = std::uint64_t(l.info.width) * std::uint64_t(l.info.height);
+    if (pixels > std::uint64_t(TBitmap::kMaxPixels)) throw EOutOfResources();
+    result.indices.assign(static_cast<std::size_t>(pixels), 0);
+    result.paletteCount = static_cast<int>(l.paletteCount);
+    result.palette.assign(3 * std::size_t(256), 0);
+    for (std::size_t i = 0; i < l.palette.size() && i < 256; ++i) {
+        result.palette[3 * i] = static_cast<std::uint8_t>(l.palette[i] >> 16);
+        result.palette[3 * i + 1] = static_cast<std::uint8_t>(l.palette[i] >> 8);
+        result.palette[3 * i + 2] = static_cast<std::uint8_t>(l.palette[i]);
+    }
+    const std::size_t width = static_cast<std::size_t>(l.info.width);
+    if (l.info.compression == kBiRle8) {
+        WalkRle(bytes, l, [&](int x, int row, unsigned index) {
+            result.indices[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(index);
+        });
+    } else {
+        const std::size_t stride = (width * 8 + 31) / 32 * 4;
+        for (int r = 0; r < l.info.height; ++r) {
+            const std::uint8_t* src = bytes.data() + l.dataOffset + stride * static_cast<std::size_t>(r);
+            const int row = l.info.topDown ? r : l.info.height - 1 - r;
+            std::copy_n(src, width, result.indices.begin() + static_cast<std::ptrdiff_t>(row * width));
+        }
+    }
+    picture = std::move(result);
+    return true;
+}
+
+bool LoadBmpIndexedFile(const std::string& path, TBmpIndexed& picture) {
+    const std::vector<std::uint8_t> bytes = ReadBmpBytes(path);
+    try {
+        return DecodeBmpIndexed(bytes, picture);
+    } catch (const EInvalidImage&) {
+        throw EInvalidImage("Bitmap image is not valid: " + path);
+    }
+}
+
+void LoadBmpFile(const std::string& path, TBitmap& bitmap) {
+    const std::vector<std::uint8_t> bytes = ReadBmpBytes(path);
     try {
         DecodeBmp(bytes, bitmap);
     } catch (const EInvalidImage&) {

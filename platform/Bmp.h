@@ -37,6 +37,22 @@ void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap);
 // EOutOfResources.
 void LoadBmpFile(const std::string& path, TBitmap& bitmap);
 
+// An 8-bit BMP's own palette indices, uncompressed or RLE8: `indices` holds
+// width x height of them, rows top first; `palette` 256 × (red, green, blue),
+// the entries past the file's `paletteCount` black.
+struct TBmpIndexed {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> indices;
+    std::vector<std::uint8_t> palette;
+    int paletteCount = 0;
+};
+// False (and `picture` left alone) for a BMP of another depth; raises as
+// DecodeBmp.
+bool DecodeBmpIndexed(std::span<const std::uint8_t> bytes, TBmpIndexed& picture);
+// The same from a file; raises as LoadBmpFile.
+bool LoadBmpIndexedFile(const std::string& path, TBmpIndexed& picture);
+
 std::vector<std::uint8_t> EncodeBmp24(const TBitmap& bitmap);
 // Writes through ReplaceFile (platform/Files.h). Raises EFileError
 // "Cannot create file <path>" when the file cannot be created or may not be

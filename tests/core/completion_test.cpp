@@ -75,7 +75,7 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
          .expected = {"--help", "--no-limits", "--offset", "--transparent", "-a", "-h", "-m"}},
         {.name = "OptionOfExtract",
          .words = {"extract", "tiles.sti", "-"},
-         .expected = {"--all-states", "--help", "--no-limits", "--png", "-C", "-h"}},
+         .expected = {"--all-states", "--help", "--no-limits", "--png", "--recolour", "--with-palette", "-C", "-h"}},
         {.name = "ListTakesImagesAndLibraries",
          .words = {"list", ""},
          .expected = {"Upper.STI", "lib.slf", "my tiles.sti", "sub", "tiles.sti"}},
@@ -100,7 +100,7 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "NothingForTheJobs", .words = {"export", "-j", ""}, .expected = {}},
         {.name = "OptionsOfExport",
          .words = {"export", "-"},
-         .expected = {"--help", "--no-limits", "--png", "-C", "-h", "-j"}},
+         .expected = {"--help", "--no-limits", "--png", "--recolour", "--with-palette", "-C", "-h", "-j"}},
         {.name = "NothingForANumber", .words = {"add", "tiles.sti", "--offset", "1", ""}, .expected = {}},
         {.name = "PicturesAfterTheOptions",
          .words = {"add", "tiles.sti", "--offset", "1", "2", "-m", ""},
@@ -118,6 +118,19 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "SecondFileOfCreateSheet",
          .words = {"create", "new.sti", "--sheet", "c.png", "no"},
          .expected = {"notes.txt"}},
+        {.name = "PaletteTakesImagesAndPictures",
+         .words = {"palette", ""},
+         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "my tiles.sti", "sub", "tiles.sti"}},
+        {.name = "OptionsOfPalette", .words = {"palette", "tiles.sti", "-"}, .expected = {"--help", "-h", "-o"}},
+        {.name = "OptionsOfRemap", .words = {"remap", "tiles.sti", "-"}, .expected = {"--help", "--palette", "-h"}},
+        {.name = "AnyFileAfterWithPalette",
+         .words = {"sheet", "tiles.sti", "--with-palette", ""},
+         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "lib.slf", "my tiles.sti", "notes.txt", "sub",
+                      "tiles.sti"}},
+        {.name = "NotAnOperandAfterRecolour",
+         .words = {"extract", "tiles.sti", "--recolour", "pal.dat:HAIR", "tiles00"},
+         .expected = {"tiles000.bmp", "tiles001.bmp", "tiles002.bmp", "tiles003.bmp", "tiles004.bmp",
+                      "tiles005.bmp", "tiles006.bmp", "tiles007.bmp"}},
         // Readline splits "lib.slf:" into "lib.slf" ":" ""; bash shows what follows the colon.
         {.name = "EntriesOfALibrary", .words = {"list", "lib.slf", ":", ""}, .expected = {"gfx\\a.sti", "gfx\\b.sti"}},
         {.name = "EntriesByPrefix", .words = {"sheet", "lib.slf", ":", "GFX\\B"}, .expected = {"gfx\\b.sti"}},
@@ -127,7 +140,8 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
 
 TEST_F(CompletionTest, EveryCommandOfTheUsageText) {
     const TWords offered = Complete({""}, dir.path());
-    for (const char* command : {"list", "extract", "export", "sheet", "add", "delete", "-h", "--help", "-V", "--version"})
+    for (const char* command :
+         {"list", "extract", "export", "sheet", "add", "delete", "palette", "remap", "-h", "--help", "-V", "--version"})
         EXPECT_NE(std::find(offered.begin(), offered.end(), command), offered.end()) << command;
     EXPECT_EQ(std::find(offered.begin(), offered.end(), "Commands:"), offered.end());
 }

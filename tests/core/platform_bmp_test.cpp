@@ -362,6 +362,47 @@ TEST(BmpReadTest, RealBitmapsIfPresent) {
     if (seen == 0) GTEST_SKIP() << "no BMP files in the real data";
 }
 
+// An 8-bit BMP's own indices and palette, as the 24-bit decoding draws
+// them: rows top first, bottom-up, top-down and RLE8 alike.
+TEST(BmpReadTest, EightBitIndicesAndPaletteAsStored) {
+    const struct {
+        const char* name;
+        BmpFile file;
+        Bytes indices;  // top row first
+    } cases[] = {
+        {"BottomUp", Make(40, 3, 2, 8, {1, 2, 3, 0xEE, 3, 0, 200, 0xEE}, 0, kPalette), {3, 0, 200, 1, 2, 3}},
+        {"TopDown", Make(40, 3, -2, 8, {1, 2, 3, 0xEE, 3, 0, 200, 0xEE}, 0, kPalette), {1, 2, 3, 3, 0, 200}},
+        // A run of two 1s, end of line, an absolute run of 3 (padded), end.
+        {"Rle8", Make(40, 3, 2, 8, {2, 1, 0, 0, 0, 3, 2, 3, 1, 0, 0, 1}, 1, kPalette), {2, 3, 1, 1, 1, 0}},
+        {"CoreHeader", Make(12, 2, 1, 8, {3, 1, 0, 0}, 0, kPalette), {3, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBmpIndexed picture;
+        ASSERT_TRUE(DecodeBmpIndexed(c.file.Build(), picture));
+        EXPECT_EQ(picture.width, 3 - (c.name[0] == 'C'));
+        EXPECT_EQ(picture.indices, c.indices);
+        EXPECT_EQ(picture.paletteCount, 4);
+        ASSERT_EQ(picture.palette.size(), 768u);
+        EXPECT_EQ(Bytes(picture.palette.begin(), picture.palette.begin() + 12),
+                  (Bytes{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+        EXPECT_TRUE(std::all_of(picture.palette.begin() + 12, picture.palette.end(), [](std::uint8_t v) { return v == 0; }));
+        // The 24-bit decoding shows each index's colour.
+        TBitmap b;
+        DecodeBmp(c.file.Build(), b);
+        for (std::size_t k = 0; k < c.indices.size(); ++k) {
+            const int i = c.indices[k];
+            EXPECT_EQ(Pixels(b)[k], i < 4 ? kPalette[static_cast<std::size_t>(i)] : 0u) << k;
+        }
+    }
+    TBmpIndexed untouched;
+    untouched.width = 7;
+    EXPECT_FALSE(DecodeBmpIndexed(Make(40, 1, 1, 24, {1, 2, 3, 0}).Build(), untouched));
+    EXPECT_FALSE(DecodeBmpIndexed(Make(40, 2, 1, 4, {0x12, 0, 0, 0}, 0, kPalette).Build(), untouched));
+    EXPECT_EQ(untouched.width, 7);
+    EXPECT_THROW(DecodeBmpIndexed(Bytes{'B', 'M', 0}, untouched), EInvalidImage);
+}
+
 }  // namespace
 
 // A file that is no BMP is named in the error, so that a caller loading many

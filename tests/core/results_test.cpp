@@ -52,7 +52,6 @@ const ResultCase kResults[] = {
     {"kNotLibrary", rc::kNotLibrary, 203},
     {"kBadPaletteFile", rc::kBadPaletteFile, 240},
     {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
-    {"kNoPaletteInFile", rc::kNoPaletteInFile, 242},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {
