@@ -178,6 +178,11 @@ const TRow kRows[] = {
      .run = [](TMainForm& w) { w.StatusBarClick(w.ShowStatusBar); }, .checkable = true, .setting = viewkey::kStatusBar},
     {.name = "ShowPalette", .caption = "Pa&lette\tL", .action = &TMainForm::ShowPalette,
      .run = [](TMainForm& w) { w.PaletteClick(w.ShowPalette); }, .checkable = true},
+    // --- Picture: the game's drawing (MainFrmGame.cpp)
+    {.name = "SoldierColours", .caption = "Soldier Colours...", .action = &TMainForm::SoldierColours,
+     .run = [](TMainForm& w) { w.SoldierColoursClick(w.SoldierColours); }, .checkable = true},
+    {.name = "GameShadows", .caption = "Game S&hadows", .action = &TMainForm::GameShadows,
+     .run = [](TMainForm& w) { w.GameShadowsClick(w.GameShadows); }, .checkable = true, .setting = viewkey::kGameShadows},
     {.kind = TKind::kSeparator, .name = ""},
     {.name = "FirstFile", .caption = "Fi&rst File\tHome", .action = &TMainForm::FirstFile,
      .run = [](TMainForm& w) { StepFile(w, TStepTo::kFirst); }},

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/Application.h"
+#include "app/SoldierColours.h"
 #include "app/HostNames.h"
 #include "app/Ui.h"
 #include "formats/Slf.h"

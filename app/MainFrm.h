@@ -38,10 +38,13 @@ class QToolBar;
 class QToolButton;
 class TSlf;
 class TSti;
+class TStiPalette;
 class QStatusBar;
 class QTimer;
 class TPaletteForm;
 class TGalleryView;
+class TSoldierColours;
+class TSoldierColoursForm;
 
 // What a step moves through, and where to.
 enum class TStepUnit { kFile, kPage };
@@ -223,6 +226,21 @@ public:
     // What is shown changed: the palette window and the status bar follow.
     void NoteShown(rc result);
 
+    // --- the game's drawing (MainFrmGame.cpp): the soldiers' colour sets or
+    // a whole substitute palette on the image's palette, and shadows.
+    // Picture > Soldier Colours... chooses them (the dialog, or Turn Off).
+    void SoldierColoursClick(QObject* sender);
+    // Palette entry 254 drawn as the game draws a shadow.
+    void GameShadowsClick(QObject* sender);
+    // The palette the image on screen is drawn with: the image's own, or
+    // recoloured while Soldier Colours is on.
+    const TStiPalette& ShownPalette() const;
+    // The colour of palette entry 0 as drawn: the see-through colour.
+    std::uint32_t ShownTransparentColor() const;
+    QAction* SoldierColours = nullptr;
+    QAction* GameShadows = nullptr;
+    TSoldierColoursForm* SoldierColoursForm = nullptr;  // made when first chosen
+
     QMenu* PictureMenu = nullptr;
     QAction* ZoomIn = nullptr;
     QAction* ZoomOut = nullptr;
@@ -270,6 +288,9 @@ private:
     bool galleryPages_ = false;  // the gallery shows the pages of the image
     void ApplyOptions();
     void SaveZoom();
+    // Marks the shadow pixels of the STI picture on screen for the picture
+    // control while Game Shadows is on; none otherwise.
+    void ApplyShadows();
     // What the bitmap shows: an STI page (its index and where its top-left
     // corner lies in the bitmap), or anything else (-1).
     int shownPage_ = -1;
@@ -297,6 +318,9 @@ private:
     int menuHeight_ = 0;
     TKeyTable keys_;
 
+    std::unique_ptr<TSoldierColours> soldierColours_;
+    // Draws the picture on screen again after the colours changed.
+    void ShowColours();
     bool shown_ = false;
     bool paletteShownOnce_ = false;
     bool ownsCursor_ = false;

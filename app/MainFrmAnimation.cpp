@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MainFrm.h"
+#include "app/SoldierColours.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
 #include "settings/PropFrm.h"
@@ -129,7 +130,11 @@ void TMainForm::AnimationFrame() {
     const TStiRecord& page = *StiImage->Page(PageIndex);
 
     TBitmap pageBitmap;
-    StiImage->RenderPage(PageIndex, pageBitmap, 0, 0);
+    {
+        const TDrawingPalette colours(*StiImage, ShownPalette());
+        StiImage->RenderPage(PageIndex, pageBitmap, 0, 0);
+    }
+    const std::uint32_t seeThrough = ShownTransparentColor();
     // Pages spread too far for one box all stand at its corner.
     const QPoint at = animationAtOffsets_ ? QPoint(page.OffsetX, page.OffsetY) - animationBox_.topLeft() : QPoint(0, 0);
 
@@ -137,7 +142,7 @@ void TMainForm::AnimationFrame() {
     frame.SetPixelFormat(TPixelFormat::pf24bit);
     frame.SetSize(animationBox_.width(), animationBox_.height());
     // Around the page lies the see-through colour, as in the page's own runs.
-    frame.SetBrushColor(StiImage->TransparentColor);
+    frame.SetBrushColor(seeThrough);
     frame.FillRect(0, 0, frame.Width(), frame.Height());
     const int left = std::max(0, at.x());
     const int right = std::min(frame.Width(), at.x() + pageBitmap.Width());
@@ -148,12 +153,13 @@ void TMainForm::AnimationFrame() {
                     pageBitmap.ScanLine(y) + std::size_t(left - at.x()) * 3, std::size_t(right - left) * 3);
     }
 
-    Image->SetTransparentColor(StiImage->TransparentColor);
+    Image->SetTransparentColor(seeThrough);
     Image->SetTransparent(Settings().Transparent);
     Image->SetHasPicture(true);
     Image->Modified();
     shownPage_ = PageIndex;
     shownPageAt_ = at;
+    ApplyShadows();
     UpdateCaption(StiImage->FileName, page.Width, page.Height);
     UpdateStatus();
 }

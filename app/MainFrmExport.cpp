@@ -32,6 +32,7 @@
 #include "app/Application.h"
 #include "app/InfoFrm.h"
 #include "app/MainFrm.h"
+#include "app/SoldierColours.h"
 #include "app/Ui.h"
 #include "formats/SheetJson.h"
 #include "formats/Sti.h"
@@ -116,22 +117,32 @@ bool SamePixels(const TBitmap& a, const TBitmap& b) {
 }
 
 // The PNG of the picture on screen: palette indices when it is the sheet or
-// the page `pageIndex` of the indexed image exactly as drawn, else RGB.
-std::vector<std::uint8_t> PictureAsPng(TSti* sti, bool sheet, int pageIndex, const TBitmap& shown) {
-    if (sti && !sti->IsTrueColor() && !sti->Pages.Empty()) {
+// the page `pageIndex` of the indexed image exactly as drawn with `palette`
+// (the image's own, or its soldier colours), else RGB.
+std::vector<std::uint8_t> PictureAsPng(TSti* sti, const TStiPalette* palette, bool sheet, int pageIndex,
+                                       const TBitmap& shown) {
+    if (sti && palette && !sti->IsTrueColor() && !sti->Pages.Empty()) {
         TBitmap drawn;
         std::vector<std::uint8_t> indices;
+        const TStiPalette colours = *palette;
+        bool same = false;
         if (sheet) {
             int width = 0, height = 0;
-            if (sti->RenderSheet(drawn) == rc::kOk && SamePixels(drawn, shown) &&
-                sti->RenderSheetIndices(indices, width, height) == rc::kOk)
-                return EncodePalettePng(width, height, indices, sti->Palette);
+            {
+                const TDrawingPalette drawing(*sti, colours);
+                same = sti->RenderSheet(drawn) == rc::kOk && SamePixels(drawn, shown);
+            }
+            if (same && sti->RenderSheetIndices(indices, width, height) == rc::kOk)
+                return EncodePalettePng(width, height, indices, colours);
         } else if (pageIndex >= 0 && pageIndex < sti->Pages.Count()) {
             const TStiRecord& page = *sti->Page(pageIndex);
             const TPngOffset offset{page.OffsetX, page.OffsetY};
-            if (sti->RenderPage(pageIndex, drawn, 0, 0) == rc::kOk && SamePixels(drawn, shown) &&
-                sti->PageIndices(pageIndex, indices) == rc::kOk)
-                return EncodePalettePng(drawn.Width(), drawn.Height(), indices, sti->Palette, &offset);
+            {
+                const TDrawingPalette drawing(*sti, colours);
+                same = sti->RenderPage(pageIndex, drawn, 0, 0) == rc::kOk && SamePixels(drawn, shown);
+            }
+            if (same && sti->PageIndices(pageIndex, indices) == rc::kOk)
+                return EncodePalettePng(drawn.Width(), drawn.Height(), indices, colours, &offset);
         }
     }
     return EncodeRgbPng(shown);
@@ -155,8 +166,9 @@ void TMainForm::SaveAsBtnClick(QObject*) {
         const bool png = SameText(ExtractFileExt(path), ".png");
         const bool pictureWritten = Image->HasPicture();
         if (pictureWritten && png)
-            SavePngFile(path, PictureAsPng(Mode == mode::kPictureFolder ? nullptr : StiImage, Settings().AllPagesinOne,
-                                           PageIndex, Image->Bitmap()));
+            SavePngFile(path, PictureAsPng(Mode == mode::kPictureFolder ? nullptr : StiImage,
+                                           Mode == mode::kPictureFolder ? nullptr : &ShownPalette(),
+                                           Settings().AllPagesinOne, PageIndex, Image->Bitmap()));
         else if (pictureWritten)
             SaveBmpFile(path, Image->Bitmap());
 

@@ -10,6 +10,7 @@
 #include "app/HostNames.h"
 #include "app/MainFrm.h"
 #include "app/PictureFile.h"
+#include "app/SoldierColours.h"
 #include "app/Ui.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
@@ -158,7 +159,7 @@ void TMainForm::ReportRefusal(rc result, const std::string& name) {
 rc TMainForm::ShowPage() {
     const TSettings& settings = Settings();
     if (settings.Transparent) {
-        Image->SetTransparentColor(StiImage->TransparentColor);
+        Image->SetTransparentColor(ShownTransparentColor());
         Image->SetTransparent(true);
     } else {
         Image->SetTransparent(false);
@@ -170,8 +171,12 @@ rc TMainForm::ShowPage() {
         const TStiRecord* page = StiImage->Page(PageIndex);
         UpdateCaption(StiImage->FileName, page->Width, page->Height);
     }
-    const rc r = settings.AllPagesinOne ? StiImage->RenderSheet(Image->Bitmap())
-                                        : StiImage->RenderPage(PageIndex, Image->Bitmap(), 0, 0);
+    rc r = rc::kOk;
+    {
+        const TDrawingPalette colours(*StiImage, ShownPalette());
+        r = settings.AllPagesinOne ? StiImage->RenderSheet(Image->Bitmap())
+                                   : StiImage->RenderPage(PageIndex, Image->Bitmap(), 0, 0);
+    }
     Image->SetHasPicture(true);
     Image->Modified();
     shownSti_ = true;
@@ -179,6 +184,7 @@ rc TMainForm::ShowPage() {
     shownPage_ = settings.AllPagesinOne || StiImage->IsTrueColor() ? -1 : PageIndex;
     shownPageAt_ = QPoint(0, 0);
     NoteShown(r);
+    ApplyShadows();
     return r;
 }
 

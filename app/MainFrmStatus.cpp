@@ -78,7 +78,7 @@ void TMainForm::NoteShown(rc result) {
     }
     const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor();
     if (indexed)
-        PaletteForm->SetPalette(&StiImage->Palette.Bytes());
+        PaletteForm->SetPalette(&ShownPalette().Bytes());
     else
         PaletteForm->SetPalette(!shownSti_ && shownPicture_.Indexed ? &shownPicture_.Palette : nullptr);
     UpdateStatus();

@@ -6,6 +6,14 @@
 // the colour of the picture pixel under it, and a painted row that shows the
 // same picture row as the one above is copied from it. The cost of a paint
 // is thus that of the painted area, whatever the picture's size and zoom.
+//
+// Shadows: a sprite's palette entry 254 is no colour in the game. Its
+// blitter for shadowed sprites writes every other entry's colour, and for
+// 254 replaces the screen pixel beneath with that pixel's entry in its shade
+// table, which holds every colour with red, green and blue each multiplied
+// by 0.48 in single precision and the fraction dropped. ShadowOf is that
+// rule. The game's screen holds 5 or 6 bits a channel, so its shadows are
+// these values cut to them; the viewer keeps 8 bits, as for every colour.
 #include "app/Picture.h"
 
 #include <QMouseEvent>
@@ -13,6 +21,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -36,7 +45,16 @@ std::uint32_t PixelRgb(const std::uint8_t* bgr) {
     return (std::uint32_t(bgr[2]) << 16) | (std::uint32_t(bgr[1]) << 8) | bgr[0];
 }
 
+// The game's shade factor.
+constexpr float kShadeFactor = 0.48f;
+
 }  // namespace
+
+std::uint32_t ShadowOf(std::uint32_t behind) {
+    auto shade = [](std::uint32_t channel) { return std::uint32_t(float(channel) * kShadeFactor); };
+    return (behind & 0xFF000000u) | (shade((behind >> 16) & 0xFFu) << 16) | (shade((behind >> 8) & 0xFFu) << 8) |
+           shade(behind & 0xFFu);
+}
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);  // moves without a button end the panning
@@ -98,7 +116,18 @@ const QImage& TImage::Shown() const {
     return shown_;
 }
 
+void TImage::SetShadows(std::vector<std::uint8_t> mask, QRect where) {
+    const bool fits = !where.isEmpty() && std::size_t(where.width()) * std::size_t(where.height()) == mask.size();
+    if (!fits) mask.clear();
+    if (mask.empty() && shadows_.empty()) return;
+    shadows_ = std::move(mask);
+    shadowsAt_ = fits ? where : QRect();
+    update();
+}
+
 void TImage::Modified() {
+    shadows_.clear();
+    shadowsAt_ = QRect();
     shownStale_ = true;
     Resize();
     update();
@@ -194,6 +223,11 @@ void TImage::paintEvent(QPaintEvent* event) {
     const std::uint32_t key = RgbKey(transparentColor_);
     const std::uint32_t backdrop = 0xFF000000u | palette().color(QPalette::Window).rgb();
     const bool sameColumns = shown.width() == width;
+    const std::uint32_t shadeBackdrop = ShadowOf(backdrop);
+    const std::uint32_t shadeLight = ShadowOf(kCheckerLight);
+    const std::uint32_t shadeDark = ShadowOf(kCheckerDark);
+    // Shadow pixels show the checkerboard whenever it is on.
+    const bool checkered = checker || (!shadows_.empty() && checkerboard_);
     int lastRow = -1;
     int lastChecker = -1;
     for (int j = 0; j < area.height(); ++j) {
@@ -201,7 +235,7 @@ void TImage::paintEvent(QPaintEvent* event) {
         const int row = int(std::int64_t(dy) * height / shown.height());
         const int checkerRow = (dy >> kCheckerShift) & 1;
         std::uint32_t* dst = strip_.data() + std::size_t(j) * std::size_t(across);
-        if (row == lastRow && (!checker || checkerRow == lastChecker)) {
+        if (row == lastRow && (!checkered || checkerRow == lastChecker)) {
             std::memcpy(dst, dst - across, std::size_t(across) * sizeof(std::uint32_t));
             continue;
         }
@@ -215,14 +249,29 @@ void TImage::paintEvent(QPaintEvent* event) {
             for (int i = 0; i < across; ++i)
                 dst[i] = 0xFF000000u | PixelRgb(src + 3 * columns_[static_cast<std::size_t>(i)]);
         }
-        if (!seeThrough) continue;
+        if (seeThrough) {
+            for (int i = 0; i < across; ++i) {
+                if ((dst[i] & 0xFFFFFFu) != key) continue;
+                if (checker) {
+                    const int square = (((area.left() + i) >> kCheckerShift) & 1) ^ checkerRow;
+                    dst[i] = square ? kCheckerDark : kCheckerLight;
+                } else {
+                    dst[i] = backdrop;
+                }
+            }
+        }
+        if (shadows_.empty() || row < shadowsAt_.top() || row > shadowsAt_.bottom()) continue;
+        const std::uint8_t* shadowRow =
+            shadows_.data() + std::size_t(row - shadowsAt_.top()) * std::size_t(shadowsAt_.width());
         for (int i = 0; i < across; ++i) {
-            if ((dst[i] & 0xFFFFFFu) != key) continue;
-            if (checker) {
+            const int column = sameColumns ? area.left() + i : columns_[static_cast<std::size_t>(i)];
+            if (column < shadowsAt_.left() || column > shadowsAt_.right() || !shadowRow[column - shadowsAt_.left()])
+                continue;
+            if (checkerboard_) {
                 const int square = (((area.left() + i) >> kCheckerShift) & 1) ^ checkerRow;
-                dst[i] = square ? kCheckerDark : kCheckerLight;
+                dst[i] = square ? shadeDark : shadeLight;
             } else {
-                dst[i] = backdrop;
+                dst[i] = shadeBackdrop;
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
@@ -36,7 +37,8 @@ public:
     // A picture without a transparent colour of its own (a BMP, a pasted
     // picture) takes that of its bottom-left pixel.
     void TakeBottomLeftTransparentColor();
-    // The bitmap changed: repaint it and take its (zoomed) size.
+    // The bitmap changed: repaint it and take its (zoomed) size. The
+    // shadows go with the old picture.
     void Modified();
     // The whole bitmap as painted at factor 1, with transparency applied;
     // converted when asked for and kept until the bitmap or the transparency
@@ -61,6 +63,15 @@ public:
     // behind the control.
     void SetCheckerboard(bool on);
     bool Checkerboard() const { return checkerboard_; }
+
+    // The shadow pixels of the picture, drawn as the game draws a shadow:
+    // what lies behind (the checkerboard when it is on, else the colour
+    // behind the control) darkened by ShadowOf. `mask` holds one byte a
+    // pixel of the rectangle `where` of the bitmap, rows top first, not 0 for
+    // a shadow. Set after Modified(); an empty mask, or one that does not
+    // fit the rectangle, is none.
+    void SetShadows(std::vector<std::uint8_t> mask, QRect where);
+    bool HasShadows() const { return !shadows_.empty(); }
 
 signals:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -90,4 +101,10 @@ private:
     bool fit_ = false;
     QSize fitBox_;
     bool checkerboard_ = false;
+    std::vector<std::uint8_t> shadows_;
+    QRect shadowsAt_;
 };
+
+// What the game makes of the colour (0xAARRGGBB) behind a shadow pixel: each
+// of red, green and blue times 0.48, the fraction dropped; alpha stays.
+std::uint32_t ShadowOf(std::uint32_t behind);

@@ -61,6 +61,9 @@ std::vector<TSettingKey> MakeKeys() {
         {.key = viewkey::kWindowGeometry, .section = "Main", .type = T::kString, .string = &TSettings::WindowGeometry},
         {.key = viewkey::kGalleryCellSize, .section = "Main", .type = T::kInteger, .fallback = 128, .low = 64,
          .high = 256, .number = &TSettings::GalleryCellSize},
+        {.key = viewkey::kGameShadows, .section = "Main", .type = T::kBool, .flag = &TSettings::GameShadows},
+        {.key = viewkey::kSoldierPalettes, .section = "Main", .type = T::kString,
+         .string = &TSettings::SoldierPalettes},
     };
     return keys;
 }

@@ -26,6 +26,8 @@ inline constexpr char kRememberRecent[] = "RememberRecent";  // bool, default 0
 inline constexpr char kRecentFiles[] = "RecentFiles";        // paths joined by "|", newest first
 inline constexpr char kWindowGeometry[] = "WindowGeometry";  // "left,top,width,height"
 inline constexpr char kGalleryCellSize[] = "GalleryCellSize";  // pixels 64..256, default 128
+inline constexpr char kGameShadows[] = "GameShadows";          // bool, default 0
+inline constexpr char kSoldierPalettes[] = "SoldierPalettes";  // path of the ja2pal.dat last chosen
 }  // namespace viewkey
 
 // The most files File > Recent Files remembers.
@@ -54,6 +56,9 @@ struct TSettings {
     std::string WindowGeometry;
     // The gallery's.
     int GalleryCellSize = 128;
+    // The game's drawing: shadows, and the file of the soldiers' colour sets.
+    bool GameShadows = false;
+    std::string SoldierPalettes;
 };
 
 // The one instance of the run.

@@ -6,10 +6,14 @@
 // otherwise:
 //   - a zoom step (factor 1 to 2 and back, on the sheet of all pages);
 //   - a file step in "All pages in one" mode (two copies of the font);
-//   - one frame of page playback.
+//   - one frame of page playback;
+//   - the file step with Soldier Colours (four colour sets) on, alone and
+//     with Game Shadows.
 // Beside the file step runs the same step with the whole sheet converted
 // for painting, as every step did before painting took only the part on
-// screen: the ratio of the two is measured in this one run.
+// screen, and beside the step with the game's drawing the same step in a
+// window with both off: the ratios of each pair are measured in this one
+// run, the two steps taking turns.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,8 +33,15 @@
 #include "Inputs.h"
 #include "Ratio.h"
 #include "app/MainFrm.h"
+#include "app/SoldierColoursFrm.h"
 #include "app/Ui.h"
 #include "settings/Settings.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <fstream>
 
 using bench::Median;
 using bench::Seconds;
@@ -45,6 +56,10 @@ struct TFigure {
     std::string what;
     double seconds = 0;
     double yardstick = 0;  // 0: none
+    // What the yardstick is; true when it is the plain step that the
+    // figure adds work to (the ratio then says how much slower the figure is).
+    std::string yardstickName = "whole-sheet conversion";
+    bool yardstickIsPlain = false;
 };
 
 std::vector<TFigure>& Figures() {
@@ -147,6 +162,86 @@ void BM_ViewerFileStepSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerFileStepSheet)->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// A ja2pal.dat of four ranges of 16 entries (hair, skin, vest, trousers as
+// the game lays them out), two sets each.
+std::string ColourSets() {
+    const std::string path = bench::Scratch() / "ja2pal.dat";
+    std::vector<std::uint8_t> b = {4, 0, 0, 0, 2, 2, 2, 2};
+    for (int r = 0; r < 4; ++r) {
+        b.push_back(std::uint8_t(16 + 16 * r));
+        b.push_back(std::uint8_t(31 + 16 * r));
+    }
+    b.insert(b.end(), {8, 0, 0, 0});
+    for (int set = 0; set < 8; ++set) {
+        b.push_back(std::uint8_t(set / 2));
+        std::string name = "SET" + std::to_string(set);
+        name.resize(30, '\0');
+        b.insert(b.end(), name.begin(), name.end());
+        b.push_back(16);
+        for (int c = 0; c < 16; ++c) b.insert(b.end(), {std::uint8_t(set * 30), std::uint8_t(c * 16), 99});
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return path;
+}
+
+// The desktop answering the Soldier Colours dialog with the second set of
+// each range of `sets`.
+class TColoursDesktop : public TUi {
+public:
+    explicit TColoursDesktop(std::string sets) : sets_(std::move(sets)) { SetUi(this); }
+    ~TColoursDesktop() override { SetUi(nullptr); }
+    int ShowModal(QDialog* dialog) override {
+        auto* form = qobject_cast<TSoldierColoursForm*>(dialog);
+        if (!form) return QDialog::Rejected;
+        form->SetsButton->setChecked(true);
+        form->SetsFile->setText(QString::fromStdString(sets_));
+        form->ReadSets();
+        for (QComboBox* combo : form->RangeSets) combo->setCurrentIndex(2);
+        return QDialog::Accepted;
+    }
+
+private:
+    std::string sets_;
+};
+
+void BM_ViewerFileStepGameDrawing(benchmark::State& state) {
+    auto plainForm = Window(true);
+    auto gameForm = Window(true);
+    for (TMainForm* form : {plainForm.get(), gameForm.get()})
+        if (form->OpenPath(FontFolder() + "/a.sti") != rc::kOk) state.SkipWithError("the font does not open");
+    {
+        const TColoursDesktop desktop(ColourSets());
+        gameForm->SoldierColours->trigger();
+    }
+    const bool shadows = state.range(0) != 0;
+    if (!gameForm->SoldierColours->isChecked()) state.SkipWithError("the colours did not turn on");
+    std::vector<double> on, off;
+    bool subjectFirst = true;
+    for (auto _ : state) {
+        // The switch lives in the settings that both windows share.
+        auto plain = [&] {
+            Settings().GameShadows = false;
+            return Step([&] { plainForm->Step(TStepUnit::kFile, TStepTo::kNext); });
+        };
+        auto game = [&] {
+            Settings().GameShadows = shadows;
+            return Step([&] { gameForm->Step(TStepUnit::kFile, TStepTo::kNext); });
+        };
+        if (subjectFirst) {
+            on.push_back(game());
+            off.push_back(plain());
+        } else {
+            off.push_back(plain());
+            on.push_back(game());
+        }
+        subjectFirst = !subjectFirst;
+    }
+    Settings().GameShadows = false;
+    Record(state, {shadows ? "file step, colours and shadows on" : "file step, colours on", Median(on), Median(off),
+                   "both off", true});
+}
+BENCHMARK(BM_ViewerFileStepGameDrawing)->Arg(0)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond);
+
 void BM_ViewerAnimationFrame(benchmark::State& state) {
     auto form = Window(false);
     if (form->OpenPath(FontFolder() + "/a.sti") != rc::kOk) state.SkipWithError("the font does not open");
@@ -176,9 +271,13 @@ int main(int argc, char** argv) {
     for (const TFigure& f : Figures()) {
         std::string beside;
         if (f.yardstick > 0) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "whole-sheet conversion %.2f ms: %.2f x slower", f.yardstick * 1000,
-                          f.yardstick / f.seconds);
+            char buf[128];
+            if (f.yardstickIsPlain)
+                std::snprintf(buf, sizeof buf, "%s %.2f ms: this %.2f x that", f.yardstickName.c_str(),
+                              f.yardstick * 1000, f.seconds / f.yardstick);
+            else
+                std::snprintf(buf, sizeof buf, "%s %.2f ms: %.2f x slower", f.yardstickName.c_str(),
+                              f.yardstick * 1000, f.yardstick / f.seconds);
             beside = buf;
         }
         std::printf("%-34s %9.3f %10.2f%s  %s\n", f.what.c_str(), f.seconds * 1000, f.seconds / kFrameBudget,
