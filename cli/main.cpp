@@ -74,10 +74,11 @@ rc List(const std::vector<std::string>& args) {
     return IsLibraryFile(args[0]) ? ListSlf(args[0]) : ListSti(args[0]);
 }
 
-// info FILE.sti
+// info FILE.sti, info FILE.jsd
 rc Info(const std::vector<std::string>& args) {
     if (args.size() != 1) return Usage("info takes one STI file");
     if (IsLibraryFile(args[0])) return Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)");
+    if (SameText(ExtractFileExt(args[0], "/\\"), ".jsd")) return InfoJsd(args[0]);
     return InfoSti(args[0]);
 }
 
@@ -192,6 +193,8 @@ int main(int argc, char** argv) {
             status = DeleteCommand(args);
         else if (command == "create")
             status = CreateCommand(args);
+        else if (command == "check")
+            status = CheckCommand(args);
         else
             return ExitStatus(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {
