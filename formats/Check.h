@@ -81,6 +81,14 @@ TFindings CheckLibrary(TInFile& file, std::vector<TLibraryEntry>& entries);
 TNeighbourReader LibraryNeighbours(TInFile& file, const std::vector<TLibraryEntry>& entries,
                                    const std::string& entryName);
 
+// The findings for a file on disk, with the files of its folder beside it
+// (CheckPaths.cpp); a file that cannot be read gives an error saying so.
+TFindings CheckPath(const std::string& path);
+// The findings for the current entry of `listedName` in the library at
+// `library` (none when it has no such entry, whose problems are the
+// library's).
+TFindings CheckLibraryEntry(const std::string& library, const std::string& listedName);
+
 // "error" or "warning".
 const char* SeverityWord(TSeverity severity);
 // Whether any finding is an error.
