@@ -4,20 +4,24 @@
 //
 // The rules are those of formats/Check.h. Every file is one task; a
 // library is one task of its own that checks its entries one after another
-// through one opening of it. Tasks run on one thread a core, counted off an
-// atomic counter, and their findings are printed in the order the paths
-// were given and found: one line a problem ("PATH: error: TEXT"), then the
+// through one opening of it. Folders are searched on one thread a core
+// (SearchFolders), then the tasks run on as many, counted off an atomic
+// counter, and their findings are printed in the order the paths were
+// given, by name below a folder: one line a problem ("PATH: error: TEXT"), then the
 // count of files, errors and warnings. --json gives the same as one JSON
 // object. The exit status is rc::kCheckFoundErrors when any file has an
 // error.
 #include <nlohmann/json.hpp>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +43,7 @@ struct TChecked {
 };
 
 struct TTask {
+    std::size_t given = 0;  // which PATH of the command line found it
     std::string path;
     bool library = false;
     std::shared_ptr<const TNeighbourReader> neighbours;  // the files of its folder
@@ -97,6 +102,12 @@ void CheckOneLibrary(TTask& task) {
 void RunTasks(std::vector<TTask>& tasks, int jobs) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
+        // A table of descriptors of the worker's own: opening and closing
+        // thousands of small files on many threads otherwise waits on the
+        // lock of the process's one table. Every file a task opens is
+        // closed before the task ends, and a table the call cannot unshare
+        // leaves the shared one.
+        unshare(CLONE_FILES);
         for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tasks.size();) {
             if (tasks[i].library)
                 CheckOneLibrary(tasks[i]);
@@ -106,9 +117,72 @@ void RunTasks(std::vector<TTask>& tasks, int jobs) {
     };
     const int threads = static_cast<int>(std::min<std::size_t>(std::size_t(jobs), tasks.size()));
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
+    // Workers only: the calling thread keeps the process's table.
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
+}
+
+// The files below the folders `roots` (each with the index of its PATH),
+// found on `jobs` threads: each lists one folder at a time, and the folders
+// it finds go back to be listed by any. A folder's reader of its files for
+// the rules is made of that listing.
+std::vector<TTask> SearchFolders(const std::vector<std::pair<std::size_t, std::string>>& roots, int jobs) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::size_t, std::string>> pending(roots);
+    std::vector<TTask> found;
+    int listing = 0;
+    auto work = [&] {
+        unshare(CLONE_FILES);  // as in RunTasks
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !pending.empty() || listing == 0; });
+            if (pending.empty()) return;
+            const std::size_t given = pending.back().first;
+            const std::string dir = std::move(pending.back().second);
+            pending.pop_back();
+            ++listing;
+            lock.unlock();
+            std::vector<std::string> files, subfolders;
+            std::vector<TTask> tasks;
+            std::error_code ec;
+            for (fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+                 !ec && it != end; it.increment(ec)) {
+                std::error_code e;
+                if (it->is_directory(e))
+                    subfolders.push_back(it->path().string());
+                else if (it->is_regular_file(e))
+                    files.push_back(it->path().string());
+            }
+            if (ec) {
+                TTask failed;
+                failed.given = given;
+                failed.path = dir;
+                failed.results.push_back({dir, CannotRead("cannot search the folder: " + ec.message())});
+                tasks.push_back(std::move(failed));
+            }
+            auto neighbours = std::make_shared<const TNeighbourReader>(FolderNeighbours(files));
+            for (std::string& f : files) {
+                const std::string name = f.substr(f.rfind('/') + 1);
+                if (!CheckKindOf(name) && !IsLibraryName(name)) continue;
+                TTask task;
+                task.given = given;
+                task.library = IsLibraryName(name);
+                if (!task.library) task.neighbours = neighbours;
+                task.path = std::move(f);
+                tasks.push_back(std::move(task));
+            }
+            lock.lock();
+            for (TTask& t : tasks) found.push_back(std::move(t));
+            for (std::string& f : subfolders) pending.emplace_back(given, std::move(f));
+            --listing;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < jobs; ++t) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+    return found;
 }
 
 std::string Counted(std::size_t n, const char* one, const char* many) {
@@ -143,45 +217,35 @@ rc CheckCommand(const std::vector<std::string>& args) {
     if (paths.empty()) return usage("check needs at least one file, folder or SLF library");
 
     std::vector<TTask> tasks;
+    std::vector<std::pair<std::size_t, std::string>> roots;
     std::map<std::string, std::shared_ptr<const TNeighbourReader>> folders;
-    auto neighboursOf = [&folders](const fs::path& file) {
-        const std::string folder = file.parent_path().string();
-        auto& reader = folders[folder];
-        if (!reader) reader = std::make_shared<const TNeighbourReader>(FolderNeighbours(folder));
-        return reader;
-    };
-    for (const std::string& path : paths) {
+    for (std::size_t given = 0; given < paths.size(); ++given) {
+        const std::string& path = paths[given];
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
-            std::vector<fs::path> found;
-            fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
-            for (; !ec && it != end; it.increment(ec)) {
-                std::error_code e;
-                const std::string name = it->path().filename().string();
-                if (it->is_regular_file(e) && (CheckKindOf(name) || IsLibraryName(name))) found.push_back(it->path());
-            }
-            if (ec) {
-                TTask failed;
-                failed.path = path;
-                failed.results.push_back({path, CannotRead("cannot search the folder: " + ec.message())});
-                tasks.push_back(std::move(failed));
-            }
-            std::sort(found.begin(), found.end());
-            for (const fs::path& f : found) {
-                TTask task;
-                task.path = f.string();
-                task.library = IsLibraryName(task.path);
-                if (!task.library) task.neighbours = neighboursOf(f);
-                tasks.push_back(std::move(task));
-            }
-        } else {
-            TTask task;
-            task.path = path;
-            task.library = IsLibraryName(path);
-            if (!task.library) task.neighbours = neighboursOf(fs::path(path));
-            tasks.push_back(std::move(task));
+            roots.emplace_back(given, path);
+            continue;
         }
+        TTask task;
+        task.given = given;
+        task.path = path;
+        task.library = IsLibraryName(path);
+        if (!task.library) {
+            const std::string folder = ExtractFileDir(path);
+            auto& reader = folders[folder];
+            if (!reader) reader = std::make_shared<const TNeighbourReader>(FolderNeighbours(folder));
+            task.neighbours = reader;
+        }
+        tasks.push_back(std::move(task));
     }
+    if (!roots.empty()) {
+        std::vector<TTask> found = SearchFolders(roots, jobs);
+        for (TTask& t : found) tasks.push_back(std::move(t));
+    }
+    // In the order the paths were given, and by name below a folder.
+    std::stable_sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) {
+        return a.given != b.given ? a.given < b.given : a.path < b.path;
+    });
     // A task that already failed (a folder that cannot be searched) has its
     // result; the others are run.
     std::vector<TTask> run;

@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "formats/FileIo.h"
 #include "formats/Jsd.h"
@@ -231,12 +232,37 @@ std::string StructureCountProblem(const std::string& jsdName, std::span<const st
 
 TNeighbourReader FolderNeighbours(const std::string& folder) {
     namespace fs = std::filesystem;
-    auto names = std::make_shared<std::map<std::string, std::string>>();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code kind;
-        if (it->is_regular_file(kind)) names->emplace(Lower(it->path().filename().string()), it->path().string());
-    }
+    // Listed by the first call, on whichever thread makes it: a folder's
+    // files are checked on many threads, and the listing is theirs to share.
+    struct TListing {
+        std::once_flag listed;
+        std::unordered_map<std::string, std::string> names;
+    };
+    auto listing = std::make_shared<TListing>();
+    const std::string dir = folder.empty() ? "." : folder;
+    return [listing, dir](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+        std::call_once(listing->listed, [&] {
+            std::error_code ec;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                std::error_code kind;
+                if (it->is_regular_file(kind))
+                    listing->names.emplace(Lower(it->path().filename().string()), it->path().string());
+            }
+        });
+        const auto found = listing->names.find(Lower(name));
+        if (found == listing->names.end()) return std::nullopt;
+        TInFile file;
+        if (!file.Open(found->second, false)) return std::nullopt;
+        std::vector<std::uint8_t> bytes = file.ReadAt(0, file.Size());
+        if (file.Failed()) return std::nullopt;
+        return bytes;
+    };
+}
+
+TNeighbourReader FolderNeighbours(const std::vector<std::string>& files) {
+    auto names = std::make_shared<std::unordered_map<std::string, std::string>>();
+    names->reserve(files.size());
+    for (const std::string& f : files) names->emplace(Lower(ExtractFileName(f)), f);
     return [names](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
         const auto found = names->find(Lower(name));
         if (found == names->end()) return std::nullopt;

@@ -62,8 +62,11 @@ std::string StructureFileName(const std::string& imageName);
 std::string StructureCountProblem(const std::string& jsdName, std::span<const std::uint8_t> jsd, int pages);
 
 // A reader of the files in `folder` (letter case ignored, as the game
-// finds them). The folder is listed when the reader is made.
+// finds them). The folder is listed by the reader's first call; copies of
+// the reader share that listing, and may be called on several threads.
 TNeighbourReader FolderNeighbours(const std::string& folder);
+// The same for a folder already listed: the paths of its files.
+TNeighbourReader FolderNeighbours(const std::vector<std::string>& files);
 
 // A library's entries that CheckLibrary hands out to be checked as files.
 struct TLibraryEntry {
