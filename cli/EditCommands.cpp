@@ -82,7 +82,8 @@ std::string CountingStructureFile(const std::string& path, int pagesBefore, std:
 // structure file beside the image counts its pages and `force` is not
 // given; with `force`, a warning.
 rc StructureGuard(const std::string& path, int pagesBefore, int pagesAfter, bool force) {
-    if (pagesAfter == pagesBefore) return rc::kOk;
+    // An image inside a library is refused by the Save, as ever.
+    if (pagesAfter == pagesBefore || IsLibrarySource(path)) return rc::kOk;
     std::uint16_t structures = 0;
     const std::string jsd = CountingStructureFile(path, pagesBefore, structures);
     if (jsd.empty()) return rc::kOk;
