@@ -262,6 +262,9 @@ public:
     QMenu* RecentMenu = nullptr;  // in the File menu while RememberRecent is on
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusLine = nullptr;
+    // What check finds in the file on screen (formats/Check.h), at the
+    // status bar's right; empty for a file without problems.
+    QLabel* StatusCheck = nullptr;
     TPaletteForm* PaletteForm = nullptr;
     QTimer* AnimationTimer = nullptr;
 
@@ -300,6 +303,13 @@ private:
     // palette when it is a palette PNG; its bitmap is the picture's).
     TPictureFile shownPicture_;
     rc failedResult_ = rc::kOk;  // the result of the last failed open, rc::kOk after a success
+    // The file of the item last shown ("LIB.slf" + entry for a library's),
+    // and the one whose findings StatusCheck shows: checked when the status
+    // bar is visible and the two differ.
+    std::string checkLibrary_, checkName_;
+    std::string checkedLibrary_, checkedName_;
+    bool checked_ = false;
+    void UpdateCheck();
     // Playback: the box that holds every page at its offsets.
     QRect animationBox_;
     // Playback of an animation whose per-page records mark its directions:

@@ -39,6 +39,13 @@ void TMainForm::CreateOptions() {
     StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusLine->setMinimumWidth(0);
     StatusBar->addWidget(StatusLine, 1);
+    StatusCheck = new QLabel(StatusBar);
+    StatusCheck->setObjectName(QStringLiteral("StatusCheck"));
+    StatusCheck->setFocusPolicy(Qt::NoFocus);
+    StatusCheck->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusCheck->setMinimumWidth(0);
+    StatusCheck->hide();
+    StatusBar->addWidget(StatusCheck, 1);
     setStatusBar(StatusBar);
     StatusBar->hide();
 

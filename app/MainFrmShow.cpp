@@ -109,6 +109,9 @@ rc TMainForm::ShowItem() {
     if (ItemIndex < 0 || ItemIndex >= Items->Count()) return rc::kNoItem;
     const std::string name = Items->Strings(ItemIndex);
     rc r = rc::kOk;
+    // What check is to look at when the status bar shows (pictures: none).
+    checkName_ = Mode == mode::kPictureFolder ? std::string() : name;
+    checkLibrary_ = Mode == mode::kLibrary ? SlfLibrary->FileName : std::string();
     if (Mode == mode::kPictureFolder) {
         Image->SetTransparent(false);
         TPictureFile picture;

@@ -3,6 +3,8 @@
 // indexed page, its colour), the page's size and offsets and the zoom; after
 // an open that failed, the result in words. The palette window shows the
 // palette of the image on screen and outlines the entry under the pointer.
+// At the status bar's right, the problems velmora-cli check finds in the
+// file on screen, in its words (formats/Check.h).
 #include <QAction>
 #include <QCursor>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "settings/Settings.h"
 #include "app/PaletteFrm.h"
 #include "app/Ui.h"
+#include "formats/Check.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
 #include "formats/StiPixels.h"
@@ -151,5 +154,24 @@ void TMainForm::UpdateStatus() {
         }
         PaletteForm->SetMarked(index);
     }
-    if (StatusBar->isVisibleTo(this)) StatusLine->setText(StatusText());
+    if (StatusBar->isVisibleTo(this)) {
+        StatusLine->setText(StatusText());
+        UpdateCheck();
+    }
+}
+
+void TMainForm::UpdateCheck() {
+    if (checked_ && checkedName_ == checkName_ && checkedLibrary_ == checkLibrary_) return;
+    checked_ = true;
+    checkedName_ = checkName_;
+    checkedLibrary_ = checkLibrary_;
+    TFindings findings;
+    if (!checkName_.empty())
+        findings = checkLibrary_.empty() ? CheckPath(checkName_) : CheckLibraryEntry(checkLibrary_, checkName_);
+    QStringList lines;
+    for (const TFinding& f : findings)
+        lines << QString::fromLatin1(SeverityWord(f.severity)) + QStringLiteral(": ") + QString::fromStdString(f.text);
+    StatusCheck->setText(lines.join(kSeparator));
+    StatusCheck->setToolTip(lines.join(QLatin1Char('\n')));
+    StatusCheck->setVisible(!lines.isEmpty());
 }

@@ -138,3 +138,16 @@ rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit);
 rc ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).
 rc CreateCommand(const std::vector<std::string>& args);
+// check (CheckCommand.cpp): what the game would refuse or misread in files,
+// folders and libraries; rc::kCheckFoundErrors when a file has an error.
+rc CheckCommand(const std::vector<std::string>& args);
+// The bytes of a file named on the command line: a path, or LIB.slf:ENTRY
+// (the current entry of that listed or bare name). False, with `why`, when
+// it cannot be read (CheckSources.cpp).
+bool ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes, std::string& why);
+// The structure file beside the image `source` names (a path, or
+// LIB.slf:ENTRY for the entry of that name with ".jsd"): its name as a
+// command line gives it and its bytes; false when there is none.
+bool StructureFileOf(const std::string& source, std::string& jsdName, std::vector<std::uint8_t>& bytes);
+// info FILE.jsd (InfoCommands.cpp).
+rc InfoJsd(const std::string& source);

@@ -1,5 +1,11 @@
 // velmora-cli add and delete: edit an STI image and write it back.
 //
+// A tileset image has a structure file beside it (formats/Jsd.h) that counts
+// one structure a page; the game refuses the pair once the counts differ. An
+// edit that would change the number of pages of an image whose structure
+// file counts them is refused, naming the file, and nothing is written;
+// --force makes it anyway, with a warning.
+//
 // The options are read as TSti::Add reads its argument vector (a number that
 // is not an integer gives rc::kBadNumber once the image has opened) and go
 // to TSti::AddPictures, which also knows whether --offset was given: only
@@ -12,6 +18,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "formats/Jsd.h"
 #include "formats/Sti.h"
 #include "platform/Files.h"
 #include "platform/NameList.h"
@@ -61,6 +68,36 @@ rc UnderEditLock(const std::string& path, const std::function<rc()>& edit) {
     return edit();
 }
 
+// The structure file beside `path` when it counts the image's `pagesBefore`
+// pages: its name, else "".
+std::string CountingStructureFile(const std::string& path, int pagesBefore, std::uint16_t& structures) {
+    std::string jsdName;
+    std::vector<std::uint8_t> bytes;
+    if (!StructureFileOf(path, jsdName, bytes) || !JsdStructureCount(bytes, structures)) return {};
+    return structures == pagesBefore ? jsdName : std::string();
+}
+
+// Whether an edit that leaves `pagesAfter` of `pagesBefore` pages may be
+// written: rc::kOk, or rc::kStructureFileCounts (with a complaint) when the
+// structure file beside the image counts its pages and `force` is not
+// given; with `force`, a warning.
+rc StructureGuard(const std::string& path, int pagesBefore, int pagesAfter, bool force) {
+    // An image inside a library is refused by the Save, as ever.
+    if (pagesAfter == pagesBefore || IsLibrarySource(path)) return rc::kOk;
+    std::uint16_t structures = 0;
+    const std::string jsd = CountingStructureFile(path, pagesBefore, structures);
+    if (jsd.empty()) return rc::kOk;
+    const std::string counts = "the structure file " + jsd + " counts " + std::to_string(structures) +
+                               " structures, one for each page; with " + std::to_string(pagesAfter) +
+                               " pages the game stops with \"Structure file error\"";
+    if (!force) {
+        Complain(path, counts + "; nothing was written (--force edits anyway)");
+        return rc::kStructureFileCounts;
+    }
+    Complain(path, "warning: " + counts + " until it is made again for the new pages");
+    return rc::kOk;
+}
+
 bool FitsOffset(std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
 }  // namespace
@@ -71,7 +108,7 @@ void SetEditLockWait(int ms) { editLockWaitMs = ms; }
 rc AddCommand(const std::vector<std::string>& args) {
     std::string file;
     std::vector<std::string> pictures;
-    bool byName = false, nearest = false;
+    bool byName = false, nearest = false, force = false;
     bool haveOffset = false, haveTransparent = false;
     std::string offset[2] = {"0", "0"};
     std::string transparent[3] = {"-1", "-1", "-1"};
@@ -93,6 +130,8 @@ rc AddCommand(const std::vector<std::string>& args) {
                 byName = true;
             } else if (a == "-a") {
                 nearest = true;
+            } else if (a == "--force") {
+                force = true;
             } else if (a == "-ma" || a == "-am") {
                 byName = nearest = true;
             } else if (a == "--offset") {
@@ -137,14 +176,26 @@ rc AddCommand(const std::vector<std::string>& args) {
         options.offsetY = static_cast<std::int16_t>(y);
         TNameList files;
         for (const std::string& p : pictures) files.Add(p);
-        const rc result = sti.AddPictures(files, options);
+        const int pagesBefore = sti.Pages.Count();
+        rc result = sti.AddPictureFiles(files, options);
+        if (result == rc::kOk) result = StructureGuard(file, pagesBefore, sti.Pages.Count(), force);
+        if (result == rc::kStructureFileCounts) return result;
+        if (result == rc::kOk) result = sti.Save(std::string());
         if (result == rc::kOk) NoteUnmatched(sti, "-a matches the nearest colour");
         return Finish(file, result, &sti);
     });
 }
 
-// delete FILE.sti PAGE ...
-rc DeleteCommand(const std::vector<std::string>& args) {
+// delete FILE.sti [--force] PAGE ...
+rc DeleteCommand(const std::vector<std::string>& words) {
+    bool force = false;
+    std::vector<std::string> args;
+    for (const std::string& w : words) {
+        if (w == "--force")
+            force = true;
+        else
+            args.push_back(w);
+    }
     if (args.empty()) {
         Complain("delete", "needs an STI file");
         return kUsage;
@@ -154,9 +205,13 @@ rc DeleteCommand(const std::vector<std::string>& args) {
         TSti sti;
         const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
-        TNameList names;
-        for (std::size_t i = 1; i < args.size(); ++i) names.Add(args[i]);
-        return Finish(file, sti.Delete(names), &sti);
+        const int pagesBefore = sti.Pages.Count();
+        // TSti::Delete, with the structure file's care before the Save.
+        for (std::size_t i = 1; i < args.size(); ++i)
+            if (const rc r = sti.DeletePage(args[i]); r != rc::kOk) return Finish(file, r, &sti);
+        if (args.size() > 1 && sti.Pages.Empty()) return Finish(file, rc::kNoPagesLeft, &sti);
+        if (const rc r = StructureGuard(file, pagesBefore, sti.Pages.Count(), force); r != rc::kOk) return r;
+        return Finish(file, sti.Save(std::string()), &sti);
     });
 }
 

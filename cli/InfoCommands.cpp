@@ -13,6 +13,8 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "formats/Check.h"
+#include "formats/Jsd.h"
 #include "formats/RecordJson.h"
 #include "formats/Slf.h"
 #include "formats/StiLayout.h"
@@ -92,6 +94,20 @@ std::string InfoText(const TSti& sti, const std::string& source) {
          Format("red %u, green %u, blue %u", h[kChannelBitsAt], h[kChannelBitsAt + 1], h[kChannelBitsAt + 2]));
     line("Pixel bits:", std::to_string(h[kPixelBitsAt]));
     line("Page records:", RecordsText(sti));
+    // The structure file of a tileset image, when one lies beside it.
+    std::string jsdName;
+    std::vector<std::uint8_t> jsdBytes;
+    if (StructureFileOf(source, jsdName, jsdBytes)) {
+        std::uint16_t structures = 0;
+        if (!JsdStructureCount(jsdBytes, structures))
+            line("Structure file:", jsdName + ": " + ResultMessage(rc::kNotJsd));
+        else if (structures == sti.PageCount())
+            line("Structure file:", jsdName + Format(": %u structures, one for each page", structures));
+        else
+            line("Structure file:", jsdName + Format(": %u structures, the image has %d pages (the game stops with "
+                                                     "\"Structure file error\")",
+                                                     structures, sti.PageCount()));
+    }
     out += "\n";
     const bool records = sti.HasPageRecords();
     out += Format("%-40s%-10s%-6s%-7s%-6s%-6s", "Page", "Stored", "Width", "Height", "DispX", "DispY");
@@ -168,7 +184,58 @@ rc PrintJson(const nlohmann::ordered_json& doc) {
     return rc::kOk;
 }
 
+std::string JsdText(const TJsd& jsd, const std::string& source) {
+    std::string out;
+    auto line = [&out](const char* label, const std::string& value) {
+        out += Format("%-16s%s\n", label, value.c_str());
+    };
+    line("File:", source);
+    line("Structures:", Format("%u (one for each page of its image)", jsd.Structures));
+    line("Flags:", Format("0x%02X (%s)", jsd.Flags, JsdHeaderFlagsText(jsd.Flags).c_str()));
+    line("Stored:", Format("%u structures in %u bytes of structure data", jsd.StructuresStored,
+                           jsd.StructureDataSize));
+    line("Tile locations:", std::to_string(jsd.TileLocationsStored));
+    for (std::size_t i = 0; i < jsd.StructureList.size(); ++i) {
+        const TJsdStructure& s = jsd.StructureList[i];
+        out += Format("\nStructure %zu: number %u, %u %s\n", i, s.Number, s.TileCount,
+                      s.TileCount == 1 ? "tile" : "tiles");
+        out += Format("  Flags:         0x%08X (%s)\n", s.Flags, JsdStructureFlagsText(s.Flags).c_str());
+        out += Format("  Armour %u, hit points %u, density %u, wall orientation %u\n", s.Armour, s.HitPoints,
+                      s.Density, s.WallOrientation);
+        out += Format("  Destruction partner %d, partner delta %d, z tile offset %d, %d\n", s.DestructionPartner,
+                      s.PartnerDelta, s.ZTileOffsetX, s.ZTileOffsetY);
+        for (std::size_t t = 0; t < s.Tiles.size(); ++t) {
+            const TJsdTile& tile = s.Tiles[t];
+            out += Format("  Tile %zu: position %d from the base (x %d, y %d), flags %s, vehicle hit location %u\n", t,
+                          tile.PositionFromBase, tile.X, tile.Y, JsdTileFlagsText(tile.Flags).c_str(),
+                          tile.VehicleHitLocation);
+            for (const auto& row : tile.Profile)
+                out += Format("    %3u %3u %3u %3u %3u\n", row[0], row[1], row[2], row[3], row[4]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+rc InfoJsd(const std::string& source) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!ReadSourceBytes(source, bytes, why)) {
+        Complain(source, why);
+        return rc::kCannotOpenSti;
+    }
+    TJsd jsd;
+    const rc r = ReadJsd(bytes, jsd, why);
+    if (r == rc::kNotJsd) {
+        Complain(source, ResultMessage(r));
+        return r;
+    }
+    const std::string text = JsdText(jsd, source);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (r != rc::kOk) Complain(source, why);
+    return r;
+}
 
 rc InfoSti(const std::string& source) {
     TSti sti;

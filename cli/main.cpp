@@ -21,6 +21,7 @@ const char kUsageText[] =
     "  list --json FILE           the pages (with their records) or the entries (with\n"
     "                             their states and times) as JSON\n"
     "  info FILE.sti              the header's fields in words, and the pages with their records\n"
+    "  info FILE.jsd              a structure file's header and structures, with their tiles\n"
     "  extract FILE.sti [-C DIR] [--png] [--no-limits] [PAGE ...]\n"
     "                             write the named pages (default: all) as BMP files\n"
     "                             into DIR (default: the current folder; made if missing);\n"
@@ -41,9 +42,11 @@ const char kUsageText[] =
     "                             [--recolour DAT:NAME[,NAME...]] [--with-palette FROM]\n"
     "  sheet FILE.sti --png OUT.png [--json OUT.json] [--no-limits]\n"
     "                             the sheet as a PNG file, and its frames as JSON\n"
-    "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] [--no-limits] PICTURE ...\n"
+    "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] [--no-limits] [--force] PICTURE ...\n"
     "                             add BMP or PNG pictures as pages (-m: replace the page\n"
-    "                             of the file's name; -a: nearest colour matching) and save\n"
+    "                             of the file's name; -a: nearest colour matching) and save;\n"
+    "                             --force: also when the structure file (.jsd) beside the\n"
+    "                             image counts its pages\n"
     "  create OUT.sti [--force] [--palette FROM] [--transparent R G B] [--no-limits] PICTURE ...\n"
     "  create OUT.sti [--force] [--palette FROM] [--no-limits] --sheet SHEET.png SHEET.json\n"
     "                             a new image of the pictures (or of the sheet's frames);\n"
@@ -51,7 +54,12 @@ const char kUsageText[] =
     "                             file; pictures all of one palette keep it and their indices\n"
     "  create OUT.sti [--force] --true-colour PICTURE\n"
     "                             a 16-bit picture (RGB565) of a PNG or BMP\n"
-    "  delete FILE.sti PAGE ...   delete the named pages and save\n"
+    "  delete FILE.sti [--force] PAGE ...\n"
+    "                             delete the named pages and save (--force: as for add)\n"
+    "  check [--json] PATH ...    what the game would refuse or misread in STI images,\n"
+    "                             JSD structure files and SLF libraries (files, folders\n"
+    "                             searched recursively, libraries and their entries as\n"
+    "                             LIB.slf:ENTRY): one line a problem, then a count\n"
     "  palette FILE [-o OUT]      print the 256 entries of the palette of an STI image, a\n"
     "                             palette PNG, an 8-bit BMP or a palette file, or write\n"
     "                             them as OUT: .act, .gpl (GIMP), .pal (JASC-PAL), .col\n"
@@ -91,10 +99,11 @@ rc List(const std::vector<std::string>& args) {
     return IsLibraryFile(args[0]) ? ListSlf(args[0]) : ListSti(args[0]);
 }
 
-// info FILE.sti
+// info FILE.sti, info FILE.jsd
 rc Info(const std::vector<std::string>& args) {
     if (args.size() != 1) return Usage("info takes one STI file");
     if (IsLibraryFile(args[0])) return Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)");
+    if (SameText(ExtractFileExt(args[0], "/\\"), ".jsd")) return InfoJsd(args[0]);
     return InfoSti(args[0]);
 }
 
@@ -225,6 +234,8 @@ int main(int argc, char** argv) {
             status = DeleteCommand(args);
         else if (command == "create")
             status = CreateCommand(args);
+        else if (command == "check")
+            status = CheckCommand(args);
         else if (command == "palette")
             status = PaletteCommand(args);
         else if (command == "remap")

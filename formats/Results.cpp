@@ -42,6 +42,11 @@ constexpr TResultText kResultTexts[] = {
     {rc::kRecordsMismatch, "the block of per-page records does not match the pages"},
     {rc::kNoPagesLeft, "no page would be left, and an image needs one; the file is not changed"},
     {rc::kNotLibrary, "not an SLF library"},
+    {rc::kCheckFoundErrors, "the game would refuse or misread a file"},
+    {rc::kStructureFileCounts,
+     "the structure file beside the image counts its pages, and the edit would change their number"},
+    {rc::kNotJsd, "not a structure file (it does not begin with J2SD)"},
+    {rc::kBadJsd, "the structure file holds less than its header says"},
     {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
     {rc::kNoSuchColourSet, "no colour set has that name"},
 };

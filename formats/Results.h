@@ -48,6 +48,10 @@ enum class rc : int {
     kRecordsMismatch = 201,    // the block of per-page records does not match the pages
     kNoPagesLeft = 202,        // delete: every page would be deleted; create: no page
     kNotLibrary = 203,         // the file's index or entries do not lie where a library's do
+    kCheckFoundErrors = 220,   // check: a file has a problem the game refuses or misreads
+    kStructureFileCounts = 221,  // add, delete: the structure file beside the image counts its pages
+    kNotJsd = 222,             // the data do not begin with "J2SD"
+    kBadJsd = 223,             // a structure file holds less than its header says
     kBadPaletteFile = 240,     // a palette file or the game's colour sets cannot be read as their kind
     kNoSuchColourSet = 241,    // --recolour: no colour set has the name
 };

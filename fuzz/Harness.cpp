@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "formats/Check.h"
+#include "formats/FileIo.h"
+#include "formats/Jsd.h"
 #include "formats/ColourSets.h"
 #include "formats/PaletteFiles.h"
 #include "formats/Slf.h"
@@ -101,6 +105,16 @@ void Draw(TSti& sti) {
 }  // namespace
 
 void Sti(TInput data) {
+    // check's rules, of an image and of a structure file, on the same bytes,
+    // the bytes standing for the image's structure file too.
+    const TNeighbourReader beside = [data](const std::string&) {
+        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(data.begin(), data.end()));
+    };
+    for (const char* name : {"f.sti", "f.jsd"})
+        for (const TFinding& f : CheckFile(name, data, beside)) Require(!f.text.empty());
+    TJsd jsd;
+    std::string why;
+    if (ReadJsd(data, jsd, why) == rc::kOk) Require(jsd.StructureList.size() <= jsd.StructuresStored);
     const std::string path = Fresh("f.sti", data);
     TSti sti;
     try {
@@ -116,6 +130,15 @@ void Sti(TInput data) {
 
 void Slf(TInput data) {
     const std::string path = Fresh("f.slf", data);
+    {
+        // check's library rules: the entries handed out lie in the file.
+        TInFile file;
+        if (file.Open(path, false)) {
+            std::vector<TLibraryEntry> entries;
+            (void)CheckLibrary(file, entries);
+            for (const TLibraryEntry& e : entries) Require(e.offset + e.length <= data.size());
+        }
+    }
     TSlf slf;
     if (slf.Open(path, 0) != rc::kOk) return;
     Require(static_cast<std::uint64_t>(slf.Entries.Count()) * kSlfEntrySize <= data.size());

@@ -15,10 +15,12 @@ namespace fuzz {
 
 using TInput = std::span<const std::uint8_t>;
 
-// STI: open, every page decoded (the first 64), the sheet, the listing.
+// STI: check's rules of an image and of a structure file on the bytes,
+// then open, every page decoded (the first 64), the sheet, the listing.
 void Sti(TInput data);
-// SLF: open, listing, the container's extraction and velmora-cli's, into a
-// scratch folder, and the first entries opened as STI images.
+// SLF: check's library rules, open, listing, the container's extraction and
+// velmora-cli's, into a scratch folder, and the first entries opened as STI
+// images.
 void Slf(TInput data);
 // BMP reading, and the pixel format it claims.
 void Bmp(TInput data);

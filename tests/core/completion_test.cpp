@@ -53,6 +53,7 @@ protected:
         fx::WriteFile(dir / "tiles.sti", tiles);
         fx::WriteFile(dir / "my tiles.sti", tiles);
         fx::WriteFile(dir / "Upper.STI", fx::TrueColorSti(1, 1, {0}));
+        fx::WriteFile(dir / "tiles.jsd", {0x4A, 0x32, 0x53, 0x44});
         fx::WriteFile(dir / "lib.slf", fx::Slf("gfx\\", {{"a.sti", {1}}, {"b.sti", {2}}}));
         for (const char* name : {"a.bmp", "B.BMP", "c.png", "notes.txt"}) fx::WriteText(dir / name, "x");
         std::filesystem::create_directory(dir / "sub");
@@ -72,7 +73,7 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "GeneralOptions", .words = {"--"}, .expected = {"--help", "--version"}},
         {.name = "OptionsOfAdd",
          .words = {"add", "x.sti", "-"},
-         .expected = {"--help", "--no-limits", "--offset", "--transparent", "-a", "-h", "-m"}},
+         .expected = {"--force", "--help", "--no-limits", "--offset", "--transparent", "-a", "-h", "-m"}},
         {.name = "OptionOfExtract",
          .words = {"extract", "tiles.sti", "-"},
          .expected = {"--all-states", "--help", "--no-limits", "--png", "--recolour", "--with-palette", "-C", "-h"}},
@@ -98,6 +99,9 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
          .words = {"export", "-C", "sub", "-j", "4", "tiles.sti", ""},
          .expected = {"Upper.STI", "lib.slf", "my tiles.sti", "sub", "tiles.sti"}},
         {.name = "NothingForTheJobs", .words = {"export", "-j", ""}, .expected = {}},
+        {.name = "CheckTakesEveryKindItKnows", .words = {"check", "--json", "tiles.sti", ""},
+         .expected = {"Upper.STI", "lib.slf", "my tiles.sti", "sub", "tiles.jsd", "tiles.sti"}},
+        {.name = "InfoOfAStructureFile", .words = {"info", "t"}, .expected = {"tiles.jsd", "tiles.sti"}},
         {.name = "OptionsOfExport",
          .words = {"export", "-"},
          .expected = {"--help", "--no-limits", "--png", "--recolour", "--with-palette", "-C", "-h", "-j"}},
@@ -114,7 +118,7 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "AnyFileAfterSheetPng",
          .words = {"sheet", "tiles.sti", "--png", ""},
          .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "lib.slf", "my tiles.sti", "notes.txt", "sub",
-                      "tiles.sti"}},
+                      "tiles.jsd", "tiles.sti"}},
         {.name = "SecondFileOfCreateSheet",
          .words = {"create", "new.sti", "--sheet", "c.png", "no"},
          .expected = {"notes.txt"}},
@@ -126,7 +130,7 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "AnyFileAfterWithPalette",
          .words = {"sheet", "tiles.sti", "--with-palette", ""},
          .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "lib.slf", "my tiles.sti", "notes.txt", "sub",
-                      "tiles.sti"}},
+                      "tiles.jsd", "tiles.sti"}},
         {.name = "NotAnOperandAfterRecolour",
          .words = {"extract", "tiles.sti", "--recolour", "pal.dat:HAIR", "tiles00"},
          .expected = {"tiles000.bmp", "tiles001.bmp", "tiles002.bmp", "tiles003.bmp", "tiles004.bmp",

@@ -50,6 +50,10 @@ const ResultCase kResults[] = {
     {"kRecordsMismatch", rc::kRecordsMismatch, 201},
     {"kNoPagesLeft", rc::kNoPagesLeft, 202},
     {"kNotLibrary", rc::kNotLibrary, 203},
+    {"kCheckFoundErrors", rc::kCheckFoundErrors, 220},
+    {"kStructureFileCounts", rc::kStructureFileCounts, 221},
+    {"kNotJsd", rc::kNotJsd, 222},
+    {"kBadJsd", rc::kBadJsd, 223},
     {"kBadPaletteFile", rc::kBadPaletteFile, 240},
     {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
 };

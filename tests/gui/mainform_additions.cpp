@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "app/PaletteFrm.h"
+#include "formats/Check.h"
 #include "formats/Results.h"
 #include "platform/IniFile.h"
 #include "tests/gui/mainform_fixture.h"
@@ -433,6 +434,38 @@ TEST_F(AdditionsTest, StatusBarSaysWhyAnOpenFailed) {
     // A step onto the damaged file says so too.
     form->NextBtn->click();
     EXPECT_EQ(form->StatusLine->text(), expected);
+}
+
+// The problems check finds in the file on screen, in its words, at the
+// status bar's right; nothing there for a file without problems.
+TEST_F(AdditionsTest, StatusBarShowsWhatCheckFinds) {
+    form->ShowStatusBar->trigger();
+    fx::Sti sti;
+    sti.pages = {fx::SolidPage(2, 2, 5), fx::SolidPage(2, 2, 6)};
+    sti.formatFlags = 0x38;  // the zlib flag
+    fx::Bytes bad = sti.Build();
+    fx::Put32(bad, 24, 256);
+    bad[44] = 8;
+    fx::WriteFile(Make("a-bad.sti"), bad);
+    fx::Bytes jsd(16);
+    std::memcpy(jsd.data(), "J2SD", 4);
+    fx::Put16(jsd, 4, 3);
+    fx::WriteFile(Make("a-bad.jsd"), jsd);
+    fx::Bytes good = bad;
+    good[16] = 0x28;
+    fx::WriteFile(Make("b-good.sti"), good);
+    ASSERT_EQ(form->OpenPath(dir / "a-bad.sti"), rc::kOk);
+    const TFindings found = CheckPath(dir / "a-bad.sti");
+    ASSERT_EQ(found.size(), 2u);
+    const QString expected = QString("error: ") + QString::fromStdString(found[0].text) + "    error: " +
+                             QString::fromStdString(found[1].text);
+    EXPECT_EQ(form->StatusCheck->text(), expected);
+    EXPECT_TRUE(expected.contains("zlib flag")) << expected.toStdString();
+    EXPECT_TRUE(expected.contains("a-bad.jsd counts 3 structures")) << expected.toStdString();
+    EXPECT_TRUE(form->StatusCheck->isVisibleTo(form.get()));
+    form->NextBtn->click();
+    EXPECT_EQ(form->StatusCheck->text(), "");
+    EXPECT_FALSE(form->StatusCheck->isVisibleTo(form.get()));
 }
 
 TEST_F(AdditionsTest, PaletteWindowOutlinesTheEntryUnderThePointer) {

@@ -1,0 +1,90 @@
+// The files a command line names for check's rules, info of a structure file
+// and the edits' care for it: the bytes of a path or of LIB.slf:ENTRY, and
+// the structure file beside an image, in its folder or its library.
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "formats/Check.h"
+#include "formats/FileIo.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::string Folded(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '/') c = '\\';
+    }
+    return s;
+}
+
+// The current entry that `name` names, by its listed name or its bare entry
+// name (letter case ignored, / and \ alike); nullptr when none.
+const TLibraryEntry* FindEntry(const std::vector<TLibraryEntry>& entries, const std::string& name) {
+    const std::string wanted = Folded(name);
+    for (const TLibraryEntry& e : entries) {
+        const std::string listed = Folded(e.name);
+        if (listed == wanted) return &e;
+        if (listed.size() > wanted.size() && listed.compare(listed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+            listed[listed.size() - wanted.size() - 1] == '\\')
+            return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes, std::string& why) {
+    std::string library, entry;
+    TInFile file;
+    if (!SplitLibrarySource(source, library, entry)) {
+        if (!file.Open(source, false)) {
+            why = ResultMessage(rc::kCannotOpenSti);
+            return false;
+        }
+        bytes = file.ReadAt(0, file.Size());
+    } else {
+        if (!file.Open(library, false)) {
+            why = ResultMessage(rc::kCannotOpenLibrary);
+            return false;
+        }
+        std::vector<TLibraryEntry> entries;
+        CheckLibrary(file, entries);
+        const TLibraryEntry* e = FindEntry(entries, entry);
+        if (!e) {
+            why = "the library holds no current entry of that name";
+            return false;
+        }
+        bytes = file.ReadAt(e->offset, e->length);
+    }
+    if (file.Failed()) {
+        why = "a read failed: " + file.ReadError();
+        return false;
+    }
+    return true;
+}
+
+bool StructureFileOf(const std::string& source, std::string& jsdName, std::vector<std::uint8_t>& bytes) {
+    std::string library, entry;
+    jsdName = StructureFileName(source);
+    if (!SplitLibrarySource(source, library, entry)) {
+        const std::string folder = ExtractFileDir(source);
+        const auto found = FolderNeighbours(folder.empty() ? "." : folder)(jsdName);
+        if (!found) return false;
+        bytes = *found;
+        if (!folder.empty()) jsdName = folder + "/" + jsdName;
+        return true;
+    }
+    TInFile file;
+    if (!file.Open(library, false)) return false;
+    std::vector<TLibraryEntry> entries;
+    CheckLibrary(file, entries);
+    const TLibraryEntry* e = FindEntry(entries, entry);
+    if (!e) return false;
+    const auto found = LibraryNeighbours(file, entries, e->name)(jsdName);
+    if (!found) return false;
+    bytes = *found;
+    jsdName = library + ":" + ChangeFileExt(e->name, ".jsd", "/\\");
+    return true;
+}
