@@ -42,6 +42,15 @@ constexpr TResultText kResultTexts[] = {
     {rc::kRecordsMismatch, "the block of per-page records does not match the pages"},
     {rc::kNoPagesLeft, "no page would be left, and an image needs one; the file is not changed"},
     {rc::kNotLibrary, "not an SLF library"},
+    {rc::kBadEntryName, "a name cannot be a library entry: not UTF-8, longer than 255 bytes, or no path below the folder"},
+    {rc::kDuplicateEntry, "two files have one name when letter case is ignored"},
+    {rc::kNoEntries, "the library would hold no current entry, and the game cannot use one without"},
+    {rc::kCannotReadInput, "a file cannot be read"},
+    {rc::kNoSuchEntry, "no entry of the library has that name"},
+    {rc::kEntryExists, "the library holds an entry of that name already"},
+    {rc::kLibraryTooLarge, "a library holds at most 4 GiB (its offsets are 32-bit)"},
+    {rc::kBadLibraryPath, "the library path must be empty or end in \"\\\""},
+    {rc::kNotFolderOrLibrary, "neither a folder nor an SLF library"},
 };
 
 }  // namespace

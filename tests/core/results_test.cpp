@@ -50,6 +50,15 @@ const ResultCase kResults[] = {
     {"kRecordsMismatch", rc::kRecordsMismatch, 201},
     {"kNoPagesLeft", rc::kNoPagesLeft, 202},
     {"kNotLibrary", rc::kNotLibrary, 203},
+    {"kBadEntryName", rc::kBadEntryName, 210},
+    {"kDuplicateEntry", rc::kDuplicateEntry, 211},
+    {"kNoEntries", rc::kNoEntries, 212},
+    {"kCannotReadInput", rc::kCannotReadInput, 213},
+    {"kNoSuchEntry", rc::kNoSuchEntry, 214},
+    {"kEntryExists", rc::kEntryExists, 215},
+    {"kLibraryTooLarge", rc::kLibraryTooLarge, 216},
+    {"kBadLibraryPath", rc::kBadLibraryPath, 217},
+    {"kNotFolderOrLibrary", rc::kNotFolderOrLibrary, 218},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {
