@@ -29,8 +29,7 @@ struct TWalkError {
 
 // Adds every file below the folder open as `fd` (named `shown`, `rel` below
 // the root); false with `error` at the first thing that cannot be read.
-bool Walk(int fd, const std::string& shown, const std::string& rel, std::vector<TGameFile>& out,
-          TWalkError& error) {
+bool Walk(int fd, const std::string& shown, const std::string& rel, std::vector<TGameFile>& out, TWalkError& error) {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         error = {shown, std::strerror(errno)};
@@ -214,15 +213,15 @@ rc SameBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, cons
     for (std::uint64_t done = 0; done < fa.size;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, fa.size - done));
         if (!ReadSome(da, pa.data(), n, atA + done)) {
-            Complain(Described(a, fa), std::string("cannot be read (") +
-                                           (errno ? std::strerror(errno) : "it ended early") + ")");
+            Complain(Described(a, fa),
+                     std::string("cannot be read (") + (errno ? std::strerror(errno) : "it ended early") + ")");
             result = rc::kCannotReadInput;
             same = false;
             break;
         }
         if (!ReadSome(db, pb.data(), n, atB + done)) {
-            Complain(Described(b, fb), std::string("cannot be read (") +
-                                           (errno ? std::strerror(errno) : "it ended early") + ")");
+            Complain(Described(b, fb),
+                     std::string("cannot be read (") + (errno ? std::strerror(errno) : "it ended early") + ")");
             result = rc::kCannotReadInput;
             same = false;
             break;

@@ -13,9 +13,9 @@
 class TSlf;
 
 struct TGameFile {
-    std::string key;   // the lookup name: lower case, "/" between folders
-    std::string name;  // a folder's file: its path below the folder ("/"); an entry: its listed name
-    std::string path;  // a folder's file: the path to open; "" for an entry
+    std::string key;           // the lookup name: lower case, "/" between folders
+    std::string name;          // a folder's file: its path below the folder ("/"); an entry: its listed name
+    std::string path;          // a folder's file: the path to open; "" for an entry
     std::uint64_t offset = 0;  // an entry's data in the library
     std::uint64_t size = 0;
     std::int64_t seconds = 0, nanoseconds = 0;  // a folder's file: its modification time

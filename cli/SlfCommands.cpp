@@ -324,7 +324,8 @@ rc ListSlf(const std::string& path) {
     return rc::kOk;
 }
 
-rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates, const std::vector<std::string>& patterns) {
+rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
+              const std::vector<std::string>& patterns) {
     TSlf slf;
     rc r = OpenLibrary(path, slf, false);
     if (r != rc::kOk) return r;

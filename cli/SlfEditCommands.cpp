@@ -251,8 +251,8 @@ rc PackCommand(const std::vector<std::string>& args) {
         plan.entries.push_back(std::move(e));
     }
     if (plan.entries.empty()) {
-        Complain(dir, ResultMessage(rc::kNoEntries) + (base.empty() ? ": the folder holds no file"
-                                                                    : ": no file differs from " + base) +
+        Complain(dir, ResultMessage(rc::kNoEntries) +
+                          (base.empty() ? ": the folder holds no file" : ": no file differs from " + base) +
                           "; nothing was written");
         return rc::kNoEntries;
     }
@@ -323,7 +323,8 @@ rc AddLibraryCommand(const std::vector<std::string>& args) {
             return rc::kBadEntryName;
         }
         if (!keys.insert(SlfLookupName(name)).second) {
-            Complain(file, ResultMessage(rc::kDuplicateEntry) + " (" + Quoted(name) + " is given twice); nothing was written");
+            Complain(file, ResultMessage(rc::kDuplicateEntry) + " (" + Quoted(name) +
+                               " is given twice); nothing was written");
             return rc::kDuplicateEntry;
         }
         TSlfPlanEntry e;
@@ -387,8 +388,8 @@ rc DeleteLibraryCommand(const std::vector<std::string>& args) {
         kept.entries.push_back(plan.entries[i]);
     }
     if (!anyCurrent) {
-        Complain(library, "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) +
-                              "; nothing was changed");
+        Complain(library,
+                 "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) + "; nothing was changed");
         return rc::kNoEntries;
     }
     SortPlan(kept);

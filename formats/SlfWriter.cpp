@@ -154,7 +154,8 @@ rc WriteSlf(int fd, const TSlfPlan& plan, TSlfWriteFailure& failure) {
     // A library written over itself reads its old bytes from a copy.
     TOwnedFd copy;
     int source = plan.sourceFd;
-    struct stat out {}, in {};
+    struct stat out {
+    }, in{};
     if (source >= 0 && ::fstat(fd, &out) == 0 && ::fstat(source, &in) == 0 && out.st_dev == in.st_dev &&
         out.st_ino == in.st_ino) {
         copy.fd = TemporaryCopy(source);
