@@ -1,9 +1,9 @@
 // velmora-cli's library writers: pack a folder into an SLF library, and add,
 // delete and rename entries of one.
 //
-// Every library written holds its index last, sorted by lookup name
-// (formats/SlfNames.h; a stable sort, so copies of one name keep their
-// order), one current entry a name; the data follow the header in index
+// Every library written holds its index last, sorted by name with ASCII
+// letters in lower case (SlfSortKey in formats/SlfNames.h; a stable sort, so
+// copies of one name keep their order), one current entry a name; the data follow the header in index
 // order (formats/SlfWriter.h). A write holds the library's edit lock from
 // before it is read, and replaces the file old-or-new through ReplaceFile
 // (platform/Files.h): a refusal, a failure or a kill leaves the old library.
@@ -81,6 +81,12 @@ rc WriteLibrary(const std::string& library, const TSlfPlan& plan) {
     return result;
 }
 
+// A refusal that GameFiles has explained.
+rc NothingWritten(const std::string& library, rc r) {
+    Complain(library, "nothing was written");
+    return r;
+}
+
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 // A library's entries as a plan to write it again: every entry in index
@@ -122,7 +128,7 @@ rc LoadPlan(const std::string& library, TSlf& slf, TSlfPlan& plan, int& fd) {
 void SortPlan(TSlfPlan& plan) {
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(plan.entries.size());
-    for (std::size_t i = 0; i < plan.entries.size(); ++i) keys.emplace_back(SlfLookupName(plan.entries[i].name), i);
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) keys.emplace_back(SlfSortKey(plan.entries[i].name), i);
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TSlfPlanEntry> sorted;
     sorted.reserve(keys.size());
@@ -213,7 +219,7 @@ rc PackCommand(const std::vector<std::string>& args) {
 
     TGameFiles tree;
     rc r = tree.Load(dir, path);
-    if (r != rc::kOk) return r;
+    if (r != rc::kOk) return NothingWritten(library, r);
     TSlfPlan plan;
     plan.libraryName = ExtractFileName(library);
     plan.libraryPath = path;
@@ -234,13 +240,13 @@ rc PackCommand(const std::vector<std::string>& args) {
     TGameFiles against;
     if (!base.empty()) {
         r = against.Load(base);
-        if (r != rc::kOk) return r;
+        if (r != rc::kOk) return NothingWritten(library, r);
     }
     for (const TGameFile& f : tree.Files()) {
         if (!base.empty()) {
             const TGameFile* old = against.Find(f.key);
             bool same = false;
-            if (old && (r = SameBytes(tree, f, against, *old, same)) != rc::kOk) return r;
+            if (old && (r = SameBytes(tree, f, against, *old, same)) != rc::kOk) return NothingWritten(library, r);
             if (same) continue;
         }
         TSlfPlanEntry e;
@@ -256,8 +262,7 @@ rc PackCommand(const std::vector<std::string>& args) {
                           "; nothing was written");
         return rc::kNoEntries;
     }
-    // Sorted by lookup name already: the folder's files are, and the
-    // library path is the same before every name.
+    SortPlan(plan);
     std::uint64_t total = slf::kHeaderSize + plan.entries.size() * slf::kEntrySize;
     for (const TSlfPlanEntry& e : plan.entries) total += e.length;
     if (total > UINT32_MAX) {

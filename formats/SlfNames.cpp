@@ -78,6 +78,13 @@ std::string SlfLookupName(std::string_view name) {
     return out;
 }
 
+std::string SlfSortKey(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 bool SlfHasWildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
 bool SlfNameMatches(std::string_view pattern, std::string_view name) {

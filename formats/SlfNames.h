@@ -15,6 +15,10 @@ std::string SlfEntryNameProblem(std::string_view name);
 // read as "/". Two entries of one lookup name are one file to the game.
 std::string SlfLookupName(std::string_view name);
 
+// The key a library's index is sorted by: ASCII letters in lower case, the
+// rest ("\\" too) as stored.
+std::string SlfSortKey(std::string_view name);
+
 // Whether `name` matches `pattern` as the library commands match: letter
 // case ignored, "/" and "\" alike, "*" any run of characters (folder
 // separators too), "?" one character (a whole UTF-8 sequence).
