@@ -5,11 +5,15 @@
 // only in A, "M NAME" other bytes; NAME is the lookup name (lower case, "/"
 // between folders). --json gives {"a", "b", "differences": [{"change",
 // "name"}]} instead. Exit status: 0 the same files, 1 a difference, else the
-// result code of what could not be read (nothing is printed then).
+// result code of what could not be read (nothing is printed then). Files of
+// one name and size are compared on a few threads.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -18,6 +22,8 @@
 namespace {
 
 constexpr rc kDiffers = ResultFromStatus(1);
+// Files are compared on at most this many threads.
+constexpr unsigned kCompareThreads = 4;
 
 struct TDifference {
     char change;  // '+', '-', 'M'
@@ -51,22 +57,56 @@ rc DiffCommand(const std::vector<std::string>& args) {
     if (r != rc::kOk) return r;
     if ((r = b.Load(sides[1])) != rc::kOk) return r;
 
-    std::vector<TDifference> out;
+    // The names in order; the pairs of one name and size are compared on
+    // several threads (reading ten thousand small files is mostly waiting
+    // on the system), each pair's result in its own place.
+    struct TPair {
+        const TGameFile* a;
+        const TGameFile* b;
+        char change;  // '+', '-', 'M', or 0 while the bytes decide
+    };
+    std::vector<TPair> pairs;
     const std::vector<TGameFile>& fa = a.Files();
     const std::vector<TGameFile>& fb = b.Files();
     std::size_t i = 0, j = 0;
     while (i < fa.size() || j < fb.size()) {
         if (j == fb.size() || (i < fa.size() && fa[i].key < fb[j].key)) {
-            out.push_back({'-', fa[i++].key});
+            pairs.push_back({&fa[i++], nullptr, '-'});
         } else if (i == fa.size() || fb[j].key < fa[i].key) {
-            out.push_back({'+', fb[j++].key});
+            pairs.push_back({nullptr, &fb[j++], '+'});
         } else {
-            bool same = false;
-            if ((r = SameBytes(a, fa[i], b, fb[j], same)) != rc::kOk) return r;
-            if (!same) out.push_back({'M', fa[i].key});
+            pairs.push_back({&fa[i], &fb[j], fa[i].size == fb[j].size ? '\0' : 'M'});
             ++i, ++j;
         }
     }
+    struct TFailure {
+        rc code = rc::kOk;
+        std::string file, why;
+    };
+    std::vector<TFailure> failures(pairs.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < pairs.size();) {
+            TPair& p = pairs[k];
+            if (p.change != 0) continue;
+            bool same = false;
+            failures[k].code = CompareBytes(a, *p.a, b, *p.b, same, failures[k].file, failures[k].why);
+            p.change = same ? '=' : 'M';
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kCompareThreads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers) t.join();
+    for (const TFailure& f : failures)
+        if (f.code != rc::kOk) {
+            Complain(f.file, "cannot be read (" + f.why + ")");
+            return f.code;
+        }
+    std::vector<TDifference> out;
+    for (const TPair& p : pairs)
+        if (p.change != '=') out.push_back({p.change, (p.a ? p.a : p.b)->key});
 
     if (json) {
         nlohmann::ordered_json doc;

@@ -191,38 +191,44 @@ int TGameFiles::OpenData(const TGameFile& file, std::uint64_t& start, bool& owne
 }
 
 rc SameBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, const TGameFile& fb, bool& same) {
+    std::string failed, why;
+    const rc r = CompareBytes(a, fa, b, fb, same, failed, why);
+    if (r != rc::kOk) Complain(failed, "cannot be read (" + why + ")");
+    return r;
+}
+
+rc CompareBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, const TGameFile& fb, bool& same,
+                std::string& failed, std::string& why) {
     same = false;
     if (fa.size != fb.size) return rc::kOk;
+    const auto failure = [&](const TGameFiles& files, const TGameFile& f) {
+        failed = Described(files, f);
+        why = errno ? std::strerror(errno) : "it ended early";
+        return rc::kCannotReadInput;
+    };
     std::uint64_t atA = 0, atB = 0;
     bool ownA = false, ownB = false;
     const int da = a.OpenData(fa, atA, ownA);
-    if (da < 0) {
-        Complain(Described(a, fa), std::string("cannot be read (") + std::strerror(errno) + ")");
-        return rc::kCannotReadInput;
-    }
+    if (da < 0) return failure(a, fa);
     const int db = b.OpenData(fb, atB, ownB);
     if (db < 0) {
-        Complain(Described(b, fb), std::string("cannot be read (") + std::strerror(errno) + ")");
+        const rc r = failure(b, fb);
         if (ownA) ::close(da);
-        return rc::kCannotReadInput;
+        return r;
     }
-    std::vector<std::uint8_t> pa(std::min<std::uint64_t>(kCompareChunk, fa.size)),
-        pb(std::min<std::uint64_t>(kCompareChunk, fa.size));
+    // Each thread's own buffers, kept from file to file.
+    thread_local std::vector<std::uint8_t> pa(kCompareChunk), pb(kCompareChunk);
     rc result = rc::kOk;
     same = true;
     for (std::uint64_t done = 0; done < fa.size;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, fa.size - done));
         if (!ReadSome(da, pa.data(), n, atA + done)) {
-            Complain(Described(a, fa),
-                     std::string("cannot be read (") + (errno ? std::strerror(errno) : "it ended early") + ")");
-            result = rc::kCannotReadInput;
+            result = failure(a, fa);
             same = false;
             break;
         }
         if (!ReadSome(db, pb.data(), n, atB + done)) {
-            Complain(Described(b, fb),
-                     std::string("cannot be read (") + (errno ? std::strerror(errno) : "it ended early") + ")");
-            result = rc::kCannotReadInput;
+            result = failure(b, fb);
             same = false;
             break;
         }
