@@ -231,8 +231,8 @@ rc PackCommand(const std::vector<std::string>& args) {
             return rc::kBadEntryName;
         }
     }
-    if (plan.libraryName.size() >= slf::kTextFieldSize) {
-        Complain(library, "the file name is longer than a library's 255 bytes; nothing was written");
+    if (const std::string why = SlfEntryNameProblem(plan.libraryName); !why.empty()) {
+        Complain(library, "the library's file name cannot be its name field: " + why + "; nothing was written");
         return rc::kBadEntryName;
     }
 
