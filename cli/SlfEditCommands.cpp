@@ -309,6 +309,11 @@ rc AddLibraryCommand(const std::vector<std::string>& args) {
                                "); nothing was written");
             return rc::kCannotReadInput;
         }
+        struct stat lib {};
+        if (::stat(library.c_str(), &lib) == 0 && lib.st_dev == st.st_dev && lib.st_ino == st.st_ino) {
+            Complain(file, "is the library itself; nothing was written");
+            return rc::kCannotReadInput;
+        }
         std::string name;
         if (base.empty()) {
             name = fs::path(file).filename().string();

@@ -396,6 +396,7 @@ TEST_F(SlfWrite, EditRefusalsChangeNothing) {
         {"AddOneNameTwice", {"add", "lib.slf", "A.STI", "other/a.sti"}, 211},
         {"AddFromOutsideTheBase", {"add", "lib.slf", "-C", "other", "A.STI"}, 210},
         {"AddOfNoFile", {"add", "lib.slf", "missing.sti"}, 213},
+        {"AddOfTheLibraryItself", {"add", "lib.slf", "lib.slf"}, 213},
         {"NoLibrary", {"delete", "missing.slf", "a.sti"}, 30},
     };
     for (const Case& c : cases) {
