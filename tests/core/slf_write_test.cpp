@@ -526,7 +526,10 @@ TEST_F(SlfWrite, PackMemoryDoesNotGrowWithTheData) {
     const long large = peakKb("large", 256);
     std::printf("[ memory ] pack of 16 MB: %ld KB at most, of 256 MB: %ld KB at most\n", small, large);
     EXPECT_LT(large, small + 4 * 1024);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer's own memory, some 70 MB, is resident too.)
     EXPECT_LT(large, 64 * 1024);
+#endif
 }
 
 }  // namespace
