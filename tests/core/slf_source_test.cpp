@@ -113,16 +113,17 @@ protected:
         fx::Sti sti;
         sti.pages = {fx::SolidPage(10, 20, 5), fx::SolidPage(4, 4, 1)};
         // Two current entries of grass.sti: the game reads the later, the
-        // image (the earlier is empty).
-        lib_ = fx::Slf("tiles\\", {{"readme.txt", {'h', 'i'}}, {"grass.sti", {}}, {"grass.sti", sti.Build()}});
+        // image (the earlier is no image).
+        lib_ = fx::Slf("tiles\\",
+                       {{"readme.txt", {'h', 'i'}}, {"grass.sti", {'o', 'l', 'd'}}, {"grass.sti", sti.Build()}});
         fx::WriteFile(dir_ / "lib.slf", lib_);
     }
     slfcli::RecordComplaints record_;
     fx::TempDir dir_;
     fx::Bytes lib_;
     // Where fx::Slf put entry 2: after the header, entry 0's two bytes and
-    // entry 1's none.
-    static constexpr std::int32_t kGrassOffset = 532 + 2;
+    // entry 1's three.
+    static constexpr std::int32_t kGrassOffset = 532 + 2 + 3;
 };
 
 TEST_F(SlfStiSource, NamesTheImageAfterTheEntry) {
