@@ -71,9 +71,20 @@ rc TMainForm::OpenPath(const std::string& path) {
             NoteShown(rc::kUnsupported);
             return rc::kUnsupported;
         }
+        // Of two current entries of one name the game reads the later: the
+        // earlier is not listed.
+        std::vector<bool> hidden(static_cast<std::size_t>(SlfLibrary->Entries.Count()), false);
+        {
+            std::vector<bool> game(hidden.size(), false);
+            for (int i : SlfLibrary->GameEntries()) game[static_cast<std::size_t>(i)] = true;
+            for (int i = 0; i < SlfLibrary->Entries.Count(); ++i)
+                hidden[static_cast<std::size_t>(i)] =
+                    SlfLibrary->Entry(i)->EntryState() == kSlfCurrent && !game[static_cast<std::size_t>(i)];
+        }
         for (int i = 0; i < SlfLibrary->Entries.Count(); ++i) {
             const std::string& name = SlfLibrary->Entries[i];
-            if (SameText(ExtractFileExt(name, kNameDelims), ".sti")) Items->Add(name, SlfLibrary->Entries.Objects(i));
+            if (!hidden[static_cast<std::size_t>(i)] && SameText(ExtractFileExt(name, kNameDelims), ".sti"))
+                Items->Add(name, SlfLibrary->Entries.Objects(i));
         }
         Mode = mode::kLibrary;
         ItemIndex = 0;

@@ -4,13 +4,11 @@
 // sheet and add on the real files, this build's time over the older one's
 // (alternating runs in this process).
 #include <fcntl.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -23,64 +21,8 @@ namespace {
 
 using bench::AtMost;
 
-struct TRun {
-    int status = -1;
-    double seconds = 0;
-    long peakKb = 0;  // the child's largest resident set
-};
-
-// The largest resident set of the traced child `pid`, stopped at its exit:
-// /proc's VmHWM, which belongs to the program the child runs. (The rusage of
-// a forked child would count the resident set of this large process too.)
-long PeakAtExit(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
-// Runs the program with its output sent to /dev/null, in `dir` when given.
-// With `peak`, the child is traced to read its peak memory as it exits
-// (falling back to its rusage where tracing is not allowed).
-TRun Run(const std::vector<std::string>& argv, const std::string& dir = std::string(), bool peak = false) {
-    TRun run;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (peak && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) raise(SIGSTOP);
-        bench::ExecQuietly(argv, dir);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (peak) {
-        // Stopped before exec when traced; then on to its exit.
-        waitpid(pid, &status, 0);
-        const bool traced = WIFSTOPPED(status) &&
-                            ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT)) == 0;
-        if (WIFSTOPPED(status)) ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-        while (traced) {
-            waitpid(pid, &status, 0);
-            if (!WIFSTOPPED(status)) break;
-            int signal = WSTOPSIG(status);
-            if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-                run.peakKb = PeakAtExit(pid);
-                signal = 0;
-            } else if (signal == SIGTRAP || signal == SIGSTOP) {
-                signal = 0;
-            }
-            ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
-        }
-        if (!traced) wait4(pid, &status, 0, &usage);
-        if (!traced) run.peakKb = usage.ru_maxrss;
-    } else {
-        wait4(pid, &status, 0, &usage);
-        run.peakKb = usage.ru_maxrss;
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using bench::Run;
+using bench::TRun;
 
 std::uint64_t FileSize(const std::string& path) {
     struct stat st {};

@@ -95,7 +95,11 @@ rc SheetStiPng(const std::string& source, const std::string& png, const std::str
 // SLF libraries (SlfCommands.cpp).
 rc ListSlf(const std::string& path);
 // allStates: old and deleted entries too, under names that say so.
-rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false);
+// names: only the entries they match (formats/SlfNames.h wildcards, the
+// listed or the entry name), of two current entries of one name the later;
+// a name that matches nothing is refused with rc::kNoSuchEntry.
+rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false,
+              const std::vector<std::string>& names = {});
 // rc::kOk, or rc::kNotLibrary with a complaint naming the file and what
 // lies outside (TSlf::CheckLayout).
 class TSlf;
@@ -134,6 +138,17 @@ rc DeleteCommand(const std::vector<std::string>& args);
 rc OpenImageForEdit(const std::string& path, TSti& sti);
 rc FinishEdit(const std::string& path, rc result, const TSti* sti = nullptr);
 rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit);
+// Library writers (SlfEditCommands.cpp): pack, and add, delete and rename
+// of a library's entries; `args` are the words after the command name. They
+// hold the library's edit lock as the image edits do, waiting at most
+// kEditLockWaitMs (SetLibraryEditLockWait changes that, for tests).
+void SetLibraryEditLockWait(int ms);
+rc PackCommand(const std::vector<std::string>& args);
+rc AddLibraryCommand(const std::vector<std::string>& args);
+rc DeleteLibraryCommand(const std::vector<std::string>& args);
+rc RenameCommand(const std::vector<std::string>& args);
+// diff (DiffCommand.cpp): 0 the same files, 1 a difference, else a result code.
+rc DiffCommand(const std::vector<std::string>& args);
 // export (ExportCommand.cpp): the pages of many images, on -j threads.
 rc ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).

@@ -48,6 +48,7 @@
 #include "formats/FileIo.h"
 #include "formats/Limits.h"
 #include "formats/Slf.h"
+#include "formats/SlfNames.h"
 #include "platform/Files.h"
 #include "platform/PlatformError.h"
 #include "platform/Text.h"
@@ -291,17 +292,11 @@ rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     TSlf slf;
     rc r = OpenLibrary(library, slf);
     if (r != rc::kOk) return r;
-    // The current entry of that name, as the game opens it; the first entry
-    // of the name when none is current.
-    int found = -1;
-    for (int i = 0; i < slf.Entries.Count(); ++i) {
-        if (!SameEntryName(entryName, slf.Entries[i]) && !SameEntryName(entryName, slf.Entry(i)->EntryName())) continue;
-        if (found < 0) found = i;
-        if (slf.Entry(i)->EntryState() == kSlfCurrent) {
-            found = i;
-            break;
-        }
-    }
+    // The entry of that name that the game opens (of two current ones the
+    // later); the first entry of the name when none is current.
+    int found = slf.GameEntry(entryName);
+    for (int i = 0; found < 0 && i < slf.Entries.Count(); ++i)
+        if (SameEntryName(entryName, slf.Entries[i]) || SameEntryName(entryName, slf.Entry(i)->EntryName())) found = i;
     if (found >= 0) {
         const int i = found;
         const TSlfRecord* record = slf.Entry(i);
@@ -329,7 +324,8 @@ rc ListSlf(const std::string& path) {
     return rc::kOk;
 }
 
-rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates) {
+rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
+              const std::vector<std::string>& patterns) {
     TSlf slf;
     rc r = OpenLibrary(path, slf, false);
     if (r != rc::kOk) return r;
@@ -361,11 +357,35 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates) {
     // A further copy of one name in one state gets a number after its
     // suffix (NAME.old, NAME.old2, ...), the first free one: a copy not
     // current never replaces a file written in the same run.
+    // With NAMEs, only the entries they match; of two current entries of
+    // one name the one the game reads. A NAME that matches nothing is
+    // refused before anything is written.
+    std::vector<bool> wanted(static_cast<std::size_t>(slf.Entries.Count()), patterns.empty());
+    if (!patterns.empty()) {
+        std::vector<bool> game(wanted.size(), false);
+        for (int i : slf.GameEntries()) game[static_cast<std::size_t>(i)] = true;
+        for (const std::string& pattern : patterns) {
+            bool any = false;
+            for (int i = 0; i < slf.Entries.Count(); ++i) {
+                const std::uint8_t state = slf.Entry(i)->EntryState();
+                if (state == kSlfCurrent ? !game[static_cast<std::size_t>(i)] : !allStates) continue;
+                if (!SlfNameMatches(pattern, slf.Entries[i]) && !SlfNameMatches(pattern, slf.Entry(i)->EntryName()))
+                    continue;
+                wanted[static_cast<std::size_t>(i)] = true;
+                any = true;
+            }
+            if (!any) {
+                Complain(path, ResultMessage(rc::kNoSuchEntry) + ": " + Shown(pattern) + "; nothing was extracted");
+                return rc::kNoSuchEntry;
+            }
+        }
+    }
     std::vector<int> chosen;
     std::vector<std::string> names;
     std::set<std::string> taken;
     int skipped = 0;
     for (int i = 0; i < slf.Entries.Count(); ++i) {
+        if (!wanted[static_cast<std::size_t>(i)]) continue;
         const std::uint8_t state = slf.Entry(i)->EntryState();
         if (state != kSlfCurrent && !allStates) {
             ++skipped;

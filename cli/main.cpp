@@ -29,8 +29,10 @@ const char kUsageText[] =
     "                             [--recolour DAT:NAME[,NAME...]] [--with-palette FROM]:\n"
     "                             the palette changed first (below; extract, export, sheet)\n"
     "  extract FILE.slf [-C DIR] [--all-states] [--no-limits]\n"
+    "  extract FILE.slf [-C DIR] [--all-states] [--no-limits] [NAME ...]\n"
     "                             unpack the current entry of each file of the library\n"
-    "                             into DIR; --all-states: old and deleted copies too\n"
+    "                             (or of the NAMEs, * and ? allowed) into DIR;\n"
+    "                             --all-states: old and deleted copies too\n"
     "                             (named with .old, .deleted)\n"
     "  export -C DIR [--png] [-j N] [--no-limits] PATH ...\n"
     "                             extract the pages of every STI image in the PATHs (STI\n"
@@ -67,6 +69,18 @@ const char kUsageText[] =
     "  remap FILE.sti --palette FROM\n"
     "                             move every page onto FROM's palette (nearest colours;\n"
     "                             entry 0 stays see-through) and save\n"
+    "  pack LIB.slf DIR [--path PATH] [--changed-from BASE]\n"
+    "                             pack every file below DIR into a new library (PATH: its\n"
+    "                             library path, ending in \\); only the files that differ\n"
+    "                             from the folder or library BASE\n"
+    "  add LIB.slf [-C BASE] FILE ...\n"
+    "                             add the files as entries named by their path below BASE\n"
+    "                             (default: their file names), replacing those entries\n"
+    "  delete LIB.slf NAME ...    delete the entries (* and ? allowed)\n"
+    "  rename LIB.slf OLD NEW     rename an entry\n"
+    "  diff A B [--json]          the files that two folders or libraries hold differently:\n"
+    "                             + only in B, - only in A, M other bytes; exit status 1\n"
+    "                             when they differ\n"
     "\n"
     "The palette changes of extract, export and sheet leave the pages' indices as they\n"
     "are: --recolour applies the named colour sets of DAT (the game's ja2pal.dat) to the\n"
@@ -88,6 +102,9 @@ rc Usage(const std::string& problem) {
 }
 
 bool IsLibraryFile(const std::string& path) { return !IsLibrarySource(path) && SameText(ExtractFileExt(path), ".slf"); }
+
+// Whether add or delete edits a library: its first word is an .slf file.
+bool EditsLibrary(const std::vector<std::string>& args) { return !args.empty() && IsLibraryFile(args[0]); }
 
 // list FILE, list --json FILE
 rc List(const std::vector<std::string>& args) {
@@ -142,10 +159,9 @@ rc Extract(const std::vector<std::string>& args) {
     }
     if (file.empty()) return Usage("extract needs a file");
     if (IsLibraryFile(file)) {
-        if (!pages.empty()) return Usage("extract of a library takes no page names");
         if (png) return Usage("--png is for the pages of an STI image");
         if (!change.Empty()) return Usage("--recolour and --with-palette are for the pages of an STI image");
-        return ExtractSlf(file, dir, allStates);
+        return ExtractSlf(file, dir, allStates, pages);
     }
     if (allStates) return Usage("--all-states is for the entries of a library");
     if (change.Empty()) return ExtractSti(file, dir, pages, png);
@@ -229,9 +245,15 @@ int main(int argc, char** argv) {
         else if (command == "export")
             status = ExportCommand(args);
         else if (command == "add")
-            status = AddCommand(args);
+            status = EditsLibrary(args) ? AddLibraryCommand(args) : AddCommand(args);
         else if (command == "delete")
-            status = DeleteCommand(args);
+            status = EditsLibrary(args) ? DeleteLibraryCommand(args) : DeleteCommand(args);
+        else if (command == "rename")
+            status = RenameCommand(args);
+        else if (command == "pack")
+            status = PackCommand(args);
+        else if (command == "diff")
+            status = DiffCommand(args);
         else if (command == "create")
             status = CreateCommand(args);
         else if (command == "check")

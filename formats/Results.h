@@ -48,6 +48,17 @@ enum class rc : int {
     kRecordsMismatch = 201,    // the block of per-page records does not match the pages
     kNoPagesLeft = 202,        // delete: every page would be deleted; create: no page
     kNotLibrary = 203,         // the file's index or entries do not lie where a library's do
+
+    // Libraries written and compared (pack, add, delete, rename, diff).
+    kBadEntryName = 210,        // a name cannot be an entry: not UTF-8, over 255 bytes, not a relative path
+    kDuplicateEntry = 211,      // pack, add, diff: two names equal with letter case ignored
+    kNoEntries = 212,           // pack: no file to pack; delete: every current entry
+    kCannotReadInput = 213,     // pack, add, diff: a file to read cannot be read
+    kNoSuchEntry = 214,         // delete, rename, extract: a name matches no current entry
+    kEntryExists = 215,         // rename: the new name is taken
+    kLibraryTooLarge = 216,     // pack, add: the data would reach past 4 GiB
+    kBadLibraryPath = 217,      // pack --path: PATH does not end in "\"
+    kNotFolderOrLibrary = 218,  // diff, pack --changed-from: a side is no folder or library
     kCheckFoundErrors = 220,   // check: a file has a problem the game refuses or misreads
     kStructureFileCounts = 221,  // add, delete: the structure file beside the image counts its pages
     kNotJsd = 222,             // the data do not begin with "J2SD"

@@ -1,30 +1,6 @@
 // SLF libraries: many game files packed into one.
 //
-// File layout (all integers little-endian; no magic number, version or
-// checksum):
-//
-//   bytes 0..255      not interpreted (kept in LibraryHeader)
-//   bytes 256..511    LibraryPath: text up to the first zero byte, or the
-//                     whole field when it has none; the prefix of every
-//                     entry's name
-//   bytes 512..515    EntryCount: signed 32-bit, number of index entries
-//   bytes 516..531    not interpreted
-//   bytes 532..       the entries' data, each found only through its offset
-//   last 280 * EntryCount bytes: the index, entry 0 first, the last entry
-//                     ending exactly at the end of the file
-//
-// One 280-byte index entry:
-//
-//   bytes 0..255      EntryName: text up to the first zero byte (or the
-//                     whole field)
-//   bytes 256..259    EntryOffset: unsigned 32-bit position of the entry's
-//                     data from the start of the library file
-//   bytes 260..263    EntryLength: unsigned 32-bit length of the data
-//   byte  264         EntryState: 0 current, 1 old, 255 deleted
-//   bytes 265..267    not interpreted
-//   bytes 268..275    EntryTime: the file's time (100 ns steps since 1601)
-//   bytes 276..279    not interpreted
-//   (bytes 264..279 are carried in the record as read)
+// The file layout and the names of its field offsets are in SlfLayout.h.
 //
 // An entry is listed under LibraryPath immediately followed by EntryName.
 //
@@ -59,21 +35,24 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/Bytes.h"
 #include "formats/FileIo.h"
+#include "formats/SlfLayout.h"
+#include "formats/SlfNames.h"
 #include "platform/Files.h"
 #include "platform/PlatformError.h"
 
 namespace {
 
-constexpr std::size_t kLibraryPathOffset = 256;
-constexpr std::size_t kTextFieldSize = 256;
-constexpr std::size_t kEntryCountOffset = 512;
-constexpr std::size_t kEntryOffsetField = 256;
-constexpr std::size_t kEntryLengthField = 260;
-constexpr std::size_t kEntryStateField = 264;
-constexpr std::size_t kEntryTimeField = 268;
+using slf::kEntryCountOffset;
+using slf::kEntryLengthField;
+using slf::kEntryOffsetField;
+using slf::kEntryStateField;
+using slf::kEntryTimeField;
+using slf::kLibraryPathOffset;
+using slf::kTextFieldSize;
 
 // The index is read this many entries at a time (131,040 bytes, below the
 // allocator's threshold for mapping fresh pages of its own).
@@ -384,3 +363,32 @@ std::string TSlf::ListText() const {
 }
 
 rc TSlf::List() { return PrintListing(ListText()); }
+
+std::vector<int> TSlf::GameEntries() const {
+    // The last current entry of each lookup name, found from the back.
+    std::unordered_map<std::string, int> seen;
+    std::vector<int> out;
+    for (int i = Entries.Count() - 1; i >= 0; --i) {
+        if (Entry(i)->EntryState() != kSlfCurrent) continue;
+        if (seen.emplace(SlfLookupName(Entries[i]), i).second) out.push_back(i);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+bool TSlf::IsGameEntry(int index) const {
+    if (index < 0 || index >= Entries.Count() || Entry(index)->EntryState() != kSlfCurrent) return false;
+    const std::string name = SlfLookupName(Entries[index]);
+    for (int i = index + 1; i < Entries.Count(); ++i)
+        if (Entry(i)->EntryState() == kSlfCurrent && SlfLookupName(Entries[i]) == name) return false;
+    return true;
+}
+
+int TSlf::GameEntry(const std::string& name) const {
+    const std::string wanted = SlfLookupName(name);
+    for (int i = Entries.Count() - 1; i >= 0; --i) {
+        if (Entry(i)->EntryState() != kSlfCurrent) continue;
+        if (SlfLookupName(Entries[i]) == wanted || SlfLookupName(Entry(i)->EntryName()) == wanted) return i;
+    }
+    return -1;
+}

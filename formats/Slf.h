@@ -1,4 +1,4 @@
-// SLF libraries: see Slf.cpp for the file layout.
+// SLF libraries: see SlfLayout.h for the file layout.
 #pragma once
 
 #include <array>
@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "formats/Ja.h"
+#include "formats/SlfLayout.h"
 #include "platform/NameList.h"
 
 class TInFile;
 
-inline constexpr std::size_t kSlfHeaderSize = 532;
-inline constexpr std::size_t kSlfEntrySize = 280;
-inline constexpr std::uint8_t kSlfCurrent = 0;
-inline constexpr std::uint8_t kSlfOld = 1;
-inline constexpr std::uint8_t kSlfDeleted = 255;
+inline constexpr std::size_t kSlfHeaderSize = slf::kHeaderSize;
+inline constexpr std::size_t kSlfEntrySize = slf::kEntrySize;
+inline constexpr std::uint8_t kSlfCurrent = slf::kStateCurrent;
+inline constexpr std::uint8_t kSlfOld = slf::kStateOld;
+inline constexpr std::uint8_t kSlfDeleted = slf::kStateDeleted;
 
 class TSlfRecord final : public TObject {
 public:
@@ -72,6 +73,17 @@ public:
     // (library.Failed()); `copied` counts the bytes
     // written (less than EntryLength when the file ends inside the entry).
     rc CopyEntry(TInFile& library, int index, int fd, std::uint64_t& copied) const;
+
+    // The entries the game reads: of the current entries of one name (the
+    // listed name, letter case ignored, "\\" and "/" alike) the last in the
+    // index; their indices in index order.
+    std::vector<int> GameEntries() const;
+    // Whether entry `index` is current and no later current entry has its
+    // name: the one the game reads.
+    bool IsGameEntry(int index) const;
+    // The entry the game reads for `name` (a listed name, or an entry name
+    // without the library path), or -1.
+    int GameEntry(const std::string& name) const;
 
     TSlfRecord* Entry(int index) const { return static_cast<TSlfRecord*>(Entries.Objects(index)); }
 

@@ -142,6 +142,29 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
     for (const TCase& c : cases) EXPECT_EQ(Joined(Complete(c.words, dir.path())), Joined(c.expected)) << c.name;
 }
 
+TEST_F(CompletionTest, TheLibraryCommands) {
+    struct TCase {
+        const char* name;
+        TWords words;
+        TWords expected;
+    };
+    const TCase cases[] = {
+        {.name = "PackWritesALibrary", .words = {"pack", ""}, .expected = {"lib.slf", "sub"}},
+        {.name = "PackTakesAFolder", .words = {"pack", "new.slf", ""}, .expected = {"sub"}},
+        {.name = "PackOptions", .words = {"pack", "new.slf", "sub", "--"}, .expected = {"--changed-from", "--help", "--path"}},
+        {.name = "AnyFileAfterChangedFrom",
+         .words = {"pack", "new.slf", "sub", "--changed-from", "no"},
+         .expected = {"notes.txt"}},
+        {.name = "AddOfALibraryTakesC", .words = {"add", "lib.slf", "-"}, .expected = {"--help", "-C", "-h"}},
+        {.name = "AddOfALibraryTakesAnyFile", .words = {"add", "lib.slf", "no"}, .expected = {"notes.txt"}},
+        {.name = "EntriesToDelete", .words = {"delete", "lib.slf", "GFX\\A"}, .expected = {"gfx\\a.sti"}},
+        {.name = "EntriesToRename", .words = {"rename", "lib.slf", ""}, .expected = {"gfx\\a.sti", "gfx\\b.sti"}},
+        {.name = "DiffOfLibrariesAndFolders", .words = {"diff", "lib.slf", ""}, .expected = {"lib.slf", "sub"}},
+        {.name = "DiffOptions", .words = {"diff", "lib.slf", "sub", "-"}, .expected = {"--help", "--json", "-h"}},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Joined(Complete(c.words, dir.path())), Joined(c.expected)) << c.name;
+}
+
 TEST_F(CompletionTest, EveryCommandOfTheUsageText) {
     const TWords offered = Complete({""}, dir.path());
     for (const char* command :

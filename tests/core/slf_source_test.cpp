@@ -112,14 +112,18 @@ protected:
     void SetUp() override {
         fx::Sti sti;
         sti.pages = {fx::SolidPage(10, 20, 5), fx::SolidPage(4, 4, 1)};
-        lib_ = fx::Slf("tiles\\", {{"readme.txt", {'h', 'i'}}, {"grass.sti", sti.Build()}, {"grass.sti", {}}});
+        // Two current entries of grass.sti: the game reads the later, the
+        // image (the earlier is no image).
+        lib_ = fx::Slf("tiles\\",
+                       {{"readme.txt", {'h', 'i'}}, {"grass.sti", {'o', 'l', 'd'}}, {"grass.sti", sti.Build()}});
         fx::WriteFile(dir_ / "lib.slf", lib_);
     }
     slfcli::RecordComplaints record_;
     fx::TempDir dir_;
     fx::Bytes lib_;
-    // Where fx::Slf put entry 1: after the header and entry 0's two bytes.
-    static constexpr std::int32_t kGrassOffset = 532 + 2;
+    // Where fx::Slf put entry 2: after the header, entry 0's two bytes and
+    // entry 1's three.
+    static constexpr std::int32_t kGrassOffset = 532 + 2 + 3;
 };
 
 TEST_F(SlfStiSource, NamesTheImageAfterTheEntry) {
@@ -130,7 +134,7 @@ TEST_F(SlfStiSource, NamesTheImageAfterTheEntry) {
     }
 }
 
-TEST_F(SlfStiSource, OpensTheFirstMatchingEntryAtItsOffset) {
+TEST_F(SlfStiSource, OpensTheLaterOfTwoCurrentEntriesAtItsOffset) {
     TSti sti;
     EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:grass.sti", sti), rc::kOk);
     EXPECT_EQ(sti.BaseOffset, kGrassOffset);

@@ -178,6 +178,22 @@ void Library(const std::string& dir) {
                   fx::Slf("data\\", {{"a.txt", fx::Bytes(300, 'a')}, {"sub\\b.txt", fx::Bytes(70000, 'b')}}));
 }
 
+// A file with a fixed modification time: a library packed of it is the
+// same bytes in every scene.
+void DatedFile(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    fx::WriteText(path, text);
+    fs::last_write_time(path, fs::file_time_type(std::chrono::seconds(1700000000)));
+}
+
+// The library above and a folder of a mod to pack over it.
+void LibraryAndMod(const std::string& dir) {
+    Library(dir);
+    DatedFile(dir + "/mod/a.txt", std::string(5000, 'A'));
+    DatedFile(dir + "/mod/Sub/c.txt", std::string(90000, 'c'));
+    DatedFile(dir + "/new.txt", "a new entry");
+}
+
 void GiveAll(const std::string& dir) {
     fx::GiveToChild(dir);
     for (const auto& e : fs::recursive_directory_iterator(dir)) fx::GiveToChild(e.path().string());
@@ -231,6 +247,24 @@ std::vector<WriteCase> Cases() {
          },
          {"cli", "extract", "lib.slf", "-C", "out"},
          true},
+        {"PackOverAnOldLibrary", LibraryAndMod, {"cli", "pack", "lib.slf", "mod", "--path", "data\\"}},
+        {"PackChangedFromTheLibrary",
+         [](const std::string& d) {
+             LibraryAndMod(d);
+             DatedFile(d + "/mod/data/a.txt", std::string(300, 'a'));
+         },
+         {"cli", "pack", "mod.slf", "mod", "--changed-from", "lib.slf"}},
+        {"AddToALibrary", LibraryAndMod, {"cli", "add", "lib.slf", "new.txt", "-C", ".", "mod/a.txt"}},
+        {"AddToAHardLinkedLibrary",
+         [](const std::string& d) {
+             LibraryAndMod(d);
+             fs::create_hard_link(d + "/lib.slf", d + "/second-name.slf");
+         },
+         {"cli", "add", "lib.slf", "new.txt"},
+         false,
+         "lib.slf"},
+        {"DeleteFromALibrary", Library, {"cli", "delete", "lib.slf", "A.TXT"}},
+        {"RenameInALibrary", Library, {"cli", "rename", "lib.slf", "sub/b.txt", "b.txt"}},
         {"Settings",
          [](const std::string& d) { fx::WriteText(d + "/velmora.ini", "[Main]\nZoom=2\n; a comment\n"); },
          {"driver", "ini", "velmora.ini", "Main", "Zoom", "4"}},

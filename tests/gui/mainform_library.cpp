@@ -80,22 +80,38 @@ TEST_F(LibraryTest, StepsWithinAndAcrossEntries) {
     ASSERT_EQ(form->OpenPath(lib), rc::kOk);
     form->NextPageBtn->click();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (11,1)");
-    EXPECT_EQ(Counter(), "3/1/3/2");
+    EXPECT_EQ(Counter(), "2/1/3/2");
     form->PrevPage->trigger();
     form->PrevPage->trigger();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (21,1)");
 
+    // Of the two current entries named two.sti the game reads the later:
+    // the earlier is not listed.
     form->NextBtn->click();
-    EXPECT_EQ(Caption(), "Velmora - gfx\\two.sti (2,2)");
-    EXPECT_EQ(Counter(), "3/2");
-    form->NextFile->trigger();  // the second entry of the same name
     EXPECT_EQ(Caption(), "Velmora - gfx\\two.sti (3,3)");
-    EXPECT_EQ(Counter(), "3/3");
-    form->NextBtn->click();
+    EXPECT_EQ(Counter(), "2/2");
+    form->NextFile->trigger();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (1,1)");
     form->PrevBtn->click();
-    EXPECT_EQ(Counter(), "3/3");
+    EXPECT_EQ(Counter(), "2/2");
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// The later of two current entries of one name is the one shown, as the
+// game reads it (letter case ignored, "/" and "\\" alike); copies in other
+// states stay listed as they are.
+TEST_F(LibraryTest, TheLaterOfTwoCurrentEntriesIsShown) {
+    fx::Bytes bytes = fx::Slf("", {{"Tiles\\A.sti", PagesSti({{2, 2}})},
+                                   {"old.sti", PagesSti({{4, 4}})},
+                                   {"tiles/a.STI", PagesSti({{3, 3}})},
+                                   {"old.sti", PagesSti({{5, 5}})}});
+    bytes[bytes.size() - 3 * 280 + 264] = kSlfOld;  // the first old.sti
+    const std::string lib = Make("lib.slf");
+    fx::WriteFile(lib, bytes);
+    ASSERT_EQ(form->OpenPath(lib), rc::kOk);
+    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"old.sti", "tiles/a.STI", "old.sti"}));
+    form->NextBtn->click();
+    EXPECT_EQ(Caption(), "Velmora - tiles/a.STI (3,3)");
 }
 
 TEST_F(LibraryTest, RefusedEntryLeavesTheScreen) {

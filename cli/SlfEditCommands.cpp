@@ -1,0 +1,456 @@
+// velmora-cli's library writers: pack a folder into an SLF library, and add,
+// delete and rename entries of one.
+//
+// Every library written holds its index last, sorted by name with ASCII
+// letters in lower case (SlfSortKey in formats/SlfNames.h; a stable sort, so
+// copies of one name keep their order), one current entry a name; the data follow the header in index
+// order (formats/SlfWriter.h). A write holds the library's edit lock from
+// before it is read, and replaces the file old-or-new through ReplaceFile
+// (platform/Files.h): a refusal, a failure or a kill leaves the old library.
+// The data stream from their files through one buffer, so memory does not
+// grow with them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "cli/GameFiles.h"
+#include "formats/Slf.h"
+#include "formats/SlfNames.h"
+#include "formats/SlfWriter.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/PlatformError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int libraryLockWaitMs = kEditLockWaitMs;
+
+rc UsageError(const std::string& command, const std::string& problem) {
+    Complain(command, problem);
+    std::fputs("Try 'velmora-cli --help'.\n", stderr);
+    return kUsage;
+}
+
+// Holds the library's edit lock; complains when another edit holds it too long.
+rc Locked(const std::string& library, std::optional<TEditLock>& lock) {
+    try {
+        lock.emplace(library, libraryLockWaitMs);
+    } catch (const EFileBusy&) {
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%g", libraryLockWaitMs / 1000.0);
+        Complain(library, ResultMessage(rc::kFileBusy) + " (waited " + waited + " s); nothing was written");
+        return rc::kFileBusy;
+    }
+    return rc::kOk;
+}
+
+// Writes `plan` over `library`. Complains and returns the result code.
+rc WriteLibrary(const std::string& library, const TSlfPlan& plan) {
+    rc result = rc::kOk;
+    TSlfWriteFailure failure;
+    IgnoreFileSizeSignal();
+    try {
+        ReplaceFile(library, [&](int fd) {
+            result = WriteSlf(fd, plan, failure);
+            return result == rc::kOk;
+        });
+    } catch (const EFileError& e) {
+        if (result == rc::kOk || result == rc::kCannotWrite) {
+            Complain(library, std::string(e.what()) + "; nothing was written");
+            return rc::kCannotWrite;
+        }
+    }
+    if (result == rc::kCannotReadInput)
+        Complain(failure.file.empty() ? library : failure.file,
+                 "cannot be read (" + failure.why + "); " + library + " was not written");
+    else if (result != rc::kOk)
+        Complain(library, ResultMessage(result) + "; nothing was written");
+    return result;
+}
+
+// A refusal that GameFiles has explained.
+rc NothingWritten(const std::string& library, rc r) {
+    Complain(library, "nothing was written");
+    return r;
+}
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// A library's entries as a plan to write it again: every entry in index
+// order, of the current entries of one name only the last (the one the game
+// reads).
+rc LoadPlan(const std::string& library, TSlf& slf, TSlfPlan& plan, int& fd) {
+    rc r = slf.Open(library, 0);
+    if (r != rc::kOk) {
+        Complain(library, ResultMessage(r));
+        return r;
+    }
+    r = CheckLibrary(library, slf);
+    if (r != rc::kOk) return r;
+    fd = ::open(library.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Complain(library, ResultMessage(rc::kCannotOpenLibrary));
+        return rc::kCannotOpenLibrary;
+    }
+    plan.libraryName = std::string(reinterpret_cast<const char*>(slf.LibraryHeader.data()),
+                                   strnlen(reinterpret_cast<const char*>(slf.LibraryHeader.data()), 256));
+    plan.libraryPath = slf.LibraryPath();
+    plan.sourceFd = fd;
+    std::vector<bool> game(static_cast<std::size_t>(slf.Entries.Count()), false);
+    for (int i : slf.GameEntries()) game[static_cast<std::size_t>(i)] = true;
+    for (int i = 0; i < slf.Entries.Count(); ++i) {
+        const TSlfRecord* e = slf.Entry(i);
+        if (e->EntryState() == kSlfCurrent && !game[static_cast<std::size_t>(i)]) continue;
+        TSlfPlanEntry p;
+        p.name = e->EntryName();
+        p.state = e->EntryState();
+        p.time = e->EntryTime();
+        p.offset = e->EntryOffset();
+        p.length = e->EntryLength();
+        plan.entries.push_back(std::move(p));
+    }
+    return rc::kOk;
+}
+
+void SortPlan(TSlfPlan& plan) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(plan.entries.size());
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) keys.emplace_back(SlfSortKey(plan.entries[i].name), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TSlfPlanEntry> sorted;
+    sorted.reserve(keys.size());
+    for (const auto& k : keys) sorted.push_back(std::move(plan.entries[k.second]));
+    plan.entries = std::move(sorted);
+}
+
+// Whether a command-line NAME names entry `e`: its entry name or its listed
+// name (library path + entry name).
+bool Names(const std::string& pattern, const TSlfPlanEntry& e, const std::string& libraryPath) {
+    return SlfNameMatches(pattern, e.name) || SlfNameMatches(pattern, libraryPath + e.name);
+}
+
+// Closes the descriptor when it goes.
+struct TCloses {
+    int& fd;
+    ~TCloses() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Whether `inner` is `outer` or lies below it (both made absolute and
+// normal, links resolved where they exist).
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(inner, ec), b = fs::weakly_canonical(outer, ec);
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (bi->empty()) continue;
+        if (ai == a.end() || *ai != *bi) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetLibraryEditLockWait(int ms) { libraryLockWaitMs = ms; }
+
+// pack LIB.slf DIR [--path PATH] [--changed-from BASE]
+rc PackCommand(const std::vector<std::string>& args) {
+    std::string library, dir, base;
+    std::optional<std::string> libraryPath;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--path" || a == "--changed-from") {
+            if (i + 1 >= args.size()) return UsageError("pack", a + " needs a value");
+            if (a == "--path") {
+                if (libraryPath) return UsageError("pack", "--path given twice");
+                libraryPath = args[++i];
+            } else {
+                if (!base.empty()) return UsageError("pack", "--changed-from given twice");
+                base = args[++i];
+                if (base.empty()) return UsageError("pack", "--changed-from needs a folder or library");
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("pack", "unknown option '" + a + "'");
+        } else if (library.empty()) {
+            library = a;
+        } else if (dir.empty()) {
+            dir = a;
+        } else {
+            return UsageError("pack", "takes one library and one folder");
+        }
+    }
+    if (library.empty() || dir.empty()) return UsageError("pack", "needs a library and a folder");
+    const std::string path = libraryPath.value_or("");
+    if (!path.empty() && path.back() != '\\') {
+        Complain(path, ResultMessage(rc::kBadLibraryPath) + "; nothing was written");
+        return rc::kBadLibraryPath;
+    }
+    if (!path.empty()) {
+        const std::string why = SlfEntryNameProblem(path.substr(0, path.size() - 1));
+        if (!why.empty()) {
+            Complain("--path " + Quoted(path), why + "; nothing was written");
+            return rc::kBadEntryName;
+        }
+    }
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Complain(dir, "not a folder; nothing was written");
+        return rc::kNotFolderOrLibrary;
+    }
+    // The library would pack itself, or its next pack would.
+    if (IsWithin(fs::path(library).parent_path().empty() ? fs::path(".") : fs::path(library).parent_path(), dir)) {
+        Complain(library, "lies inside the folder being packed, " + dir + "; nothing was written");
+        return rc::kCannotCreateOutput;
+    }
+
+    TGameFiles tree;
+    rc r = tree.Load(dir, path);
+    if (r != rc::kOk) return NothingWritten(library, r);
+    TSlfPlan plan;
+    plan.libraryName = ExtractFileName(library);
+    plan.libraryPath = path;
+    for (const TGameFile& f : tree.Files()) {
+        const std::string name = SlfBackslashed(f.name);
+        const std::string why = SlfEntryNameProblem(name);
+        if (!why.empty()) {
+            Complain(f.path, why + "; nothing was written");
+            return rc::kBadEntryName;
+        }
+    }
+    if (const std::string why = SlfEntryNameProblem(plan.libraryName); !why.empty()) {
+        Complain(library, "the library's file name cannot be its name field: " + why + "; nothing was written");
+        return rc::kBadEntryName;
+    }
+
+    // Only what BASE lacks or holds other bytes of, with --changed-from.
+    TGameFiles against;
+    if (!base.empty()) {
+        r = against.Load(base);
+        if (r != rc::kOk) return NothingWritten(library, r);
+    }
+    for (const TGameFile& f : tree.Files()) {
+        if (!base.empty()) {
+            const TGameFile* old = against.Find(f.key);
+            bool same = false;
+            if (old && (r = SameBytes(tree, f, against, *old, same)) != rc::kOk) return NothingWritten(library, r);
+            if (same) continue;
+        }
+        TSlfPlanEntry e;
+        e.name = SlfBackslashed(f.name);
+        e.file = f.path;
+        e.length = f.size;
+        e.time = SlfFileTime(f.seconds, f.nanoseconds);
+        plan.entries.push_back(std::move(e));
+    }
+    if (plan.entries.empty()) {
+        Complain(dir, ResultMessage(rc::kNoEntries) +
+                          (base.empty() ? ": the folder holds no file" : ": no file differs from " + base) +
+                          "; nothing was written");
+        return rc::kNoEntries;
+    }
+    SortPlan(plan);
+    std::uint64_t total = slf::kHeaderSize + plan.entries.size() * slf::kEntrySize;
+    for (const TSlfPlanEntry& e : plan.entries) total += e.length;
+    if (total > UINT32_MAX) {
+        Complain(library, ResultMessage(rc::kLibraryTooLarge) + ": the files hold " + std::to_string(total) +
+                              " bytes; nothing was written");
+        return rc::kLibraryTooLarge;
+    }
+    std::optional<TEditLock> lock;
+    if ((r = Locked(library, lock)) != rc::kOk) return r;
+    return WriteLibrary(library, plan);
+}
+
+// add LIB.slf [-C BASE] FILE ...
+rc AddLibraryCommand(const std::vector<std::string>& args) {
+    std::string library, base;
+    std::vector<std::string> files;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && a == "-C") {
+            if (i + 1 >= args.size()) return UsageError("add", "-C needs a folder");
+            if (!base.empty()) return UsageError("add", "-C given twice");
+            base = args[++i];
+        } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+            return UsageError("add", "unknown option '" + a + "' for a library");
+        } else if (library.empty()) {
+            library = a;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) return UsageError("add", "needs a library and the files to add");
+
+    // Each file's entry name: its path below BASE, or its file name.
+    std::vector<TSlfPlanEntry> added;
+    std::set<std::string> keys;
+    for (const std::string& file : files) {
+        struct stat st {};
+        const bool found = ::stat(file.c_str(), &st) == 0;
+        if (!found || !S_ISREG(st.st_mode)) {
+            Complain(file, std::string("cannot be read (") + (found ? "not a plain file" : std::strerror(errno)) +
+                               "); nothing was written");
+            return rc::kCannotReadInput;
+        }
+        struct stat lib {};
+        if (::stat(library.c_str(), &lib) == 0 && lib.st_dev == st.st_dev && lib.st_ino == st.st_ino) {
+            Complain(file, "is the library itself; nothing was written");
+            return rc::kCannotReadInput;
+        }
+        std::string name;
+        if (base.empty()) {
+            name = fs::path(file).filename().string();
+        } else {
+            std::error_code ec;
+            const fs::path below = fs::weakly_canonical(file, ec).lexically_relative(fs::weakly_canonical(base, ec));
+            name = below.string();
+            if (ec || name.empty() || name == "." || name.rfind("..", 0) == 0) {
+                Complain(file, "does not lie below " + base + "; nothing was written");
+                return rc::kBadEntryName;
+            }
+        }
+        name = SlfBackslashed(name);
+        const std::string why = SlfEntryNameProblem(name);
+        if (!why.empty()) {
+            Complain(file, why + "; nothing was written");
+            return rc::kBadEntryName;
+        }
+        if (!keys.insert(SlfLookupName(name)).second) {
+            Complain(file, ResultMessage(rc::kDuplicateEntry) + " (" + Quoted(name) +
+                               " is given twice); nothing was written");
+            return rc::kDuplicateEntry;
+        }
+        TSlfPlanEntry e;
+        e.name = name;
+        e.file = file;
+        e.length = static_cast<std::uint64_t>(st.st_size);
+        e.time = SlfFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        added.push_back(std::move(e));
+    }
+
+    std::optional<TEditLock> lock;
+    rc r = Locked(library, lock);
+    if (r != rc::kOk) return r;
+    TSlf slf;
+    TSlfPlan plan;
+    int fd = -1;
+    TCloses closes{fd};
+    if ((r = LoadPlan(library, slf, plan, fd)) != rc::kOk) return r;
+    // The current entry of a name added is replaced.
+    std::erase_if(plan.entries, [&](const TSlfPlanEntry& e) {
+        return e.state == slf::kStateCurrent && keys.count(SlfLookupName(e.name)) != 0;
+    });
+    for (TSlfPlanEntry& e : added) plan.entries.push_back(std::move(e));
+    SortPlan(plan);
+    return WriteLibrary(library, plan);
+}
+
+// delete LIB.slf NAME ...
+rc DeleteLibraryCommand(const std::vector<std::string>& args) {
+    if (args.size() < 2) return UsageError("delete", "needs a library and the names of entries to delete");
+    const std::string& library = args[0];
+    std::optional<TEditLock> lock;
+    rc r = Locked(library, lock);
+    if (r != rc::kOk) return r;
+    TSlf slf;
+    TSlfPlan plan;
+    int fd = -1;
+    TCloses closes{fd};
+    if ((r = LoadPlan(library, slf, plan, fd)) != rc::kOk) return r;
+
+    std::vector<bool> doomed(plan.entries.size(), false);
+    for (std::size_t k = 1; k < args.size(); ++k) {
+        bool any = false;
+        for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+            if (plan.entries[i].state != slf::kStateCurrent || !Names(args[k], plan.entries[i], plan.libraryPath))
+                continue;
+            doomed[i] = true;
+            any = true;
+        }
+        if (!any) {
+            Complain(library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[k]) + "; nothing was changed");
+            return rc::kNoSuchEntry;
+        }
+    }
+    TSlfPlan kept = plan;
+    kept.entries.clear();
+    bool anyCurrent = false;
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        if (doomed[i]) continue;
+        anyCurrent = anyCurrent || plan.entries[i].state == slf::kStateCurrent;
+        kept.entries.push_back(plan.entries[i]);
+    }
+    if (!anyCurrent) {
+        Complain(library,
+                 "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) + "; nothing was changed");
+        return rc::kNoEntries;
+    }
+    SortPlan(kept);
+    return WriteLibrary(library, kept);
+}
+
+// rename LIB.slf OLD NEW
+rc RenameCommand(const std::vector<std::string>& args) {
+    if (args.size() != 3) return UsageError("rename", "takes a library, the entry's name and its new name");
+    const std::string& library = args[0];
+    std::optional<TEditLock> lock;
+    rc r = Locked(library, lock);
+    if (r != rc::kOk) return r;
+    TSlf slf;
+    TSlfPlan plan;
+    int fd = -1;
+    TCloses closes{fd};
+    if ((r = LoadPlan(library, slf, plan, fd)) != rc::kOk) return r;
+
+    const std::string oldKey = SlfLookupName(args[1]);
+    TSlfPlanEntry* found = nullptr;
+    bool listed = false;  // named with the library path before it
+    for (TSlfPlanEntry& e : plan.entries) {
+        if (e.state != slf::kStateCurrent) continue;
+        if (SlfLookupName(e.name) == oldKey) {
+            found = &e;
+            listed = false;
+        } else if (SlfLookupName(plan.libraryPath + e.name) == oldKey) {
+            found = &e;
+            listed = true;
+        }
+    }
+    if (!found) {
+        Complain(library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[1]) + "; nothing was changed");
+        return rc::kNoSuchEntry;
+    }
+    std::string name = SlfBackslashed(args[2]);
+    // A new name given as listed drops the library path, as the old one did.
+    if (listed && !plan.libraryPath.empty() && SlfLookupName(name).rfind(SlfLookupName(plan.libraryPath), 0) == 0)
+        name = name.substr(plan.libraryPath.size());
+    const std::string why = SlfEntryNameProblem(name);
+    if (!why.empty()) {
+        Complain(Quoted(args[2]), why + "; nothing was changed");
+        return rc::kBadEntryName;
+    }
+    for (const TSlfPlanEntry& e : plan.entries)
+        if (&e != found && e.state == slf::kStateCurrent && SlfLookupName(e.name) == SlfLookupName(name)) {
+            Complain(library, ResultMessage(rc::kEntryExists) + ": " + Quoted(e.name) + "; nothing was changed");
+            return rc::kEntryExists;
+        }
+    found->name = name;
+    SortPlan(plan);
+    return WriteLibrary(library, plan);
+}
