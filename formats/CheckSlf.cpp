@@ -1,5 +1,5 @@
 // The rules of SLF libraries as the game mounts them, read from the raw
-// header and index (the layout and its field names: Slf.cpp, Slf.h). TSlf
+// header and index (the layout and its field names: SlfLayout.h). TSlf
 // reads what it can of any file; the game is stricter, and these rules say
 // where.
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "formats/Check.h"
 #include "formats/FileIo.h"
 #include "formats/Slf.h"
+#include "formats/SlfLayout.h"
 #include "platform/Bytes.h"
 
 namespace {
@@ -92,10 +93,10 @@ TFindings CheckLibrary(TInFile& file, std::vector<TLibraryEntry>& entries) {
         return out;
     }
     std::string path;
-    const bool pathEnds = FieldText(head.Clip(slf::kLibraryPath, slf::kTextField), path);
+    const bool pathEnds = FieldText(head.Clip(slf::kLibraryPathOffset, slf::kTextFieldSize), path);
     if (!pathEnds) error("the library path (bytes 256-511) has no NUL to end it: the game cannot mount the library");
     std::int32_t count = 0;
-    head.S32(slf::kEntryCount, count);
+    head.S32(slf::kEntryCountOffset, count);
     if (count <= 0) {
         error(Format("the library counts %d entries: the game cannot mount it", count));
         return out;
@@ -114,7 +115,7 @@ TFindings CheckLibrary(TInFile& file, std::vector<TLibraryEntry>& entries) {
     const TByteReader in(index);
     if (pathEnds && !path.empty() && path.back() != '\\') {
         std::string first;
-        FieldText(in.Clip(slf::kEntryName, slf::kTextField), first);
+        FieldText(in.Clip(slf::kEntryNameField, slf::kTextFieldSize), first);
         warning("the library path \"" + Shown(path) + "\" does not end in \\: the game glues it to each name (\"" +
                 Shown(path + first) + "\")");
     }
@@ -122,12 +123,12 @@ TFindings CheckLibrary(TInFile& file, std::vector<TLibraryEntry>& entries) {
     for (std::int32_t i = 0; i < count; ++i) {
         const TByteReader e = in.Sub(std::uint64_t(i) * kSlfEntrySize, kSlfEntrySize);
         std::string name;
-        const bool nameEnds = FieldText(e.Clip(slf::kEntryName, slf::kTextField), name);
+        const bool nameEnds = FieldText(e.Clip(slf::kEntryNameField, slf::kTextFieldSize), name);
         std::uint32_t offset = 0, length = 0;
         std::uint8_t state = 0;
-        e.U32(slf::kEntryOffset, offset);
-        e.U32(slf::kEntryLength, length);
-        e.U8(slf::kEntryState, state);
+        e.U32(slf::kEntryOffsetField, offset);
+        e.U32(slf::kEntryLengthField, length);
+        e.U8(slf::kEntryStateField, state);
         const std::string which = Format("entry %d (%s)", i, Shown(name).c_str());
         bool usable = true;
         if (!nameEnds) {
@@ -148,7 +149,7 @@ TFindings CheckLibrary(TInFile& file, std::vector<TLibraryEntry>& entries) {
         const std::string listed = (pathEnds ? path : std::string()) + name;
         if (!current.insert(Folded(listed)).second)
             warning(which + ": another current entry before it has the name " + Shown(listed) +
-                    " (letter case ignored); the game reads only the first");
+                    " (letter case ignored); the game reads this later one");
         if (usable) entries.push_back({listed, offset, length});
     }
     return out;

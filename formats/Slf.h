@@ -108,15 +108,3 @@ private:
     std::vector<std::unique_ptr<std::uint8_t[]>> names_;
     std::uint64_t fileSize_ = 0;
 };
-
-// The field offsets of the layout in Slf.cpp, for readers of the raw header
-// and index (the checks of CheckSlf.cpp).
-namespace slf {
-inline constexpr std::size_t kLibraryPath = 256;  // header: 256 bytes of text
-inline constexpr std::size_t kTextField = 256;    // the size of a text field
-inline constexpr std::size_t kEntryCount = 512;   // header: signed 32-bit
-inline constexpr std::size_t kEntryName = 0;      // index entry: 256 bytes of text
-inline constexpr std::size_t kEntryOffset = 256;  // index entry: unsigned 32-bit
-inline constexpr std::size_t kEntryLength = 260;  // index entry: unsigned 32-bit
-inline constexpr std::size_t kEntryState = 264;   // index entry: one byte
-}  // namespace slf
