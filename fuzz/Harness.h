@@ -30,12 +30,17 @@ void Ini(TInput data);
 void Edit(TInput data);
 // PNG reading, and the conversion to a bitmap.
 void Png(TInput data);
+// PCX reading, the game's view of the header, and an 8-bit picture written
+// again: it reads back to the same indices and palette.
+void Pcx(TInput data);
+// TGA reading.
+void Tga(TInput data);
 
 struct TTarget {
     std::string_view name;
     void (*run)(TInput);
 };
-inline constexpr TTarget kTargets[] = {{"sti", Sti}, {"slf", Slf},   {"bmp", Bmp},
-                                       {"ini", Ini}, {"edit", Edit}, {"png", Png}};
+inline constexpr TTarget kTargets[] = {{"sti", Sti},   {"slf", Slf}, {"bmp", Bmp}, {"ini", Ini},
+                                       {"edit", Edit}, {"png", Png}, {"pcx", Pcx}, {"tga", Tga}};
 
 }  // namespace fuzz

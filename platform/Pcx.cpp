@@ -408,11 +408,11 @@ std::vector<TPcxProblem> PcxGameProblems(std::span<const std::uint8_t> bytes) {
         problems.push_back({false, "the file does not end in 0x0C and a 256-colour palette: the game takes its "
                                    "last 768 bytes as the palette"});
     if (bits != 8)
-        problems.push_back({false, std::to_string(bits) + " bits per pixel, not 8: the game reads the picture "
-                                   "as 8-bit indices, skewed"});
+        problems.push_back({false, std::to_string(bits) + (bits == 1 ? " bit" : " bits") +
+                                       " per pixel, not 8: the game reads the picture as 8-bit indices, skewed"});
     if (planes != 1)
-        problems.push_back({false, std::to_string(planes) + " colour planes, not 1: the game reads the picture "
-                                   "as one plane, skewed"});
+        problems.push_back({false, std::to_string(planes) + (planes == 1 ? " colour plane" : " colour planes") +
+                                       ", not 1: the game reads the picture as one plane, skewed"});
     const int width = xMax < xMin ? 0 : xMax - xMin + 1;
     if (xMax >= xMin && bytesPerLine != width)
         problems.push_back({false, std::to_string(bytesPerLine) + " bytes per line for a picture " +
