@@ -74,6 +74,9 @@ rc UsageError(const std::string& problem) {
     return kUsage;
 }
 
+// A reader's refusal, whose message names the file already.
+void Refused(const std::exception& e) { std::fprintf(stderr, "velmora-cli: %s\n", e.what()); }
+
 rc PcxResult(const EPcxError& e) {
     switch (e.Kind()) {
         case TPcxFault::kNotPcx:
@@ -91,7 +94,7 @@ rc ReadPcx(const std::string& path, TPcxImage& pcx) {
     try {
         pcx = LoadPcxFile(path);
     } catch (const EPcxError& e) {
-        Complain(path, e.what());
+        Refused(e);
         return PcxResult(e);
     }
     return rc::kOk;
@@ -190,7 +193,7 @@ rc LoadPicture(const std::string& path, TKind kind, const std::string& page, boo
             try {
                 LoadTgaFile(path, picture.rgb);
             } catch (const EInvalidImage& e) {
-                Complain(path, e.what());
+                Refused(e);
                 return rc::kBadTga;
             }
             break;
@@ -394,7 +397,7 @@ rc InfoPcx(const std::string& path) {
         bytes = ReadPictureFileBytes(path);
         h = ReadPcxHeader(bytes, path);
     } catch (const EPcxError& e) {
-        Complain(path, e.what());
+        Refused(e);
         return PcxResult(e);
     }
     auto line = [](const char* label, const std::string& value) { std::printf("%-16s%s\n", label, value.c_str()); };
