@@ -166,3 +166,11 @@ bool ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes
 bool StructureFileOf(const std::string& source, std::string& jsdName, std::vector<std::uint8_t>& bytes);
 // info FILE.jsd (InfoCommands.cpp).
 rc InfoJsd(const std::string& source);
+// The header of a new indexed image (256 colours, 8 bits a channel and a
+// pixel), and its picture size fields set to the largest page's sides, as
+// create makes them.
+void NewIndexedHeader(TSti& sti);
+void SetIndexedPictureSize(TSti& sti);
+// convert IN OUT and info FILE.pcx (ConvertCommand.cpp).
+rc ConvertCommand(const std::vector<std::string>& args);
+rc InfoPcx(const std::string& path);

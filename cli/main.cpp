@@ -22,6 +22,8 @@ const char kUsageText[] =
     "                             their states and times) as JSON\n"
     "  info FILE.sti              the header's fields in words, and the pages with their records\n"
     "  info FILE.jsd              a structure file's header and structures, with their tiles\n"
+    "  info FILE.pcx              a PCX picture's size, bytes per line, planes, bits and palette,\n"
+    "                             and what the game makes of it\n"
     "  extract FILE.sti [-C DIR] [--png] [--no-limits] [PAGE ...]\n"
     "                             write the named pages (default: all) as BMP files\n"
     "                             into DIR (default: the current folder; made if missing);\n"
@@ -45,7 +47,7 @@ const char kUsageText[] =
     "  sheet FILE.sti --png OUT.png [--json OUT.json] [--no-limits]\n"
     "                             the sheet as a PNG file, and its frames as JSON\n"
     "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] [--no-limits] [--force] PICTURE ...\n"
-    "                             add BMP or PNG pictures as pages (-m: replace the page\n"
+    "                             add BMP, PNG or TGA pictures as pages (-m: replace the page\n"
     "                             of the file's name; -a: nearest colour matching) and save;\n"
     "                             --force: also when the structure file (.jsd) beside the\n"
     "                             image counts its pages\n"
@@ -55,7 +57,12 @@ const char kUsageText[] =
     "                             FROM is an STI, a palette PNG, an 8-bit BMP or a palette\n"
     "                             file; pictures all of one palette keep it and their indices\n"
     "  create OUT.sti [--force] --true-colour PICTURE\n"
-    "                             a 16-bit picture (RGB565) of a PNG or BMP\n"
+    "                             a 16-bit picture (RGB565) of a PNG, BMP or TGA\n"
+    "  convert IN OUT [--page NAME|N] [--palette FROM] [-a] [--true-colour] [--no-limits]\n"
+    "                             one picture from one kind to another, by the names'\n"
+    "                             extensions: .sti, .pcx, .png, .bmp (and .tga to read);\n"
+    "                             --page: the page of an STI of several; --palette: FROM's\n"
+    "                             palette (-a: nearest colours); --true-colour: a 16-bit STI\n"
     "  delete FILE.sti [--force] PAGE ...\n"
     "                             delete the named pages and save (--force: as for add)\n"
     "  check [--json] PATH ...    what the game would refuse or misread in STI images,\n"
@@ -119,6 +126,7 @@ rc List(const std::vector<std::string>& args) {
 // info FILE.sti, info FILE.jsd
 rc Info(const std::vector<std::string>& args) {
     if (args.size() != 1) return Usage("info takes one STI file");
+    if (SameText(ExtractFileExt(args[0]), ".pcx")) return InfoPcx(args[0]);
     if (IsLibraryFile(args[0])) return Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)");
     if (SameText(ExtractFileExt(args[0], "/\\"), ".jsd")) return InfoJsd(args[0]);
     return InfoSti(args[0]);
@@ -219,7 +227,7 @@ int main(int argc, char** argv) {
     // Pages and entries that claim more than the file can plausibly hold are
     // refused (formats/Limits.h) unless the user asks for them; so are the
     // pictures and sheet frames of add and create.
-    if ((command == "extract" || command == "sheet" || command == "add" || command == "create" ||
+    if ((command == "extract" || command == "sheet" || command == "add" || command == "create" || command == "convert" ||
          command == "export") && !args.empty()) {
         for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i)
             if (args[i] == "--no-limits") {
@@ -262,6 +270,8 @@ int main(int argc, char** argv) {
             status = PaletteCommand(args);
         else if (command == "remap")
             status = RemapCommand(args);
+        else if (command == "convert")
+            status = ConvertCommand(args);
         else
             return ExitStatus(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {

@@ -56,6 +56,13 @@ constexpr TResultText kResultTexts[] = {
      "the structure file beside the image counts its pages, and the edit would change their number"},
     {rc::kNotJsd, "not a structure file (it does not begin with J2SD)"},
     {rc::kBadJsd, "the structure file holds less than its header says"},
+    {rc::kNotPcx, "not a PCX picture"},
+    {rc::kBadPcx, "the PCX picture is damaged or cut short"},
+    {rc::kPcxDepth, "the PCX picture's depth is not read"},
+    {rc::kPageNeeded, "the image has several pages (--page names the one to convert)"},
+    {rc::kCannotConvert, "cannot convert between these kinds of file (.sti, .pcx, .png, .bmp, .tga)"},
+    {rc::kBadTga, "the TGA picture cannot be read"},
+    {rc::kColoursMissing, "the palette lacks colours of the picture (-a takes the nearest)"},
     {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
     {rc::kNoSuchColourSet, "no colour set has that name"},
 };

@@ -63,6 +63,13 @@ enum class rc : int {
     kStructureFileCounts = 221,  // add, delete: the structure file beside the image counts its pages
     kNotJsd = 222,             // the data do not begin with "J2SD"
     kBadJsd = 223,             // a structure file holds less than its header says
+    kNotPcx = 230,             // the file does not begin with a PCX header
+    kBadPcx = 231,             // a PCX whose header claims what its file cannot hold
+    kPcxDepth = 232,           // a PCX of a depth or plane count that is not read
+    kPageNeeded = 233,         // convert: an image of several pages and no --page
+    kCannotConvert = 234,      // convert: no conversion between the two names' kinds
+    kBadTga = 235,             // a TGA picture that is not read (type, depth, cut short)
+    kColoursMissing = 236,     // convert --palette: the picture has colours the palette lacks
     kBadPaletteFile = 240,     // a palette file or the game's colour sets cannot be read as their kind
     kNoSuchColourSet = 241,    // --recolour: no colour set has the name
 };

@@ -25,7 +25,9 @@
 #include "platform/Bmp.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
+#include "platform/Pcx.h"
 #include "platform/Png.h"
+#include "platform/Tga.h"
 
 namespace fuzz {
 namespace {
@@ -277,6 +279,33 @@ void Png(TInput data) {
         std::vector<std::uint8_t> alpha;
         PngToBitmap(png, bitmap, alpha);
         Require(bitmap.Width() == png.Width && bitmap.Height() == png.Height);
+    } catch (const EPlatformError&) {}
+}
+
+void Pcx(TInput data) {
+    (void)PcxGameProblems(data);
+    TPcxImage pcx;
+    try {
+        pcx = DecodePcx(data, "fuzz.pcx");
+    } catch (const EPlatformError&) {
+        return;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(pcx.Width) * static_cast<std::size_t>(pcx.Height);
+    Require(pcx.Width >= 1 && pcx.Height >= 1);
+    Require((pcx.TrueColour ? pcx.Rgb.size() : pcx.Indices.size()) == (pcx.TrueColour ? 3 * pixels : pixels));
+    if (pcx.TrueColour) return;
+    for (const std::uint8_t v : pcx.Indices) Require(v < pcx.PaletteCount);
+    if (pcx.Width > kMaxPcxSide || pcx.Height > kMaxPcxSide) return;
+    const TPcxImage back = DecodePcx(EncodePcx(pcx.Width, pcx.Height, pcx.Indices, pcx.Palette), "again.pcx");
+    Require(back.Indices == pcx.Indices && back.Palette == pcx.Palette);
+    Require(PcxGameProblems(EncodePcx(pcx.Width, pcx.Height, pcx.Indices, pcx.Palette)).empty());
+}
+
+void Tga(TInput data) {
+    try {
+        TBitmap bitmap;
+        DecodeTga(data, "fuzz.tga", bitmap);
+        Require(bitmap.Width() >= 1 && bitmap.Height() >= 1);
     } catch (const EPlatformError&) {}
 }
 

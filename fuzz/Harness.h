@@ -35,12 +35,18 @@ void Png(TInput data);
 // Palette files of every kind and the game's colour sets: a palette read
 // writes and reads back the same; sets apply inside the palette.
 void Palette(TInput data);
+// PCX reading, the game's view of the header, and an 8-bit picture written
+// again: it reads back to the same indices and palette.
+void Pcx(TInput data);
+// TGA reading.
+void Tga(TInput data);
 
 struct TTarget {
     std::string_view name;
     void (*run)(TInput);
 };
-inline constexpr TTarget kTargets[] = {{"sti", Sti}, {"slf", Slf},   {"bmp", Bmp}, {"ini", Ini},
-                                       {"edit", Edit}, {"png", Png}, {"palette", Palette}};
+inline constexpr TTarget kTargets[] = {{"sti", Sti},     {"slf", Slf}, {"bmp", Bmp}, {"ini", Ini},
+                                       {"edit", Edit},   {"png", Png}, {"palette", Palette},
+                                       {"pcx", Pcx},     {"tga", Tga}};
 
 }  // namespace fuzz

@@ -55,7 +55,7 @@ protected:
         fx::WriteFile(dir / "Upper.STI", fx::TrueColorSti(1, 1, {0}));
         fx::WriteFile(dir / "tiles.jsd", {0x4A, 0x32, 0x53, 0x44});
         fx::WriteFile(dir / "lib.slf", fx::Slf("gfx\\", {{"a.sti", {1}}, {"b.sti", {2}}}));
-        for (const char* name : {"a.bmp", "B.BMP", "c.png", "notes.txt"}) fx::WriteText(dir / name, "x");
+        for (const char* name : {"a.bmp", "B.BMP", "c.png", "d.pcx", "e.TGA", "notes.txt"}) fx::WriteText(dir / name, "x");
         std::filesystem::create_directory(dir / "sub");
     }
 };
@@ -108,17 +108,31 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "NothingForANumber", .words = {"add", "tiles.sti", "--offset", "1", ""}, .expected = {}},
         {.name = "PicturesAfterTheOptions",
          .words = {"add", "tiles.sti", "--offset", "1", "2", "-m", ""},
-         .expected = {"B.BMP", "a.bmp", "c.png", "sub"}},
+         .expected = {"B.BMP", "a.bmp", "c.png", "e.TGA", "sub"}},
         {.name = "PicturesOfCreate",
          .words = {"create", "new.sti", ""},
-         .expected = {"B.BMP", "a.bmp", "c.png", "sub"}},
+         .expected = {"B.BMP", "a.bmp", "c.png", "e.TGA", "sub"}},
+        {.name = "InfoReadsImagesAndPcx",
+         .words = {"info", ""},
+         .expected = {"Upper.STI", "d.pcx", "my tiles.sti", "sub", "tiles.jsd", "tiles.sti"}},
+        {.name = "ConvertReadsEveryKind",
+         .words = {"convert", ""},
+         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "d.pcx", "e.TGA", "my tiles.sti", "sub", "tiles.sti"}},
+        {.name = "ConvertWritesNoTga",
+         .words = {"convert", "e.TGA", "--true-colour", ""},
+         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "d.pcx", "my tiles.sti", "sub", "tiles.sti"}},
+        {.name = "NothingAfterConvertsOutput", .words = {"convert", "e.TGA", "a.bmp", ""}, .expected = {}},
+        {.name = "PageOfConvert", .words = {"convert", "tiles.sti", "--page", ""}, .expected = pages},
+        {.name = "OptionsOfConvert",
+         .words = {"convert", "tiles.sti", "-"},
+         .expected = {"--help", "--no-limits", "--page", "--palette", "--true-colour", "-a", "-h"}},
         {.name = "OptionsOfCreate",
          .words = {"create", "new.sti", "--"},
          .expected = {"--force", "--help", "--no-limits", "--palette", "--sheet", "--transparent", "--true-colour"}},
         {.name = "AnyFileAfterSheetPng",
          .words = {"sheet", "tiles.sti", "--png", ""},
-         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "lib.slf", "my tiles.sti", "notes.txt", "sub",
-                      "tiles.jsd", "tiles.sti"}},
+         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "d.pcx", "e.TGA", "lib.slf", "my tiles.sti", "notes.txt",
+                      "sub", "tiles.jsd", "tiles.sti"}},
         {.name = "SecondFileOfCreateSheet",
          .words = {"create", "new.sti", "--sheet", "c.png", "no"},
          .expected = {"notes.txt"}},
@@ -129,8 +143,8 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
         {.name = "OptionsOfRemap", .words = {"remap", "tiles.sti", "-"}, .expected = {"--help", "--palette", "-h"}},
         {.name = "AnyFileAfterWithPalette",
          .words = {"sheet", "tiles.sti", "--with-palette", ""},
-         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "lib.slf", "my tiles.sti", "notes.txt", "sub",
-                      "tiles.jsd", "tiles.sti"}},
+         .expected = {"B.BMP", "Upper.STI", "a.bmp", "c.png", "d.pcx", "e.TGA", "lib.slf", "my tiles.sti", "notes.txt",
+                      "sub", "tiles.jsd", "tiles.sti"}},
         {.name = "NotAnOperandAfterRecolour",
          .words = {"extract", "tiles.sti", "--recolour", "pal.dat:HAIR", "tiles00"},
          .expected = {"tiles000.bmp", "tiles001.bmp", "tiles002.bmp", "tiles003.bmp", "tiles004.bmp",

@@ -63,6 +63,13 @@ const ResultCase kResults[] = {
     {"kStructureFileCounts", rc::kStructureFileCounts, 221},
     {"kNotJsd", rc::kNotJsd, 222},
     {"kBadJsd", rc::kBadJsd, 223},
+    {"kNotPcx", rc::kNotPcx, 230},
+    {"kBadPcx", rc::kBadPcx, 231},
+    {"kPcxDepth", rc::kPcxDepth, 232},
+    {"kPageNeeded", rc::kPageNeeded, 233},
+    {"kCannotConvert", rc::kCannotConvert, 234},
+    {"kBadTga", rc::kBadTga, 235},
+    {"kColoursMissing", rc::kColoursMissing, 236},
     {"kBadPaletteFile", rc::kBadPaletteFile, 240},
     {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
 };
