@@ -48,6 +48,9 @@ enum class rc : int {
     kRecordsMismatch = 201,    // the block of per-page records does not match the pages
     kNoPagesLeft = 202,        // delete: every page would be deleted; create: no page
     kNotLibrary = 203,         // the file's index or entries do not lie where a library's do
+    kNotPcx = 235,             // a picture named .pcx does not begin as a PCX header does
+    kDamagedPcx = 236,         // a PCX picture's file cannot hold what its header claims
+    kPcxDepthNotRead = 237,    // a PCX picture of a depth or plane count that is not read
 };
 
 // The text of a result code, for messages and the status bar: a phrase

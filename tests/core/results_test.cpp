@@ -50,6 +50,9 @@ const ResultCase kResults[] = {
     {"kRecordsMismatch", rc::kRecordsMismatch, 201},
     {"kNoPagesLeft", rc::kNoPagesLeft, 202},
     {"kNotLibrary", rc::kNotLibrary, 203},
+    {"kNotPcx", rc::kNotPcx, 235},
+    {"kDamagedPcx", rc::kDamagedPcx, 236},
+    {"kPcxDepthNotRead", rc::kPcxDepthNotRead, 237},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {
