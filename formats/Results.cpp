@@ -42,9 +42,9 @@ constexpr TResultText kResultTexts[] = {
     {rc::kRecordsMismatch, "the block of per-page records does not match the pages"},
     {rc::kNoPagesLeft, "no page would be left, and an image needs one; the file is not changed"},
     {rc::kNotLibrary, "not an SLF library"},
-    {rc::kNotPcx, "not a PCX picture (it does not begin as a PCX header does)"},
-    {rc::kDamagedPcx, "the PCX picture is damaged (its file cannot hold what its header claims)"},
-    {rc::kPcxDepthNotRead, "the PCX picture's depth is not one that is read (bits per pixel and planes)"},
+    {rc::kNotPcx, "not a PCX picture (no PCX header)"},
+    {rc::kDamagedPcx, "the PCX picture is damaged"},
+    {rc::kPcxDepthNotRead, "the PCX picture's depth is not read"},
 };
 
 }  // namespace
