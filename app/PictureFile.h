@@ -32,7 +32,7 @@ bool IsPngName(const std::string& name);
 // Reads the picture file `name` (a PNG or a PCX by its name's extension, any
 // other as a BMP): rc::kOk; rc::kCannotOpenPicture when the file cannot be
 // opened, rc::kInvalidPicture when it is no BMP or PNG picture,
-// rc::kNotPcx, rc::kDamagedPcx or rc::kPcxDepthNotRead for a PCX as
+// rc::kNotPcx, rc::kBadPcx or rc::kPcxDepth for a PCX as
 // LoadPcxPicture (formats/PcxPicture.h) says, rc::kOutOfMemory when it is
 // larger than a bitmap may be or the memory is not there; the detail is the
 // message to show.

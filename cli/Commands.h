@@ -89,3 +89,11 @@ rc DeleteCommand(const std::vector<std::string>& args);
 rc ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).
 rc CreateCommand(const std::vector<std::string>& args);
+// The header of a new indexed image (256 colours, 8 bits a channel and a
+// pixel), and its picture size fields set to the largest page's sides, as
+// create makes them.
+void NewIndexedHeader(TSti& sti);
+void SetIndexedPictureSize(TSti& sti);
+// convert IN OUT and info FILE.pcx (ConvertCommand.cpp).
+rc ConvertCommand(const std::vector<std::string>& args);
+rc InfoPcx(const std::string& path);

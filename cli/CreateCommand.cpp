@@ -46,6 +46,7 @@
 #include "platform/Bmp.h"
 #include "platform/Bytes.h"
 #include "platform/Png.h"
+#include "platform/Tga.h"
 #include "platform/Text.h"
 
 namespace {
@@ -70,7 +71,9 @@ rc Fail(const std::string& subject, rc result, const std::string& detail = std::
     return result;
 }
 
-void NewHeader(TSti& sti) {
+}  // namespace
+
+void NewIndexedHeader(TSti& sti) {
     sti.Header.fill(0);
     std::copy_n(sti::kMagic, sti::kMagicSize, sti.Header.begin());
     sti.Header[sti::kFormatFlags] = kIndexedFlags;
@@ -79,8 +82,7 @@ void NewHeader(TSti& sti) {
     sti.Header[kPixelBitsAt] = 8;
 }
 
-// The picture size fields: the largest page.
-void SetPictureSize(TSti& sti) {
+void SetIndexedPictureSize(TSti& sti) {
     int width = 0, height = 0;
     for (int i = 0; i < sti.Pages.Count(); ++i) {
         width = std::max<int>(width, sti.Page(i)->Width);
@@ -89,6 +91,8 @@ void SetPictureSize(TSti& sti) {
     PutU16(sti.Header.data() + sti::kPictureWidth, static_cast<std::uint16_t>(width));
     PutU16(sti.Header.data() + sti::kPictureHeight, static_cast<std::uint16_t>(height));
 }
+
+namespace {
 
 rc LoadPalette(const std::string& from, TSti& sti) {
     if (IsPngFile(from)) {
@@ -147,6 +151,8 @@ rc CreateTrueColour(const std::string& out, const std::string& path) {
     if (IsPngFile(path)) {
         std::vector<std::uint8_t> alpha;
         PngToBitmap(LoadPngFile(path), picture, alpha);
+    } else if (IsTgaName(path)) {
+        LoadTgaFile(path, picture);
     } else {
         LoadBmpFile(path, picture);
     }
@@ -285,7 +291,7 @@ rc CreateCommand(const std::vector<std::string>& args) {
     if (!trueColour.empty()) return CreateTrueColour(out, trueColour);
 
     TSti sti;
-    NewHeader(sti);
+    NewIndexedHeader(sti);
     sti.FileName = out;
     sti.PaletteUsed = 0;
     TAddOptions options;
@@ -319,7 +325,7 @@ rc CreateCommand(const std::vector<std::string>& args) {
                      " gives a page, and an image needs one; nothing was written");
         return rc::kNoPagesLeft;
     }
-    SetPictureSize(sti);
+    SetIndexedPictureSize(sti);
     result = sti.Write(out);
     if (result != rc::kOk) return Fail(out, result);
     return rc::kOk;

@@ -77,6 +77,7 @@ rc List(const std::vector<std::string>& args) {
 // info FILE.sti
 rc Info(const std::vector<std::string>& args) {
     if (args.size() != 1) return Usage("info takes one STI file");
+    if (SameText(ExtractFileExt(args[0]), ".pcx")) return InfoPcx(args[0]);
     if (IsLibraryFile(args[0])) return Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)");
     return InfoSti(args[0]);
 }
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
     // Pages and entries that claim more than the file can plausibly hold are
     // refused (formats/Limits.h) unless the user asks for them; so are the
     // pictures and sheet frames of add and create.
-    if ((command == "extract" || command == "sheet" || command == "add" || command == "create" ||
+    if ((command == "extract" || command == "sheet" || command == "add" || command == "create" || command == "convert" ||
          command == "export") && !args.empty()) {
         for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i)
             if (args[i] == "--no-limits") {
@@ -192,6 +193,8 @@ int main(int argc, char** argv) {
             status = DeleteCommand(args);
         else if (command == "create")
             status = CreateCommand(args);
+        else if (command == "convert")
+            status = ConvertCommand(args);
         else
             return ExitStatus(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {

@@ -10,10 +10,10 @@ bool IsPcxName(const std::string& name) { return SameText(ExtractFileExt(name), 
 rc PcxFaultResult(TPcxFault fault) {
     switch (fault) {
         case TPcxFault::kNotPcx: return rc::kNotPcx;
-        case TPcxFault::kDamaged: return rc::kDamagedPcx;
-        case TPcxFault::kUnsupported: return rc::kPcxDepthNotRead;
+        case TPcxFault::kDamaged: return rc::kBadPcx;
+        case TPcxFault::kUnsupported: return rc::kPcxDepth;
     }
-    return rc::kDamagedPcx;
+    return rc::kBadPcx;
 }
 
 TResult LoadPcxPicture(const std::string& path, TPcxImage& into) {

@@ -42,9 +42,13 @@ constexpr TResultText kResultTexts[] = {
     {rc::kRecordsMismatch, "the block of per-page records does not match the pages"},
     {rc::kNoPagesLeft, "no page would be left, and an image needs one; the file is not changed"},
     {rc::kNotLibrary, "not an SLF library"},
-    {rc::kNotPcx, "not a PCX picture (no PCX header)"},
-    {rc::kDamagedPcx, "the PCX picture is damaged"},
-    {rc::kPcxDepthNotRead, "the PCX picture's depth is not read"},
+    {rc::kNotPcx, "not a PCX picture"},
+    {rc::kBadPcx, "the PCX picture is damaged or cut short"},
+    {rc::kPcxDepth, "the PCX picture's depth is not read"},
+    {rc::kPageNeeded, "the image has several pages (--page names the one to convert)"},
+    {rc::kCannotConvert, "cannot convert between these kinds of file (.sti, .pcx, .png, .bmp, .tga)"},
+    {rc::kBadTga, "the TGA picture cannot be read"},
+    {rc::kColoursMissing, "the palette lacks colours of the picture (-a takes the nearest)"},
 };
 
 }  // namespace

@@ -48,9 +48,13 @@ enum class rc : int {
     kRecordsMismatch = 201,    // the block of per-page records does not match the pages
     kNoPagesLeft = 202,        // delete: every page would be deleted; create: no page
     kNotLibrary = 203,         // the file's index or entries do not lie where a library's do
-    kNotPcx = 235,             // a picture named .pcx does not begin as a PCX header does
-    kDamagedPcx = 236,         // a PCX picture's file cannot hold what its header claims
-    kPcxDepthNotRead = 237,    // a PCX picture of a depth or plane count that is not read
+    kNotPcx = 230,             // the file does not begin with a PCX header
+    kBadPcx = 231,             // a PCX whose header claims what its file cannot hold
+    kPcxDepth = 232,           // a PCX of a depth or plane count that is not read
+    kPageNeeded = 233,         // convert: an image of several pages and no --page
+    kCannotConvert = 234,      // convert: no conversion between the two names' kinds
+    kBadTga = 235,             // a TGA picture that is not read (type, depth, cut short)
+    kColoursMissing = 236,     // convert --palette: the picture has colours the palette lacks
 };
 
 // The text of a result code, for messages and the status bar: a phrase

@@ -24,6 +24,7 @@
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/Png.h"
+#include "platform/Tga.h"
 #include "platform/Text.h"
 
 namespace {
@@ -575,11 +576,14 @@ rc TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
         const std::string& path = files[i];
         const std::string name = options.byName ? ExtractFileName(path) : std::string();
         lastUnmatched_ = 0;
-        // A PNG picture (known by its first bytes); any other file is read as a BMP.
+        // A PNG picture (known by its first bytes), a TGA picture (by its
+        // name); any other file is read as a BMP.
         if (IsPngFile(path)) {
             result = AddPngPage(LoadPngFile(path), name.empty() ? name : ChangeFileExt(name, ".bmp"), options);
         } else {
-            LoadBmpFile(path, bitmap);  // a file that cannot be read raises, for the caller
+            // A file that cannot be read raises, for the caller.
+            if (IsTgaName(path)) LoadTgaFile(path, bitmap);
+            else LoadBmpFile(path, bitmap);
             if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
                 result = rc::kNot24Bit;
                 break;

@@ -40,8 +40,8 @@ void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeigh
 // when the image has no page or page 0 has no pixels; rc::kIncompleteImage
 // when the file holds less than page 0 (or the picture) needs: a 16-bit
 // picture needs two bytes a pixel, a page at least one byte for every 127
-// pixels; for a PCX, rc::kCannotOpenPicture, rc::kNotPcx, rc::kDamagedPcx
-// or rc::kPcxDepthNotRead as LoadPcxPicture (formats/PcxPicture.h) says;
+// pixels; for a PCX, rc::kCannotOpenPicture, rc::kNotPcx, rc::kBadPcx
+// or rc::kPcxDepth as LoadPcxPicture (formats/PcxPicture.h) says;
 // kThumbnailNotMade when memory runs out. Nothing is thrown; on failure
 // `detail`, when given, receives the text of the reason.
 rc MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail = nullptr);

@@ -50,9 +50,13 @@ const ResultCase kResults[] = {
     {"kRecordsMismatch", rc::kRecordsMismatch, 201},
     {"kNoPagesLeft", rc::kNoPagesLeft, 202},
     {"kNotLibrary", rc::kNotLibrary, 203},
-    {"kNotPcx", rc::kNotPcx, 235},
-    {"kDamagedPcx", rc::kDamagedPcx, 236},
-    {"kPcxDepthNotRead", rc::kPcxDepthNotRead, 237},
+    {"kNotPcx", rc::kNotPcx, 230},
+    {"kBadPcx", rc::kBadPcx, 231},
+    {"kPcxDepth", rc::kPcxDepth, 232},
+    {"kPageNeeded", rc::kPageNeeded, 233},
+    {"kCannotConvert", rc::kCannotConvert, 234},
+    {"kBadTga", rc::kBadTga, 235},
+    {"kColoursMissing", rc::kColoursMissing, 236},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {

@@ -264,9 +264,9 @@ TEST_F(GalleryThumbnailTest, PcxPictureIsOpaqueAndADamagedOneBroken) {
         File(Write("bad.PCX", fx::PcxBytes({.xMin = 5, .xMax = 4, .bytesPerLine = 2}, {1, 1}, palette)));
     damaged.kind = TGallerySource::TKind::kPicture;
     const TGalleryThumb broken = MakeGalleryThumbnail(damaged, 64, nullptr);
-    EXPECT_EQ(broken.result, rc::kDamagedPcx);
+    EXPECT_EQ(broken.result, rc::kBadPcx);
     EXPECT_TRUE(broken.image.isNull());
-    EXPECT_TRUE(broken.error.startsWith(QString::fromStdString(ResultMessage(rc::kDamagedPcx))))
+    EXPECT_TRUE(broken.error.startsWith(QString::fromStdString(ResultMessage(rc::kBadPcx))))
         << broken.error.toStdString();
     EXPECT_TRUE(broken.error.contains("x-max lies below x-min")) << broken.error.toStdString();
 }

@@ -169,11 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"NotAPcxHeader", Bytes(200, 'x'), rc::kNotPcx, "not a PCX file"},
         DamagedCase{"HugeClaimInASmallFile",
                     fx::PcxBytes({.xMax = 65534, .yMax = 65534, .bytesPerLine = 65535}, {0xFF, 1}, TimesPalette()),
-                    rc::kDamagedPcx, "more pixels"},
+                    rc::kBadPcx, "more pixels"},
         DamagedCase{"XMaxBelowXMin", fx::PcxBytes({.xMin = 5, .xMax = 4, .bytesPerLine = 2}, {1, 1}, TimesPalette()),
-                    rc::kDamagedPcx, "x-max lies below x-min"},
-        DamagedCase{"CutShort", CutPcx(), rc::kDamagedPcx, "palette is missing"},
-        DamagedCase{"TwoBitCga", fx::PcxBytes({.bits = 2, .xMax = 3, .bytesPerLine = 2}, {0, 0}), rc::kPcxDepthNotRead,
+                    rc::kBadPcx, "x-max lies below x-min"},
+        DamagedCase{"CutShort", CutPcx(), rc::kBadPcx, "palette is missing"},
+        DamagedCase{"TwoBitCga", fx::PcxBytes({.bits = 2, .xMax = 3, .bytesPerLine = 2}, {0, 0}), rc::kPcxDepth,
                     "CGA"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -233,16 +233,16 @@ TEST(Thumbnail, DamagedPcxWritesNothing) {
         {.name = "NoPcx", .file = Bytes(300, 'x'), .expected = rc::kNotPcx, .words = "not a PCX file"},
         {.name = "HugeClaimInASmallFile",
          .file = fx::PcxBytes({.xMax = 65534, .yMax = 65534, .bytesPerLine = 65535}, {0xFF, 1}, fx::RampPalette()),
-         .expected = rc::kDamagedPcx,
+         .expected = rc::kBadPcx,
          .words = "more pixels"},
         {.name = "XMaxBelowXMin",
          .file = fx::PcxBytes({.xMin = 5, .xMax = 4, .bytesPerLine = 2}, {1, 1}, fx::RampPalette()),
-         .expected = rc::kDamagedPcx,
+         .expected = rc::kBadPcx,
          .words = "x-max lies below x-min"},
-        {.name = "CutShort", .file = cut, .expected = rc::kDamagedPcx, .words = "palette is missing"},
+        {.name = "CutShort", .file = cut, .expected = rc::kBadPcx, .words = "palette is missing"},
         {.name = "TwoBitCga",
          .file = fx::PcxBytes({.bits = 2, .xMax = 3, .bytesPerLine = 2}, {0, 0}),
-         .expected = rc::kPcxDepthNotRead,
+         .expected = rc::kPcxDepth,
          .words = "CGA"},
     };
     for (const TCase& c : cases) {
@@ -374,7 +374,7 @@ TEST(ThumbnailerProgram, PcxPicture) {
     cut.resize(200);
     fx::WriteFile(dir / "cut.pcx", cut);
     o = RunThumbnailer({"-s", "128", dir / "cut.pcx", dir / "out.png"});
-    EXPECT_EQ(o.status, ExitStatus(rc::kDamagedPcx)) << o.err;
+    EXPECT_EQ(o.status, ExitStatus(rc::kBadPcx)) << o.err;
     EXPECT_EQ(o.err, "velmora-thumbnailer: Cannot read PCX file " + (dir / "cut.pcx") +
                          ": the 256-colour palette is missing (the file does not end in 0x0C and 768 bytes; cut "
                          "short?)\n");

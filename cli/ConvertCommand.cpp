@@ -1,0 +1,430 @@
+// velmora-cli convert and info FILE.pcx: pictures from one kind of file to
+// another, and a PCX picture's header in words.
+//
+//   convert IN OUT [--page NAME|N] [--palette FROM] [-a] [--true-colour]
+//
+// The kinds come from the names' extensions, letter case ignored: IN is an
+// .sti, .pcx, .png, .bmp or .tga file, OUT an .sti, .pcx, .png or .bmp file.
+// - An STI gives one page: the page named (as list names it) or numbered
+//   (from 0) by --page, which an image of several pages needs (refused
+//   without it, rc::kPageNeeded, nothing written); or its 16-bit picture,
+//   with each channel widened as extract --png widens it.
+// - A PCX, PNG, BMP or TGA gives one picture; to an STI, a one-page image.
+// Indexed to indexed (an STI page, an 8-bit or 1- or 4-bit PCX, a palette
+// PNG) keeps indices and palette exactly. A true-colour picture going to a
+// PCX or an indexed STI gets a palette made for it (formats/PaletteMaker.h:
+// exact for 256 colours or fewer, else nearest colours on a palette built
+// from the picture); with --palette FROM (an indexed STI, a palette PNG or a
+// PCX) it gets FROM's palette instead, every pixel its exact colour there:
+// a picture with colours FROM lacks is refused (rc::kColoursMissing,
+// nothing written) unless -a matches them to the nearest. --true-colour
+// makes the STI a 16-bit picture, as create --true-colour does. A PCX is
+// written as the game reads it (platform/Pcx.h). OUT is replaced whole or
+// not at all.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "formats/FileIo.h"
+#include "formats/PaletteMaker.h"
+#include "formats/Sti.h"
+#include "platform/Bmp.h"
+#include "platform/Paths.h"
+#include "platform/Pcx.h"
+#include "platform/Png.h"
+#include "platform/Tga.h"
+#include "platform/Text.h"
+
+namespace {
+
+enum class TKind { kSti, kPcx, kPng, kBmp, kTga, kOther };
+
+TKind KindOf(const std::string& path) {
+    const std::string ext = ExtractFileExt(path);
+    if (SameText(ext, ".sti")) return TKind::kSti;
+    if (SameText(ext, ".pcx")) return TKind::kPcx;
+    if (SameText(ext, ".png")) return TKind::kPng;
+    if (SameText(ext, ".bmp")) return TKind::kBmp;
+    if (SameText(ext, ".tga")) return TKind::kTga;
+    return TKind::kOther;
+}
+
+// One picture between reading and writing: indices into a palette, or
+// true colour (with alpha when the file had see-through pixels).
+struct TPicture {
+    int width = 0, height = 0;
+    bool indexed = false;
+    std::vector<std::uint8_t> indices;
+    std::array<std::uint8_t, 768> palette{};
+    TBitmap rgb;
+    std::vector<std::uint8_t> alpha;  // empty: opaque
+    bool hasOffset = false;
+    TPngOffset offset;
+};
+
+rc Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
+    Complain(subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
+    return result;
+}
+
+rc UsageError(const std::string& problem) {
+    Complain("convert", problem);
+    return kUsage;
+}
+
+rc PcxResult(const EPcxError& e) {
+    switch (e.Kind()) {
+        case TPcxFault::kNotPcx:
+            return rc::kNotPcx;
+        case TPcxFault::kUnsupported:
+            return rc::kPcxDepth;
+        case TPcxFault::kDamaged:
+            break;
+    }
+    return rc::kBadPcx;
+}
+
+// A PCX read with its refusal as a result code and a complaint.
+rc ReadPcx(const std::string& path, TPcxImage& pcx) {
+    try {
+        pcx = LoadPcxFile(path);
+    } catch (const EPcxError& e) {
+        Complain(path, e.what());
+        return PcxResult(e);
+    }
+    return rc::kOk;
+}
+
+void FromPcx(const TPcxImage& pcx, TPicture& picture) {
+    picture.width = pcx.Width;
+    picture.height = pcx.Height;
+    if (pcx.TrueColour) {
+        PcxToBitmap(pcx, picture.rgb);
+        return;
+    }
+    picture.indexed = true;
+    picture.indices = pcx.Indices;
+    picture.palette = pcx.Palette;
+}
+
+void FromPng(const TPngImage& png, TPicture& picture) {
+    picture.width = png.Width;
+    picture.height = png.Height;
+    picture.hasOffset = png.HasOffset;
+    picture.offset = png.Offset;
+    bool opaque = true;
+    if (png.Indexed) {
+        for (int i = 0; i < png.PaletteCount(); ++i) opaque = opaque && (png.EntryAlpha(i) == 255 || i == 0);
+        // An index past the palette's end has no colour to keep.
+        bool inside = true;
+        for (const std::uint8_t v : png.Indices) inside = inside && v < png.PaletteCount();
+        if (opaque && inside) {
+            picture.indexed = true;
+            picture.indices = png.Indices;
+            std::copy(png.Palette.begin(), png.Palette.end(), picture.palette.begin());
+            return;
+        }
+    }
+    PngToBitmap(png, picture.rgb, picture.alpha);
+    if (std::all_of(picture.alpha.begin(), picture.alpha.end(), [](std::uint8_t a) { return a == 255; }))
+        picture.alpha.clear();
+}
+
+rc LoadSti(const std::string& source, const std::string& page, bool havePage, TPicture& picture) {
+    TSti sti;
+    const rc opened = OpenStiSource(source, sti);
+    if (opened != rc::kOk) return opened;
+    int index = -1;
+    if (havePage) {
+        const TNameIndex names(sti.Pages);
+        index = names.IndexOfText(page);
+        int number = -1;
+        if (index < 0 && TryStrToInt(page, number) && number >= 0 && number < sti.Pages.Count()) index = number;
+        if (index < 0) return Fail(source, rc::kNoSuchPage, "'" + page + "'");
+    } else if (sti.Pages.Count() == 1) {
+        index = 0;
+    } else if (sti.Pages.Count() == 0) {
+        return Fail(source, rc::kBadPageIndex, "the image has no page");
+    } else {
+        return Fail(source, rc::kPageNeeded,
+                    std::to_string(sti.Pages.Count()) + " pages; nothing was written");
+    }
+    if (sti.IsTrueColor()) {
+        const rc drawn = sti.RenderTrueColorExact(picture.rgb);
+        if (drawn != rc::kOk) return Fail(source, drawn);
+        picture.width = picture.rgb.Width();
+        picture.height = picture.rgb.Height();
+        return rc::kOk;
+    }
+    const rc read = sti.PageIndices(index, picture.indices);
+    if (read != rc::kOk) return Fail(source, read);
+    const TStiRecord& record = *sti.Page(index);
+    picture.indexed = true;
+    picture.width = std::max<int>(record.Width, 0);
+    picture.height = std::max<int>(record.Height, 0);
+    picture.palette = sti.Palette.Bytes();
+    picture.hasOffset = true;
+    picture.offset = {record.OffsetX, record.OffsetY};
+    return rc::kOk;
+}
+
+rc LoadPicture(const std::string& path, TKind kind, const std::string& page, bool havePage, TPicture& picture) {
+    switch (kind) {
+        case TKind::kSti:
+            return LoadSti(path, page, havePage, picture);
+        case TKind::kPcx: {
+            TPcxImage pcx;
+            if (const rc r = ReadPcx(path, pcx); r != rc::kOk) return r;
+            FromPcx(pcx, picture);
+            return rc::kOk;
+        }
+        case TKind::kPng:
+            FromPng(LoadPngFile(path), picture);
+            return rc::kOk;
+        case TKind::kBmp:
+            LoadBmpFile(path, picture.rgb);
+            break;
+        case TKind::kTga:
+            try {
+                LoadTgaFile(path, picture.rgb);
+            } catch (const EInvalidImage& e) {
+                Complain(path, e.what());
+                return rc::kBadTga;
+            }
+            break;
+        case TKind::kOther:
+            return Fail(path, rc::kCannotConvert);
+    }
+    picture.width = picture.rgb.Width();
+    picture.height = picture.rgb.Height();
+    return rc::kOk;
+}
+
+// The picture in true colour (an indexed one through its palette).
+const TBitmap& TrueColour(TPicture& picture) {
+    if (!picture.indexed) return picture.rgb;
+    picture.rgb.SetSize(picture.width, picture.height);
+    picture.rgb.SetPixelFormat(TPixelFormat::pf24bit);
+    for (int y = 0; y < picture.height; ++y) {
+        std::uint8_t* row = picture.rgb.ScanLine(y);
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* e = &picture.palette[3u * picture.indices[static_cast<std::size_t>(y) * picture.width + x]];
+            row[3 * x] = e[2];
+            row[3 * x + 1] = e[1];
+            row[3 * x + 2] = e[0];
+        }
+    }
+    return picture.rgb;
+}
+
+// --palette FROM: an indexed STI, a palette PNG or an indexed PCX.
+rc LoadPalette(const std::string& from, std::array<std::uint8_t, 768>& palette) {
+    if (IsPngFile(from)) {
+        const TPngImage png = LoadPngFile(from);
+        if (!png.Indexed) return Fail(from, rc::kBadPalette);
+        palette.fill(0);
+        std::copy(png.Palette.begin(), png.Palette.end(), palette.begin());
+        return rc::kOk;
+    }
+    if (KindOf(from) == TKind::kPcx) {
+        TPcxImage pcx;
+        if (const rc r = ReadPcx(from, pcx); r != rc::kOk) return r;
+        if (pcx.TrueColour) return Fail(from, rc::kBadPalette);
+        palette = pcx.Palette;
+        return rc::kOk;
+    }
+    TSti source;
+    const rc opened = source.Open(from, 0);
+    if (opened == rc::kNotSti) return Fail(from, rc::kBadPalette);
+    if (opened != rc::kOk) return Fail(from, opened);
+    if (source.IsTrueColor()) return Fail(from, rc::kBadPalette);
+    palette = source.Palette.Bytes();
+    return rc::kOk;
+}
+
+// The picture as indices for an 8-bit target; `sti`: entry 0 is the
+// see-through one.
+rc MakeIndexed(TPicture& picture, const std::string& from, bool nearest, bool sti, const std::string& in) {
+    if (!from.empty()) {
+        std::array<std::uint8_t, 768> palette{};
+        if (const rc r = LoadPalette(from, palette); r != rc::kOk) return r;
+        if (picture.indexed && picture.palette == palette) return rc::kOk;
+        const TBitmap& rgb = TrueColour(picture);
+        const std::vector<std::uint8_t>* alpha = picture.alpha.empty() ? nullptr : &picture.alpha;
+        std::vector<std::uint8_t> indices = NearestIndices(rgb, palette, alpha, sti);
+        if (!nearest) {
+            std::uint64_t missing = 0;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y) * picture.width + x;
+                    if (sti && alpha && (*alpha)[i] == 0) continue;
+                    const std::uint8_t* e = &palette[3u * indices[i]];
+                    const std::uint8_t* p = rgb.ScanLine(y) + 3 * x;
+                    if (e[0] != p[2] || e[1] != p[1] || e[2] != p[0]) ++missing;
+                }
+            if (missing)
+                return Fail(in, rc::kColoursMissing,
+                            std::to_string(missing) + " pixels have colours " + from +
+                                " lacks; nothing was written (-a takes the nearest colour)");
+        }
+        picture.indices = std::move(indices);
+        picture.palette = palette;
+        picture.indexed = true;
+        return rc::kOk;
+    }
+    if (picture.indexed) return rc::kOk;
+    TMadePalette made = MakePalette(picture.rgb, picture.alpha.empty() ? nullptr : &picture.alpha, sti);
+    picture.indices = std::move(made.Indices);
+    picture.palette = made.Palette;
+    picture.indexed = true;
+    if (!made.Exact)
+        std::fprintf(stderr, "velmora-cli: %s: %d colours, more than 256: each pixel takes the nearest colour of a "
+                             "palette built from the picture\n",
+                     in.c_str(), made.Colours);
+    return rc::kOk;
+}
+
+rc WriteSti(const std::string& out, const TPicture& picture) {
+    TSti sti;
+    NewIndexedHeader(sti);
+    sti.FileName = out;
+    sti.Palette = picture.palette;
+    const std::int16_t ox = picture.hasOffset ? static_cast<std::int16_t>(picture.offset.X) : 0;
+    const std::int16_t oy = picture.hasOffset ? static_cast<std::int16_t>(picture.offset.Y) : 0;
+    if (picture.hasOffset && (picture.offset.X != ox || picture.offset.Y != oy)) return Fail(out, rc::kOffsetOutOfRange);
+    const rc added = sti.AddIndexedPage(picture.indices, picture.width, picture.height, std::string(), ox, oy);
+    if (added != rc::kOk) return Fail(out, added);
+    SetIndexedPictureSize(sti);
+    const rc written = sti.Write(out);
+    return written == rc::kOk ? rc::kOk : Fail(out, written);
+}
+
+}  // namespace
+
+rc ConvertCommand(const std::vector<std::string>& args) {
+    std::string in, out, page, from;
+    bool havePage = false, nearest = false, trueColour = false, optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+            if (a == "--") {
+                optionsEnd = true;
+            } else if (a == "--page") {
+                if (i + 1 >= args.size()) return UsageError("--page needs a page name or number");
+                page = args[++i];
+                havePage = true;
+            } else if (a == "--palette") {
+                if (i + 1 >= args.size()) return UsageError("--palette needs a file");
+                from = args[++i];
+            } else if (a == "-a") {
+                nearest = true;
+            } else if (a == "--true-colour") {
+                trueColour = true;
+            } else {
+                return UsageError("unknown option '" + a + "'");
+            }
+        } else if (in.empty()) {
+            in = a;
+        } else if (out.empty()) {
+            out = a;
+        } else {
+            return UsageError("takes one picture and one output");
+        }
+    }
+    if (out.empty()) return UsageError("needs a picture and the file to write");
+    const TKind inKind = KindOf(in), outKind = KindOf(out);
+    if (inKind == TKind::kOther || outKind == TKind::kOther || outKind == TKind::kTga)
+        return Fail(in + " -> " + out, rc::kCannotConvert);
+    if (havePage && inKind != TKind::kSti) return UsageError("--page is for an STI image");
+    if (trueColour && outKind != TKind::kSti) return UsageError("--true-colour is for an STI to write");
+    if (trueColour && !from.empty()) return UsageError("--true-colour takes no palette");
+    if (inKind != TKind::kSti)
+        if (const rc claims = CheckPictureClaims({in}); claims != rc::kOk) return claims;
+
+    TPicture picture;
+    if (const rc loaded = LoadPicture(in, inKind, page, havePage, picture); loaded != rc::kOk) return loaded;
+    if (picture.width <= 0 || picture.height <= 0) return Fail(in, rc::kEmptyPage);
+
+    switch (outKind) {
+        case TKind::kPcx: {
+            if (picture.width > kMaxPcxSide || picture.height > kMaxPcxSide)
+                return Fail(out, rc::kPictureTooLarge);
+            if (const rc r = MakeIndexed(picture, from, nearest, false, in); r != rc::kOk) return r;
+            SavePcxFile(out, EncodePcx(picture.width, picture.height, picture.indices, picture.palette));
+            return rc::kOk;
+        }
+        case TKind::kSti: {
+            if (trueColour) {
+                std::vector<std::uint8_t> bytes;
+                const rc made = TrueColorStiBytes(TrueColour(picture), bytes);
+                if (made != rc::kOk) return Fail(in, made);
+                return WriteFileAtomically(out, bytes) ? rc::kOk : Fail(out, rc::kCannotWrite);
+            }
+            if (const rc r = MakeIndexed(picture, from, nearest, true, in); r != rc::kOk) return r;
+            return WriteSti(out, picture);
+        }
+        case TKind::kPng: {
+            const TPngOffset* offset = picture.hasOffset ? &picture.offset : nullptr;
+            if (!from.empty())
+                if (const rc r = MakeIndexed(picture, from, nearest, false, in); r != rc::kOk) return r;
+            if (picture.indexed)
+                SavePngFile(out, EncodePalettePng(picture.width, picture.height, picture.indices, picture.palette, offset));
+            else
+                SavePngFile(out, EncodeRgbPng(picture.rgb, offset));
+            return rc::kOk;
+        }
+        case TKind::kBmp:
+            if (!from.empty())
+                if (const rc r = MakeIndexed(picture, from, nearest, false, in); r != rc::kOk) return r;
+            SaveBmpFile(out, TrueColour(picture));
+            return rc::kOk;
+        case TKind::kTga:
+        case TKind::kOther:
+            break;
+    }
+    return Fail(out, rc::kCannotConvert);
+}
+
+rc InfoPcx(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    TPcxHeader h;
+    try {
+        bytes = ReadPictureFileBytes(path);
+        h = ReadPcxHeader(bytes, path);
+    } catch (const EPcxError& e) {
+        Complain(path, e.what());
+        return PcxResult(e);
+    }
+    auto line = [](const char* label, const std::string& value) { std::printf("%-16s%s\n", label, value.c_str()); };
+    line("File:", path);
+    line("Size:", std::to_string(h.Width()) + " x " + std::to_string(h.Height()) + " (x " + std::to_string(h.XMin) +
+                      " to " + std::to_string(h.XMax) + ", y " + std::to_string(h.YMin) + " to " +
+                      std::to_string(h.YMax) + ")");
+    line("Version:", std::to_string(h.Version));
+    line("Encoding:", std::to_string(h.Encoding) + (h.Encoding == 1 ? " (run-length)" : " (stored)"));
+    line("Bits per pixel:", std::to_string(h.BitsPerPixel));
+    line("Planes:", std::to_string(h.Planes));
+    line("Bytes per line:", std::to_string(h.BytesPerLine));
+    line("Palette type:", std::to_string(h.PaletteType) + (h.PaletteType == 2 ? " (grey)" : " (colour)"));
+    line("Resolution:", std::to_string(h.HorizontalDpi) + " x " + std::to_string(h.VerticalDpi) + " dpi");
+    rc result = rc::kOk;
+    try {
+        const TPcxImage pcx = DecodePcx(bytes, path);
+        if (pcx.TrueColour) line("Palette:", "none (true colour, red, green and blue planes)");
+        else if (pcx.PaletteCount == 256)
+            line("Palette:", "256 colours after 0x0C at byte " + std::to_string(bytes.size() - 769));
+        else if (pcx.PaletteCount == 16)
+            line("Palette:", h.Version == 3 ? "16 colours (the standard EGA colours)" : "16 colours in the header");
+        else line("Palette:", "black and white");
+    } catch (const EPcxError& e) {
+        line("Pixels:", e.what());
+        result = PcxResult(e);
+    }
+    const std::vector<TPcxProblem> problems = PcxGameProblems(bytes);
+    if (problems.empty()) line("The game:", "reads it as it is");
+    for (const TPcxProblem& p : problems)
+        line("The game:", std::string(p.Error ? "error: " : "warning: ") + p.Text);
+    return result;
+}
