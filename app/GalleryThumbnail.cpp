@@ -1,9 +1,11 @@
-// One gallery cell's picture: decoded by TSti (or Qt's BMP reader), made
-// see-through where palette entry 0's colour is, scaled by Qt's QImage
-// (repeating pixels to enlarge, area-averaging to reduce), and taken from or
-// given to the desktop's thumbnail cache.
+// One gallery cell's picture: decoded by TSti (or Qt's reader for BMP and
+// PNG, the platform's codec for PCX), made see-through where palette entry
+// 0's colour is (STI images only), scaled by Qt's QImage (repeating pixels
+// to enlarge, area-averaging to reduce), and taken from or given to the
+// desktop's thumbnail cache.
 #include "app/GalleryThumbnail.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <new>
 
 #include "app/ThumbnailCache.h"
+#include "formats/PcxPicture.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
 #include "platform/Bitmap.h"
@@ -122,7 +125,47 @@ TGalleryThumb Failure(const std::exception* e) {
     return thumb;
 }
 
+// The size a PCX file's header claims; false when the header cannot be read
+// (the decoding then says why).
+bool PcxClaimedSize(const std::string& path, QSize& size) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(qint64(kPcxHeaderSize));
+    try {
+        const TPcxHeader header = ReadPcxHeader(
+            {reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())}, path);
+        size = QSize(header.Width(), header.Height());
+        return true;
+    } catch (const EPcxError&) {
+        return false;
+    }
+}
+
+TPicture DecodePcx(const TGallerySource& source) {
+    TPicture out;
+    QSize claimed;
+    std::unique_lock<std::mutex> large(kLargeDecode, std::defer_lock);
+    if (!PcxClaimedSize(source.path, claimed) || std::int64_t(claimed.width()) * claimed.height() > kLargePixels)
+        large.lock();
+    TPcxImage pcx;
+    const TResult read = LoadPcxPicture(source.path, pcx);
+    if (!read.Ok()) {
+        out.result = read.code;
+        out.detail = read.detail;
+        return out;
+    }
+    TBitmap bitmap;
+    PcxToBitmap(pcx, bitmap);
+    pcx = TPcxImage{};
+    out.image = ToImage(bitmap, false, 0);
+    out.width = bitmap.Width();
+    out.height = bitmap.Height();
+    out.pages = 1;
+    return out;
+}
+
 TPicture DecodePicture(const TGallerySource& source) {
+    if (IsPcxName(source.path)) return DecodePcx(source);
     TPicture out;
     // The kind of picture is found from its bytes.
     QImageReader reader(QFile::decodeName(QByteArray::fromStdString(source.path)));

@@ -1,6 +1,6 @@
 // One gallery cell's picture, made on a worker thread: what the item is
-// (an STI file, an image inside a library, one page of an image, a BMP
-// picture), its size and page count, and its picture fitted to the cell.
+// (an STI file, an image inside a library, one page of an image, a BMP,
+// PNG or PCX picture), its size and page count, and its picture fitted to the cell.
 // Each call opens its own TSti and reads only the header, the palette and
 // the pages up to the one it shows, so calls run side by side on any thread
 // (the cells of a library's entries read one shared opening of it).
@@ -21,7 +21,7 @@ class TThumbnailCache;
 
 // How to open one gallery item.
 struct TGallerySource {
-    enum class TKind { kSti, kPicture };  // kPicture: a picture Qt reads (BMP)
+    enum class TKind { kSti, kPicture };  // kPicture: a BMP or PNG Qt reads, a PCX by its name
     TKind kind = TKind::kSti;
     std::string path;          // the file; for an image inside a library, the library
     std::int32_t offset = 0;   // where the image begins in the file (a library entry's offset)
@@ -38,7 +38,7 @@ struct TGalleryThumb {
     QImage image;           // the picture fitted to the cell (premultiplied ARGB), see-through kept
     int width = 0;          // the picture's size in pixels
     int height = 0;
-    int pages = 0;          // the image's page count (1 for a BMP or a 16-bit picture)
+    int pages = 0;          // the image's page count (1 for a picture file or a 16-bit picture)
 };
 
 // The size of a picture of `picture` fitted into a square of `cell`: a

@@ -52,7 +52,7 @@ enum class TStepTo { kNext, kPrevious, kFirst, kLast };
 
 // Browse modes: what the names of Items are.
 namespace mode {
-inline constexpr int kPictureFolder = 0;  // the BMP files of a folder
+inline constexpr int kPictureFolder = 0;  // the BMP, PNG or PCX pictures of a folder
 inline constexpr int kStiFolder = 1;      // the STI files of a folder
 inline constexpr int kLibrary = 2;        // the STI images inside a library
 }  // namespace mode

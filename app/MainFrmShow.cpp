@@ -1,6 +1,6 @@
 // The main window's opening and showing of items: a path becomes the browse
-// list (the BMP or STI files of its folder, or the STI images inside a
-// library), an item is loaded and a page drawn, and the caption and counter
+// list (the BMP, PNG, PCX or STI files of its folder, or the STI images
+// inside a library), an item is loaded and a page drawn, and the caption and counter
 // follow.
 #include <QFile>
 #include <QImage>
@@ -94,10 +94,10 @@ rc TMainForm::OpenPath(const std::string& path) {
         }
     }
 
-    // A PNG path lists the PNG pictures of its folder, as a BMP path its BMP
-    // pictures.
-    if (ItemIndex == -1 && SameText(ext, ".png")) {
-        list("*.png");
+    // A PNG path lists the PNG pictures of its folder, and a PCX path its
+    // PCX pictures, as a BMP path its BMP pictures.
+    if (ItemIndex == -1 && (SameText(ext, ".png") || SameText(ext, ".pcx"))) {
+        list(SameText(ext, ".png") ? "*.png" : "*.pcx");
         Mode = mode::kPictureFolder;
         ItemIndex = IndexOfListed(*Items, fileName);
     }

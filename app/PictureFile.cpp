@@ -1,4 +1,5 @@
-// Pictures read from files for the viewer's picture folders.
+// Pictures read from files for the viewer's picture folders: BMP through
+// Qt's reader, PNG through libpng, PCX through the platform's codec.
 #include "app/PictureFile.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <span>
 
+#include "formats/PcxPicture.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -113,6 +115,28 @@ TResult ReadPng(const std::string& name, TPictureFile& into) {
     return {};
 }
 
+// A PCX: an indexed one (of 1, 4 or 8 bits) with its indices and palette,
+// as a palette PNG; one of three 8-bit planes as an RGB picture.
+TResult ReadPcx(const std::string& name, TPictureFile& into) {
+    try {
+        TPcxImage pcx;
+        if (const TResult read = LoadPcxPicture(name, pcx); !read.Ok()) return read;
+        TBitmap bitmap;
+        PcxToBitmap(pcx, bitmap);
+        into.Bitmap = std::move(bitmap);
+        into.Indexed = !pcx.TrueColour;
+        if (into.Indexed) {
+            into.Width = pcx.Width;
+            into.Height = pcx.Height;
+            into.Indices = std::move(pcx.Indices);
+            into.Palette = pcx.Palette;
+        }
+    } catch (const EOutOfResources&) {
+        return OutOfMemory();
+    }
+    return {};
+}
+
 }  // namespace
 
 int TPictureFile::IndexAt(int x, int y) const {
@@ -125,5 +149,6 @@ bool IsPngName(const std::string& name) { return SameText(ExtractFileExt(name), 
 
 TResult ReadPictureFile(const std::string& name, TPictureFile& into) {
     into = TPictureFile{};
+    if (IsPcxName(name)) return ReadPcx(name, into);
     return IsPngName(name) ? ReadPng(name, into) : ReadBmp(name, into);
 }

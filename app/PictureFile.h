@@ -1,7 +1,8 @@
 // Pictures read from files for the viewer's picture folders: a BMP through
 // Qt's reader (with the platform's checks on a large one), a PNG through the
-// platform's libpng reader. Nothing here raises: a failure is a result code
-// with the message the user is shown.
+// platform's libpng reader, a PCX through the platform's PCX codec. Nothing
+// here raises: a failure is a result code with the message the user is
+// shown.
 #pragma once
 
 #include <array>
@@ -14,8 +15,8 @@
 
 struct TPictureFile {
     TBitmap Bitmap;  // the picture as shown, 24 bits a pixel
-    // A palette PNG: one index a pixel, rows top first, and its palette
-    // (3 bytes an entry, entries past the file's own zero).
+    // A palette PNG or an indexed PCX: one index a pixel, rows top first,
+    // and its palette (3 bytes an entry, entries past the file's own zero).
     bool Indexed = false;
     int Width = 0;   // of the indices
     int Height = 0;
@@ -28,9 +29,11 @@ struct TPictureFile {
 // True for a name ending in ".png", in any letter case.
 bool IsPngName(const std::string& name);
 
-// Reads the picture file `name` (a PNG by its name's extension, any other as
-// a BMP): rc::kOk; rc::kCannotOpenPicture when the file cannot be opened,
-// rc::kInvalidPicture when it is no picture of its kind, rc::kOutOfMemory
-// when it is larger than a bitmap may be or the memory is not there; the
-// detail is the message to show.
+// Reads the picture file `name` (a PNG or a PCX by its name's extension, any
+// other as a BMP): rc::kOk; rc::kCannotOpenPicture when the file cannot be
+// opened, rc::kInvalidPicture when it is no BMP or PNG picture,
+// rc::kNotPcx, rc::kBadPcx or rc::kPcxDepth for a PCX as
+// LoadPcxPicture (formats/PcxPicture.h) says, rc::kOutOfMemory when it is
+// larger than a bitmap may be or the memory is not there; the detail is the
+// message to show.
 TResult ReadPictureFile(const std::string& name, TPictureFile& into);

@@ -3,11 +3,14 @@
 //   tiles.sti      an indexed image of eight pages, simple shaded shapes of
 //                  different sizes and display offsets with transparent areas
 //   picture16.sti  a 64 x 48 16-bit picture, a colour gradient
+//   backdrop.pcx   a 96 x 64 PCX picture of 8 bits and one plane, on the
+//                  palette of tiles.sti: a sky, a sun, hills and flowers
 //
 // Everything is computed in integers, so the files come out byte for byte the
 // same on every machine; the test suite checks the committed copies against
 // a fresh run. The run encoding is written here on its own: the samples do
-// not depend on the program's encoder.
+// not depend on the program's encoder, and the PCX's run-length lines
+// are written here the same way.
 //
 //   usage: velmora-mksamples [FOLDER]
 #include <cstdint>
@@ -277,6 +280,67 @@ Bytes TrueColorSti() {
     return b;
 }
 
+// --- the PCX picture ---------------------------------------------------------------
+//
+// The 128-byte header (little-endian words): manufacturer 10 at 0, version 5
+// at 1, encoding 1 (run-length) at 2, bits per pixel at 3, x-min, y-min,
+// x-max, y-max at 4-11, resolution at 12-15, planes at 65, bytes per line at
+// 66, palette type at 68. Each line's bytes in runs: a byte of 0xC0 or more
+// repeats the next byte (its low six bits times), any other byte stands for
+// itself. After the pixels: 0x0C and the 768-byte palette.
+
+constexpr int kPcxHeaderSize = 128;
+constexpr int kPcxWidth = 96, kPcxHeight = 64;
+constexpr int kPcxMaxRun = 63;
+constexpr std::uint8_t kPcxRunFlag = 0xC0;
+
+std::uint8_t BackdropPixel(int x, int y) {
+    // The sun: a gold disc up and right, lit from its top left.
+    const int sx = x - 70, sy = y - 16;
+    if (sx * sx + sy * sy <= 11 * 11) return Shade(kGold, kShades - 1 - (sx + sy + 22) / 4);
+    // Two hills, the nearer one lower down.
+    const int near = 44 + (x - 30) * (x - 30) / 60;
+    const int far = 34 + (x - 80) * (x - 80) / 90;
+    if (y >= near) {
+        // Pink flowers (entries above 0xC0, stored as runs of one) on the near hill.
+        if ((x * 7 + y * 3) % 23 == 0 && y < kPcxHeight - 2) return Shade(kPink, 18);
+        return Shade(kGreen, 16 - (y - near) / 2);
+    }
+    if (y >= far) return Shade(kTeal, 10 - (y - far) / 3);
+    // The sky, lighter towards the horizon.
+    return Shade(kBlue, 8 + y * 14 / kPcxHeight);
+}
+
+Bytes BackdropPcx() {
+    Bytes b(kPcxHeaderSize);
+    b[0] = 10;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = 8;
+    Put16(b, 8, kPcxWidth - 1);
+    Put16(b, 10, kPcxHeight - 1);
+    Put16(b, 12, 72);
+    Put16(b, 14, 72);
+    b[65] = 1;
+    Put16(b, 66, kPcxWidth);
+    Put16(b, 68, 1);  // colour
+    for (int y = 0; y < kPcxHeight; ++y) {
+        int x = 0;
+        while (x < kPcxWidth) {
+            const std::uint8_t v = BackdropPixel(x, y);
+            int end = x + 1;
+            while (end < kPcxWidth && end - x < kPcxMaxRun && BackdropPixel(end, y) == v) ++end;
+            if (end - x > 1 || v >= kPcxRunFlag) b.push_back(static_cast<std::uint8_t>(kPcxRunFlag | (end - x)));
+            b.push_back(v);
+            x = end;
+        }
+    }
+    b.push_back(0x0C);
+    const Bytes palette = MakePalette();
+    b.insert(b.end(), palette.begin(), palette.end());
+    return b;
+}
+
 bool Write(const std::string& path, const Bytes& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -297,6 +361,7 @@ int main(int argc, char** argv) {
         return 64;
     }
     const std::string dir = argc == 2 ? std::string(argv[1]) + "/" : std::string();
-    const bool ok = Write(dir + "tiles.sti", IndexedSti(MakePages())) && Write(dir + "picture16.sti", TrueColorSti());
+    const bool ok = Write(dir + "tiles.sti", IndexedSti(MakePages())) && Write(dir + "picture16.sti", TrueColorSti()) &&
+                    Write(dir + "backdrop.pcx", BackdropPcx());
     return ok ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// Thumbnails of STI images. The image is read and decoded by TSti; the
-// scaling is this file's own, since the two scalings a thumbnail needs are
+// Thumbnails of STI images and PCX pictures. The image is read and decoded
+// by TSti, the picture by the platform's PCX codec; the scaling is this file's own, since the two scalings a thumbnail needs are
 // short and an image library would bring far more than them into a program
 // that a file manager starts once for every file:
 // - enlarging by a whole factor repeats every pixel as a square block;
@@ -12,9 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <span>
 
+#include "formats/PcxPicture.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
 #include "platform/Bitmap.h"
@@ -155,6 +159,51 @@ rc Fail(std::string* detail, const std::string& text, rc code) {
     return code;
 }
 
+// The picture scaled to the thumbnail's size.
+void Scale(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent, int size, TThumbnail& thumbnail) {
+    const int width = bitmap.Width(), height = bitmap.Height();
+    int w, h;
+    ThumbnailSize(width, height, size, w, h);
+    std::vector<std::uint8_t> rgba;
+    if (w < width || h < height) {  // larger than size x size (a side of 1 stays 1)
+        rgba = Reduce(bitmap, seeThrough, transparent, w, h);
+    } else {
+        rgba = ToRgba(bitmap, seeThrough, transparent);
+        if (w > width) rgba = Enlarge(rgba, width, height, w / width);
+    }
+    thumbnail.Width = w;
+    thumbnail.Height = h;
+    thumbnail.Rgba = std::move(rgba);
+}
+
+// True when the file is to be read as a PCX: it begins as a PCX header does,
+// or it is named so and begins as no STI image does. An STI image is read
+// as one whatever its name.
+bool IsPcxFile(const std::string& path) {
+    std::uint8_t head[kPcxHeaderSize] = {};
+    std::size_t got = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    const std::span<const std::uint8_t> bytes(head, got);
+    if (got >= 4 && std::memcmp(head, "STCI", 4) == 0) return false;
+    return IsPcxSignature(bytes) || IsPcxName(path);
+}
+
+rc MakePcx(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail) {
+    TPcxImage pcx;
+    if (const TResult read = LoadPcxPicture(path, pcx); !read.Ok()) {
+        if (detail) *detail = read.detail;
+        return read.code;
+    }
+    TBitmap bitmap;
+    PcxToBitmap(pcx, bitmap);
+    pcx = TPcxImage{};
+    Scale(bitmap, false, 0, size, thumbnail);
+    return rc::kOk;
+}
+
 rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
     TSti sti;
     if (const rc r = sti.Open(path, 0, 1); r != rc::kOk) return r;
@@ -173,20 +222,7 @@ rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
     TBitmap bitmap;
     const rc r = sti.RenderPage(0, bitmap, 0, 0);
     if (r != rc::kOk) return r;
-    const bool seeThrough = !sti.IsTrueColor();
-
-    int w, h;
-    ThumbnailSize(width, height, size, w, h);
-    std::vector<std::uint8_t> rgba;
-    if (w < width || h < height) {  // larger than size x size (a side of 1 stays 1)
-        rgba = Reduce(bitmap, seeThrough, sti.TransparentColor, w, h);
-    } else {
-        rgba = ToRgba(bitmap, seeThrough, sti.TransparentColor);
-        if (w > width) rgba = Enlarge(rgba, width, height, w / width);
-    }
-    thumbnail.Width = w;
-    thumbnail.Height = h;
-    thumbnail.Rgba = std::move(rgba);
+    Scale(bitmap, !sti.IsTrueColor(), sti.TransparentColor, size, thumbnail);
     return rc::kOk;
 }
 
@@ -212,6 +248,11 @@ rc MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::
     thumbnail = TThumbnail{};
     if (detail) detail->clear();
     try {
+        if (IsPcxFile(path)) {
+            const rc r = MakePcx(path, size, thumbnail, detail);
+            if (r != rc::kOk) thumbnail = TThumbnail{};
+            return r;
+        }
         const rc r = Make(path, size, thumbnail);
         if (r != rc::kOk) {
             thumbnail = TThumbnail{};

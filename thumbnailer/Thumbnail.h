@@ -1,5 +1,6 @@
 // Thumbnails of STI images for file managers: page 0 (or the 16-bit
-// picture) no larger than size x size, palette entry 0's colour see-through.
+// picture) no larger than size x size, palette entry 0's colour see-through;
+// and of PCX pictures, opaque.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +29,21 @@ struct TThumbnail {
 // fit, keeping its proportions, no side below 1.
 void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeight);
 
-// Makes the thumbnail of the STI file at `path`, reading nothing but that
-// file. Page 0 of an indexed image is shown with the pixels of palette
-// entry 0's colour see-through, as the viewer shows it; a 16-bit picture is
-// opaque. Enlarging repeats pixels (nearest neighbour); reducing averages
+// Makes the thumbnail of the STI file or PCX picture at `path`, reading
+// nothing but that file. A file is read as a PCX when it begins as a PCX
+// header does, or when its name ends in ".pcx" and it does not begin with
+// "STCI"; any other as an STI image. Page 0 of an indexed image is shown
+// with the pixels of palette entry 0's colour see-through, as the viewer
+// shows it; a 16-bit picture and a PCX picture are opaque. Enlarging repeats pixels (nearest neighbour); reducing averages
 // them over the area each thumbnail pixel covers, weighted by their alpha.
 // rc::kOk; rc::kCannotOpenSti, rc::kNotSti as TSti::Open; rc::kBadPageIndex
 // when the image has no page or page 0 has no pixels; rc::kIncompleteImage
 // when the file holds less than page 0 (or the picture) needs: a 16-bit
 // picture needs two bytes a pixel, a page at least one byte for every 127
-// pixels; kThumbnailNotMade when memory runs out. Nothing is thrown; on
-// failure `detail`, when given, receives the text of the reason.
+// pixels; for a PCX, rc::kCannotOpenPicture, rc::kNotPcx, rc::kBadPcx
+// or rc::kPcxDepth as LoadPcxPicture (formats/PcxPicture.h) says;
+// kThumbnailNotMade when memory runs out. Nothing is thrown; on failure
+// `detail`, when given, receives the text of the reason.
 rc MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail = nullptr);
 
 // MakeThumbnail, then the PNG file `output`; nothing is written unless the

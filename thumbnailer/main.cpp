@@ -1,5 +1,5 @@
-// velmora-thumbnailer: makes the thumbnail of an STI image for a file
-// manager, as its .thumbnailer entry asks: -s SIZE INPUT OUTPUT. The exit
+// velmora-thumbnailer: makes the thumbnail of an STI image or a PCX picture
+// for a file manager, as its .thumbnailer entry asks: -s SIZE INPUT OUTPUT. The exit
 // status is the result code (0: OUTPUT written), 64 for a command line that
 // cannot be used, 1 when OUTPUT cannot be written or memory runs out; on
 // failure nothing is written and stderr says why.
@@ -19,7 +19,8 @@ const char kUsageText[] =
     "usage: velmora-thumbnailer -s SIZE INPUT OUTPUT\n"
     "\n"
     "Writes OUTPUT, a PNG no larger than SIZE x SIZE pixels, of page 0 (or the\n"
-    "16-bit picture) of the STI image INPUT. SIZE is 1 to 4096.\n";
+    "16-bit picture) of the STI image INPUT, or of the PCX picture INPUT.\n"
+    "SIZE is 1 to 4096.\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "velmora-thumbnailer: %s\n", problem.c_str());
@@ -66,7 +67,10 @@ int main(int argc, char** argv) {
     const std::string& input = files[0];
     std::string detail;
     const rc r = WriteThumbnail(input, size, files[1], &detail);
-    if (r == kThumbnailNotMade)
+    // The PCX codec's messages name the file themselves.
+    const bool named = r == rc::kCannotOpenPicture || r == rc::kNotPcx || r == rc::kBadPcx ||
+                       r == rc::kPcxDepth;
+    if (r == kThumbnailNotMade || named)
         std::fprintf(stderr, "velmora-thumbnailer: %s\n", detail.c_str());
     else if (r != rc::kOk)
         std::fprintf(stderr, "velmora-thumbnailer: %s: %s\n", input.c_str(), detail.c_str());

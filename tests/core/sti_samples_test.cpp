@@ -2,10 +2,13 @@
 // and they open as the images they are meant to be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "formats/Sti.h"
+#include "platform/Pcx.h"
+#include "support/PcxFile.h"
 #include "sti_support.h"
 
 namespace {
@@ -16,7 +19,7 @@ TEST(StiSamples, CommittedFilesAreWhatTheGeneratorWrites) {
     fx::TempDir dir;
     const std::string cmd = std::string("'") + VELMORA_MKSAMPLES + "' '" + dir.path() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    for (const char* name : {"tiles.sti", "picture16.sti"}) {
+    for (const char* name : {"tiles.sti", "picture16.sti", "backdrop.pcx"}) {
         const fx::Bytes fresh = fx::ReadFile(dir / name);
         ASSERT_FALSE(fresh.empty()) << name;
         EXPECT_TRUE(fresh == fx::ReadFile(kSamples + "/" + name))
@@ -61,6 +64,29 @@ TEST(StiSamples, Picture16IsOneTrueColorPicture) {
     EXPECT_EQ(bitmap.Pixel(63, 0) & 0xFF, 248u);
     EXPECT_EQ(bitmap.Pixel(0, 0) & 0xFF, 0u);
     EXPECT_EQ((bitmap.Pixel(0, 47) >> 8) & 0xFF, 248u);
+}
+
+// The PCX picture is one the game reads as it is meant (bytes per line the
+// width, every line's runs inside it), on the palette of tiles.sti, and its
+// flowers use entries of 0xC0 and more, which the stream must escape.
+TEST(StiSamples, BackdropIsAnEightBitPcxOnTheTilesPalette) {
+    const fx::Bytes bytes = fx::ReadFile(kSamples + "/backdrop.pcx");
+    const fx::PcxRead read = fx::ReadGamePcx(bytes);
+    ASSERT_TRUE(read.ok) << read.why;
+    EXPECT_EQ(read.width, 96);
+    EXPECT_EQ(read.height, 64);
+    EXPECT_EQ(read.bits, 8);
+    EXPECT_EQ(read.planes, 1);
+    EXPECT_EQ(read.bytesPerLine, 96);
+    EXPECT_TRUE(PcxGameProblems(bytes).empty());
+    TSti tiles;
+    ASSERT_EQ(tiles.Open(kSamples + "/tiles.sti", 0), rc::kOk);
+    EXPECT_TRUE(std::equal(read.palette.begin(), read.palette.end(), tiles.Palette.Bytes().begin()));
+    EXPECT_TRUE(std::any_of(read.indices.begin(), read.indices.end(), [](std::uint8_t i) { return i >= 0xC0; }));
+
+    const TPcxImage pcx = LoadPcxFile(kSamples + "/backdrop.pcx");
+    EXPECT_FALSE(pcx.TrueColour);
+    EXPECT_TRUE(std::equal(pcx.Indices.begin(), pcx.Indices.end(), read.indices.begin(), read.indices.end()));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "app/ThumbnailStore.h"
 #include "formats/Results.h"
 #include "support/Fixtures.h"
+#include "support/PcxFile.h"
 
 namespace {
 
@@ -238,6 +239,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, GalleryBrokenCell,
                                            BrokenCase{"ClaimBeyondItsData", Overclaiming(), rc::kNotSti},
                                            BrokenCase{"NoPages", fx::Sti{}.Build(), rc::kBadPageIndex}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A PCX picture of a picture folder: its own colours, opaque (a PCX has no
+// see-through entry), enlarged in blocks; a damaged one a broken cell with
+// its reason, as the window's status bar says it.
+TEST_F(GalleryThumbnailTest, PcxPictureIsOpaqueAndADamagedOneBroken) {
+    const fx::Bytes palette = fx::RampPalette();  // entry i: (i, 255 - i, 7i)
+    TGallerySource source =
+        File(Write("pic.pcx", fx::PcxBytes({.xMax = 1, .yMax = 1, .bytesPerLine = 2}, fx::LiteralStream({0, 1, 2, 200}),
+                                           palette)));
+    source.kind = TGallerySource::TKind::kPicture;
+    const TGalleryThumb t = MakeGalleryThumbnail(source, 64, nullptr);
+    ASSERT_EQ(t.result, rc::kOk) << t.error.toStdString();
+    EXPECT_EQ(QSize(t.width, t.height), QSize(2, 2));
+    EXPECT_EQ(t.pages, 1);
+    ASSERT_EQ(t.image.size(), QSize(64, 64));
+    const auto entry = [](int i) { return qRgb(i, 255 - i, (7 * i) & 0xFF); };
+    for (const QPoint p : {QPoint(0, 0), QPoint(31, 31)}) EXPECT_EQ(t.image.pixel(p), entry(0));
+    EXPECT_EQ(t.image.pixel(32, 0), entry(1));
+    EXPECT_EQ(t.image.pixel(0, 63), entry(2));
+    EXPECT_EQ(t.image.pixel(63, 63), entry(200));
+
+    TGallerySource damaged =
+        File(Write("bad.PCX", fx::PcxBytes({.xMin = 5, .xMax = 4, .bytesPerLine = 2}, {1, 1}, palette)));
+    damaged.kind = TGallerySource::TKind::kPicture;
+    const TGalleryThumb broken = MakeGalleryThumbnail(damaged, 64, nullptr);
+    EXPECT_EQ(broken.result, rc::kBadPcx);
+    EXPECT_TRUE(broken.image.isNull());
+    EXPECT_TRUE(broken.error.startsWith(QString::fromStdString(ResultMessage(rc::kBadPcx))))
+        << broken.error.toStdString();
+    EXPECT_TRUE(broken.error.contains("x-max lies below x-min")) << broken.error.toStdString();
+}
 
 TEST_F(GalleryThumbnailTest, MissingFileIsACellToo) {
     const TGalleryThumb t = MakeGalleryThumbnail(File(dir / "gone.sti"), 128, nullptr);

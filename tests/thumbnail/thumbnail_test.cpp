@@ -1,6 +1,7 @@
 // Thumbnails of STI images: their size, the pixels of enlarged and reduced
 // pages, see-through entry 0, the 16-bit picture, and the files that give no
-// thumbnail; then the program as a file manager runs it.
+// thumbnail; PCX pictures, found by their first bytes or their name; then
+// the program as a file manager runs it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +13,7 @@
 #include "platform/Png.h"
 #include "support/Cli.h"
 #include "support/Fixtures.h"
+#include "support/PcxFile.h"
 #include "tests/core/sti_support.h"
 #include "thumbnailer/Thumbnail.h"
 
@@ -157,6 +159,103 @@ TEST(Thumbnail, SixteenBitPictureIsOpaque) {
         }
 }
 
+// --- PCX pictures -------------------------------------------------------------------
+
+// A 2 x 2 PCX of entries 0, 1, 2 and 200 in lines of 3 bytes (the third is
+// padding, index 77), on the ramp palette: entry i is (i, 255 - i, 7i).
+Bytes SmallPcx() {
+    return fx::PcxBytes({.xMax = 1, .yMax = 1, .bytesPerLine = 3}, fx::LiteralStream({0, 1, 77, 2, 200, 77}),
+                        fx::RampPalette());
+}
+std::uint32_t RampColour(int i) { return Colour(i, 255 - i, (7 * i) & 0xFF); }
+
+TThumbnail MakeFrom(const fx::TempDir& dir, const std::string& name, const Bytes& file, int size,
+                    rc expected = rc::kOk) {
+    fx::WriteFile(dir / name, file);
+    TThumbnail t;
+    std::string detail;
+    EXPECT_EQ(MakeThumbnail(dir / name, size, t, &detail), expected) << name << ": " << detail;
+    return t;
+}
+
+// Enlarged in blocks, every pixel opaque (index 0 too: a PCX has no
+// see-through entry), the padding dropped; found by its first bytes under
+// any name, while an STI image named .pcx stays an STI image.
+TEST(Thumbnail, PcxPictureIsOpaqueUnderAnyName) {
+    fx::TempDir dir;
+    for (const char* name : {"small.pcx", "SMALL.PCX", "small.dat", "small.sti"}) {
+        SCOPED_TRACE(name);
+        const TThumbnail t = MakeFrom(dir, name, SmallPcx(), 8);
+        ASSERT_EQ(t.Width, 8);
+        ASSERT_EQ(t.Height, 8);
+        const int index[2][2] = {{0, 1}, {2, 200}};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                EXPECT_EQ(At(t, x, y).colour, RampColour(index[y / 4][x / 4])) << x << "," << y;
+                EXPECT_EQ(At(t, x, y).alpha, 255) << x << "," << y;
+            }
+    }
+    const TThumbnail sti = MakeFrom(dir, "image.pcx", stitest::Build({fx::SolidPage(4, 4, 9)}), 8);
+    EXPECT_EQ(sti.Width, 8);
+    EXPECT_EQ(At(sti, 0, 0).colour, fx::DefaultPaletteColour(9));
+
+    // A picture of three planes keeps its colours.
+    const TThumbnail rgb = MakeFrom(
+        dir, "rgb.pcx", fx::PcxBytes({.xMax = 0, .yMax = 0, .planes = 3, .bytesPerLine = 2}, {10, 0, 20, 0, 30, 0}), 2);
+    ASSERT_EQ(rgb.Width, 2);
+    EXPECT_EQ(At(rgb, 1, 1).colour, Colour(10, 20, 30));
+    EXPECT_EQ(At(rgb, 1, 1).alpha, 255);
+}
+
+// The bundled PCX sample, reduced smoothly to a side of 40.
+TEST(Thumbnail, BundledPcxSampleIsReduced) {
+    TThumbnail t;
+    ASSERT_EQ(MakeThumbnail(std::string(VELMORA_SOURCE_DIR) + "/samples/backdrop.pcx", 40, t), rc::kOk);
+    EXPECT_EQ(t.Width, 40);
+    EXPECT_EQ(t.Height, 27);
+    for (std::size_t i = 3; i < t.Rgba.size(); i += 4) ASSERT_EQ(t.Rgba[i], 255) << i / 4;
+}
+
+// PCX files that give no thumbnail: the result each reports, its reason in
+// the detail, and no PNG.
+TEST(Thumbnail, DamagedPcxWritesNothing) {
+    Bytes cut = SmallPcx();
+    cut.resize(cut.size() - 10);
+    struct TCase {
+        const char* name;
+        Bytes file;
+        rc expected;
+        const char* words;
+        bool exists = true;
+    };
+    const TCase cases[] = {
+        {.name = "Missing", .file = {}, .expected = rc::kCannotOpenPicture, .words = "Cannot open", .exists = false},
+        {.name = "NoPcx", .file = Bytes(300, 'x'), .expected = rc::kNotPcx, .words = "not a PCX file"},
+        {.name = "HugeClaimInASmallFile",
+         .file = fx::PcxBytes({.xMax = 65534, .yMax = 65534, .bytesPerLine = 65535}, {0xFF, 1}, fx::RampPalette()),
+         .expected = rc::kBadPcx,
+         .words = "more pixels"},
+        {.name = "XMaxBelowXMin",
+         .file = fx::PcxBytes({.xMin = 5, .xMax = 4, .bytesPerLine = 2}, {1, 1}, fx::RampPalette()),
+         .expected = rc::kBadPcx,
+         .words = "x-max lies below x-min"},
+        {.name = "CutShort", .file = cut, .expected = rc::kBadPcx, .words = "palette is missing"},
+        {.name = "TwoBitCga",
+         .file = fx::PcxBytes({.bits = 2, .xMax = 3, .bytesPerLine = 2}, {0, 0}),
+         .expected = rc::kPcxDepth,
+         .words = "CGA"},
+    };
+    for (const TCase& c : cases) {
+        fx::TempDir dir;
+        if (c.exists) fx::WriteFile(dir / "in.pcx", c.file);
+        std::string detail;
+        EXPECT_EQ(WriteThumbnail(dir / "in.pcx", 128, dir / "out.png", &detail), c.expected) << c.name;
+        EXPECT_NE(detail.find(c.words), std::string::npos) << c.name << ": " << detail;
+        EXPECT_NE(detail.find("in.pcx"), std::string::npos) << c.name << ": " << detail;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png")) << c.name;
+    }
+}
+
 // Files that give no thumbnail, and the result each reports; no PNG is
 // written for any of them.
 TEST(Thumbnail, FilesWithoutAThumbnailWriteNothing) {
@@ -256,6 +355,30 @@ TEST(ThumbnailerProgram, FailuresExitNonZeroAndWriteNothing) {
         EXPECT_NE(o.err, "") << c.name << ": a failure says why";
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png")) << c.name;
     }
+}
+
+// A PCX as a file manager passes it: a PNG of its thumbnail, or for a
+// damaged one its result as the exit status and one line naming the file.
+TEST(ThumbnailerProgram, PcxPicture) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "in.pcx", SmallPcx());
+    fx::CliOutcome o = RunThumbnailer({"-s", "128", dir / "in.pcx", dir / "out.png"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const TPngImage png = LoadPngFile(dir / "out.png");
+    EXPECT_EQ(png.Width, 128);
+    EXPECT_EQ(png.Height, 128);
+    std::filesystem::remove(dir / "out.png");
+
+    Bytes cut = SmallPcx();
+    cut.resize(200);
+    fx::WriteFile(dir / "cut.pcx", cut);
+    o = RunThumbnailer({"-s", "128", dir / "cut.pcx", dir / "out.png"});
+    EXPECT_EQ(o.status, ExitStatus(rc::kBadPcx)) << o.err;
+    EXPECT_EQ(o.err, "velmora-thumbnailer: Cannot read PCX file " + (dir / "cut.pcx") +
+                         ": the 256-colour palette is missing (the file does not end in 0x0C and 768 bytes; cut "
+                         "short?)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
 }
 
 // The real files: each gives a thumbnail (extras; skipped without them).
