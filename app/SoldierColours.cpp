@@ -67,8 +67,7 @@ TResult TSoldierColours::Choose(const TColourChoice& choice) {
                 if (!found && SameText(set->name, name)) found = set;
             if (!found)
                 return {rc::kNoSuchColourSet, choice.setsFile + ": " + ResultMessage(rc::kNoSuchColourSet) + ": " +
-                                                  name + " (" + std::to_string(ExitStatus(rc::kNoSuchColourSet)) +
-                                                  ")"};
+                                                  name + " (" + std::to_string(ExitStatus(rc::kNoSuchColourSet)) + ")"};
             chosen.push_back(std::size_t(found - sets.sets.data()));
         }
         sets_ = std::move(sets);

@@ -16,10 +16,10 @@
 
 // What the colours are made of.
 struct TColourChoice {
-    bool whole = false;              // a whole palette file instead of the sets
-    std::string setsFile;            // the game's colour sets (ja2pal.dat)
-    std::vector<std::string> sets;   // for each range of setsFile, the set's name; "" for none
-    std::string wholeFile;           // the palette file (.col, .act, .gpl, .pal)
+    bool whole = false;             // a whole palette file instead of the sets
+    std::string setsFile;           // the game's colour sets (ja2pal.dat)
+    std::vector<std::string> sets;  // for each range of setsFile, the set's name; "" for none
+    std::string wholeFile;          // the palette file (.col, .act, .gpl, .pal)
 };
 
 // Reads a ja2pal.dat: rc::kOk; else the result with the message to show

@@ -19,8 +19,8 @@
 namespace {
 
 const QString kSetsFilter = QStringLiteral("Colour sets (ja2pal.dat)|*.dat;*.DAT|All files|*.*");
-const QString kWholeFilter =
-    QStringLiteral("Palette files (.col, .act, .gpl, .pal)|*.col;*.COL;*.act;*.ACT;*.gpl;*.GPL;*.pal;*.PAL|All files|*.*");
+const QString kWholeFilter = QStringLiteral(
+    "Palette files (.col, .act, .gpl, .pal)|*.col;*.COL;*.act;*.ACT;*.gpl;*.GPL;*.pal;*.PAL|All files|*.*");
 const QString kNone = QStringLiteral("(none)");
 
 // The line edit and the browse button beside it.

@@ -26,7 +26,8 @@ const TLibraryEntry* FindEntry(const std::vector<TLibraryEntry>& entries, const 
     for (const TLibraryEntry& e : entries) {
         const std::string listed = Folded(e.name);
         if (listed == wanted) return &e;
-        if (listed.size() > wanted.size() && listed.compare(listed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+        if (listed.size() > wanted.size() &&
+            listed.compare(listed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
             listed[listed.size() - wanted.size() - 1] == '\\')
             return &e;
     }

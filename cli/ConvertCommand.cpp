@@ -151,8 +151,7 @@ rc LoadSti(const std::string& source, const std::string& page, bool havePage, TP
     } else if (sti.Pages.Count() == 0) {
         return Fail(source, rc::kBadPageIndex, "the image has no page");
     } else {
-        return Fail(source, rc::kPageNeeded,
-                    std::to_string(sti.Pages.Count()) + " pages; nothing was written");
+        return Fail(source, rc::kPageNeeded, std::to_string(sti.Pages.Count()) + " pages; nothing was written");
     }
     if (sti.IsTrueColor()) {
         const rc drawn = sti.RenderTrueColorExact(picture.rgb);
@@ -213,7 +212,8 @@ const TBitmap& TrueColour(TPicture& picture) {
     for (int y = 0; y < picture.height; ++y) {
         std::uint8_t* row = picture.rgb.ScanLine(y);
         for (int x = 0; x < picture.width; ++x) {
-            const std::uint8_t* e = &picture.palette[3u * picture.indices[static_cast<std::size_t>(y) * picture.width + x]];
+            const std::uint8_t* e =
+                &picture.palette[3u * picture.indices[static_cast<std::size_t>(y) * picture.width + x]];
             row[3 * x] = e[2];
             row[3 * x + 1] = e[1];
             row[3 * x + 2] = e[0];
@@ -283,8 +283,9 @@ rc MakeIndexed(TPicture& picture, const std::string& from, bool nearest, bool st
     picture.palette = made.Palette;
     picture.indexed = true;
     if (!made.Exact)
-        std::fprintf(stderr, "velmora-cli: %s: %d colours, more than 256: each pixel takes the nearest colour of a "
-                             "palette built from the picture\n",
+        std::fprintf(stderr,
+                     "velmora-cli: %s: %d colours, more than 256: each pixel takes the nearest colour of a "
+                     "palette built from the picture\n",
                      in.c_str(), made.Colours);
     return rc::kOk;
 }
@@ -296,7 +297,8 @@ rc WriteSti(const std::string& out, const TPicture& picture) {
     sti.Palette = picture.palette;
     const std::int16_t ox = picture.hasOffset ? static_cast<std::int16_t>(picture.offset.X) : 0;
     const std::int16_t oy = picture.hasOffset ? static_cast<std::int16_t>(picture.offset.Y) : 0;
-    if (picture.hasOffset && (picture.offset.X != ox || picture.offset.Y != oy)) return Fail(out, rc::kOffsetOutOfRange);
+    if (picture.hasOffset && (picture.offset.X != ox || picture.offset.Y != oy))
+        return Fail(out, rc::kOffsetOutOfRange);
     const rc added = sti.AddIndexedPage(picture.indices, picture.width, picture.height, std::string(), ox, oy);
     if (added != rc::kOk) return Fail(out, added);
     SetIndexedPictureSize(sti);
@@ -352,8 +354,7 @@ rc ConvertCommand(const std::vector<std::string>& args) {
 
     switch (outKind) {
         case TKind::kPcx: {
-            if (picture.width > kMaxPcxSide || picture.height > kMaxPcxSide)
-                return Fail(out, rc::kPictureTooLarge);
+            if (picture.width > kMaxPcxSide || picture.height > kMaxPcxSide) return Fail(out, rc::kPictureTooLarge);
             if (const rc r = MakeIndexed(picture, from, nearest, false, in); r != rc::kOk) return r;
             SavePcxFile(out, EncodePcx(picture.width, picture.height, picture.indices, picture.palette));
             return rc::kOk;
@@ -373,7 +374,8 @@ rc ConvertCommand(const std::vector<std::string>& args) {
             if (!from.empty())
                 if (const rc r = MakeIndexed(picture, from, nearest, false, in); r != rc::kOk) return r;
             if (picture.indexed)
-                SavePngFile(out, EncodePalettePng(picture.width, picture.height, picture.indices, picture.palette, offset));
+                SavePngFile(out,
+                            EncodePalettePng(picture.width, picture.height, picture.indices, picture.palette, offset));
             else
                 SavePngFile(out, EncodeRgbPng(picture.rgb, offset));
             return rc::kOk;
@@ -415,19 +417,20 @@ rc InfoPcx(const std::string& path) {
     rc result = rc::kOk;
     try {
         const TPcxImage pcx = DecodePcx(bytes, path);
-        if (pcx.TrueColour) line("Palette:", "none (true colour, red, green and blue planes)");
+        if (pcx.TrueColour)
+            line("Palette:", "none (true colour, red, green and blue planes)");
         else if (pcx.PaletteCount == 256)
             line("Palette:", "256 colours after 0x0C at byte " + std::to_string(bytes.size() - 769));
         else if (pcx.PaletteCount == 16)
             line("Palette:", h.Version == 3 ? "16 colours (the standard EGA colours)" : "16 colours in the header");
-        else line("Palette:", "black and white");
+        else
+            line("Palette:", "black and white");
     } catch (const EPcxError& e) {
         line("Pixels:", e.what());
         result = PcxResult(e);
     }
     const std::vector<TPcxProblem> problems = PcxGameProblems(bytes);
     if (problems.empty()) line("The game:", "reads it as it is");
-    for (const TPcxProblem& p : problems)
-        line("The game:", std::string(p.Error ? "error: " : "warning: ") + p.Text);
+    for (const TPcxProblem& p : problems) line("The game:", std::string(p.Error ? "error: " : "warning: ") + p.Text);
     return result;
 }

@@ -48,9 +48,12 @@ rc SourceKind(const std::string& path, ESourceKind& kind) {
     const std::vector<std::uint8_t> head = file.ReadAt(0, kSignatureBytes);
     if (file.Failed()) return rc::kCannotOpenSti;
     kind = ESourceKind::kOther;
-    if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "STCI")) kind = ESourceKind::kSti;
-    else if (IsPngSignature(head)) kind = ESourceKind::kPng;
-    else if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') kind = ESourceKind::kBmp;
+    if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "STCI"))
+        kind = ESourceKind::kSti;
+    else if (IsPngSignature(head))
+        kind = ESourceKind::kPng;
+    else if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M')
+        kind = ESourceKind::kBmp;
     // PCX pictures (first byte 0x0A) are read here once the PCX codec gives
     // their palette.
     return rc::kOk;

@@ -68,7 +68,8 @@ void RgbRules(const TByteReader& in, TFindings& out) {
     if (red != kRed565 || green != kGreen565 || blue != kBlue565)
         Error(out, Format("the RGB masks are %04X/%04X/%04X, not RGB565 (F800/07E0/001F): the game refuses the picture",
                           red, green, blue));
-    if (depth != kRgbBits) Error(out, Format("the RGB picture has a depth of %u bits, not 16: the game refuses it", depth));
+    if (depth != kRgbBits)
+        Error(out, Format("the RGB picture has a depth of %u bits, not 16: the game refuses it", depth));
     const std::uint64_t words = std::uint64_t(width > 0 ? width : 0) * std::uint64_t(height > 0 ? height : 0);
     if (!in.Has(kStiHeaderSize, words * 2))
         Error(out, Format("the file ends inside the %d x %d picture (%llu bytes from byte 64)", width, height,
@@ -122,8 +123,9 @@ void IndexedRules(const std::string& name, const TByteReader& in, std::uint32_t 
     if (depth != kIndexedBits)
         Error(out, Format("the indexed image has a depth of %u bits, not 8: the game refuses it", depth));
     if (!(flags & kFlagRunLength))
-        Error(out, "the indexed image lacks the run-length flag (0x20): the game reads one raw picture and refuses "
-                   "it as a sprite");
+        Error(out,
+              "the indexed image lacks the run-length flag (0x20): the game reads one raw picture and refuses "
+              "it as a sprite");
     const std::uint64_t table = kStiPageTableOffset;
     const std::uint64_t data = table + std::uint64_t(pages) * kStiPageEntrySize;
     if (!in.Has(0, data)) {
@@ -225,9 +227,10 @@ std::string StructureFileName(const std::string& imageName) {
 std::string StructureCountProblem(const std::string& jsdName, std::span<const std::uint8_t> jsd, int pages) {
     std::uint16_t structures = 0;
     if (!JsdStructureCount(jsd, structures) || structures == pages) return {};
-    return Format("its structure file %s counts %u structures, the image has %d pages (the game stops with "
-                  "\"Structure file error\")",
-                  jsdName.c_str(), structures, pages);
+    return Format(
+        "its structure file %s counts %u structures, the image has %d pages (the game stops with "
+        "\"Structure file error\")",
+        jsdName.c_str(), structures, pages);
 }
 
 TNeighbourReader FolderNeighbours(const std::string& folder) {

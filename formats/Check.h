@@ -50,8 +50,10 @@ const TCheckKind* CheckKindOf(const std::string& name);
 TFindings CheckFile(const std::string& name, std::span<const std::uint8_t> bytes, const TNeighbourReader& neighbour);
 
 // The kinds' rules, for the table and for tests.
-TFindings CheckStiRules(const std::string& name, std::span<const std::uint8_t> bytes, const TNeighbourReader& neighbour);
-TFindings CheckJsdRules(const std::string& name, std::span<const std::uint8_t> bytes, const TNeighbourReader& neighbour);
+TFindings CheckStiRules(const std::string& name, std::span<const std::uint8_t> bytes,
+                        const TNeighbourReader& neighbour);
+TFindings CheckJsdRules(const std::string& name, std::span<const std::uint8_t> bytes,
+                        const TNeighbourReader& neighbour);
 
 // The name of the structure file that belongs to an image: the same name
 // ending in ".jsd" (a bare name, no folder).

@@ -80,11 +80,13 @@ constexpr std::size_t kTileFlags = 29;
 constexpr std::size_t kTileVehicleHit = 30;
 
 constexpr const char* kStructureFlagNames[32] = {
-    "base tile", "open", "openable", "closeable", "mobile", "passable", "explosive", "transparent",
-    "generic", "tree", "fence", "wire fence", "has item on top", "special", "light source", "vehicle",
-    "wall", "wall with window", "sliding door", "door", "multi-tile", "cave wall", "double door left",
-    "double door right", "normal roof", "slanted roof", "tall roof", "switch", "on left wall",
-    "on right wall", "corpse", "person"};
+    "base tile",    "open",       "openable",         "closeable",         "mobile",
+    "passable",     "explosive",  "transparent",      "generic",           "tree",
+    "fence",        "wire fence", "has item on top",  "special",           "light source",
+    "vehicle",      "wall",       "wall with window", "sliding door",      "door",
+    "multi-tile",   "cave wall",  "double door left", "double door right", "normal roof",
+    "slanted roof", "tall roof",  "switch",           "on left wall",      "on right wall",
+    "corpse",       "person"};
 constexpr const char* kTileFlagNames[2] = {"on roof", "passable"};
 constexpr const char* kHeaderFlagNames[2] = {"page records", "structure data"};
 
@@ -139,8 +141,8 @@ rc ReadJsd(std::span<const std::uint8_t> bytes, TJsd& out, std::string& why) {
     }
     if (!out.HasStructureData()) return rc::kOk;
     if (!in.Has(at, out.StructureDataSize)) {
-        why = "the file ends inside its structure data (" + std::to_string(out.StructureDataSize) + " bytes from byte " +
-              std::to_string(at) + ")";
+        why = "the file ends inside its structure data (" + std::to_string(out.StructureDataSize) +
+              " bytes from byte " + std::to_string(at) + ")";
         return rc::kBadJsd;
     }
     const TByteReader data = in.Sub(at, out.StructureDataSize);

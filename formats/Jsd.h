@@ -51,10 +51,10 @@ struct TJsdStructure {
 };
 
 struct TJsd {
-    std::uint16_t Structures = 0;        // header u16 at 4: one for each page of the image
-    std::uint16_t StructuresStored = 0;  // u16 at 6: DB_STRUCTURE records in the structure data
-    std::uint16_t StructureDataSize = 0; // u16 at 8
-    std::uint8_t Flags = 0;              // byte 10
+    std::uint16_t Structures = 0;           // header u16 at 4: one for each page of the image
+    std::uint16_t StructuresStored = 0;     // u16 at 6: DB_STRUCTURE records in the structure data
+    std::uint16_t StructureDataSize = 0;    // u16 at 8
+    std::uint8_t Flags = 0;                 // byte 10
     std::uint16_t TileLocationsStored = 0;  // u16 at 14
     std::vector<TJsdStructure> StructureList;
     bool HasPageRecords() const { return Flags & jsd::kHasPageRecords; }

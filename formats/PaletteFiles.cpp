@@ -175,11 +175,16 @@ bool PaletteFileByExtension(std::string_view path, EPaletteFile& kind) {
     if (dot == std::string_view::npos || path[dot] != '.') return false;
     std::string ext(path.substr(dot + 1));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == "act") kind = EPaletteFile::kAct;
-    else if (ext == "gpl") kind = EPaletteFile::kGpl;
-    else if (ext == "pal") kind = EPaletteFile::kPal;
-    else if (ext == "col") kind = EPaletteFile::kCol;
-    else return false;
+    if (ext == "act")
+        kind = EPaletteFile::kAct;
+    else if (ext == "gpl")
+        kind = EPaletteFile::kGpl;
+    else if (ext == "pal")
+        kind = EPaletteFile::kPal;
+    else if (ext == "col")
+        kind = EPaletteFile::kCol;
+    else
+        return false;
     return true;
 }
 
@@ -188,12 +193,16 @@ bool PaletteFileByContent(std::span<const std::uint8_t> bytes, EPaletteFile& kin
     std::string_view line = first.empty() ? std::string_view() : Trimmed(first[0]);
     TByteReader reader(bytes);
     std::uint16_t magic = 0;
-    if (line == kGplFirstLine) kind = EPaletteFile::kGpl;
-    else if (line == kPalFirstLine) kind = EPaletteFile::kPal;
+    if (line == kGplFirstLine)
+        kind = EPaletteFile::kGpl;
+    else if (line == kPalFirstLine)
+        kind = EPaletteFile::kPal;
     else if (bytes.size() == kColSize && reader.U16(kColMagic, magic) && magic == kColMagicValue)
         kind = EPaletteFile::kCol;
-    else if (bytes.size() == kActSize || bytes.size() == kActCountedSize) kind = EPaletteFile::kAct;
-    else return false;
+    else if (bytes.size() == kActSize || bytes.size() == kActCountedSize)
+        kind = EPaletteFile::kAct;
+    else
+        return false;
     return true;
 }
 

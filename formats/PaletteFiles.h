@@ -18,10 +18,10 @@ inline constexpr int kPaletteEntries = 256;
 using TPaletteBytes = std::array<std::uint8_t, 3 * kPaletteEntries>;
 
 enum class EPaletteFile {
-    kAct,   // .act: 768 bytes of red, green, blue (also read: 772, with a count)
-    kGpl,   // .gpl: GIMP's text palette
-    kPal,   // .pal: JASC-PAL text palette
-    kCol,   // .col: the game's substitute palettes, 8 header bytes then 768
+    kAct,  // .act: 768 bytes of red, green, blue (also read: 772, with a count)
+    kGpl,  // .gpl: GIMP's text palette
+    kPal,  // .pal: JASC-PAL text palette
+    kCol,  // .col: the game's substitute palettes, 8 header bytes then 768
 };
 
 // The kind that a file name's extension names (case does not matter);
@@ -34,16 +34,14 @@ bool PaletteFileByContent(std::span<const std::uint8_t> bytes, EPaletteFile& kin
 
 // The file's bytes for `palette`. `name` is the palette's name in a .gpl
 // (its "Name:" line); the other kinds keep no name.
-std::vector<std::uint8_t> WritePaletteFile(EPaletteFile kind, const TPaletteBytes& palette,
-                                           std::string_view name = {});
+std::vector<std::uint8_t> WritePaletteFile(EPaletteFile kind, const TPaletteBytes& palette, std::string_view name = {});
 
 // Reads a palette file of `kind` into `palette`: entries the file does not
 // give are black. `entries` gets how many it gives (1 to 256).
 // rc::kOk; rc::kBadPaletteFile when the bytes are not a palette of that kind
 // (a text line that is not three numbers from 0 to 255, more than 256
 // colours, none at all, a binary file of the wrong size).
-rc ReadPaletteFile(std::span<const std::uint8_t> bytes, EPaletteFile kind, TPaletteBytes& palette,
-                   int& entries);
+rc ReadPaletteFile(std::span<const std::uint8_t> bytes, EPaletteFile kind, TPaletteBytes& palette, int& entries);
 
 // The largest file a palette file or the game's colour sets are read from:
 // a larger one is refused before it is read.

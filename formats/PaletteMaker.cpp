@@ -86,9 +86,10 @@ std::vector<std::uint32_t> BuildEntries(std::vector<TColourCount>& colours, int 
         if (pick == boxes.size()) break;
         TBox box = boxes[pick];
         const int c = box.channel;
-        std::sort(colours.begin() + static_cast<std::ptrdiff_t>(box.begin),
-                  colours.begin() + static_cast<std::ptrdiff_t>(box.end),
-                  [c](const TColourCount& a, const TColourCount& b) { return Channel(a.colour, c) < Channel(b.colour, c); });
+        std::sort(
+            colours.begin() + static_cast<std::ptrdiff_t>(box.begin),
+            colours.begin() + static_cast<std::ptrdiff_t>(box.end),
+            [c](const TColourCount& a, const TColourCount& b) { return Channel(a.colour, c) < Channel(b.colour, c); });
         std::uint64_t half = 0;
         std::size_t split = box.begin + 1;
         for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
@@ -131,7 +132,8 @@ std::vector<std::uint32_t> BuildEntries(std::vector<TColourCount>& colours, int 
             sums[best][3] += cc.count;
         }
         for (std::size_t i = 0; i < entries.size(); ++i)
-            if (sums[i][3] > 0) entries[i] = toColour({sums[i][0] / sums[i][3], sums[i][1] / sums[i][3], sums[i][2] / sums[i][3]});
+            if (sums[i][3] > 0)
+                entries[i] = toColour({sums[i][0] / sums[i][3], sums[i][1] / sums[i][3], sums[i][2] / sums[i][3]});
     }
     return entries;
 }
@@ -146,7 +148,8 @@ std::vector<std::uint8_t> NearestIndices(const TBitmap& picture, const std::arra
     const int first = zeroSeeThrough ? 1 : 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            const std::size_t i =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
             if (zeroSeeThrough && SeeThrough(alpha, i)) {
                 indices[i] = 0;
                 continue;
@@ -174,7 +177,8 @@ TMadePalette MakePalette(const TBitmap& picture, const std::vector<std::uint8_t>
     std::uint32_t seeThroughColour = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            const std::size_t i =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
             if (SeeThrough(alpha, i)) {
                 if (!seeThrough) seeThroughColour = ColourAt(picture, x, y);
                 seeThrough = true;
@@ -190,12 +194,14 @@ TMadePalette MakePalette(const TBitmap& picture, const std::vector<std::uint8_t>
 
     if (made.Colours <= kEntries) {
         made.Exact = true;
-        for (std::size_t k = 0; k < colours.size(); ++k) PutEntry(made.Palette, first + static_cast<int>(k), colours[k].colour);
+        for (std::size_t k = 0; k < colours.size(); ++k)
+            PutEntry(made.Palette, first + static_cast<int>(k), colours[k].colour);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-                made.Indices[i] = SeeThrough(alpha, i) ? 0
-                                                       : static_cast<std::uint8_t>(first + order[ColourAt(picture, x, y)]);
+                const std::size_t i =
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+                made.Indices[i] =
+                    SeeThrough(alpha, i) ? 0 : static_cast<std::uint8_t>(first + order[ColourAt(picture, x, y)]);
             }
         return made;
     }

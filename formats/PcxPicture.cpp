@@ -9,9 +9,12 @@ bool IsPcxName(const std::string& name) { return SameText(ExtractFileExt(name), 
 
 rc PcxFaultResult(TPcxFault fault) {
     switch (fault) {
-        case TPcxFault::kNotPcx: return rc::kNotPcx;
-        case TPcxFault::kDamaged: return rc::kBadPcx;
-        case TPcxFault::kUnsupported: return rc::kPcxDepth;
+        case TPcxFault::kNotPcx:
+            return rc::kNotPcx;
+        case TPcxFault::kDamaged:
+            return rc::kBadPcx;
+        case TPcxFault::kUnsupported:
+            return rc::kPcxDepth;
     }
     return rc::kBadPcx;
 }

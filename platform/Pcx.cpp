@@ -67,10 +67,10 @@ constexpr int kLongestRun = 63;
 constexpr std::uint64_t kLargestFile = 8 * static_cast<std::uint64_t>(TBitmap::kMaxPixels) + (16u << 20);
 
 // The standard EGA colours, for a version 3 file whose header holds none.
-constexpr std::uint8_t kEgaColours[48] = {
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0x00, 0x00, 0xAA,
-    0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF,
-    0x55, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF};
+constexpr std::uint8_t kEgaColours[48] = {0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
+                                          0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,
+                                          0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0x55, 0xFF, 0xFF,
+                                          0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF};
 
 [[noreturn]] void Refuse(TPcxFault fault, const std::string& name, const std::string& reason) {
     throw EPcxError(fault, "Cannot read PCX file " + name + ": " + reason);
@@ -138,8 +138,8 @@ private:
 };
 
 std::string Sides(const TPcxHeader& h) {
-    return "x " + std::to_string(h.XMin) + " to " + std::to_string(h.XMax) + ", y " + std::to_string(h.YMin) +
-           " to " + std::to_string(h.YMax);
+    return "x " + std::to_string(h.XMin) + " to " + std::to_string(h.XMax) + ", y " + std::to_string(h.YMin) + " to " +
+           std::to_string(h.YMax);
 }
 
 }  // namespace
@@ -219,8 +219,10 @@ TPcxImage DecodePcx(std::span<const std::uint8_t> bytes, const std::string& name
     pcx.TrueColour = layout == TLayout::kRgb;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     try {
-        if (pcx.TrueColour) pcx.Rgb.resize(pixels * 3);
-        else pcx.Indices.resize(pixels);
+        if (pcx.TrueColour)
+            pcx.Rgb.resize(pixels * 3);
+        else
+            pcx.Indices.resize(pixels);
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     }
@@ -234,46 +236,48 @@ TPcxImage DecodePcx(std::span<const std::uint8_t> bytes, const std::string& name
                        std::to_string(height));
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         switch (layout) {
-        case TLayout::kIndexed8:
-            std::copy(line.begin(), line.begin() + width, pcx.Indices.begin() + static_cast<std::ptrdiff_t>(row));
-            break;
-        case TLayout::kRgb:
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c) pcx.Rgb[(row + x) * 3 + c] = line[c * bpl + x];
-            break;
-        case TLayout::kMono:
-        case TLayout::kPlanar:
-            for (int x = 0; x < width; ++x) {
-                std::uint8_t index = 0;
-                for (int p = 0; p < h.Planes; ++p)
-                    index |= static_cast<std::uint8_t>(((line[p * bpl + x / 8] >> (7 - x % 8)) & 1) << p);
-                pcx.Indices[row + x] = index;
-            }
-            break;
-        case TLayout::kNibbles:
-            for (int x = 0; x < width; ++x)
-                pcx.Indices[row + x] = static_cast<std::uint8_t>(x % 2 ? line[x / 2] & 0x0F : line[x / 2] >> 4);
-            break;
+            case TLayout::kIndexed8:
+                std::copy(line.begin(), line.begin() + width, pcx.Indices.begin() + static_cast<std::ptrdiff_t>(row));
+                break;
+            case TLayout::kRgb:
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c) pcx.Rgb[(row + x) * 3 + c] = line[c * bpl + x];
+                break;
+            case TLayout::kMono:
+            case TLayout::kPlanar:
+                for (int x = 0; x < width; ++x) {
+                    std::uint8_t index = 0;
+                    for (int p = 0; p < h.Planes; ++p)
+                        index |= static_cast<std::uint8_t>(((line[p * bpl + x / 8] >> (7 - x % 8)) & 1) << p);
+                    pcx.Indices[row + x] = index;
+                }
+                break;
+            case TLayout::kNibbles:
+                for (int x = 0; x < width; ++x)
+                    pcx.Indices[row + x] = static_cast<std::uint8_t>(x % 2 ? line[x / 2] & 0x0F : line[x / 2] >> 4);
+                break;
         }
     }
 
     switch (layout) {
-    case TLayout::kIndexed8:
-        std::copy(bytes.end() - kPaletteSize, bytes.end(), pcx.Palette.begin());
-        pcx.PaletteCount = 256;
-        break;
-    case TLayout::kMono:
-        std::fill(pcx.Palette.begin() + 3, pcx.Palette.begin() + 6, 0xFF);
-        pcx.PaletteCount = 2;
-        break;
-    case TLayout::kPlanar:
-    case TLayout::kNibbles:
-        if (h.Version == kVersionNoPalette) std::copy(std::begin(kEgaColours), std::end(kEgaColours), pcx.Palette.begin());
-        else std::copy(h.EgaPalette.begin(), h.EgaPalette.end(), pcx.Palette.begin());
-        pcx.PaletteCount = 16;
-        break;
-    case TLayout::kRgb:
-        break;
+        case TLayout::kIndexed8:
+            std::copy(bytes.end() - kPaletteSize, bytes.end(), pcx.Palette.begin());
+            pcx.PaletteCount = 256;
+            break;
+        case TLayout::kMono:
+            std::fill(pcx.Palette.begin() + 3, pcx.Palette.begin() + 6, 0xFF);
+            pcx.PaletteCount = 2;
+            break;
+        case TLayout::kPlanar:
+        case TLayout::kNibbles:
+            if (h.Version == kVersionNoPalette)
+                std::copy(std::begin(kEgaColours), std::end(kEgaColours), pcx.Palette.begin());
+            else
+                std::copy(h.EgaPalette.begin(), h.EgaPalette.end(), pcx.Palette.begin());
+            pcx.PaletteCount = 16;
+            break;
+        case TLayout::kRgb:
+            break;
     }
     return pcx;
 }
@@ -319,10 +323,14 @@ void PcxToBitmap(const TPcxImage& pcx, TBitmap& bitmap) {
             row[x * 3 + 2] = rgb[0];
         }
     }
-    if (pcx.TrueColour) out.SetPixelFormat(TPixelFormat::pf24bit);
-    else if (pcx.PaletteCount == 2) out.SetPixelFormat(TPixelFormat::pf1bit);
-    else if (pcx.PaletteCount == 16) out.SetPixelFormat(TPixelFormat::pf4bit);
-    else out.SetPixelFormat(TPixelFormat::pf8bit);
+    if (pcx.TrueColour)
+        out.SetPixelFormat(TPixelFormat::pf24bit);
+    else if (pcx.PaletteCount == 2)
+        out.SetPixelFormat(TPixelFormat::pf1bit);
+    else if (pcx.PaletteCount == 16)
+        out.SetPixelFormat(TPixelFormat::pf4bit);
+    else
+        out.SetPixelFormat(TPixelFormat::pf8bit);
     bitmap = std::move(out);
 }
 
@@ -391,8 +399,8 @@ std::vector<TPcxProblem> PcxGameProblems(std::span<const std::uint8_t> bytes) {
     r.U16(kYMaxAt, yMax);
     r.U16(kBytesPerLineAt, bytesPerLine);
     if (manufacturer != kManufacturer)
-        problems.push_back({true, "the manufacturer byte is " + std::to_string(manufacturer) +
-                                      ", not 10: the game refuses the file"});
+        problems.push_back(
+            {true, "the manufacturer byte is " + std::to_string(manufacturer) + ", not 10: the game refuses the file"});
     if (encoding != kEncodingRle)
         problems.push_back({true, "the encoding byte is " + std::to_string(encoding) +
                                       ", not 1 (run-length): the game refuses the file"});
@@ -405,8 +413,9 @@ std::vector<TPcxProblem> PcxGameProblems(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kPcxHeaderSize + kPaletteSize)
         problems.push_back({true, "the file is shorter than the header and the 768-byte palette the game reads"});
     else if (bytes.size() < kPcxHeaderSize + kPaletteTail || bytes[bytes.size() - kPaletteTail] != kPaletteMarker)
-        problems.push_back({false, "the file does not end in 0x0C and a 256-colour palette: the game takes its "
-                                   "last 768 bytes as the palette"});
+        problems.push_back({false,
+                            "the file does not end in 0x0C and a 256-colour palette: the game takes its "
+                            "last 768 bytes as the palette"});
     if (bits != 8)
         problems.push_back({false, std::to_string(bits) + (bits == 1 ? " bit" : " bits") +
                                        " per pixel, not 8: the game reads the picture as 8-bit indices, skewed"});

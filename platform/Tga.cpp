@@ -64,8 +64,7 @@ void DecodeTga(std::span<const std::uint8_t> bytes, const std::string& name, TBi
     r.U8(kDescriptorAt, descriptor);
     if (type != kTrueColour)
         Refuse(name, "image type " + std::to_string(type) + " is not read (only 2, uncompressed true colour)");
-    if (bits != 16 && bits != 24)
-        Refuse(name, std::to_string(bits) + " bits a pixel is not read (only 16 and 24)");
+    if (bits != 16 && bits != 24) Refuse(name, std::to_string(bits) + " bits a pixel is not read (only 16 and 24)");
     if (descriptor & kRightToLeft) Refuse(name, "rows stored right to left are not read");
     if (width == 0 || height == 0) Refuse(name, "the picture has no pixels");
     // A colour map of a true-colour file is skipped, as the id is.
@@ -81,7 +80,8 @@ void DecodeTga(std::span<const std::uint8_t> bytes, const std::string& name, TBi
     out.SetSize(width, height);
     const bool topDown = descriptor & kTopDown;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = bytes.data() + start + static_cast<std::uint64_t>(topDown ? y : height - 1 - y) * rowBytes;
+        const std::uint8_t* src =
+            bytes.data() + start + static_cast<std::uint64_t>(topDown ? y : height - 1 - y) * rowBytes;
         std::uint8_t* dst = out.ScanLine(y);
         for (int x = 0; x < width; ++x, src += pixelBytes, dst += 3) {
             if (bits == 24) {

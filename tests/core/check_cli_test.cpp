@@ -44,7 +44,8 @@ Bytes Jsd(std::uint16_t structures) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
     std::size_t at = 0;
-    for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(text.substr(at, nl - at));
+    for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        out.push_back(text.substr(at, nl - at));
     return out;
 }
 
@@ -62,10 +63,12 @@ TEST(CheckCli, FoldersAndLibrariesOneLineAProblemAndACount) {
     EXPECT_EQ(o.Result(), rc::kCheckFoundErrors) << o.err;
     const std::vector<std::string> lines = Lines(o.out);
     ASSERT_EQ(lines.size(), 4u) << o.out;
-    EXPECT_EQ(lines[0], "game/lib.slf: warning: the library path \"Custom\" does not end in \\: the game glues it to "
-                        "each name (\"Customa.sti\")");
+    EXPECT_EQ(lines[0],
+              "game/lib.slf: warning: the library path \"Custom\" does not end in \\: the game glues it to "
+              "each name (\"Customa.sti\")");
     EXPECT_EQ(lines[1].rfind("game/lib.slf:Customa.sti: error: its structure file Customa.jsd counts 2 structures, the "
-                             "image has 3 pages", 0),
+                             "image has 3 pages",
+                             0),
               0u)
         << lines[1];
     EXPECT_EQ(lines[2].rfind("game/sub/zlib.sti: error: the zlib flag (0x10) is set", 0), 0u) << lines[2];
@@ -125,14 +128,13 @@ TEST(CheckCli, InfoOfAStructureFileAndOfItsImage) {
     fx::WriteFile(dir / "t.jsd", Jsd(2));
     fx::CliOutcome o = fx::RunCli({"info", dir / "t.jsd"});
     EXPECT_EQ(o.status, 0) << o.err;
-    for (const char* words : {"Structures:     2 (one for each page of its image)",
-                              "Flags:          0x02 (structure data)", "Structure 0: number 0, 1 tile",
-                              "0x00090001 (base tile, wall, door)", "Armour 7, hit points 8, density 9",
-                              "flags passable", "      0   1   2   3   4\n", "     20  21  22  23  24\n"})
+    for (const char* words :
+         {"Structures:     2 (one for each page of its image)", "Flags:          0x02 (structure data)",
+          "Structure 0: number 0, 1 tile", "0x00090001 (base tile, wall, door)", "Armour 7, hit points 8, density 9",
+          "flags passable", "      0   1   2   3   4\n", "     20  21  22  23  24\n"})
         EXPECT_NE(o.out.find(words), std::string::npos) << words << "\n" << o.out;
     o = fx::RunCli({"info", dir / "t.sti"});
-    EXPECT_NE(o.out.find("Structure file: " + (dir / "t.jsd") + ": 2 structures, one for each page"),
-              std::string::npos)
+    EXPECT_NE(o.out.find("Structure file: " + (dir / "t.jsd") + ": 2 structures, one for each page"), std::string::npos)
         << o.out;
     fx::WriteFile(dir / "t.jsd", Jsd(3));
     o = fx::RunCli({"info", dir / "t.sti"});
@@ -158,18 +160,40 @@ struct EditCase {
 };
 
 const EditCase kEditCases[] = {
-    {.name = "AddRefused", .args = {"add", "FILE", "PIC"}, .structures = 2, .result = rc::kStructureFileCounts,
-     .pagesAfter = 2, .says = "counts 2 structures, one for each page; with 3 pages"},
-    {.name = "DeleteRefused", .args = {"delete", "FILE", "t001.bmp"}, .structures = 2,
-     .result = rc::kStructureFileCounts, .pagesAfter = 2, .says = "nothing was written (--force edits anyway)"},
-    {.name = "AddForced", .args = {"add", "--force", "FILE", "PIC"}, .structures = 2, .result = rc::kOk,
-     .pagesAfter = 3, .says = "warning: the structure file"},
-    {.name = "DeleteForced", .args = {"delete", "FILE", "--force", "t001.bmp"}, .structures = 2, .result = rc::kOk,
-     .pagesAfter = 1, .says = "warning: the structure file"},
-    {.name = "ReplacingInPlaceKeepsTheCount", .args = {"add", "-m", "FILE", "t000.bmp"}, .structures = 2,
-     .result = rc::kOk, .pagesAfter = 2},
-    {.name = "AStructureFileThatDisagreesAlreadyIsLeftAlone", .args = {"add", "FILE", "PIC"}, .structures = 5,
-     .result = rc::kOk, .pagesAfter = 3},
+    {.name = "AddRefused",
+     .args = {"add", "FILE", "PIC"},
+     .structures = 2,
+     .result = rc::kStructureFileCounts,
+     .pagesAfter = 2,
+     .says = "counts 2 structures, one for each page; with 3 pages"},
+    {.name = "DeleteRefused",
+     .args = {"delete", "FILE", "t001.bmp"},
+     .structures = 2,
+     .result = rc::kStructureFileCounts,
+     .pagesAfter = 2,
+     .says = "nothing was written (--force edits anyway)"},
+    {.name = "AddForced",
+     .args = {"add", "--force", "FILE", "PIC"},
+     .structures = 2,
+     .result = rc::kOk,
+     .pagesAfter = 3,
+     .says = "warning: the structure file"},
+    {.name = "DeleteForced",
+     .args = {"delete", "FILE", "--force", "t001.bmp"},
+     .structures = 2,
+     .result = rc::kOk,
+     .pagesAfter = 1,
+     .says = "warning: the structure file"},
+    {.name = "ReplacingInPlaceKeepsTheCount",
+     .args = {"add", "-m", "FILE", "t000.bmp"},
+     .structures = 2,
+     .result = rc::kOk,
+     .pagesAfter = 2},
+    {.name = "AStructureFileThatDisagreesAlreadyIsLeftAlone",
+     .args = {"add", "FILE", "PIC"},
+     .structures = 5,
+     .result = rc::kOk,
+     .pagesAfter = 3},
 };
 
 TEST(CheckCli, EditsOfAnImageWhoseStructureFileCountsItsPages) {
@@ -184,7 +208,10 @@ TEST(CheckCli, EditsOfAnImageWhoseStructureFileCountsItsPages) {
         SaveBmpFile(dir / "t000.bmp", bmp);
         std::vector<std::string> args;
         for (const std::string& a : c.args)
-            args.push_back(a == "FILE" ? dir / "t.sti" : a == "PIC" ? dir / "PIC.bmp" : a == "t000.bmp" ? dir / "t000.bmp" : a);
+            args.push_back(a == "FILE"       ? dir / "t.sti"
+                           : a == "PIC"      ? dir / "PIC.bmp"
+                           : a == "t000.bmp" ? dir / "t000.bmp"
+                                             : a);
         const fx::CliOutcome o = fx::RunCli(args);
         EXPECT_EQ(o.Result(), c.result) << c.name << ": " << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << c.name << ": " << o.err;

@@ -61,7 +61,7 @@ Bytes Jsd(std::uint16_t structures) {
     for (int i = 0; i < structures; ++i) {
         Bytes s(48);
         s[0] = 10, s[1] = 20, s[2] = 30, s[3] = 1;  // armour, hit points, density, one tile
-        fx::Put32(s, 4, 0x00010001);                 // base tile, wall
+        fx::Put32(s, 4, 0x00010001);                // base tile, wall
         fx::Put16(s, 8, static_cast<std::uint16_t>(i));
         for (int k = 0; k < 25; ++k) s[16 + 4 + k] = static_cast<std::uint8_t>(k % 5);
         b.insert(b.end(), s.begin(), s.end());
@@ -83,63 +83,154 @@ struct FileCase {
     const char* name;
     std::function<Bytes()> build;
     const char* file = "tiles.sti";
-    std::map<std::string, Bytes> beside = {};  // files of the same folder, by name
+    std::map<std::string, Bytes> beside = {};          // files of the same folder, by name
     std::optional<TSeverity> severity = std::nullopt;  // none: a clean file
-    const char* says = "";                            // words of the one finding
+    const char* says = "";                             // words of the one finding
 };
 
 const FileCase kFileCases[] = {
     {.name = "CleanIndexed", .build = CleanIndexed},
     {.name = "CleanRgb", .build = CleanRgb},
-    {.name = "CleanAnimation", .build = [] { return Animation({2, 0, 2, 0}); }},
+    {.name = "CleanAnimation",
+     .build =
+         [] {
+             return Animation({2, 0, 2, 0});
+         }},
     {.name = "CleanTilesetWithItsStructureFile", .build = CleanIndexed, .beside = {{"TILES.JSD", Jsd(2)}}},
-    {.name = "ZlibFlag", .build = [] { return With(CleanIndexed(), 16, 0x38, 4); },
-     .severity = TSeverity::kError, .says = "zlib flag (0x10)"},
-    {.name = "NeitherRgbNorIndexed", .build = [] { return With(CleanIndexed(), 16, 0x20, 4); },
-     .severity = TSeverity::kError, .says = "neither the RGB (0x04) nor the indexed (0x08)"},
-    {.name = "BothRgbAndIndexed", .build = [] { return With(CleanRgb(), 16, 0x0C, 4); },
-     .severity = TSeverity::kError, .says = "the game reads it as RGB"},
-    {.name = "RgbMasksNot565", .build = [] { return With(CleanRgb(), 28, 0x03E0, 4); },
-     .severity = TSeverity::kError, .says = "not RGB565"},
-    {.name = "RgbDepthNot16", .build = [] { return With(CleanRgb(), 44, 15, 1); },
-     .severity = TSeverity::kError, .says = "depth of 15 bits, not 16"},
-    {.name = "RgbPictureCutShort", .build = [] { Bytes b = CleanRgb(); b.pop_back(); return b; },
-     .severity = TSeverity::kError, .says = "ends inside the 2 x 2 picture"},
-    {.name = "Indexed255Colours", .build = [] { return With(CleanIndexed(), 24, 255, 4); },
-     .severity = TSeverity::kError, .says = "counts 255 colours, not 256"},
-    {.name = "IndexedDepth16", .build = [] { return With(CleanIndexed(), 44, 16, 1); },
-     .severity = TSeverity::kError, .says = "depth of 16 bits, not 8"},
-    {.name = "IndexedWithoutRunLength", .build = [] { return With(CleanIndexed(), 16, 0x08, 4); },
-     .severity = TSeverity::kError, .says = "lacks the run-length flag (0x20)"},
+    {.name = "ZlibFlag",
+     .build = [] { return With(CleanIndexed(), 16, 0x38, 4); },
+     .severity = TSeverity::kError,
+     .says = "zlib flag (0x10)"},
+    {.name = "NeitherRgbNorIndexed",
+     .build = [] { return With(CleanIndexed(), 16, 0x20, 4); },
+     .severity = TSeverity::kError,
+     .says = "neither the RGB (0x04) nor the indexed (0x08)"},
+    {.name = "BothRgbAndIndexed",
+     .build = [] { return With(CleanRgb(), 16, 0x0C, 4); },
+     .severity = TSeverity::kError,
+     .says = "the game reads it as RGB"},
+    {.name = "RgbMasksNot565",
+     .build = [] { return With(CleanRgb(), 28, 0x03E0, 4); },
+     .severity = TSeverity::kError,
+     .says = "not RGB565"},
+    {.name = "RgbDepthNot16",
+     .build = [] { return With(CleanRgb(), 44, 15, 1); },
+     .severity = TSeverity::kError,
+     .says = "depth of 15 bits, not 16"},
+    {.name = "RgbPictureCutShort",
+     .build =
+         [] {
+             Bytes b = CleanRgb();
+             b.pop_back();
+             return b;
+         },
+     .severity = TSeverity::kError,
+     .says = "ends inside the 2 x 2 picture"},
+    {.name = "Indexed255Colours",
+     .build = [] { return With(CleanIndexed(), 24, 255, 4); },
+     .severity = TSeverity::kError,
+     .says = "counts 255 colours, not 256"},
+    {.name = "IndexedDepth16",
+     .build = [] { return With(CleanIndexed(), 44, 16, 1); },
+     .severity = TSeverity::kError,
+     .says = "depth of 16 bits, not 8"},
+    {.name = "IndexedWithoutRunLength",
+     .build = [] { return With(CleanIndexed(), 16, 0x08, 4); },
+     .severity = TSeverity::kError,
+     .says = "lacks the run-length flag (0x20)"},
     {.name = "RecordBlockNotSixteenAPage",
-     .build = [] { return stitest::WithRecords(CleanIndexed(), {stitest::Record(0), stitest::Record(0)}, 24); },
-     .severity = TSeverity::kError, .says = "the page-record block is 24 bytes, not 16 x 2 pages = 32"},
+     .build =
+         [] {
+             return stitest::WithRecords(CleanIndexed(), {stitest::Record(0), stitest::Record(0)}, 24);
+         },
+     .severity = TSeverity::kError,
+     .says = "the page-record block is 24 bytes, not 16 x 2 pages = 32"},
     {.name = "RecordBlockCutShort",
-     .build = [] { Bytes b = stitest::WithRecords(CleanIndexed(), {stitest::Record(0), stitest::Record(0)}); b.pop_back(); return b; },
-     .severity = TSeverity::kError, .says = "ends inside its page-record block"},
-    {.name = "PageTableCutShort", .build = [] { Bytes b = CleanIndexed(); b.resize(832 + 20); return b; },
-     .severity = TSeverity::kError, .says = "ends inside its palette or its table of 2 pages"},
-    {.name = "PageDataCutShort", .build = [] { Bytes b = CleanIndexed(); b.pop_back(); return b; },
-     .severity = TSeverity::kError, .says = "ends inside its page data"},
-    {.name = "PageOutsideTheData", .build = [] { return With(CleanIndexed(), 832 + 16 + 4, 100, 4); },
-     .severity = TSeverity::kError, .says = "page 1's data (100 bytes at 10) lies outside"},
-    {.name = "DirectionsShortOfThePages", .build = [] { return Animation({3, 0, 0, 0}); },
-     .severity = TSeverity::kWarning, .says = "page 3 begins a direction but its record counts 0 frames"},
-    {.name = "DirectionsPastThePages", .build = [] { return Animation({2, 0, 3, 0}); },
-     .severity = TSeverity::kWarning, .says = "count 5 frames, the image has 4 pages"},
-    {.name = "StructureFileCountsOtherPages", .build = CleanIndexed, .beside = {{"tiles.jsd", Jsd(3)}},
-     .severity = TSeverity::kError, .says = "tiles.jsd counts 3 structures, the image has 2 pages"},
+     .build =
+         [] {
+             Bytes b = stitest::WithRecords(CleanIndexed(), {stitest::Record(0), stitest::Record(0)});
+             b.pop_back();
+             return b;
+         },
+     .severity = TSeverity::kError,
+     .says = "ends inside its page-record block"},
+    {.name = "PageTableCutShort",
+     .build =
+         [] {
+             Bytes b = CleanIndexed();
+             b.resize(832 + 20);
+             return b;
+         },
+     .severity = TSeverity::kError,
+     .says = "ends inside its palette or its table of 2 pages"},
+    {.name = "PageDataCutShort",
+     .build =
+         [] {
+             Bytes b = CleanIndexed();
+             b.pop_back();
+             return b;
+         },
+     .severity = TSeverity::kError,
+     .says = "ends inside its page data"},
+    {.name = "PageOutsideTheData",
+     .build = [] { return With(CleanIndexed(), 832 + 16 + 4, 100, 4); },
+     .severity = TSeverity::kError,
+     .says = "page 1's data (100 bytes at 10) lies outside"},
+    {.name = "DirectionsShortOfThePages",
+     .build =
+         [] {
+             return Animation({3, 0, 0, 0});
+         },
+     .severity = TSeverity::kWarning,
+     .says = "page 3 begins a direction but its record counts 0 frames"},
+    {.name = "DirectionsPastThePages",
+     .build =
+         [] {
+             return Animation({2, 0, 3, 0});
+         },
+     .severity = TSeverity::kWarning,
+     .says = "count 5 frames, the image has 4 pages"},
+    {.name = "StructureFileCountsOtherPages",
+     .build = CleanIndexed,
+     .beside = {{"tiles.jsd", Jsd(3)}},
+     .severity = TSeverity::kError,
+     .says = "tiles.jsd counts 3 structures, the image has 2 pages"},
     {.name = "CleanJsd", .build = [] { return Jsd(2); }, .file = "tiles.jsd"},
-    {.name = "JsdWithoutMagic", .build = [] { Bytes b = Jsd(2); b[0] = 'X'; return b; }, .file = "tiles.jsd",
-     .severity = TSeverity::kError, .says = "does not begin with J2SD"},
-    {.name = "JsdOfNoStructures", .build = [] { return With(Jsd(2), 4, 0, 2); }, .file = "tiles.jsd",
-     .severity = TSeverity::kError, .says = "counts 0 structures"},
-    {.name = "JsdDataCutShort", .build = [] { Bytes b = Jsd(2); b.pop_back(); return b; }, .file = "tiles.jsd",
-     .severity = TSeverity::kError, .says = "ends inside its structure data"},
-    {.name = "JsdTilesPastTheData", .build = [] { return With(Jsd(2), 16 + 48 + 3, 2, 1); }, .file = "tiles.jsd",
-     .severity = TSeverity::kError, .says = "the tiles of structure 1 run past the structure data"},
-    {.name = "JsdPageRecordsCutShort", .build = [] { return With(Jsd(2), 10, 0x03, 1); }, .file = "tiles.jsd",
-     .severity = TSeverity::kError, .says = "ends inside its structure data"},
+    {.name = "JsdWithoutMagic",
+     .build =
+         [] {
+             Bytes b = Jsd(2);
+             b[0] = 'X';
+             return b;
+         },
+     .file = "tiles.jsd",
+     .severity = TSeverity::kError,
+     .says = "does not begin with J2SD"},
+    {.name = "JsdOfNoStructures",
+     .build = [] { return With(Jsd(2), 4, 0, 2); },
+     .file = "tiles.jsd",
+     .severity = TSeverity::kError,
+     .says = "counts 0 structures"},
+    {.name = "JsdDataCutShort",
+     .build =
+         [] {
+             Bytes b = Jsd(2);
+             b.pop_back();
+             return b;
+         },
+     .file = "tiles.jsd",
+     .severity = TSeverity::kError,
+     .says = "ends inside its structure data"},
+    {.name = "JsdTilesPastTheData",
+     .build = [] { return With(Jsd(2), 16 + 48 + 3, 2, 1); },
+     .file = "tiles.jsd",
+     .severity = TSeverity::kError,
+     .says = "the tiles of structure 1 run past the structure data"},
+    {.name = "JsdPageRecordsCutShort",
+     .build = [] { return With(Jsd(2), 10, 0x03, 1); },
+     .file = "tiles.jsd",
+     .severity = TSeverity::kError,
+     .says = "ends inside its structure data"},
 };
 
 TNeighbourReader Beside(const std::map<std::string, Bytes>& files) {
@@ -183,27 +274,75 @@ struct LibraryCase {
 
 const LibraryCase kLibraryCases[] = {
     {.name = "Clean", .build = CleanLibrary},
-    {.name = "CleanWithoutPath", .build = [] { return fx::Slf("", {{"a.sti", CleanIndexed()}, {"b.txt", {1}}}); }},
-    {.name = "NoEntries", .build = [] { return fx::Slf("Data\\", {}); }, .severity = TSeverity::kError,
-     .says = "counts 0 entries", .entries = 0},
-    {.name = "NegativeCount", .build = [] { return With(CleanLibrary(), 512, 0xFFFFFFFE, 4); },
-     .severity = TSeverity::kError, .says = "counts -2 entries", .entries = 0},
-    {.name = "IndexLargerThanTheFile", .build = [] { return With(CleanLibrary(), 512, 1000, 4); },
-     .severity = TSeverity::kError, .says = "index of 1000 entries", .entries = 0},
-    {.name = "PathWithoutNul", .build = [] { return fx::Slf(std::string(256, 'P'), {{"a.sti", {}}, {"b", {}}}); },
-     .severity = TSeverity::kError, .says = "library path (bytes 256-511) has no NUL"},
-    {.name = "NameWithoutNul", .build = [] { return fx::Slf("Data\\", {{std::string(256, 'n'), {}}, {"b", {}}}); },
-     .severity = TSeverity::kError, .says = "entry 0 (", .entries = 1},
-    {.name = "NameNotUtf8", .build = [] { return fx::Slf("Data\\", {{"\xC3(.sti", {}}, {"b", {}}}); },
-     .severity = TSeverity::kError, .says = "its name is not valid UTF-8", .entries = 1},
-    {.name = "DataOutsideTheFile", .build = [] { return WithEntry(CleanLibrary(), 2, 1, 260, 100000); },
-     .severity = TSeverity::kError, .says = "entry 1 (b.txt): its data (100000 bytes", .entries = 1},
-    {.name = "PathWithoutBackslash", .build = [] { return fx::Slf("Custom.slf", {{"a.sti", {}}, {"b", {}}}); },
-     .severity = TSeverity::kWarning, .says = "glues it to each name (\"Custom.slfa.sti\")"},
-    {.name = "TwoCurrentEntriesOfOneName", .build = [] { return fx::Slf("Data\\", {{"a.sti", {}}, {"A.STI", {}}}); },
-     .severity = TSeverity::kWarning, .says = "entry 1 (A.STI): another current entry before it"},
-    {.name = "NameWithLeadingBackslash", .build = [] { return fx::Slf("", {{"\\a.sti", {}}, {"b", {}}}); },
-     .severity = TSeverity::kWarning, .says = "its name begins with \\"},
+    {.name = "CleanWithoutPath",
+     .build =
+         [] {
+             return fx::Slf("", {{"a.sti", CleanIndexed()}, {"b.txt", {1}}});
+         }},
+    {.name = "NoEntries",
+     .build = [] { return fx::Slf("Data\\", {}); },
+     .severity = TSeverity::kError,
+     .says = "counts 0 entries",
+     .entries = 0},
+    {.name = "NegativeCount",
+     .build = [] { return With(CleanLibrary(), 512, 0xFFFFFFFE, 4); },
+     .severity = TSeverity::kError,
+     .says = "counts -2 entries",
+     .entries = 0},
+    {.name = "IndexLargerThanTheFile",
+     .build = [] { return With(CleanLibrary(), 512, 1000, 4); },
+     .severity = TSeverity::kError,
+     .says = "index of 1000 entries",
+     .entries = 0},
+    {.name = "PathWithoutNul",
+     .build =
+         [] {
+             return fx::Slf(std::string(256, 'P'), {{"a.sti", {}}, {"b", {}}});
+         },
+     .severity = TSeverity::kError,
+     .says = "library path (bytes 256-511) has no NUL"},
+    {.name = "NameWithoutNul",
+     .build =
+         [] {
+             return fx::Slf("Data\\", {{std::string(256, 'n'), {}}, {"b", {}}});
+         },
+     .severity = TSeverity::kError,
+     .says = "entry 0 (",
+     .entries = 1},
+    {.name = "NameNotUtf8",
+     .build =
+         [] {
+             return fx::Slf("Data\\", {{"\xC3(.sti", {}}, {"b", {}}});
+         },
+     .severity = TSeverity::kError,
+     .says = "its name is not valid UTF-8",
+     .entries = 1},
+    {.name = "DataOutsideTheFile",
+     .build = [] { return WithEntry(CleanLibrary(), 2, 1, 260, 100000); },
+     .severity = TSeverity::kError,
+     .says = "entry 1 (b.txt): its data (100000 bytes",
+     .entries = 1},
+    {.name = "PathWithoutBackslash",
+     .build =
+         [] {
+             return fx::Slf("Custom.slf", {{"a.sti", {}}, {"b", {}}});
+         },
+     .severity = TSeverity::kWarning,
+     .says = "glues it to each name (\"Custom.slfa.sti\")"},
+    {.name = "TwoCurrentEntriesOfOneName",
+     .build =
+         [] {
+             return fx::Slf("Data\\", {{"a.sti", {}}, {"A.STI", {}}});
+         },
+     .severity = TSeverity::kWarning,
+     .says = "entry 1 (A.STI): another current entry before it"},
+    {.name = "NameWithLeadingBackslash",
+     .build =
+         [] {
+             return fx::Slf("", {{"\\a.sti", {}}, {"b", {}}});
+         },
+     .severity = TSeverity::kWarning,
+     .says = "its name begins with \\"},
 };
 
 TEST(CheckRules, EachLibraryRuleOnALibraryThatDiffersInItAlone) {
@@ -228,8 +367,9 @@ TEST(CheckRules, EachLibraryRuleOnALibraryThatDiffersInItAlone) {
 // An entry's structure file is the entry of that name in its library folder.
 TEST(CheckRules, ALibraryEntryFindsItsStructureFileBesideIt) {
     fx::TempDir dir;
-    fx::WriteFile(dir / "lib.slf", fx::Slf("tilesets\\", {{"0\\grass.sti", CleanIndexed()}, {"0\\GRASS.jsd", Jsd(5)},
-                                                         {"1\\grass.jsd", Jsd(2)}}));
+    fx::WriteFile(
+        dir / "lib.slf",
+        fx::Slf("tilesets\\", {{"0\\grass.sti", CleanIndexed()}, {"0\\GRASS.jsd", Jsd(5)}, {"1\\grass.jsd", Jsd(2)}}));
     TInFile file;
     ASSERT_TRUE(file.Open(dir / "lib.slf", false));
     std::vector<TLibraryEntry> entries;

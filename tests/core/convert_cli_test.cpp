@@ -75,8 +75,9 @@ TBitmap SmoothPicture(int width, int height) {
     b.SetPixelFormat(TPixelFormat::pf24bit);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            b.SetPixel(x, y, std::uint32_t(x * 255 / (width - 1)) | std::uint32_t(y * 255 / (height - 1)) << 8 |
-                                 std::uint32_t((x + y) * 255 / (width + height - 2)) << 16);
+            b.SetPixel(x, y,
+                       std::uint32_t(x * 255 / (width - 1)) | std::uint32_t(y * 255 / (height - 1)) << 8 |
+                           std::uint32_t((x + y) * 255 / (width + height - 2)) << 16);
     return b;
 }
 
@@ -106,7 +107,7 @@ Bytes Tga(int width, int height, int bits, const std::vector<std::uint32_t>& col
 
 struct ConvertCase {
     std::string name;
-    std::function<void(const fx::TempDir&)> make;  // writes the inputs
+    std::function<void(const fx::TempDir&)> make;   // writes the inputs
     std::vector<std::string> args;                  // after "convert"; files relative to the folder
     std::function<void(const fx::TempDir&)> check;  // of the output
 };
@@ -125,8 +126,10 @@ TEST_P(ConvertTest, WritesWhatTheOutputShouldHold) {
 }
 
 void WriteThreePageSti(const fx::TempDir& dir) {
-    fx::WriteFile(dir / "pages.sti",
-                  fx::Sti{.pages = {fx::SolidPage(4, 2, 9), VariedPage(13, 7, -3, 5), fx::SolidPage(2, 2, 4)}, .palette = {}}.Build());
+    fx::WriteFile(
+        dir / "pages.sti",
+        fx::Sti{.pages = {fx::SolidPage(4, 2, 9), VariedPage(13, 7, -3, 5), fx::SolidPage(2, 2, 4)}, .palette = {}}
+            .Build());
 }
 
 void ExpectPcx(const fx::TempDir& dir, const std::string& name, int width, int height, const Bytes& indices,
@@ -152,139 +155,187 @@ double MeanError(const Bytes& a, const Bytes& b) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ConvertTest,
     ::testing::Values(
-        ConvertCase{.name = "StiPageByNameToPcxKeepsIndicesAndPalette",
-                    .make = WriteThreePageSti,
-                    .args = {"pages.sti", "page.pcx", "--page", "PAGES001.BMP"},
-                    .check = [](const fx::TempDir& d) { ExpectPcx(d, "page.pcx", 13, 7, VariedIndices(13, 7), DefaultPalette()); }},
-        ConvertCase{.name = "StiPageByNumberToUpperCasePcx",
-                    .make = WriteThreePageSti,
-                    .args = {"pages.sti", "PAGE.PCX", "--page", "1"},
-                    .check = [](const fx::TempDir& d) { ExpectPcx(d, "PAGE.PCX", 13, 7, VariedIndices(13, 7), DefaultPalette()); }},
-        ConvertCase{.name = "OnePageStiNeedsNoPage",
-                    .make = [](const fx::TempDir& d) { fx::WriteFile(d / "one.sti", fx::Sti{.pages = {VariedPage(5, 3)}, .palette = {}}.Build()); },
-                    .args = {"one.sti", "one.pcx"},
-                    .check = [](const fx::TempDir& d) { ExpectPcx(d, "one.pcx", 5, 3, VariedIndices(5, 3), DefaultPalette()); }},
+        ConvertCase{
+            .name = "StiPageByNameToPcxKeepsIndicesAndPalette",
+            .make = WriteThreePageSti,
+            .args = {"pages.sti", "page.pcx", "--page", "PAGES001.BMP"},
+            .check =
+                [](const fx::TempDir& d) { ExpectPcx(d, "page.pcx", 13, 7, VariedIndices(13, 7), DefaultPalette()); }},
+        ConvertCase{
+            .name = "StiPageByNumberToUpperCasePcx",
+            .make = WriteThreePageSti,
+            .args = {"pages.sti", "PAGE.PCX", "--page", "1"},
+            .check =
+                [](const fx::TempDir& d) { ExpectPcx(d, "PAGE.PCX", 13, 7, VariedIndices(13, 7), DefaultPalette()); }},
+        ConvertCase{
+            .name = "OnePageStiNeedsNoPage",
+            .make =
+                [](const fx::TempDir& d) {
+                    fx::WriteFile(d / "one.sti", fx::Sti{.pages = {VariedPage(5, 3)}, .palette = {}}.Build());
+                },
+            .args = {"one.sti", "one.pcx"},
+            .check =
+                [](const fx::TempDir& d) { ExpectPcx(d, "one.pcx", 5, 3, VariedIndices(5, 3), DefaultPalette()); }},
         ConvertCase{.name = "PcxToStiIsOnePageOfTheSameIndicesAndPalette",
-                    .make = [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "in.pcx", EncodePcx(11, 4, VariedIndices(11, 4), Array768(fx::RampPalette())));
-                    },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "in.pcx",
+                                          EncodePcx(11, 4, VariedIndices(11, 4), Array768(fx::RampPalette())));
+                        },
                     .args = {"in.pcx", "out.sti"},
-                    .check = [](const fx::TempDir& d) {
-                        TSti sti;
-                        ASSERT_EQ(sti.Open(d / "out.sti", 0), rc::kOk);
-                        ASSERT_EQ(sti.Pages.Count(), 1);
-                        std::vector<std::uint8_t> indices;
-                        ASSERT_EQ(sti.PageIndices(0, indices), rc::kOk);
-                        EXPECT_EQ(indices, VariedIndices(11, 4));
-                        EXPECT_EQ(Bytes(sti.Palette.begin(), sti.Palette.end()), fx::RampPalette());
-                    }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            TSti sti;
+                            ASSERT_EQ(sti.Open(d / "out.sti", 0), rc::kOk);
+                            ASSERT_EQ(sti.Pages.Count(), 1);
+                            std::vector<std::uint8_t> indices;
+                            ASSERT_EQ(sti.PageIndices(0, indices), rc::kOk);
+                            EXPECT_EQ(indices, VariedIndices(11, 4));
+                            EXPECT_EQ(Bytes(sti.Palette.begin(), sti.Palette.end()), fx::RampPalette());
+                        }},
         ConvertCase{.name = "PaddedPcxToPcxDropsThePadding",
-                    .make = [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "in.pcx", fx::PcxBytes({.xMax = 2, .yMax = 1, .bytesPerLine = 4},
-                                                                 fx::LiteralStream({1, 2, 3, 0xEE, 4, 5, 6, 0xEE}),
-                                                                 fx::RampPalette()));
-                    },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "in.pcx", fx::PcxBytes({.xMax = 2, .yMax = 1, .bytesPerLine = 4},
+                                                                     fx::LiteralStream({1, 2, 3, 0xEE, 4, 5, 6, 0xEE}),
+                                                                     fx::RampPalette()));
+                        },
                     .args = {"in.pcx", "out.pcx"},
-                    .check = [](const fx::TempDir& d) { ExpectPcx(d, "out.pcx", 3, 2, {1, 2, 3, 4, 5, 6}, fx::RampPalette()); }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            ExpectPcx(d, "out.pcx", 3, 2, {1, 2, 3, 4, 5, 6}, fx::RampPalette());
+                        }},
         ConvertCase{.name = "PcxToPngKeepsIndicesAndPalette",
-                    .make = [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "in.pcx", EncodePcx(6, 5, VariedIndices(6, 5), Array768(fx::RampPalette())));
-                    },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "in.pcx",
+                                          EncodePcx(6, 5, VariedIndices(6, 5), Array768(fx::RampPalette())));
+                        },
                     .args = {"in.pcx", "out.png"},
-                    .check = [](const fx::TempDir& d) {
-                        const TPngImage png = LoadPngFile(d / "out.png");
-                        ASSERT_TRUE(png.Indexed);
-                        EXPECT_EQ(png.Indices, VariedIndices(6, 5));
-                        EXPECT_EQ(png.Palette, fx::RampPalette());
-                    }},
-        ConvertCase{.name = "PalettePngToPcxKeepsIndicesAndPalette",
-                    .make = [](const fx::TempDir& d) {
-                        SavePngFile(d / "in.png", EncodePalettePng(7, 3, VariedIndices(7, 3), Array768(fx::RampPalette())));
-                    },
-                    .args = {"in.png", "out.pcx"},
-                    .check = [](const fx::TempDir& d) { ExpectPcx(d, "out.pcx", 7, 3, VariedIndices(7, 3), fx::RampPalette()); }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            const TPngImage png = LoadPngFile(d / "out.png");
+                            ASSERT_TRUE(png.Indexed);
+                            EXPECT_EQ(png.Indices, VariedIndices(6, 5));
+                            EXPECT_EQ(png.Palette, fx::RampPalette());
+                        }},
+        ConvertCase{
+            .name = "PalettePngToPcxKeepsIndicesAndPalette",
+            .make =
+                [](const fx::TempDir& d) {
+                    SavePngFile(d / "in.png", EncodePalettePng(7, 3, VariedIndices(7, 3), Array768(fx::RampPalette())));
+                },
+            .args = {"in.png", "out.pcx"},
+            .check =
+                [](const fx::TempDir& d) { ExpectPcx(d, "out.pcx", 7, 3, VariedIndices(7, 3), fx::RampPalette()); }},
         ConvertCase{.name = "FewColourBmpToPcxKeepsEveryColour",
-                    .make = [](const fx::TempDir& d) {
-                        TBitmap b;
-                        b.SetSize(9, 4);
-                        for (int y = 0; y < 4; ++y)
-                            for (int x = 0; x < 9; ++x) b.SetPixel(x, y, (x * y) % 3 == 0 ? 0x102030 : x % 2 ? 0xFFFFFF : 0x0000C0);
-                        SaveBmpFile(d / "in.bmp", b);
-                    },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            TBitmap b;
+                            b.SetSize(9, 4);
+                            for (int y = 0; y < 4; ++y)
+                                for (int x = 0; x < 9; ++x)
+                                    b.SetPixel(x, y, (x * y) % 3 == 0 ? 0x102030 : x % 2 ? 0xFFFFFF : 0x0000C0);
+                            SaveBmpFile(d / "in.bmp", b);
+                        },
                     .args = {"in.bmp", "out.pcx"},
-                    .check = [](const fx::TempDir& d) {
-                        TBitmap b;
-                        LoadBmpFile(d / "in.bmp", b);
-                        const fx::PcxRead r = fx::ReadGamePcx(fx::ReadFile(d / "out.pcx"));
-                        ASSERT_TRUE(r.ok) << r.why;
-                        EXPECT_EQ(RgbOf(r), RgbOf(b));
-                    }},
-        ConvertCase{.name = "SmoothTrueColourPngToPcxOnABuiltPalette",
-                    .make = [](const fx::TempDir& d) { SavePngFile(d / "in.png", EncodeRgbPng(SmoothPicture(320, 200))); },
-                    .args = {"in.png", "out.pcx"},
-                    .check = [](const fx::TempDir& d) {
-                        const fx::PcxRead r = fx::ReadGamePcx(fx::ReadFile(d / "out.pcx"));
-                        ASSERT_TRUE(r.ok) << r.why;
-                        EXPECT_LE(MeanError(RgbOf(r), RgbOf(SmoothPicture(320, 200))), 6.0);
-                    }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            TBitmap b;
+                            LoadBmpFile(d / "in.bmp", b);
+                            const fx::PcxRead r = fx::ReadGamePcx(fx::ReadFile(d / "out.pcx"));
+                            ASSERT_TRUE(r.ok) << r.why;
+                            EXPECT_EQ(RgbOf(r), RgbOf(b));
+                        }},
+        ConvertCase{
+            .name = "SmoothTrueColourPngToPcxOnABuiltPalette",
+            .make = [](const fx::TempDir& d) { SavePngFile(d / "in.png", EncodeRgbPng(SmoothPicture(320, 200))); },
+            .args = {"in.png", "out.pcx"},
+            .check =
+                [](const fx::TempDir& d) {
+                    const fx::PcxRead r = fx::ReadGamePcx(fx::ReadFile(d / "out.pcx"));
+                    ASSERT_TRUE(r.ok) << r.why;
+                    EXPECT_LE(MeanError(RgbOf(r), RgbOf(SmoothPicture(320, 200))), 6.0);
+                }},
         ConvertCase{.name = "SixteenBitStiToPcxWidensAsExtractPngDoes",
-                    .make = [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "tc.sti", fx::TrueColorSti(4, 1, {0xF800, 0x07E0, 0x001F, 0x8410}));
-                    },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "tc.sti", fx::TrueColorSti(4, 1, {0xF800, 0x07E0, 0x001F, 0x8410}));
+                        },
                     .args = {"tc.sti", "tc.pcx"},
-                    .check = [](const fx::TempDir& d) {
-                        const fx::PcxRead r = fx::ReadGamePcx(fx::ReadFile(d / "tc.pcx"));
-                        ASSERT_TRUE(r.ok) << r.why;
-                        // Red 5 bits, green 6, blue 5, each with its top bits repeated below.
-                        EXPECT_EQ(RgbOf(r), Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 132, 130, 132}));
-                    }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            const fx::PcxRead r = fx::ReadGamePcx(fx::ReadFile(d / "tc.pcx"));
+                            ASSERT_TRUE(r.ok) << r.why;
+                            // Red 5 bits, green 6, blue 5, each with its top bits repeated below.
+                            EXPECT_EQ(RgbOf(r), Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 132, 130, 132}));
+                        }},
         ConvertCase{.name = "SixteenBitStiToPng",
-                    .make = [](const fx::TempDir& d) { fx::WriteFile(d / "tc.sti", fx::TrueColorSti(2, 1, {0xF800, 0x001F})); },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "tc.sti", fx::TrueColorSti(2, 1, {0xF800, 0x001F}));
+                        },
                     .args = {"tc.sti", "tc.png"},
-                    .check = [](const fx::TempDir& d) {
-                        TBitmap b;
-                        std::vector<std::uint8_t> alpha;
-                        PngToBitmap(LoadPngFile(d / "tc.png"), b, alpha);
-                        EXPECT_EQ(RgbOf(b), Bytes({255, 0, 0, 0, 0, 255}));
-                    }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            TBitmap b;
+                            std::vector<std::uint8_t> alpha;
+                            PngToBitmap(LoadPngFile(d / "tc.png"), b, alpha);
+                            EXPECT_EQ(RgbOf(b), Bytes({255, 0, 0, 0, 0, 255}));
+                        }},
         ConvertCase{.name = "PcxToTrueColourSti",
-                    .make = [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "in.pcx", EncodePcx(3, 1, Bytes{0, 1, 255}, Array768(fx::RampPalette())));
-                    },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "in.pcx", EncodePcx(3, 1, Bytes{0, 1, 255}, Array768(fx::RampPalette())));
+                        },
                     .args = {"in.pcx", "tc.sti", "--true-colour"},
-                    .check = [](const fx::TempDir& d) {
-                        TSti sti;
-                        ASSERT_EQ(sti.Open(d / "tc.sti", 0), rc::kOk);
-                        EXPECT_TRUE(sti.IsTrueColor());
-                        EXPECT_EQ(sti.PictureWidth(), 3);
-                    }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            TSti sti;
+                            ASSERT_EQ(sti.Open(d / "tc.sti", 0), rc::kOk);
+                            EXPECT_TRUE(sti.IsTrueColor());
+                            EXPECT_EQ(sti.PictureWidth(), 3);
+                        }},
         ConvertCase{.name = "TwentyFourBitTgaToPcxRowsBottomUp",
-                    .make = [](const fx::TempDir& d) { fx::WriteFile(d / "in.tga", Tga(2, 2, 24, {0x0000FF, 0x00FF00, 0xFF0000, 0x123456})); },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "in.tga", Tga(2, 2, 24, {0x0000FF, 0x00FF00, 0xFF0000, 0x123456}));
+                        },
                     .args = {"in.tga", "out.pcx"},
-                    .check = [](const fx::TempDir& d) {
-                        const fx::PcxRead r = fx::ReadGamePcx(fx::ReadFile(d / "out.pcx"));
-                        ASSERT_TRUE(r.ok) << r.why;
-                        EXPECT_EQ(RgbOf(r), Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 0x56, 0x34, 0x12}));
-                    }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            const fx::PcxRead r = fx::ReadGamePcx(fx::ReadFile(d / "out.pcx"));
+                            ASSERT_TRUE(r.ok) << r.why;
+                            EXPECT_EQ(RgbOf(r), Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 0x56, 0x34, 0x12}));
+                        }},
         ConvertCase{.name = "SixteenBitTgaToBmp",
-                    .make = [](const fx::TempDir& d) { fx::WriteFile(d / "in.TGA", Tga(2, 1, 16, {0x0000F8, 0xF80000})); },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "in.TGA", Tga(2, 1, 16, {0x0000F8, 0xF80000}));
+                        },
                     .args = {"in.TGA", "out.bmp"},
-                    .check = [](const fx::TempDir& d) {
-                        TBitmap b;
-                        LoadBmpFile(d / "out.bmp", b);
-                        EXPECT_EQ(RgbOf(b), Bytes({255, 0, 0, 0, 0, 255}));
-                    }},
+                    .check =
+                        [](const fx::TempDir& d) {
+                            TBitmap b;
+                            LoadBmpFile(d / "out.bmp", b);
+                            EXPECT_EQ(RgbOf(b), Bytes({255, 0, 0, 0, 0, 255}));
+                        }},
         ConvertCase{.name = "PaletteFromAnStiWithNearestColours",
-                    .make = [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "pal.sti", fx::Sti{.pages = {fx::SolidPage(1, 1, 1)}, .palette = {}}.Build());
-                        TBitmap b;
-                        b.SetSize(2, 1);
-                        b.SetPixel(0, 0, fx::DefaultPaletteColour(10));
-                        b.SetPixel(1, 0, fx::DefaultPaletteColour(40) + 0x10000);  // blue one off entry 40
-                        SaveBmpFile(d / "in.bmp", b);
-                    },
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "pal.sti",
+                                          fx::Sti{.pages = {fx::SolidPage(1, 1, 1)}, .palette = {}}.Build());
+                            TBitmap b;
+                            b.SetSize(2, 1);
+                            b.SetPixel(0, 0, fx::DefaultPaletteColour(10));
+                            b.SetPixel(1, 0, fx::DefaultPaletteColour(40) + 0x10000);  // blue one off entry 40
+                            SaveBmpFile(d / "in.bmp", b);
+                        },
                     .args = {"in.bmp", "out.pcx", "--palette", "pal.sti", "-a"},
-                    .check = [](const fx::TempDir& d) { ExpectPcx(d, "out.pcx", 2, 1, {10, 40}, DefaultPalette()); }}),
+                    .check =
+                        [](const fx::TempDir& d) {
+                            ExpectPcx(d, "out.pcx", 2, 1, {10, 40}, DefaultPalette());
+                        }}),
     [](const auto& info) { return info.param.name; });
 
 // ---- refusals: nothing written ----
@@ -317,63 +368,97 @@ void WriteBadPcx(const fx::TempDir& d, const Bytes& b) { fx::WriteFile(d / "bad.
 INSTANTIATE_TEST_SUITE_P(
     Files, ConvertRefusalTest,
     ::testing::Values(
-        RefusalCase{.name = "SeveralPagesWithoutPage", .make = WriteThreePageSti, .args = {"pages.sti", "out.pcx"},
-                    .result = rc::kPageNeeded, .words = "3 pages"},
-        RefusalCase{.name = "NoSuchPage", .make = WriteThreePageSti, .args = {"pages.sti", "out.pcx", "--page", "7"},
-                    .result = rc::kNoSuchPage, .words = "'7'"},
+        RefusalCase{.name = "SeveralPagesWithoutPage",
+                    .make = WriteThreePageSti,
+                    .args = {"pages.sti", "out.pcx"},
+                    .result = rc::kPageNeeded,
+                    .words = "3 pages"},
+        RefusalCase{.name = "NoSuchPage",
+                    .make = WriteThreePageSti,
+                    .args = {"pages.sti", "out.pcx", "--page", "7"},
+                    .result = rc::kNoSuchPage,
+                    .words = "'7'"},
         RefusalCase{.name = "HugeClaimInASmallPcx",
-                    .make = [](const fx::TempDir& d) {
-                        WriteBadPcx(d, fx::PcxBytes({.xMax = 65534, .yMax = 65534, .bytesPerLine = 65535}, {0xFF, 1},
-                                                    fx::RampPalette()));
-                    },
-                    .args = {"bad.pcx", "out.sti"}, .result = rc::kBadPcx, .words = "bad.pcx"},
+                    .make =
+                        [](const fx::TempDir& d) {
+                            WriteBadPcx(d, fx::PcxBytes({.xMax = 65534, .yMax = 65534, .bytesPerLine = 65535},
+                                                        {0xFF, 1}, fx::RampPalette()));
+                        },
+                    .args = {"bad.pcx", "out.sti"},
+                    .result = rc::kBadPcx,
+                    .words = "bad.pcx"},
         RefusalCase{.name = "PcxXMaxBelowXMin",
-                    .make = [](const fx::TempDir& d) {
-                        WriteBadPcx(d, fx::PcxBytes({.xMin = 9, .xMax = 2, .bytesPerLine = 8}, {1}, fx::RampPalette()));
-                    },
-                    .args = {"bad.pcx", "out.png"}, .result = rc::kBadPcx, .words = "x-max lies below x-min"},
+                    .make =
+                        [](const fx::TempDir& d) {
+                            WriteBadPcx(
+                                d, fx::PcxBytes({.xMin = 9, .xMax = 2, .bytesPerLine = 8}, {1}, fx::RampPalette()));
+                        },
+                    .args = {"bad.pcx", "out.png"},
+                    .result = rc::kBadPcx,
+                    .words = "x-max lies below x-min"},
         RefusalCase{.name = "PcxCutShort",
-                    .make = [](const fx::TempDir& d) {
-                        Bytes b = EncodePcx(50, 50, VariedIndices(50, 50), Array768(fx::RampPalette()));
-                        b.resize(b.size() / 2);
-                        WriteBadPcx(d, b);
-                    },
-                    .args = {"bad.pcx", "out.bmp"}, .result = rc::kBadPcx, .words = "bad.pcx"},
-        RefusalCase{.name = "NoPcxAtAll",
-                    .make = [](const fx::TempDir& d) { fx::WriteText(d / "bad.pcx", "just some text, no picture here\n"); },
-                    .args = {"bad.pcx", "out.sti"}, .result = rc::kNotPcx, .words = "bad.pcx"},
+                    .make =
+                        [](const fx::TempDir& d) {
+                            Bytes b = EncodePcx(50, 50, VariedIndices(50, 50), Array768(fx::RampPalette()));
+                            b.resize(b.size() / 2);
+                            WriteBadPcx(d, b);
+                        },
+                    .args = {"bad.pcx", "out.bmp"},
+                    .result = rc::kBadPcx,
+                    .words = "bad.pcx"},
+        RefusalCase{
+            .name = "NoPcxAtAll",
+            .make = [](const fx::TempDir& d) { fx::WriteText(d / "bad.pcx", "just some text, no picture here\n"); },
+            .args = {"bad.pcx", "out.sti"},
+            .result = rc::kNotPcx,
+            .words = "bad.pcx"},
         RefusalCase{.name = "TwoBitPcx",
-                    .make = [](const fx::TempDir& d) {
-                        WriteBadPcx(d, fx::PcxBytes({.bits = 2, .xMax = 3, .bytesPerLine = 2}, {0, 0}));
-                    },
-                    .args = {"bad.pcx", "out.sti"}, .result = rc::kPcxDepth, .words = "CGA"},
+                    .make =
+                        [](const fx::TempDir& d) {
+                            WriteBadPcx(d, fx::PcxBytes({.bits = 2, .xMax = 3, .bytesPerLine = 2}, {0, 0}));
+                        },
+                    .args = {"bad.pcx", "out.sti"},
+                    .result = rc::kPcxDepth,
+                    .words = "CGA"},
         RefusalCase{.name = "TgaOfAnotherType",
-                    .make = [](const fx::TempDir& d) {
-                        Bytes b = Tga(1, 1, 24, {0});
-                        b[2] = 10;
-                        fx::WriteFile(d / "in.tga", b);
-                    },
-                    .args = {"in.tga", "out.pcx"}, .result = rc::kBadTga, .words = "image type 10"},
+                    .make =
+                        [](const fx::TempDir& d) {
+                            Bytes b = Tga(1, 1, 24, {0});
+                            b[2] = 10;
+                            fx::WriteFile(d / "in.tga", b);
+                        },
+                    .args = {"in.tga", "out.pcx"},
+                    .result = rc::kBadTga,
+                    .words = "image type 10"},
         RefusalCase{.name = "ColoursThePaletteLacks",
-                    .make = [](const fx::TempDir& d) {
-                        fx::WriteFile(d / "pal.sti", fx::Sti{.pages = {fx::SolidPage(1, 1, 1)}, .palette = {}}.Build());
-                        TBitmap b;
-                        b.SetSize(3, 1);
-                        b.SetPixel(0, 0, fx::DefaultPaletteColour(10));
-                        b.SetPixel(1, 0, fx::DefaultPaletteColour(40) + 1);
-                        b.SetPixel(2, 0, fx::DefaultPaletteColour(41) + 1);
-                        SaveBmpFile(d / "in.bmp", b);
-                    },
-                    .args = {"in.bmp", "out.pcx", "--palette", "pal.sti"}, .result = rc::kColoursMissing,
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "pal.sti",
+                                          fx::Sti{.pages = {fx::SolidPage(1, 1, 1)}, .palette = {}}.Build());
+                            TBitmap b;
+                            b.SetSize(3, 1);
+                            b.SetPixel(0, 0, fx::DefaultPaletteColour(10));
+                            b.SetPixel(1, 0, fx::DefaultPaletteColour(40) + 1);
+                            b.SetPixel(2, 0, fx::DefaultPaletteColour(41) + 1);
+                            SaveBmpFile(d / "in.bmp", b);
+                        },
+                    .args = {"in.bmp", "out.pcx", "--palette", "pal.sti"},
+                    .result = rc::kColoursMissing,
                     .words = "2 pixels"},
-        RefusalCase{.name = "UnknownKind", .make = [](const fx::TempDir&) {}, .args = {"in.gif", "out.pcx"},
+        RefusalCase{.name = "UnknownKind",
+                    .make = [](const fx::TempDir&) {},
+                    .args = {"in.gif", "out.pcx"},
                     .result = rc::kCannotConvert},
         RefusalCase{.name = "PageForAPicture",
                     .make = [](const fx::TempDir& d) { fx::WriteFile(d / "in.pcx", EncodePcx(1, 1, Bytes{0}, {})); },
-                    .args = {"in.pcx", "out.sti", "--page", "0"}, .result = ResultFromStatus(64), .words = "--page"},
+                    .args = {"in.pcx", "out.sti", "--page", "0"},
+                    .result = ResultFromStatus(64),
+                    .words = "--page"},
         RefusalCase{.name = "TrueColourForAPcx",
                     .make = [](const fx::TempDir& d) { fx::WriteFile(d / "in.pcx", EncodePcx(1, 1, Bytes{0}, {})); },
-                    .args = {"in.pcx", "out.pcx", "--true-colour"}, .result = ResultFromStatus(64), .words = "--true-colour"}),
+                    .args = {"in.pcx", "out.pcx", "--true-colour"},
+                    .result = ResultFromStatus(64),
+                    .words = "--true-colour"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- info ----
@@ -427,7 +512,8 @@ TEST(PcxOtherReadersTest, PillowAndImageMagickReadEverySamplePageAlike) {
         ASSERT_EQ(tiles.Open(samples + "tiles.sti", 0), rc::kOk);
         for (int i = 0; i < tiles.Pages.Count(); ++i) {
             const std::string out = dir / ("tiles" + std::to_string(i) + ".pcx");
-            ASSERT_EQ(fx::RunCli({"convert", samples + "tiles.sti", out, "--page", std::to_string(i)}).Result(), rc::kOk);
+            ASSERT_EQ(fx::RunCli({"convert", samples + "tiles.sti", out, "--page", std::to_string(i)}).Result(),
+                      rc::kOk);
             pcx.push_back(out);
         }
     }

@@ -141,9 +141,11 @@ TEST_F(PaletteCli, ReadsEveryKindOfSource) {
     std::array<std::uint8_t, 768> pngPalette{};
     pngPalette[3] = 10, pngPalette[4] = 20, pngPalette[5] = 30;
     SavePngFile(dir / "pic.png", EncodePalettePng(1, 1, Bytes{1}, pngPalette));
-    fx::BmpFile bmp{.width = 1, .height = 1, .bits = 8, .coloursUsed = 2, .palette = {0x010203, 0x0A0B0C}, .data = {1, 0, 0, 0}};
+    fx::BmpFile bmp{
+        .width = 1, .height = 1, .bits = 8, .coloursUsed = 2, .palette = {0x010203, 0x0A0B0C}, .data = {1, 0, 0, 0}};
     fx::WriteFile(dir / "pic.bmp", bmp.Build());
-    fx::WriteFile(dir / "pic.gpl", Bytes{'G', 'I', 'M', 'P', ' ', 'P', 'a', 'l', 'e', 't', 't', 'e', '\n', '7', ' ', '8', ' ', '9', '\n'});
+    fx::WriteFile(dir / "pic.gpl", Bytes{'G', 'I', 'M', 'P', ' ', 'P', 'a', 'l', 'e', 't', 't', 'e', '\n', '7', ' ',
+                                         '8', ' ', '9', '\n'});
     const struct {
         const char* name;
         std::string path;
@@ -169,7 +171,8 @@ TEST_F(PaletteCli, RefusesWhatHoldsNoPalette) {
     rgb.SetPixelFormat(TPixelFormat::pf24bit);
     rgb.SetSize(1, 1);
     SavePngFile(dir / "rgb.png", EncodeRgbPng(rgb));
-    fx::WriteFile(dir / "bad.gpl", Bytes{'G', 'I', 'M', 'P', ' ', 'P', 'a', 'l', 'e', 't', 't', 'e', '\n', '1', ' ', '2', '\n'});
+    fx::WriteFile(dir / "bad.gpl",
+                  Bytes{'G', 'I', 'M', 'P', ' ', 'P', 'a', 'l', 'e', 't', 't', 'e', '\n', '1', ' ', '2', '\n'});
     fx::WriteFile(dir / "notes.txt", Bytes{'h', 'i', '\n'});
     const struct {
         const char* name;
@@ -183,7 +186,9 @@ TEST_F(PaletteCli, RefusesWhatHoldsNoPalette) {
         {"Missing", {"palette", dir / "none.act"}, rc::kCannotOpenSti},
         {"OutputOfNoKind", {"palette", image, "-o", dir / "out.png"}, kUsage},
         {"ColourSetsWritten", {"palette", dat, "-o", dir / "out.act"}, kUsage},
-        {"CreateFromText", {"create", dir / "new.sti", "--palette", dir / "notes.txt", dir / "rgb.png"}, rc::kBadPalette},
+        {"CreateFromText",
+         {"create", dir / "new.sti", "--palette", dir / "notes.txt", dir / "rgb.png"},
+         rc::kBadPalette},
         {"RemapFromSixteenBit", {"remap", image, "--palette", dir / "true.sti"}, rc::kBadPalette},
     };
     const Bytes before = fx::ReadFile(image);
@@ -315,7 +320,7 @@ TEST(RemapTable, ExactColoursToTheirEntryOthersToTheNearest) {
     TPaletteBytes from{}, to{};
     const auto put = [](TPaletteBytes& p, int i, int r, int g, int b) {
         p[3 * i] = static_cast<std::uint8_t>(r), p[3 * i + 1] = static_cast<std::uint8_t>(g),
-        p[3 * i + 2] = static_cast<std::uint8_t>(b);
+              p[3 * i + 2] = static_cast<std::uint8_t>(b);
     };
     for (int i = 1; i < 256; ++i) put(to, i, 255, 255, 255);  // white but for the entries below
     put(to, 0, 10, 10, 10);
@@ -323,9 +328,9 @@ TEST(RemapTable, ExactColoursToTheirEntryOthersToTheNearest) {
     put(to, 8, 0, 100, 0);
     put(to, 9, 100, 0, 0);  // a second entry of 7's colour
     put(from, 0, 1, 2, 3);
-    put(from, 1, 100, 0, 0);  // exactly 7 (the first of 7 and 9)
-    put(from, 2, 0, 90, 10);  // nearest 8
-    put(from, 3, 10, 10, 10); // exactly entry 0's colour: the nearest visible entry instead
+    put(from, 1, 100, 0, 0);   // exactly 7 (the first of 7 and 9)
+    put(from, 2, 0, 90, 10);   // nearest 8
+    put(from, 3, 10, 10, 10);  // exactly entry 0's colour: the nearest visible entry instead
     put(from, 4, 250, 250, 250);
     const std::array<std::uint8_t, 256> table = RemapTable(from, to);
     EXPECT_EQ(table[0], 0);
@@ -379,8 +384,12 @@ TEST_F(PaletteCli, CreateKeepsTheOnePaletteOfItsPictures) {
     // Entry 1 and 2 of one colour: only kept indices tell them apart.
     const std::vector<std::uint32_t> palette = {0x000000, 0x112233, 0x112233, 0x445566};
     fx::BmpFile a{.width = 3, .height = 1, .bits = 8, .palette = palette, .data = {2, 1, 3, 0}};
-    fx::BmpFile b{.width = 2, .height = 2, .bits = 8, .coloursUsed = 3,
-                  .palette = {palette[0], palette[1], palette[2]}, .data = {0, 2, 0, 0, 1, 1, 0, 0}};
+    fx::BmpFile b{.width = 2,
+                  .height = 2,
+                  .bits = 8,
+                  .coloursUsed = 3,
+                  .palette = {palette[0], palette[1], palette[2]},
+                  .data = {0, 2, 0, 0, 1, 1, 0, 0}};
     fx::WriteFile(dir / "a.bmp", a.Build());
     fx::WriteFile(dir / "b.bmp", b.Build());
     const auto kept = RunCli({"create", dir / "kept.sti", dir / "a.bmp", dir / "b.bmp"});
@@ -414,8 +423,8 @@ TEST_F(PaletteCli, CreateKeepsTheOnePaletteOfItsPictures) {
 // create --palette takes a palette file: pictures are matched onto it.
 TEST_F(PaletteCli, CreateTakesAPaletteFile) {
     TPaletteBytes palette{};
-    palette[3] = 255;        // entry 1 red
-    palette[7] = 255;        // entry 2 green
+    palette[3] = 255;  // entry 1 red
+    palette[7] = 255;  // entry 2 green
     fx::WriteFile(dir / "p.pal", WritePaletteFile(EPaletteFile::kPal, palette));
     TBitmap picture;
     picture.SetPixelFormat(TPixelFormat::pf24bit);

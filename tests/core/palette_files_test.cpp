@@ -90,10 +90,12 @@ TEST(PaletteFiles, ReadsFilesOfOtherPrograms) {
         int entries;
         std::vector<std::uint8_t> firstEntries;  // the rest must be black
     } cases[] = {
-        {"GplCommentsAndNames", EPaletteFile::kGpl,
+        {"GplCommentsAndNames",
+         EPaletteFile::kGpl,
          Bytes("GIMP Palette\r\nName: Vests\r\nColumns: 4\r\n# a comment\r\n\r\n 10  20  30\tred vest\r\n"
                "40 50 60\r\n  1\t2 3 Untitled\r\n"),
-         3, {10, 20, 30, 40, 50, 60, 1, 2, 3}},
+         3,
+         {10, 20, 30, 40, 50, 60, 1, 2, 3}},
         {"GplWithoutNameLine", EPaletteFile::kGpl, Bytes("GIMP Palette\n255 255 255\n"), 1, {255, 255, 255}},
         {"PalFewEntriesLf", EPaletteFile::kPal, Bytes("JASC-PAL\n0100\n2\n1 2 3\n4 5 6\n"), 2, {1, 2, 3, 4, 5, 6}},
         {"PalTrailingBlankLine", EPaletteFile::kPal, Bytes("JASC-PAL\r\n0100\r\n1\r\n7 8 9\r\n\r\n"), 1, {7, 8, 9}},
@@ -184,12 +186,13 @@ std::vector<std::uint8_t> Dat(const std::vector<std::pair<int, int>>& ranges, co
 
 // Hair on entries 10..12, vest on 200..201, skin on 254..255.
 std::vector<std::uint8_t> SampleDat() {
-    return Dat({{10, 12}, {200, 201}, {254, 255}},
-               {{0, "BLONDHAIR", {250, 240, 100, 230, 220, 90, 200, 190, 80}},
-                {0, "BLACKHAIR", {10, 10, 10, 20, 20, 20, 30, 30, 30}},
-                {1, "REDVEST", {200, 0, 0, 150, 0, 0}},
-                {2, "PINKSKIN", {255, 200, 200}},  // one colour for two entries
-                {1, std::string(30, 'N'), {1, 2, 3, 4, 5, 6, 7, 8, 9}}});  // a name filling its field, a colour too many
+    return Dat(
+        {{10, 12}, {200, 201}, {254, 255}},
+        {{0, "BLONDHAIR", {250, 240, 100, 230, 220, 90, 200, 190, 80}},
+         {0, "BLACKHAIR", {10, 10, 10, 20, 20, 20, 30, 30, 30}},
+         {1, "REDVEST", {200, 0, 0, 150, 0, 0}},
+         {2, "PINKSKIN", {255, 200, 200}},                          // one colour for two entries
+         {1, std::string(30, 'N'), {1, 2, 3, 4, 5, 6, 7, 8, 9}}});  // a name filling its field, a colour too many
 }
 
 TEST(ColourSets, ReadsRangesSetsAndColours) {
@@ -218,8 +221,11 @@ TEST(ColourSets, SetsReplaceTheirRangeEntryByEntry) {
         std::vector<std::pair<int, std::vector<std::uint8_t>>> changed;  // entry, its colour
     } cases[] = {
         {"OneSet", {"BLONDHAIR"}, {{10, {250, 240, 100}}, {11, {230, 220, 90}}, {12, {200, 190, 80}}}},
-        {"LaterSetOfARangeWins", {"BLONDHAIR", "BLACKHAIR"}, {{10, {10, 10, 10}}, {11, {20, 20, 20}}, {12, {30, 30, 30}}}},
-        {"TwoRanges", {"REDVEST", "BLONDHAIR"},
+        {"LaterSetOfARangeWins",
+         {"BLONDHAIR", "BLACKHAIR"},
+         {{10, {10, 10, 10}}, {11, {20, 20, 20}}, {12, {30, 30, 30}}}},
+        {"TwoRanges",
+         {"REDVEST", "BLONDHAIR"},
          {{200, {200, 0, 0}}, {201, {150, 0, 0}}, {10, {250, 240, 100}}, {11, {230, 220, 90}}, {12, {200, 190, 80}}}},
         {"FewerColoursThanEntries", {"PINKSKIN"}, {{254, {255, 200, 200}}}},
         {"ColoursPastTheRangeUnused", {std::string(30, 'n')}, {{200, {1, 2, 3}}, {201, {4, 5, 6}}}},
@@ -231,7 +237,8 @@ TEST(ColourSets, SetsReplaceTheirRangeEntryByEntry) {
         std::string unknown;
         ASSERT_EQ(ApplyColourSets(sets, c.names, palette, unknown), rc::kOk);
         TPaletteBytes expected = Distinct();
-        for (const auto& [entry, colour] : c.changed) std::copy(colour.begin(), colour.end(), expected.begin() + 3 * entry);
+        for (const auto& [entry, colour] : c.changed)
+            std::copy(colour.begin(), colour.end(), expected.begin() + 3 * entry);
         for (int i = 0; i < kPaletteEntries; ++i)
             EXPECT_TRUE(std::equal(palette.begin() + 3 * i, palette.begin() + 3 * i + 3, expected.begin() + 3 * i))
                 << "entry " << i;

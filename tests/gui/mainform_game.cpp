@@ -56,9 +56,7 @@ void PrintTo(const ShadeCase& c, std::ostream* os) { *os << c.name; }
 
 class ShadowRule : public ::testing::TestWithParam<ShadeCase> {};
 
-TEST_P(ShadowRule, EachChannelTimes048WithoutTheFraction) {
-    EXPECT_EQ(ShadowOf(GetParam().behind), GetParam().shadow);
-}
+TEST_P(ShadowRule, EachChannelTimes048WithoutTheFraction) { EXPECT_EQ(ShadowOf(GetParam().behind), GetParam().shadow); }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShadowRule,
                          ::testing::Values(ShadeCase{"WorkspaceGrey", 0xFF808080u, 0xFF3D3D3Du},  // 61.44
@@ -135,34 +133,33 @@ const QColor kGreyShadow(61, 61, 61);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GameShadows,
-    ::testing::Values(
-        ShadowCase{.name = "Page", .shadow = kGreyShadow, .seeThrough = kGrey},
-        ShadowCase{.name = "PageZoomed", .zoom = 3, .shadow = kGreyShadow, .seeThrough = kGrey},
-        ShadowCase{.name = "RedWorkspace",
-                   .then = [](TMainForm& w) { w.SetWorkspaceColor(0x0000FF); },
-                   .shadow = QColor(122, 0, 0),
-                   .seeThrough = QColor(255, 0, 0)},
-        // Picture pixel (1, 0) lies in the checkerboard's light square.
-        ShadowCase{.name = "Checkerboard",
-                   .then = [](TMainForm& w) { w.Checkerboard->trigger(); },
-                   .shadow = QColor(122, 122, 122),
-                   .seeThrough = QColor(255, 255, 255)},
-        // The sheet: page 0 inside its line, at (1, 1).
-        ShadowCase{.name = "Sheet",
-                   .setUp = [](TMainForm&) { Settings().AllPagesinOne = true; },
-                   .origin = QPoint(1, 1),
-                   .shadow = kGreyShadow,
-                   .seeThrough = kGrey},
-        // Playback: the second frame, page 1 one column right in the box.
-        ShadowCase{.name = "PlaybackFrame",
-                   .then =
-                       [](TMainForm& w) {
-                           w.Play->trigger();
-                           w.AnimationFrame();
-                       },
-                   .origin = QPoint(1, 0),
-                   .shadow = kGreyShadow,
-                   .seeThrough = kGrey}),
+    ::testing::Values(ShadowCase{.name = "Page", .shadow = kGreyShadow, .seeThrough = kGrey},
+                      ShadowCase{.name = "PageZoomed", .zoom = 3, .shadow = kGreyShadow, .seeThrough = kGrey},
+                      ShadowCase{.name = "RedWorkspace",
+                                 .then = [](TMainForm& w) { w.SetWorkspaceColor(0x0000FF); },
+                                 .shadow = QColor(122, 0, 0),
+                                 .seeThrough = QColor(255, 0, 0)},
+                      // Picture pixel (1, 0) lies in the checkerboard's light square.
+                      ShadowCase{.name = "Checkerboard",
+                                 .then = [](TMainForm& w) { w.Checkerboard->trigger(); },
+                                 .shadow = QColor(122, 122, 122),
+                                 .seeThrough = QColor(255, 255, 255)},
+                      // The sheet: page 0 inside its line, at (1, 1).
+                      ShadowCase{.name = "Sheet",
+                                 .setUp = [](TMainForm&) { Settings().AllPagesinOne = true; },
+                                 .origin = QPoint(1, 1),
+                                 .shadow = kGreyShadow,
+                                 .seeThrough = kGrey},
+                      // Playback: the second frame, page 1 one column right in the box.
+                      ShadowCase{.name = "PlaybackFrame",
+                                 .then =
+                                     [](TMainForm& w) {
+                                         w.Play->trigger();
+                                         w.AnimationFrame();
+                                     },
+                                 .origin = QPoint(1, 0),
+                                 .shadow = kGreyShadow,
+                                 .seeThrough = kGrey}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MainFormTest, GameShadowsFollowThePlaybackFromFrameToFrame) {
@@ -233,7 +230,6 @@ TEST_F(MainFormTest, GameShadowsAreRememberedOnceChanged) {
     ASSERT_EQ(form->OpenPath(dir / "s.sti"), rc::kOk);
     EXPECT_TRUE(form->Image->HasShadows());
 }
-
 
 // --- Soldier Colours
 
@@ -409,20 +405,20 @@ const std::uint32_t kE1 = fx::DefaultPaletteColour(1), kE2 = fx::DefaultPaletteC
                     kE10 = fx::DefaultPaletteColour(10), kE11 = fx::DefaultPaletteColour(11),
                     kE12 = fx::DefaultPaletteColour(12);
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SoldierColourSets,
-    ::testing::Values(
-        SetsCase{"BothRanges",
-                 {{0, "BROWNHEAD"}, {1, "PINKSKIN"}},
-                 {kE1, Rgb(100, 50, 0), Rgb(101, 51, 1), Rgb(102, 52, 2), Rgb(250, 200, 200), Rgb(251, 201, 201), kE12}},
-        SetsCase{"FirstRangeOnly",
-                 {{0, "BLONDHEAD"}},
-                 {kE1, Rgb(200, 180, 0), Rgb(201, 181, 1), Rgb(202, 182, 2), kE10, kE11, kE12}},
-        SetsCase{"SecondRangeOnly",
-                 {{1, "DARKSKIN"}},
-                 {kE1, kE2, kE3, kE4, Rgb(90, 60, 40), Rgb(91, 61, 41), kE12}},
-        SetsCase{"NoneChosen", {}, {kE1, kE2, kE3, kE4, kE10, kE11, kE12}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, SoldierColourSets,
+                         ::testing::Values(SetsCase{"BothRanges",
+                                                    {{0, "BROWNHEAD"}, {1, "PINKSKIN"}},
+                                                    {kE1, Rgb(100, 50, 0), Rgb(101, 51, 1), Rgb(102, 52, 2),
+                                                     Rgb(250, 200, 200), Rgb(251, 201, 201), kE12}},
+                                           SetsCase{"FirstRangeOnly",
+                                                    {{0, "BLONDHEAD"}},
+                                                    {kE1, Rgb(200, 180, 0), Rgb(201, 181, 1), Rgb(202, 182, 2), kE10,
+                                                     kE11, kE12}},
+                                           SetsCase{"SecondRangeOnly",
+                                                    {{1, "DARKSKIN"}},
+                                                    {kE1, kE2, kE3, kE4, Rgb(90, 60, 40), Rgb(91, 61, 41), kE12}},
+                                           SetsCase{"NoneChosen", {}, {kE1, kE2, kE3, kE4, kE10, kE11, kE12}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(SoldierColours, TheDialogListsEachRangeWithItsOwnSets) {
     colours.files = {QString::fromStdString(dat)};
@@ -441,7 +437,8 @@ TEST_F(SoldierColours, TheDialogListsEachRangeWithItsOwnSets) {
     };
     form->SoldierColours->trigger();
     EXPECT_EQ(labels, (std::vector<QString>{"Range 1 (entries 2 to 4):", "Range 2 (entries 10 to 11):"}));
-    EXPECT_EQ(items, (std::vector<QStringList>{{"(none)", "BLONDHEAD", "BROWNHEAD"}, {"(none)", "PINKSKIN", "DARKSKIN"}}));
+    EXPECT_EQ(items,
+              (std::vector<QStringList>{{"(none)", "BLONDHEAD", "BROWNHEAD"}, {"(none)", "PINKSKIN", "DARKSKIN"}}));
     EXPECT_TRUE(colours.openFilter.contains("*.dat"));
     EXPECT_FALSE(form->SoldierColours->isChecked()) << "Cancel leaves the colours off";
 }
@@ -510,9 +507,9 @@ TEST_F(SoldierColours, TheSheetAndPlaybackAreRecolouredToo) {
     ChooseSets({{0, "BLONDHEAD"}, {1, "PINKSKIN"}});
     // The sheet: page 0 inside its line at (1, 1); the lines are entry 255's.
     for (std::size_t i = 0; i < kRow.size(); ++i)
-        EXPECT_EQ(form->Image->Bitmap().Pixel(1 + int(i), 1), (std::vector<std::uint32_t>{kE1, Rgb(200, 180, 0),
-                                                                  Rgb(201, 181, 1), Rgb(202, 182, 2),
-                                                                  Rgb(250, 200, 200), Rgb(251, 201, 201), kE12})[i]);
+        EXPECT_EQ(form->Image->Bitmap().Pixel(1 + int(i), 1),
+                  (std::vector<std::uint32_t>{kE1, Rgb(200, 180, 0), Rgb(201, 181, 1), Rgb(202, 182, 2),
+                                              Rgb(250, 200, 200), Rgb(251, 201, 201), kE12})[i]);
     EXPECT_EQ(form->Image->Bitmap().Pixel(0, 0), fx::DefaultPaletteColour(255));
 
     Settings().AllPagesinOne = false;
@@ -584,8 +581,8 @@ TEST_F(SoldierColours, AFileThatCannotBeReadChangesNothing) {
     form->SoldierColours->trigger();
     EXPECT_TRUE(said);
     ASSERT_EQ(colours.messages.size(), 1u);
-    EXPECT_EQ(colours.messages[0].text.toStdString(),
-              cut + ": " + ResultMessage(rc::kBadPaletteFile) + " (" + std::to_string(ExitStatus(rc::kBadPaletteFile)) + ")");
+    EXPECT_EQ(colours.messages[0].text.toStdString(), cut + ": " + ResultMessage(rc::kBadPaletteFile) + " (" +
+                                                          std::to_string(ExitStatus(rc::kBadPaletteFile)) + ")");
     EXPECT_FALSE(form->SoldierColours->isChecked());
     EXPECT_EQ(Row(), Designed());
     EXPECT_EQ(TIniFile(Ini()).ReadString("Main", "SoldierPalettes", "none"), "none") << "only a file used is kept";

@@ -113,7 +113,8 @@ inline PcxRead ReadGamePcx(const Bytes& b) {
                 line.push_back(c);
             }
         }
-        if (static_cast<int>(line.size()) != r.bytesPerLine) return r.why = "a run crosses line " + std::to_string(y), r;
+        if (static_cast<int>(line.size()) != r.bytesPerLine)
+            return r.why = "a run crosses line " + std::to_string(y), r;
         r.indices.insert(r.indices.end(), line.begin(), line.begin() + std::min(r.width, r.bytesPerLine));
     }
     if (at != end) return r.why = "bytes left between the pixels and the palette", r;
