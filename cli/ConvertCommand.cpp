@@ -29,6 +29,7 @@
 #include "cli/Commands.h"
 #include "formats/FileIo.h"
 #include "formats/PaletteMaker.h"
+#include "formats/PcxPicture.h"
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
@@ -77,25 +78,13 @@ rc UsageError(const std::string& problem) {
 // A reader's refusal, whose message names the file already.
 void Refused(const std::exception& e) { std::fprintf(stderr, "velmora-cli: %s\n", e.what()); }
 
-rc PcxResult(const EPcxError& e) {
-    switch (e.Kind()) {
-        case TPcxFault::kNotPcx:
-            return rc::kNotPcx;
-        case TPcxFault::kUnsupported:
-            return rc::kPcxDepth;
-        case TPcxFault::kDamaged:
-            break;
-    }
-    return rc::kBadPcx;
-}
-
 // A PCX read with its refusal as a result code and a complaint.
 rc ReadPcx(const std::string& path, TPcxImage& pcx) {
     try {
         pcx = LoadPcxFile(path);
     } catch (const EPcxError& e) {
         Refused(e);
-        return PcxResult(e);
+        return PcxFaultResult(e.Kind());
     }
     return rc::kOk;
 }
@@ -400,7 +389,7 @@ rc InfoPcx(const std::string& path) {
         h = ReadPcxHeader(bytes, path);
     } catch (const EPcxError& e) {
         Refused(e);
-        return PcxResult(e);
+        return PcxFaultResult(e.Kind());
     }
     auto line = [](const char* label, const std::string& value) { std::printf("%-16s%s\n", label, value.c_str()); };
     line("File:", path);
@@ -427,7 +416,7 @@ rc InfoPcx(const std::string& path) {
             line("Palette:", "black and white");
     } catch (const EPcxError& e) {
         line("Pixels:", e.what());
-        result = PcxResult(e);
+        result = PcxFaultResult(e.Kind());
     }
     const std::vector<TPcxProblem> problems = PcxGameProblems(bytes);
     if (problems.empty()) line("The game:", "reads it as it is");
