@@ -12,6 +12,7 @@
 #include "app/PictureFile.h"
 #include "app/SoldierColours.h"
 #include "app/Ui.h"
+#include "formats/Check.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
 #include "platform/Paths.h"
@@ -120,8 +121,9 @@ rc TMainForm::ShowItem() {
     if (ItemIndex < 0 || ItemIndex >= Items->Count()) return rc::kNoItem;
     const std::string name = Items->Strings(ItemIndex);
     rc r = rc::kOk;
-    // What check is to look at when the status bar shows (pictures: none).
-    checkName_ = Mode == mode::kPictureFolder ? std::string() : name;
+    // What check is to look at when the status bar shows (of the pictures,
+    // the PCX ones, which the game reads).
+    checkName_ = Mode == mode::kPictureFolder && !CheckKindOf(name) ? std::string() : name;
     checkLibrary_ = Mode == mode::kLibrary ? SlfLibrary->FileName : std::string();
     if (Mode == mode::kPictureFolder) {
         Image->SetTransparent(false);

@@ -1,5 +1,5 @@
-// The table of kinds of file that check knows, and the rules of STI images
-// and JSD structure files, as the game's loaders apply them. The words of
+// The table of kinds of file that check knows, and the rules of STI images,
+// JSD structure files and PCX pictures, as the game's loaders apply them. The words of
 // each finding are shared by velmora-cli check and the viewer.
 //
 // The STI header fields read here are those of StiLayout.h. The game reads
@@ -7,6 +7,8 @@
 // low byte, to tell the 16-bit picture apart):
 //   0x01 transparent, 0x02 alpha, 0x04 RGB, 0x08 indexed, 0x10 zlib,
 //   0x20 run-length (the transparent-run encoding of the pages)
+// A PCX picture's rules are the game's reader's, in platform/Pcx.h
+// (PcxGameProblems), which `info FILE.pcx` shows in the same words.
 #include "formats/Check.h"
 
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "formats/StiLayout.h"
 #include "platform/Bytes.h"
 #include "platform/Paths.h"
+#include "platform/Pcx.h"
 #include "platform/Text.h"
 
 namespace {
@@ -37,6 +40,7 @@ constexpr std::uint8_t kRgbBits = 16;
 constexpr TCheckKind kKinds[] = {
     {"STI", ".sti", CheckStiRules},
     {"JSD", ".jsd", CheckJsdRules},
+    {"PCX", ".pcx", CheckPcxRules},
 };
 
 std::string Format(const char* format, auto... values) {
@@ -178,7 +182,10 @@ const TCheckKind* CheckKindOf(const std::string& name) {
 
 TFindings CheckFile(const std::string& name, std::span<const std::uint8_t> bytes, const TNeighbourReader& neighbour) {
     if (const TCheckKind* kind = CheckKindOf(name)) return kind->rules(name, bytes, neighbour);
-    return {{TSeverity::kWarning, "not a kind of file check knows (STI, JSD or SLF by its extension)"}};
+    std::string kinds;
+    for (const TCheckKind& kind : kKinds) kinds += std::string(kind.kind) + ", ";
+    return {{TSeverity::kWarning,
+             "not a kind of file check knows (" + kinds.substr(0, kinds.size() - 2) + " or SLF by its extension)"}};
 }
 
 TFindings CheckStiRules(const std::string& name, std::span<const std::uint8_t> bytes,
@@ -217,6 +224,17 @@ TFindings CheckJsdRules(const std::string&, std::span<const std::uint8_t> bytes,
     }
     if (jsd.Structures == 0) Error(out, "the structure file counts 0 structures: the game refuses it");
     if (r != rc::kOk) Error(out, why);
+    return out;
+}
+
+TFindings CheckPcxRules(const std::string&, std::span<const std::uint8_t> bytes, const TNeighbourReader&) {
+    TFindings out;
+    for (TPcxProblem& p : PcxGameProblems(bytes)) {
+        if (p.Error)
+            Error(out, std::move(p.Text));
+        else
+            Warning(out, std::move(p.Text));
+    }
     return out;
 }
 

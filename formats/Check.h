@@ -54,6 +54,8 @@ TFindings CheckStiRules(const std::string& name, std::span<const std::uint8_t> b
                         const TNeighbourReader& neighbour);
 TFindings CheckJsdRules(const std::string& name, std::span<const std::uint8_t> bytes,
                         const TNeighbourReader& neighbour);
+TFindings CheckPcxRules(const std::string& name, std::span<const std::uint8_t> bytes,
+                        const TNeighbourReader& neighbour);
 
 // The name of the structure file that belongs to an image: the same name
 // ending in ".jsd" (a bare name, no folder).

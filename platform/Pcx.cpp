@@ -137,6 +137,25 @@ private:
     std::uint8_t value_ = 0;
 };
 
+// How many of `wanted` pixels the game decodes from `stream` before it runs
+// out: its reader takes runs across lines and stops at the picture's last
+// pixel, cutting a run that goes past it.
+std::uint64_t GameStreamPixels(const TByteReader& stream, std::uint64_t wanted) {
+    std::uint64_t got = 0;
+    std::uint64_t at = 0;
+    std::uint8_t b = 0, value = 0;
+    while (got < wanted && stream.U8(at, b)) {
+        if (b < kRunFlag) {
+            ++got, ++at;
+            continue;
+        }
+        if (!stream.U8(at + 1, value)) break;
+        got += std::min<std::uint64_t>(b & kRunCountMask, wanted - got);
+        at += 2;
+    }
+    return got;
+}
+
 std::string Sides(const TPcxHeader& h) {
     return "x " + std::to_string(h.XMin) + " to " + std::to_string(h.XMax) + ", y " + std::to_string(h.YMin) + " to " +
            std::to_string(h.YMax);
@@ -416,6 +435,16 @@ std::vector<TPcxProblem> PcxGameProblems(std::span<const std::uint8_t> bytes) {
         problems.push_back({false,
                             "the file does not end in 0x0C and a 256-colour palette: the game takes its "
                             "last 768 bytes as the palette"});
+    if (bytes.size() >= kPcxHeaderSize + kPaletteSize && xMax >= xMin && yMax >= yMin) {
+        // The game's pixel data: every byte between the header and the last 768.
+        const std::uint64_t width = xMax - xMin + 1, height = yMax - yMin + 1;
+        const std::uint64_t got =
+            GameStreamPixels(r.Sub(kPcxHeaderSize, bytes.size() - kPcxHeaderSize - kPaletteSize), width * height);
+        if (got < width * height)
+            problems.push_back({true, "the pixel data ends after " + std::to_string(got) + " of the " +
+                                          std::to_string(width) + " x " + std::to_string(height) +
+                                          " pixels: the game reads on past it"});
+    }
     if (bits != 8)
         problems.push_back({false, std::to_string(bits) + (bits == 1 ? " bit" : " bits") +
                                        " per pixel, not 8: the game reads the picture as 8-bit indices, skewed"});

@@ -149,5 +149,8 @@ struct TPcxProblem {
 // short for the header); it reads a picture skewed whose bytes per line are
 // not its width, or that has more than one plane or other than 8 bits; it
 // takes the last 768 bytes as the palette whether or not 0x0C stands before
-// them. Empty for a file the game reads as it is meant. Never raises.
+// them; it decodes width x height pixels from the bytes between the header
+// and those 768 (runs going on across lines) and reads on past them when
+// they end first, which is an error. Empty for a file the game reads as it
+// is meant. Never raises.
 std::vector<TPcxProblem> PcxGameProblems(std::span<const std::uint8_t> bytes);

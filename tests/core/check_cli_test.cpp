@@ -4,12 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/sti_support.h"
 #include "platform/Bmp.h"
 #include "support/Cli.h"
+#include "support/PcxFile.h"
 
 namespace {
 
@@ -112,7 +114,7 @@ TEST(CheckCli, AFileThatCannotBeReadIsAnErrorAndNoPathIsAUsageError) {
 TEST(CheckCli, TheSamplesAndTheRealFilesPass) {
     fx::CliOutcome o = fx::RunCli({"check", std::string(VELMORA_SOURCE_DIR) + "/samples"});
     EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_EQ(o.out, "checked 2 files: 0 errors, 0 warnings\n");
+    EXPECT_EQ(o.out, "checked 3 files: 0 errors, 0 warnings\n");
     const std::string real = fx::RealDataDir();
     if (real.empty()) GTEST_SKIP() << "no real files beside the project";
     o = fx::RunCli({"check", real});
@@ -120,6 +122,70 @@ TEST(CheckCli, TheSamplesAndTheRealFilesPass) {
     // Only the real library's path, glued to its names, is warned about.
     EXPECT_NE(o.out.find("custom.slf: warning: the library path"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find(": 0 errors, 1 warning\n"), std::string::npos) << o.out;
+}
+
+// A PCX of 2 x 2 pixels as the game reads it, with the header fields
+// `change` makes.
+Bytes Pcx(std::function<void(fx::PcxHeaderFields&)> change = {}) {
+    fx::PcxHeaderFields f{.xMax = 1, .yMax = 1, .bytesPerLine = 2};
+    if (change) change(f);
+    return fx::PcxBytes(f, {1, 2, 3, 4}, fx::RampPalette());
+}
+
+// PCX pictures are a kind check knows: in folders (any letter case), in
+// libraries as LIB.slf:ENTRY, named on the command line, and in --json.
+TEST(CheckCli, PcxPicturesInFoldersLibrariesAndJson) {
+    fx::TempDir dir;
+    fs::create_directories(dir / "game/interface");
+    fx::WriteFile(dir / "game/interface/b_map.pcx", Pcx());
+    fx::WriteFile(dir / "game/interface/POPUP.PCX", Pcx([](auto& f) { f.manufacturer = 7; }));
+    fx::WriteFile(
+        dir / "game/laptop.slf",
+        fx::Slf("laptop\\", {{"desktop.pcx", Pcx([](auto& f) { f.bytesPerLine = 4; })}, {"good.pcx", Pcx()}}));
+    fx::CliOutcome o = fx::RunCli({"check", "game"}, dir.path());
+    EXPECT_EQ(o.Result(), rc::kCheckFoundErrors) << o.err;
+    const std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    EXPECT_EQ(lines[0],
+              "game/interface/POPUP.PCX: error: the manufacturer byte is 7, not 10: the game refuses the file");
+    EXPECT_EQ(lines[1],
+              "game/laptop.slf:laptop\\desktop.pcx: warning: 4 bytes per line for a picture 2 pixels wide: the game "
+              "takes every line as 2 bytes and reads the picture skewed");
+    // The two pictures of the folder, the library and its two entries.
+    EXPECT_EQ(lines[2], "checked 5 files: 1 error, 1 warning");
+    EXPECT_EQ(o.err, "");
+
+    o = fx::RunCli({"check", "--json", dir / "game/interface/b_map.pcx", dir / "game/laptop.slf"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    const auto doc = nlohmann::json::parse(o.out);
+    EXPECT_EQ(doc["checked"], 4);
+    EXPECT_EQ(doc["errors"], 0);
+    EXPECT_EQ(doc["warnings"], 1);
+    ASSERT_EQ(doc["files"].size(), 4u);
+    EXPECT_EQ(doc["files"][0]["file"], dir / "game/interface/b_map.pcx");
+    EXPECT_TRUE(doc["files"][0]["problems"].empty());
+    EXPECT_EQ(doc["files"][2]["file"], dir / "game/laptop.slf:laptop\\desktop.pcx");
+    ASSERT_EQ(doc["files"][2]["problems"].size(), 1u);
+    EXPECT_EQ(doc["files"][2]["problems"][0]["severity"], "warning");
+    EXPECT_NE(doc["files"][2]["problems"][0]["text"].get<std::string>().find("4 bytes per line"), std::string::npos);
+}
+
+// Every PCX that convert writes, from each page of the sample images and
+// from the 16-bit sample picture, is one the game reads as it is.
+TEST(CheckCli, PcxPicturesConvertWritesCheckClean) {
+    fx::TempDir dir;
+    const std::string samples = std::string(VELMORA_SOURCE_DIR) + "/samples";
+    for (int page = 0; page < 8; ++page) {
+        const fx::CliOutcome o =
+            fx::RunCli({"convert", samples + "/tiles.sti", dir / ("tiles" + std::to_string(page) + ".pcx"), "--page",
+                        std::to_string(page)});
+        ASSERT_EQ(o.status, 0) << o.err;
+    }
+    ASSERT_EQ(fx::RunCli({"convert", samples + "/picture16.sti", dir / "picture16.pcx"}).status, 0);
+    ASSERT_EQ(fx::RunCli({"convert", samples + "/backdrop.pcx", dir / "backdrop.pcx"}).status, 0);
+    const fx::CliOutcome o = fx::RunCli({"check", dir.path()});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out, "checked 10 files: 0 errors, 0 warnings\n");
 }
 
 TEST(CheckCli, InfoOfAStructureFileAndOfItsImage) {

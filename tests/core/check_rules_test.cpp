@@ -14,6 +14,7 @@
 #include "formats/FileIo.h"
 #include "platform/Text.h"
 #include "support/Fixtures.h"
+#include "support/PcxFile.h"
 
 namespace {
 
@@ -68,6 +69,16 @@ Bytes Jsd(std::uint16_t structures) {
     }
     return b;
 }
+
+// A PCX picture as the game reads it: 4 x 3 pixels of 8 bits in one plane,
+// 4 bytes a line, the lines run-length coded (indices of 0xC0 and more
+// escaped), then 0x0C and the palette.
+Bytes CleanPcx() {
+    return fx::PcxBytes({.xMax = 3, .yMax = 2, .bytesPerLine = 4},
+                        fx::LiteralStream({0, 1, 2, 3, 200, 201, 202, 203, 7, 7, 9, 255}), fx::RampPalette());
+}
+// The last byte before the palette: 0x0C.
+constexpr std::size_t kPcxMarkerFromEnd = 769;
 
 Bytes With(Bytes b, std::size_t at, std::uint32_t value, int width) {
     if (width == 1)
@@ -231,6 +242,97 @@ const FileCase kFileCases[] = {
      .file = "tiles.jsd",
      .severity = TSeverity::kError,
      .says = "ends inside its structure data"},
+    {.name = "CleanPcx", .build = CleanPcx, .file = "backdrop.pcx"},
+    // The game's reader takes runs across lines as they come.
+    {.name = "CleanPcxWhoseRunsCrossLines",
+     .build =
+         [] {
+             return fx::PcxBytes({.xMax = 3, .yMax = 2, .bytesPerLine = 4}, {0xC6, 5, 0xC6, 6}, fx::RampPalette());
+         },
+     .file = "backdrop.pcx"},
+    {.name = "PcxOtherManufacturer",
+     .build = [] { return With(CleanPcx(), 0, 9, 1); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kError,
+     .says = "the manufacturer byte is 9, not 10: the game refuses the file"},
+    {.name = "PcxStoredNotRunLength",
+     .build = [] { return With(CleanPcx(), 2, 0, 1); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kError,
+     .says = "the encoding byte is 0, not 1 (run-length): the game refuses the file"},
+    {.name = "PcxXMaxBelowXMin",
+     .build = [] { return With(CleanPcx(), 4, 5, 2); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kError,
+     .says = "x-max (3) lies below x-min (5)"},
+    {.name = "PcxYMaxBelowYMin",
+     .build = [] { return With(CleanPcx(), 6, 4, 2); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kError,
+     .says = "y-max (2) lies below y-min (4)"},
+    // Four lines claimed, three stored: the game's 13 bytes of pixel data
+    // (the three lines and the 0x0C) fall short of 16 pixels.
+    {.name = "PcxPixelDataShortOfThePicture",
+     .build = [] { return With(CleanPcx(), 10, 3, 2); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kError,
+     .says = "the pixel data ends after 13 of the 4 x 4 pixels: the game reads on past it"},
+    {.name = "PcxShorterThanHeaderAndPalette",
+     .build =
+         [] {
+             Bytes b = CleanPcx();
+             b.resize(128 + 700);
+             return b;
+         },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kError,
+     .says = "shorter than the header and the 768-byte palette"},
+    {.name = "PcxShorterThanItsHeader",
+     .build =
+         [] {
+             Bytes b = CleanPcx();
+             b.resize(100);
+             return b;
+         },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kError,
+     .says = "shorter than the 128-byte PCX header"},
+    {.name = "PcxLinesPadded",
+     .build = [] { return With(CleanPcx(), 66, 6, 2); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kWarning,
+     .says = "6 bytes per line for a picture 4 pixels wide: the game takes every line as 4 bytes"},
+    {.name = "PcxLinesShorterThanTheWidth",
+     .build = [] { return With(CleanPcx(), 66, 3, 2); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kWarning,
+     .says = "3 bytes per line for a picture 4 pixels wide"},
+    {.name = "PcxThreePlanes",
+     .build = [] { return With(CleanPcx(), 65, 3, 1); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kWarning,
+     .says = "3 colour planes, not 1: the game reads the picture as one plane, skewed"},
+    {.name = "PcxFourBits",
+     .build = [] { return With(CleanPcx(), 3, 4, 1); },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kWarning,
+     .says = "4 bits per pixel, not 8: the game reads the picture as 8-bit indices, skewed"},
+    {.name = "PcxWithoutTheMarkerBeforeItsPalette",
+     .build =
+         [] {
+             Bytes b = CleanPcx();
+             b[b.size() - kPcxMarkerFromEnd] = 0x0D;
+             return b;
+         },
+     .file = "backdrop.pcx",
+     .severity = TSeverity::kWarning,
+     .says = "does not end in 0x0C and a 256-colour palette"},
+    // The extension names the kind, in any letter case.
+    {.name = "PcxInUpperCase",
+     .build = [] { return With(CleanPcx(), 0, 9, 1); },
+     .file = "BACKDROP.PCX",
+     .severity = TSeverity::kError,
+     .says = "the manufacturer byte is 9"},
 };
 
 TNeighbourReader Beside(const std::map<std::string, Bytes>& files) {
@@ -386,7 +488,8 @@ TEST(CheckRules, ALibraryEntryFindsItsStructureFileBesideIt) {
 // the real library's path that is glued to its names.
 TEST(CheckRules, TheSamplesAndTheRealFilesAreClean) {
     std::vector<std::string> files = {std::string(VELMORA_SOURCE_DIR) + "/samples/tiles.sti",
-                                      std::string(VELMORA_SOURCE_DIR) + "/samples/picture16.sti"};
+                                      std::string(VELMORA_SOURCE_DIR) + "/samples/picture16.sti",
+                                      std::string(VELMORA_SOURCE_DIR) + "/samples/backdrop.pcx"};
     const std::string real = fx::RealDataDir();
     if (!real.empty())
         for (const std::string& f : fx::SortedFiles(real))

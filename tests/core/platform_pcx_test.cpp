@@ -405,6 +405,24 @@ INSTANTIATE_TEST_SUITE_P(
                             return PcxBytes({.xMin = 3, .bytesPerLine = 2}, {1, 1}, fx::RampPalette());
                         },
                     .problems = {{true, "x-max (0) lies below x-min (3)"}}},
+        // Two pixels claimed; the game's data is one pixel and a run whose
+        // value would be the first palette byte.
+        ProblemCase{.name = "RunWithoutItsValue",
+                    .build =
+                        [] {
+                            Bytes b = PcxBytes({.xMax = 1, .bytesPerLine = 2}, {1, 0xC5});
+                            const Bytes palette = fx::RampPalette();
+                            b.insert(b.end(), palette.begin(), palette.end());
+                            return b;
+                        },
+                    .problems = {{false, "does not end in 0x0C"},
+                                 {true, "the pixel data ends after 1 of the 2 x 1 pixels: the game reads on past it"}}},
+        ProblemCase{.name = "PixelDataShortOfThePicture",
+                    .build =
+                        [] {
+                            return PcxBytes({.xMax = 1, .yMax = 2, .bytesPerLine = 2}, {0xC4, 1}, fx::RampPalette());
+                        },
+                    .problems = {{true, "the pixel data ends after 5 of the 2 x 3 pixels"}}},
         ProblemCase{.name = "Tiny",
                     .build = [] { return Bytes(20, 10); },
                     .problems = {{true, "shorter than the 128-byte PCX header"}}}),

@@ -1,13 +1,15 @@
 // PCX pictures in the viewer: opened like BMP and PNG pictures (a PCX path
 // lists the PCX pictures of its folder, the extension's letter case
 // ignored), an indexed one's indices in the status bar and its palette in
-// the palette window, Save as and Copy of what is shown, and a damaged one
-// refused with its reason in the message and the status bar.
+// the palette window, what check finds in it at the status bar's right,
+// Save as and Copy of what is shown, and a damaged one refused with its
+// reason in the message and the status bar.
 #include <QAction>
 #include <QImage>
 #include <QLabel>
 
 #include "app/PaletteFrm.h"
+#include "formats/Check.h"
 #include "platform/Png.h"
 #include "support/PcxFile.h"
 #include "tests/gui/mainform_fixture.h"
@@ -128,6 +130,33 @@ TEST_F(PcxTest, SaveAsAndCopyTakeThePictureShown) {
     ASSERT_EQ(ui.clipboard.size(), QSize(3, 2));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(QColor(ui.clipboard.pixel(x, y)), Shown(x, y)) << x << "," << y;
+}
+
+// The status bar's right shows check's words for the PCX on screen (its
+// padded lines, which the game reads skewed), and nothing for a clean PCX
+// or for a BMP, which the game does not read.
+TEST_F(PcxTest, StatusBarShowsWhatCheckFindsInThePcxOnScreen) {
+    form->ShowStatusBar->trigger();
+    Pcx("a-padded.pcx", PaddedPcx());
+    Pcx("b-clean.pcx", fx::PcxBytes({.xMax = 2, .yMax = 1, .bytesPerLine = 3}, fx::LiteralStream({0, 1, 2, 3, 4, 200}),
+                                    TimesPalette()));
+    mf::WriteBmp(Make("c.bmp"), 4, 4);
+    ASSERT_EQ(form->OpenPath(dir / "a-padded.pcx"), rc::kOk);
+    const TFindings found = CheckPath(dir / "a-padded.pcx");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(form->StatusCheck->text(), "warning: " + QString::fromStdString(found[0].text));
+    EXPECT_TRUE(form->StatusCheck->text().contains("4 bytes per line for a picture 3 pixels wide"))
+        << form->StatusCheck->text().toStdString();
+    EXPECT_TRUE(form->StatusCheck->isVisibleTo(form.get()));
+    form->NextBtn->click();
+    EXPECT_EQ(Caption(), "Velmora - b-clean.pcx (3,2)");
+    EXPECT_EQ(form->StatusCheck->text(), "");
+    EXPECT_FALSE(form->StatusCheck->isVisibleTo(form.get()));
+    ASSERT_EQ(form->OpenPath(Pcx("d/bad.pcx", PaddedPcx())), rc::kOk);
+    EXPECT_TRUE(form->StatusCheck->isVisibleTo(form.get()));
+    ASSERT_EQ(form->OpenPath(dir / "c.bmp"), rc::kOk);
+    EXPECT_EQ(form->StatusCheck->text(), "");
+    EXPECT_FALSE(form->StatusCheck->isVisibleTo(form.get()));
 }
 
 // A damaged PCX: the message names the file and the reason, the status bar
