@@ -25,7 +25,8 @@
 // makes the STI a 16-bit picture, as create --true-colour does.
 // --recolour and --with-palette change the palette of an indexed picture
 // as they change an image's for extract, leaving its indices alone; a
-// true-colour picture is refused (rc::kTrueColor). They come before
+// 16-bit STI is refused with rc::kTrueColor, another true-colour picture
+// with rc::kNoPaletteToChange, nothing written. They come before
 // --palette, whose matching then sees the changed colours. A PCX is written
 // as the game reads it (platform/Pcx.h). A palette PNG marks entry 0
 // see-through only when the picture had it so (an STI page, a palette PNG
@@ -345,7 +346,8 @@ rc ConvertCommand(const std::vector<std::string>& args) {
     if (picture.width <= 0 || picture.height <= 0) return Fail(in, rc::kEmptyPage);
     if (!change.Empty()) {
         if (!picture.indexed)
-            return Fail(in, rc::kTrueColor, "--recolour and --with-palette are for pictures of a palette");
+            return Fail(in, inKind == TKind::kSti ? rc::kTrueColor : rc::kNoPaletteToChange,
+                        "--recolour and --with-palette are for pictures of a palette");
         change.ApplyTo(picture.palette);
     }
 
