@@ -15,6 +15,7 @@
 // whole palette in place of the image's first (a .col of the game, or any
 // palette source above). Both leave the indices alone: of the pages of
 // extract, sheet and export, of the picture of convert.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,8 +33,6 @@ namespace {
 // What a file is by its first bytes.
 enum class ESourceKind { kSti, kPng, kBmp, kPcx, kOther };
 
-constexpr std::size_t kSignatureBytes = 8;
-
 rc UsageError(const std::string& command, const std::string& problem) {
     Complain(command, problem);
     return kUsage;
@@ -48,7 +47,7 @@ rc Fail(const std::string& subject, rc result, const std::string& detail = std::
 rc SourceKind(const std::string& path, ESourceKind& kind) {
     TInFile file;
     if (!file.Open(path)) return rc::kCannotOpenSti;
-    const std::vector<std::uint8_t> head = file.ReadAt(0, kSignatureBytes);
+    const std::vector<std::uint8_t> head = file.ReadAt(0, std::min<std::uint64_t>(file.Size(), kPcxHeaderSize));
     if (file.Failed()) return rc::kCannotOpenSti;
     kind = ESourceKind::kOther;
     if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "STCI"))
