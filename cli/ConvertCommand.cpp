@@ -377,9 +377,9 @@ rc ConvertCommand(const std::vector<std::string>& args) {
             if (!from.empty())
                 if (const rc r = MakeIndexed(picture, from, nearest, seeThrough, in); r != rc::kOk) return r;
             if (picture.indexed)
-                SavePngFile(out, EncodePalettePng(picture.width, picture.height, picture.indices, picture.palette,
-                                                  offset, nullptr,
-                                                  seeThrough ? TPngEntry0::kSeeThrough : TPngEntry0::kOpaque));
+                SavePngFile(out,
+                            EncodePalettePng(picture.width, picture.height, picture.indices, picture.palette, offset,
+                                             nullptr, seeThrough ? TPngEntry0::kSeeThrough : TPngEntry0::kOpaque));
             else
                 SavePngFile(out, EncodeRgbPng(picture.rgb, offset));
             return rc::kOk;

@@ -142,7 +142,8 @@ TEST_F(PcxPaletteCli, RefusesAPcxWithoutAPalette) {
     cut.resize(cut.size() / 2);
     fx::WriteFile(dir / "cut.pcx", cut);
     fx::WriteText(dir / "text.pcx", "no picture at all\n");
-    fx::WriteFile(dir / "in.bmp", fx::BmpFile{.width = 1, .height = 1, .palette = {}, .masks = {}, .data = {0, 0, 0, 0}}.Build());
+    fx::WriteFile(dir / "in.bmp",
+                  fx::BmpFile{.width = 1, .height = 1, .palette = {}, .masks = {}, .data = {0, 0, 0, 0}}.Build());
     const struct {
         const char* name;
         std::string file;
@@ -268,14 +269,12 @@ TEST_F(PcxPaletteCli, CreateTrueColourOfAPcx) {
 
 TEST_F(PcxPaletteCli, RoundTripsKeepIndicesAndPalette) {
     // An image: extract --png, then create.
-    fx::WriteFile(dir / "anim.sti",
-                  fx::Sti{.pages = {fx::Page{3, 2, 2, 3, {3, 5, 0, 6, 0, 3, 0, 2, 1, 0}},
-                                    fx::Page{4, 1, -5, 7, {0x81, 0x81, 2, 9, 1}}},
-                          .palette = Duplicates()}
-                      .Build());
+    fx::WriteFile(dir / "anim.sti", fx::Sti{.pages = {fx::Page{3, 2, 2, 3, {3, 5, 0, 6, 0, 3, 0, 2, 1, 0}},
+                                                      fx::Page{4, 1, -5, 7, {0x81, 0x81, 2, 9, 1}}},
+                                            .palette = Duplicates()}
+                                        .Build());
     ASSERT_EQ(RunCli({"extract", dir / "anim.sti", "--png", "-C", dir / "png"}).Result(), rc::kOk);
-    const auto fromPng =
-        RunCli({"create", dir / "again.sti", dir / "png/anim000.png", dir / "png/anim001.png"});
+    const auto fromPng = RunCli({"create", dir / "again.sti", dir / "png/anim000.png", dir / "png/anim001.png"});
     ASSERT_EQ(fromPng.Result(), rc::kOk) << fromPng.err;
     EXPECT_EQ(AllIndices(dir / "again.sti"), AllIndices(dir / "anim.sti"));
     EXPECT_EQ(PaletteOf(dir / "again.sti"), PaletteOf(dir / "anim.sti"));
@@ -310,10 +309,10 @@ class ConvertPaletteChange : public ::testing::TestWithParam<ChangeCase> {
 protected:
     void SetUp() override {
         fx::WriteFile(dir / "pic.pcx", EncodePcx(3, 1, Bytes{3, 4, 9}, Array768(Duplicates())));
-        fx::WriteFile(dir / "anim.sti",
-                      fx::Sti{.pages = {fx::SolidPage(1, 1, 1), fx::Page{3, 1, 0, 0, {3, 3, 4, 9, 0}}},
-                              .palette = Duplicates()}
-                          .Build());
+        fx::WriteFile(
+            dir / "anim.sti",
+            fx::Sti{.pages = {fx::SolidPage(1, 1, 1), fx::Page{3, 1, 0, 0, {3, 3, 4, 9, 0}}}, .palette = Duplicates()}
+                .Build());
         SavePngFile(dir / "pic.png", EncodePalettePng(3, 1, Bytes{3, 4, 9}, Array768(Duplicates())));
         fx::WriteFile(dir / "grey.act", Grey());
         fx::WriteFile(dir / "rev.act", Reversed(Grey()));
@@ -356,25 +355,28 @@ TEST_P(ConvertPaletteChange, ChangesThePaletteAndKeepsTheIndices) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, ConvertPaletteChange,
-    ::testing::Values(
-        ChangeCase{"PcxWithPalette", {"pic.pcx", "out.pcx", "--with-palette", "grey.act"}, "out.pcx", {3, 4, 9},
-                   ConvertPaletteChange::Grey},
-        ChangeCase{"StiPageRecoloured",
-                   {"anim.sti", "out.png", "--page", "1", "--recolour", "ja2pal.dat:BLONDHAIR"},
-                   "out.png",
-                   {3, 4, 9},
-                   [] { return ConvertPaletteChange::Blond(Duplicates()); }},
-        ChangeCase{"PalettePngBothToAnSti",
-                   {"pic.png", "out.sti", "--with-palette", "grey.act", "--recolour", "ja2pal.dat:BLONDHAIR"},
-                   "out.sti",
-                   {3, 4, 9},
-                   [] { return ConvertPaletteChange::Blond(ConvertPaletteChange::Grey()); }},
-        // The changed colours are what --palette then matches.
-        ChangeCase{"WithPaletteBeforePalette",
-                   {"pic.pcx", "out.pcx", "--with-palette", "grey.act", "--palette", "rev.act"},
-                   "out.pcx",
-                   {252, 251, 246},
-                   [] { return Reversed(ConvertPaletteChange::Grey()); }}),
+    ::testing::Values(ChangeCase{"PcxWithPalette",
+                                 {"pic.pcx", "out.pcx", "--with-palette", "grey.act"},
+                                 "out.pcx",
+                                 {3, 4, 9},
+                                 ConvertPaletteChange::Grey},
+                      ChangeCase{"StiPageRecoloured",
+                                 {"anim.sti", "out.png", "--page", "1", "--recolour", "ja2pal.dat:BLONDHAIR"},
+                                 "out.png",
+                                 {3, 4, 9},
+                                 [] { return ConvertPaletteChange::Blond(Duplicates()); }},
+                      ChangeCase{
+                          "PalettePngBothToAnSti",
+                          {"pic.png", "out.sti", "--with-palette", "grey.act", "--recolour", "ja2pal.dat:BLONDHAIR"},
+                          "out.sti",
+                          {3, 4, 9},
+                          [] { return ConvertPaletteChange::Blond(ConvertPaletteChange::Grey()); }},
+                      // The changed colours are what --palette then matches.
+                      ChangeCase{"WithPaletteBeforePalette",
+                                 {"pic.pcx", "out.pcx", "--with-palette", "grey.act", "--palette", "rev.act"},
+                                 "out.pcx",
+                                 {252, 251, 246},
+                                 [] { return Reversed(ConvertPaletteChange::Grey()); }}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PcxPaletteCli, ConvertRefusesAChangeItCannotMake) {
@@ -391,11 +393,15 @@ TEST_F(PcxPaletteCli, ConvertRefusesAChangeItCannotMake) {
     } cases[] = {
         {"UnknownSet", {"pic.pcx", "out.pcx", "--recolour", "ja2pal.dat:REDHAIR"}, rc::kNoSuchColourSet, "'REDHAIR'"},
         {"ABmpOfColours", {"row.bmp", "out.pcx", "--with-palette", "grey.act"}, rc::kNoPaletteToChange, "row.bmp"},
-        {"APcxOfColours", {"rgb.pcx", "out.png", "--recolour", "ja2pal.dat:BLONDHAIR"}, rc::kNoPaletteToChange,
+        {"APcxOfColours",
+         {"rgb.pcx", "out.png", "--recolour", "ja2pal.dat:BLONDHAIR"},
+         rc::kNoPaletteToChange,
          "rgb.pcx"},
         {"ASixteenBitSti", {"tc.sti", "out.png", "--with-palette", "grey.act"}, rc::kTrueColor, "tc.sti"},
         {"NoSetNamed", {"pic.pcx", "out.pcx", "--recolour", "ja2pal.dat"}, kUsage, "DAT:NAME"},
-        {"GivenTwice", {"pic.pcx", "out.pcx", "--with-palette", "grey.act", "--with-palette", "grey.act"}, kUsage,
+        {"GivenTwice",
+         {"pic.pcx", "out.pcx", "--with-palette", "grey.act", "--with-palette", "grey.act"},
+         kUsage,
          "twice"},
     };
     for (const auto& c : cases) {
@@ -417,8 +423,8 @@ bool HasChunk(const Bytes& png, const char* type) {
 TEST_F(PcxPaletteCli, APngMarksEntryZeroSeeThroughOnlyWhereThePictureDid) {
     fx::WriteFile(dir / "anim.sti",
                   fx::Sti{.pages = {fx::Page{3, 1, 0, 0, {0x81, 2, 3, 4, 0}}}, .palette = Duplicates()}.Build());
-    SavePngFile(dir / "opaque.png", EncodePalettePng(2, 1, Bytes{0, 1}, Array768(Duplicates()), nullptr, nullptr,
-                                                     TPngEntry0::kOpaque));
+    SavePngFile(dir / "opaque.png",
+                EncodePalettePng(2, 1, Bytes{0, 1}, Array768(Duplicates()), nullptr, nullptr, TPngEntry0::kOpaque));
     SavePngFile(dir / "clear.png", EncodePalettePng(2, 1, Bytes{0, 1}, Array768(Duplicates())));
     WriteRowBmp(dir / "row.bmp", Duplicates(), {0, 1});
     fx::WriteFile(dir / "grey.act", ConvertPaletteChange::Grey());
