@@ -43,16 +43,19 @@ bool CountSheetFrames(const std::vector<std::uint8_t>& json, std::size_t limit, 
 
 // Palettes (PaletteCommands.cpp).
 // The palette of `from`: an indexed STI image (also LIB.slf:ENTRY), a
-// palette PNG, an 8-bit BMP, or a palette file (.act, .gpl, .pal, .col by
-// the name's extension, else by the content). Entries it does not give are
-// black; `entries` gets how many it gives. rc::kOk; rc::kBadPalette when it
-// is none of those; rc::kBadPaletteFile for a damaged palette file; an STI
-// image's open result. Complains. Raises EPlatformError when a PNG or BMP
-// cannot be read.
+// palette PNG, an 8-bit BMP, an indexed PCX (by its name, else by its
+// header), or a palette file (.act, .gpl, .pal, .col by the name's
+// extension, else by the content). Every command that takes a palette
+// source reads it here. Entries it does not give are black; `entries` gets
+// how many it gives. rc::kOk; rc::kBadPalette when it is none of those (a
+// true-colour PNG or PCX, a 16-bit STI); rc::kBadPaletteFile for a damaged
+// palette file; an STI image's open result; a PCX reader's refusal
+// (rc::kNotPcx, rc::kBadPcx, rc::kPcxDepth, rc::kCannotOpenPicture).
+// Complains. Raises EPlatformError when a PNG or BMP cannot be read.
 rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entries);
-// --recolour DAT:NAME[,NAME...] and --with-palette FROM of extract, sheet
-// and export: a whole palette put in place of the image's, then the named
-// colour sets applied to it. The indices of the pages stay as they are.
+// --recolour DAT:NAME[,NAME...] and --with-palette FROM of extract, sheet,
+// export and convert: a whole palette put in place of the image's, then the
+// named colour sets applied to it. The indices of the pages stay as they are.
 struct TPaletteChange {
     std::string recolour;     // as given, "" for none
     std::string withPalette;  // as given, "" for none
@@ -70,6 +73,8 @@ struct TPaletteChange {
     // The change made to an open image: rc::kOk; rc::kTrueColor for a
     // 16-bit picture, which has no palette.
     rc ApplyTo(TSti& sti) const;
+    // The change made to a palette (after Prepare).
+    void ApplyTo(TPaletteBytes& palette) const;
 };
 // Takes --recolour or --with-palette and its value at args[i] into
 // `change` (i then at the value): true when args[i] was one of them;

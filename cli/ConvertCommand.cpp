@@ -2,6 +2,7 @@
 // another, and a PCX picture's header in words.
 //
 //   convert IN OUT [--page NAME|N] [--palette FROM] [-a] [--true-colour]
+//                  [--recolour DAT:NAME[,NAME...]] [--with-palette FROM]
 //
 // The kinds come from the names' extensions, letter case ignored: IN is an
 // .sti, .pcx, .png, .bmp or .tga file, OUT an .sti, .pcx, .png or .bmp file.
@@ -14,13 +15,23 @@
 // PNG) keeps indices and palette exactly. A true-colour picture going to a
 // PCX or an indexed STI gets a palette made for it (formats/PaletteMaker.h:
 // exact for 256 colours or fewer, else nearest colours on a palette built
-// from the picture); with --palette FROM (an indexed STI, a palette PNG or a
-// PCX) it gets FROM's palette instead, every pixel its exact colour there:
-// a picture with colours FROM lacks is refused (rc::kColoursMissing,
-// nothing written) unless -a matches them to the nearest. --true-colour
-// makes the STI a 16-bit picture, as create --true-colour does. A PCX is
-// written as the game reads it (platform/Pcx.h). OUT is replaced whole or
-// not at all.
+// from the picture); with --palette FROM (any palette source create and
+// remap take: an indexed STI, a palette PNG, an 8-bit BMP, an indexed PCX,
+// a palette file) it gets FROM's palette instead, every pixel its exact
+// colour there: a picture with colours FROM lacks is refused
+// (rc::kColoursMissing, nothing written) unless -a matches them to the
+// nearest. Pixels an STI page does not draw (entry 0) and a PNG's
+// see-through pixels stay see-through on an STI or PNG written. --true-colour
+// makes the STI a 16-bit picture, as create --true-colour does.
+// --recolour and --with-palette change the palette of an indexed picture
+// as they change an image's for extract, leaving its indices alone; a
+// 16-bit STI is refused with rc::kTrueColor, another true-colour picture
+// with rc::kNoPaletteToChange, nothing written. They come before
+// --palette, whose matching then sees the changed colours. A PCX is written
+// as the game reads it (platform/Pcx.h). A palette PNG marks entry 0
+// see-through only when the picture had it so (an STI page, a palette PNG
+// whose entry 0 was see-through): a PCX is opaque, and so is its PNG. OUT
+// is replaced whole or not at all.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -61,6 +72,7 @@ struct TPicture {
     std::array<std::uint8_t, 768> palette{};
     TBitmap rgb;
     std::vector<std::uint8_t> alpha;  // empty: opaque
+    bool seeThrough0 = false;         // indexed: pixels of entry 0 are see-through (an STI page)
     bool hasOffset = false;
     TPngOffset offset;
 };
@@ -116,6 +128,7 @@ void FromPng(const TPngImage& png, TPicture& picture) {
             picture.indexed = true;
             picture.indices = png.Indices;
             std::copy(png.Palette.begin(), png.Palette.end(), picture.palette.begin());
+            picture.seeThrough0 = png.PaletteCount() > 0 && png.EntryAlpha(0) != 255;
             return;
         }
     }
@@ -156,6 +169,7 @@ rc LoadSti(const std::string& source, const std::string& page, bool havePage, TP
     picture.width = std::max<int>(record.Width, 0);
     picture.height = std::max<int>(record.Height, 0);
     picture.palette = sti.Palette.Bytes();
+    picture.seeThrough0 = true;
     picture.hasOffset = true;
     picture.offset = {record.OffsetX, record.OffsetY};
     return rc::kOk;
@@ -211,38 +225,20 @@ const TBitmap& TrueColour(TPicture& picture) {
     return picture.rgb;
 }
 
-// --palette FROM: an indexed STI, a palette PNG or an indexed PCX.
-rc LoadPalette(const std::string& from, std::array<std::uint8_t, 768>& palette) {
-    if (IsPngFile(from)) {
-        const TPngImage png = LoadPngFile(from);
-        if (!png.Indexed) return Fail(from, rc::kBadPalette);
-        palette.fill(0);
-        std::copy(png.Palette.begin(), png.Palette.end(), palette.begin());
-        return rc::kOk;
-    }
-    if (KindOf(from) == TKind::kPcx) {
-        TPcxImage pcx;
-        if (const rc r = ReadPcx(from, pcx); r != rc::kOk) return r;
-        if (pcx.TrueColour) return Fail(from, rc::kBadPalette);
-        palette = pcx.Palette;
-        return rc::kOk;
-    }
-    TSti source;
-    const rc opened = source.Open(from, 0);
-    if (opened == rc::kNotSti) return Fail(from, rc::kBadPalette);
-    if (opened != rc::kOk) return Fail(from, opened);
-    if (source.IsTrueColor()) return Fail(from, rc::kBadPalette);
-    palette = source.Palette.Bytes();
-    return rc::kOk;
-}
-
 // The picture as indices for an 8-bit target; `sti`: entry 0 is the
 // see-through one.
 rc MakeIndexed(TPicture& picture, const std::string& from, bool nearest, bool sti, const std::string& in) {
     if (!from.empty()) {
-        std::array<std::uint8_t, 768> palette{};
-        if (const rc r = LoadPalette(from, palette); r != rc::kOk) return r;
+        TPaletteBytes palette{};
+        int entries = 0;
+        if (const rc r = LoadPaletteSource(from, palette, entries); r != rc::kOk) return r;
         if (picture.indexed && picture.palette == palette) return rc::kOk;
+        // The pixels an STI page does not draw stay undrawn on FROM's entry 0.
+        if (picture.indexed && picture.seeThrough0 && picture.alpha.empty()) {
+            picture.alpha.resize(picture.indices.size());
+            std::ranges::transform(picture.indices, picture.alpha.begin(),
+                                   [](std::uint8_t v) { return std::uint8_t(v == 0 ? 0 : 255); });
+        }
         const TBitmap& rgb = TrueColour(picture);
         const std::vector<std::uint8_t>* alpha = picture.alpha.empty() ? nullptr : &picture.alpha;
         std::vector<std::uint8_t> indices = NearestIndices(rgb, palette, alpha, sti);
@@ -300,9 +296,13 @@ rc WriteSti(const std::string& out, const TPicture& picture) {
 rc ConvertCommand(const std::vector<std::string>& args) {
     std::string in, out, page, from;
     bool havePage = false, nearest = false, trueColour = false, optionsEnd = false;
+    TPaletteChange change;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+        std::string problem;
+        if (!optionsEnd && TakePaletteOption(args, i, change, problem)) {
+            if (!problem.empty()) return UsageError(problem);
+        } else if (!optionsEnd && a.size() > 1 && a[0] == '-') {
             if (a == "--") {
                 optionsEnd = true;
             } else if (a == "--page") {
@@ -336,10 +336,18 @@ rc ConvertCommand(const std::vector<std::string>& args) {
     if (trueColour && !from.empty()) return UsageError("--true-colour takes no palette");
     if (inKind != TKind::kSti)
         if (const rc claims = CheckPictureClaims({in}); claims != rc::kOk) return claims;
+    if (!change.Empty())
+        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
 
     TPicture picture;
     if (const rc loaded = LoadPicture(in, inKind, page, havePage, picture); loaded != rc::kOk) return loaded;
     if (picture.width <= 0 || picture.height <= 0) return Fail(in, rc::kEmptyPage);
+    if (!change.Empty()) {
+        if (!picture.indexed)
+            return Fail(in, inKind == TKind::kSti ? rc::kTrueColor : rc::kNoPaletteToChange,
+                        "--recolour and --with-palette are for pictures of a palette");
+        change.ApplyTo(picture.palette);
+    }
 
     switch (outKind) {
         case TKind::kPcx: {
@@ -360,11 +368,16 @@ rc ConvertCommand(const std::vector<std::string>& args) {
         }
         case TKind::kPng: {
             const TPngOffset* offset = picture.hasOffset ? &picture.offset : nullptr;
+            // Entry 0 see-through only for a picture that has see-through
+            // pixels: an STI page, a palette PNG so marked, a picture of
+            // alpha going onto FROM's palette.
+            const bool seeThrough = picture.indexed ? picture.seeThrough0 : !picture.alpha.empty();
             if (!from.empty())
-                if (const rc r = MakeIndexed(picture, from, nearest, false, in); r != rc::kOk) return r;
+                if (const rc r = MakeIndexed(picture, from, nearest, seeThrough, in); r != rc::kOk) return r;
             if (picture.indexed)
                 SavePngFile(out,
-                            EncodePalettePng(picture.width, picture.height, picture.indices, picture.palette, offset));
+                            EncodePalettePng(picture.width, picture.height, picture.indices, picture.palette, offset,
+                                             nullptr, seeThrough ? TPngEntry0::kSeeThrough : TPngEntry0::kOpaque));
             else
                 SavePngFile(out, EncodeRgbPng(picture.rgb, offset));
             return rc::kOk;

@@ -1,4 +1,5 @@
-// velmora-cli create: a new indexed STI image from BMP and PNG pictures, or
+// velmora-cli create: a new indexed STI image from BMP, PNG, PCX and TGA
+// pictures, or
 // from the frames of a sheet as `sheet --png --json` writes it.
 //
 //   create OUT.sti [--force] [--palette FROM] [--transparent R G B] PICTURE ...
@@ -15,17 +16,20 @@
 // as given: palette PNGs of that palette are taken index for index, every
 // other picture through nearest colour matching (with a fixed palette, exact
 // matching would turn every colour it lacks into entry 0). Without
-// --palette and --transparent, pictures that are all palette PNGs or 8-bit
-// BMPs of one palette (each giving the same entries, see-through only
-// through entry 0) keep that palette and their indices exactly, so that
-// extract --png and create make the same image again. A PNG's grAb gives its page's offsets; a sheet frame's "offset"
+// --palette and --transparent, pictures that are all palette PNGs, 8-bit
+// BMPs or indexed PCX pictures of one palette (each giving the same entries,
+// see-through only through entry 0) keep that palette and their indices
+// exactly, so that extract --png (or convert to PCX) and create make the
+// same image again. A PCX (known by its name) is otherwise taken as a BMP
+// is, through the colour matching; an indexed one of the given palette
+// (--palette) index for index. A PNG's grAb gives its page's offsets; a sheet frame's "offset"
 // does the same, and its "frame" rectangle is cut out of the sheet. A PNG's
 // page record (pgRc, as extract --png writes it) or a frame's "record" gives
 // the new image the block of per-page records, each page its record (zeros
 // for pages without one). Pixels that found no colour of the palette are
 // counted in one line on stderr for each picture.
 //
-// --true-colour makes a 16-bit picture of one PNG or BMP instead
+// --true-colour makes a 16-bit picture of one PNG, BMP, PCX or TGA instead
 // (TrueColorStiBytes).
 //
 // Sources that give no page (a sheet of no frames) are refused with
@@ -45,11 +49,13 @@
 #include "formats/FileIo.h"
 #include "formats/PaletteFiles.h"
 #include "formats/Limits.h"
+#include "formats/PcxPicture.h"
 #include "formats/RecordJson.h"
 #include "formats/Sti.h"
 #include "formats/StiLayout.h"
 #include "platform/Bmp.h"
 #include "platform/Bytes.h"
+#include "platform/Pcx.h"
 #include "platform/Png.h"
 #include "platform/Tga.h"
 #include "platform/Text.h"
@@ -114,14 +120,17 @@ bool OpaqueButEntry0(const TPngImage& png) {
     return true;
 }
 
-// One picture of a shared palette: a palette PNG or an 8-bit BMP, decoded.
+// One picture of a shared palette: a palette PNG, an 8-bit BMP or an
+// indexed PCX, decoded.
 struct TPalettePicture {
-    bool png = false;
-    TPngImage image;  // png
-    TBmpIndexed bmp;  // !png
+    enum class EKind { kPng, kBmp, kPcx } kind = EKind::kBmp;
+    TPngImage image;  // kPng
+    TBmpIndexed bmp;  // kBmp
+    TPcxImage pcx;    // kPcx
 };
 
-// The pictures when every one is a palette PNG or an 8-bit BMP, all of one
+// The pictures when every one is a palette PNG, an 8-bit BMP or an indexed
+// PCX (8 bits; 1 or 4 bits give the 2 or 16 entries of their header), all of one
 // palette (the entries each gives agree; the palette is the longest of
 // them, black past its end) and none see-through but through entry 0 (a
 // PNG's tRNS: entry 0 alone may be less than opaque); false otherwise,
@@ -136,11 +145,17 @@ bool SharedPalette(const std::vector<std::string>& paths, TPaletteBytes& palette
         TPalettePicture picture;
         std::span<const std::uint8_t> entries;
         if (IsPngFile(path)) {
-            picture.png = true;
+            picture.kind = TPalettePicture::EKind::kPng;
             picture.image = LoadPngFile(path);
             const TPngImage& png = picture.image;
             if (!png.Indexed || png.PaletteCount() == 0 || !OpaqueButEntry0(png)) return false;
             entries = png.Palette;
+        } else if (IsPcxName(path)) {
+            picture.kind = TPalettePicture::EKind::kPcx;
+            picture.pcx = LoadPcxFile(path);
+            const TPcxImage& pcx = picture.pcx;
+            if (pcx.TrueColour || pcx.PaletteCount == 0) return false;
+            entries = std::span(pcx.Palette).first(3 * std::size_t(pcx.PaletteCount));
         } else if (IsTgaName(path)) {
             return false;  // a TGA holds true colour only
         } else {
@@ -168,9 +183,20 @@ bool SharedPalette(const std::vector<std::string>& paths, TPaletteBytes& palette
 // index points past its palette through the matching, as AddPngPage does).
 rc AddSharedPalettePictures(const std::vector<TPalettePicture>& pictures, const TAddOptions& options, TSti& sti) {
     for (const TPalettePicture& picture : pictures) {
-        const rc result = picture.png ? sti.AddPngPage(picture.image, std::string(), options)
-                                      : sti.AddIndexedPage(picture.bmp.indices, picture.bmp.width, picture.bmp.height,
-                                                           std::string(), options.offsetX, options.offsetY);
+        rc result = rc::kOk;
+        switch (picture.kind) {
+            case TPalettePicture::EKind::kPng:
+                result = sti.AddPngPage(picture.image, std::string(), options);
+                break;
+            case TPalettePicture::EKind::kBmp:
+                result = sti.AddIndexedPage(picture.bmp.indices, picture.bmp.width, picture.bmp.height, std::string(),
+                                            options.offsetX, options.offsetY);
+                break;
+            case TPalettePicture::EKind::kPcx:
+                result = sti.AddIndexedPage(picture.pcx.Indices, picture.pcx.Width, picture.pcx.Height, std::string(),
+                                            options.offsetX, options.offsetY);
+                break;
+        }
         if (result != rc::kOk) return result;
     }
     return rc::kOk;
@@ -218,6 +244,9 @@ rc CreateTrueColour(const std::string& out, const std::string& path) {
         PngToBitmap(LoadPngFile(path), picture, alpha);
     } else if (IsTgaName(path)) {
         LoadTgaFile(path, picture);
+    } else if (IsPcxName(path)) {
+        PcxToBitmap(LoadPcxFile(path), picture);
+        picture.SetPixelFormat(TPixelFormat::pf24bit);
     } else {
         LoadBmpFile(path, picture);
     }

@@ -4,7 +4,8 @@
 //   palette FILE [-o OUT]
 //
 // FILE is an indexed STI image (or LIB.slf:ENTRY), a palette PNG, an 8-bit
-// BMP or a palette file (.act, .gpl, .pal, .col). Without -o the 256 entries
+// BMP, an indexed PCX (8 bits, or 1 or 4 bits with the colours of its
+// header) or a palette file (.act, .gpl, .pal, .col). Without -o the 256 entries
 // are printed as a table; with -o they are written as the palette file that
 // OUT's extension names. A ja2pal.dat (a .dat file) is printed as its ranges
 // and its colour sets by name, with their colours.
@@ -12,13 +13,16 @@
 // --recolour DAT:NAME[,NAME...] applies the named sets of a ja2pal.dat to
 // the image's palette, in the order given; --with-palette FROM puts FROM's
 // whole palette in place of the image's first (a .col of the game, or any
-// palette source above). Both leave the pages' indices alone.
+// palette source above). Both leave the indices alone: of the pages of
+// extract, sheet and export, of the picture of convert.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "formats/FileIo.h"
+#include "formats/PcxPicture.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/Png.h"
@@ -27,9 +31,7 @@
 namespace {
 
 // What a file is by its first bytes.
-enum class ESourceKind { kSti, kPng, kBmp, kOther };
-
-constexpr std::size_t kSignatureBytes = 8;
+enum class ESourceKind { kSti, kPng, kBmp, kPcx, kOther };
 
 rc UsageError(const std::string& command, const std::string& problem) {
     Complain(command, problem);
@@ -45,7 +47,7 @@ rc Fail(const std::string& subject, rc result, const std::string& detail = std::
 rc SourceKind(const std::string& path, ESourceKind& kind) {
     TInFile file;
     if (!file.Open(path)) return rc::kCannotOpenSti;
-    const std::vector<std::uint8_t> head = file.ReadAt(0, kSignatureBytes);
+    const std::vector<std::uint8_t> head = file.ReadAt(0, std::min<std::uint64_t>(file.Size(), kPcxHeaderSize));
     if (file.Failed()) return rc::kCannotOpenSti;
     kind = ESourceKind::kOther;
     if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "STCI"))
@@ -54,8 +56,10 @@ rc SourceKind(const std::string& path, ESourceKind& kind) {
         kind = ESourceKind::kPng;
     else if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M')
         kind = ESourceKind::kBmp;
-    // PCX pictures (first byte 0x0A) are read here once the PCX codec gives
-    // their palette.
+    // A PCX by its name, or by its header when the name is no palette
+    // file's (768 bytes of an .act may begin as a PCX header does).
+    else if (EPaletteFile named{}; IsPcxName(path) || (!PaletteFileByExtension(path, named) && IsPcxSignature(head)))
+        kind = ESourceKind::kPcx;
     return rc::kOk;
 }
 
@@ -138,6 +142,17 @@ rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entri
             entries = bmp.paletteCount;
             return rc::kOk;
         }
+        case ESourceKind::kPcx: {
+            TPcxImage pcx;
+            if (const TResult read = LoadPcxPicture(from, pcx); !read.Ok()) {
+                std::fprintf(stderr, "velmora-cli: %s\n", read.detail.c_str());
+                return read.code;
+            }
+            if (pcx.TrueColour) return Fail(from, rc::kBadPalette, "a PCX of colours, not of a palette");
+            palette = pcx.Palette;
+            entries = pcx.PaletteCount;
+            return rc::kOk;
+        }
         case ESourceKind::kOther:
             break;
     }
@@ -199,12 +214,17 @@ rc TPaletteChange::Prepare() {
     return rc::kOk;
 }
 
+void TPaletteChange::ApplyTo(TPaletteBytes& p) const {
+    if (replace) p = palette;
+    std::string unknown;
+    if (!names.empty()) ApplyColourSets(sets, names, p, unknown);  // the names were checked by Prepare
+}
+
 rc TPaletteChange::ApplyTo(TSti& sti) const {
     if (Empty()) return rc::kOk;
     if (sti.IsTrueColor()) return rc::kTrueColor;
-    TPaletteBytes p = replace ? palette : TPaletteBytes(sti.Palette);
-    std::string unknown;
-    if (!names.empty()) ApplyColourSets(sets, names, p, unknown);  // the names were checked by Prepare
+    TPaletteBytes p = TPaletteBytes(sti.Palette);
+    ApplyTo(p);
     sti.Palette = p;
     return rc::kOk;
 }

@@ -65,6 +65,7 @@ constexpr TResultText kResultTexts[] = {
     {rc::kColoursMissing, "the palette lacks colours of the picture (-a takes the nearest)"},
     {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
     {rc::kNoSuchColourSet, "no colour set has that name"},
+    {rc::kNoPaletteToChange, "a picture of colours has no palette to change"},
 };
 
 }  // namespace

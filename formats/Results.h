@@ -72,6 +72,7 @@ enum class rc : int {
     kColoursMissing = 236,     // convert --palette: the picture has colours the palette lacks
     kBadPaletteFile = 240,     // a palette file or the game's colour sets cannot be read as their kind
     kNoSuchColourSet = 241,    // --recolour: no colour set has the name
+    kNoPaletteToChange = 255,  // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
 };
 
 // The text of a result code, for messages and the status bar: a phrase

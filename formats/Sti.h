@@ -35,6 +35,7 @@ class TSharedFile;
 std::array<std::uint8_t, 256> RemapTable(const std::array<std::uint8_t, kStiPaletteSize>& from,
                                          const std::array<std::uint8_t, kStiPaletteSize>& to);
 struct TPngImage;
+struct TPcxImage;
 
 // How Add turns pictures into pages (the command line's options).
 struct TAddOptions {
@@ -365,9 +366,10 @@ public:
     // Save's result. Raises EPlatformError when a BMP cannot be read
     // (LoadBmpFile); nothing is written then.
     rc Add(const TNameList& files, std::int32_t argc, const char* const* argv) override;
-    // Add's loop over the pictures with its options read: BMP files as
-    // before, PNG files through AddPngPage; then Save. A picture that cannot
-    // be read raises EPlatformError.
+    // Add's loop over the pictures with its options read: BMP and TGA files
+    // as before, PNG files through AddPngPage, PCX files (by the name's
+    // extension) through AddPcxPage; then Save. A picture that cannot be
+    // read raises EPlatformError (EPcxError for a PCX).
     rc AddPictures(const TNameList& files, const TAddOptions& options);
     // The same without the Save: the pages are added in memory only.
     rc AddPictureFiles(const TNameList& files, const TAddOptions& options);
@@ -427,6 +429,11 @@ public:
     // has the block of per-page records (or options.makeRecords); without
     // one a replaced page keeps its own.
     rc AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options);
+    // Adds a PCX picture: an indexed one whose colours equal the first
+    // entries of Palette (an image of pages, or options.keepPalette) index
+    // for index; any other, and a true-colour one, through the colour
+    // matching as a 24-bit BMP. Offsets as options give them.
+    rc AddPcxPage(const TPcxImage& pcx, const std::string& name, const TAddOptions& options);
     // The page rectangles of RenderSheet, one per page. With a wider
     // `sheetWidth` the bands are that wide (WholePagesSheetWidth: no page is
     // cut).

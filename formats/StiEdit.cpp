@@ -19,10 +19,12 @@
 #include <memory>
 
 #include "formats/FileIo.h"
+#include "formats/PcxPicture.h"
 #include "formats/Sti.h"
 #include "platform/Bytes.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
+#include "platform/Pcx.h"
 #include "platform/Png.h"
 #include "platform/Tga.h"
 #include "platform/Text.h"
@@ -576,10 +578,12 @@ rc TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
         const std::string& path = files[i];
         const std::string name = options.byName ? ExtractFileName(path) : std::string();
         lastUnmatched_ = 0;
-        // A PNG picture (known by its first bytes), a TGA picture (by its
-        // name); any other file is read as a BMP.
+        // A PNG picture (known by its first bytes), a PCX or TGA picture (by
+        // its name); any other file is read as a BMP.
         if (IsPngFile(path)) {
             result = AddPngPage(LoadPngFile(path), name.empty() ? name : ChangeFileExt(name, ".bmp"), options);
+        } else if (IsPcxName(path)) {
+            result = AddPcxPage(LoadPcxFile(path), name.empty() ? name : ChangeFileExt(name, ".bmp"), options);
         } else {
             // A file that cannot be read raises, for the caller.
             if (IsTgaName(path)) LoadTgaFile(path, bitmap);
@@ -594,4 +598,21 @@ rc TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
         if (result == rc::kOk && lastUnmatched_ != 0) Unmatched.push_back({path, lastUnmatched_});
     }
     return result;
+}
+
+rc TSti::AddPcxPage(const TPcxImage& pcx, const std::string& name, const TAddOptions& options) {
+    if (IsTrueColor()) return rc::kTrueColor;
+    // Index for index when the PCX's colours are the image's own first
+    // entries, as a palette PNG's are.
+    const bool ownPalette = !Pages.Empty() || options.keepPalette;
+    const std::size_t given = 3 * static_cast<std::size_t>(pcx.PaletteCount);
+    if (ownPalette && !pcx.TrueColour && pcx.PaletteCount > 0 &&
+        std::equal(pcx.Palette.begin(), pcx.Palette.begin() + static_cast<std::ptrdiff_t>(given), Palette.begin()))
+        return AddIndexedPage(pcx.Indices, pcx.Width, pcx.Height, name, options.offsetX, options.offsetY);
+    // Any other through the colour matching, as a 24-bit BMP goes.
+    TBitmap bitmap;
+    PcxToBitmap(pcx, bitmap);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    return AddPage(bitmap, name, NearestMatch, options.offsetX, options.offsetY, options.red, options.green,
+                   options.blue);
 }

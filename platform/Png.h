@@ -105,14 +105,18 @@ TPngImage LoadPngFile(const std::string& path);
 // image, pf24bit otherwise) and one alpha byte per pixel.
 void PngToBitmap(const TPngImage& png, TBitmap& bitmap, std::vector<std::uint8_t>& alpha);
 
+// Whether a palette PNG marks entry 0 see-through: an STI page's pixels of
+// entry 0 are not drawn; a PCX or another opaque picture has none such.
+enum class TPngEntry0 { kSeeThrough, kOpaque };
 // An 8-bit palette PNG: `indices` holds width x height bytes, rows top
 // first; `palette` all 256 entries as red, green, blue; entry 0 is written
-// see-through (tRNS), every other entry opaque. A grAb chunk is written when
-// `offset` is given, a pgRc chunk when `record` is. Raises EPlatformError
-// when the sizes do not fit.
+// see-through (tRNS) unless `entry0` is kOpaque, every other entry opaque.
+// A grAb chunk is written when `offset` is given, a pgRc chunk when
+// `record` is. Raises EPlatformError when the sizes do not fit.
 std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
                                            const std::array<std::uint8_t, 768>& palette,
-                                           const TPngOffset* offset = nullptr, const TPngPageRecord* record = nullptr);
+                                           const TPngOffset* offset = nullptr, const TPngPageRecord* record = nullptr,
+                                           TPngEntry0 entry0 = TPngEntry0::kSeeThrough);
 // A 24-bit RGB PNG of the bitmap, with grAb when `offset` is given.
 std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* offset = nullptr);
 // A 32-bit RGBA PNG: `rgba` holds width x height pixels of red, green, blue

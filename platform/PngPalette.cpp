@@ -222,7 +222,7 @@ std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::
 
 std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
                                            const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
-                                           const TPngPageRecord* record) {
+                                           const TPngPageRecord* record, TPngEntry0 entry0) {
     if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide)
         throw EPlatformError("Cannot write PNG: a picture of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels cannot be stored");
@@ -249,8 +249,10 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
         header[9] = 3;  // palette
         PutChunk(out, "IHDR", header, sizeof header);
         PutChunk(out, "PLTE", palette.data(), 3 * kPaletteEntries);
-        const std::uint8_t seeThrough = 0;
-        PutChunk(out, "tRNS", &seeThrough, 1);
+        if (entry0 == TPngEntry0::kSeeThrough) {
+            const std::uint8_t seeThrough = 0;
+            PutChunk(out, "tRNS", &seeThrough, 1);
+        }
         if (offset) {
             std::uint8_t grab[8];
             for (int i = 0; i < 4; ++i) {

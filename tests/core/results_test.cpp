@@ -72,6 +72,7 @@ const ResultCase kResults[] = {
     {"kColoursMissing", rc::kColoursMissing, 236},
     {"kBadPaletteFile", rc::kBadPaletteFile, 240},
     {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
+    {"kNoPaletteToChange", rc::kNoPaletteToChange, 255},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {
