@@ -42,11 +42,11 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 
 #include "platform/Bytes.h"
 #include "platform/Files.h"
 #include "platform/PlatformError.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -380,38 +380,11 @@ void DecodeBmp(std::span<const std::uint8_t> bytes, TBitmap& bitmap) {
 namespace {
 
 std::vector<std::uint8_t> ReadBmpBytes(const std::string& path) {
-    struct TCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, TCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw EFileError("Cannot open file " + path);
+    // No BMP the bitmap can hold is larger than its pixels at 32 bits plus
+    // headers and palette.
+    constexpr std::size_t kLargestFile = 4 * static_cast<std::size_t>(TBitmap::kMaxPixels) + 65536;
     std::vector<std::uint8_t> bytes;
-    bool failed = false;
-    try {
-        // A plain file is read into a buffer of its size at once; the chunks
-        // below only grow it for what arrives beyond that (or from a pipe).
-        struct stat st {};
-        if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-            bytes.reserve(static_cast<std::size_t>(st.st_size));
-        // No BMP the bitmap can hold is larger than its pixels at 32 bits
-        // plus headers and palette: reading stops there, so an endless
-        // device or pipe cannot take all memory.
-        constexpr std::size_t kLargestFile = 4 * static_cast<std::size_t>(TBitmap::kMaxPixels) + 65536;
-        std::uint8_t chunk[65536];
-        for (;;) {
-            const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-            if (bytes.size() + n > kLargestFile) throw EInvalidImage("Bitmap image is not valid: " + path);
-            bytes.insert(bytes.end(), chunk, chunk + n);
-            if (n < sizeof chunk) {
-                failed = std::ferror(f.get()) != 0;
-                break;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources();
-    }
-    f.reset();
-    if (failed) throw EFileError("Cannot read file " + path);
+    if (!ReadWholeFile(path, kLargestFile, bytes)) throw EInvalidImage("Bitmap image is not valid: " + path);
     return bytes;
 }
 

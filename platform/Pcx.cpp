@@ -27,11 +27,9 @@
 #include "platform/Pcx.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <sys/stat.h>
 
 #include "platform/Bytes.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -302,28 +300,9 @@ TPcxImage DecodePcx(std::span<const std::uint8_t> bytes, const std::string& name
 }
 
 std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path) {
-    struct TCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, TCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw EFileError("Cannot open file " + path);
-    struct stat st {};
-    if (::fstat(::fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) throw EFileError("Cannot open file " + path);
     std::vector<std::uint8_t> bytes;
-    if (S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= kLargestFile)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-        // An endless device or pipe cannot take all memory.
-        if (bytes.size() + n > kLargestFile)
-            throw EPcxError(TPcxFault::kDamaged, "Cannot read file " + path + ": the file is too large");
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            if (std::ferror(f.get())) throw EFileError("Cannot read file " + path);
-            break;
-        }
-    }
+    if (!ReadWholeFile(path, kLargestFile, bytes))
+        throw EPcxError(TPcxFault::kDamaged, "Cannot read file " + path + ": the file is too large");
     return bytes;
 }
 
