@@ -457,8 +457,8 @@ TEST_F(AdditionsTest, StatusBarShowsWhatCheckFinds) {
     ASSERT_EQ(form->OpenPath(dir / "a-bad.sti"), rc::kOk);
     const TFindings found = CheckPath(dir / "a-bad.sti");
     ASSERT_EQ(found.size(), 2u);
-    const QString expected = QString("error: ") + QString::fromStdString(found[0].text) + "    error: " +
-                             QString::fromStdString(found[1].text);
+    const QString expected = QString("error: ") + QString::fromStdString(found[0].text) +
+                             "    error: " + QString::fromStdString(found[1].text);
     EXPECT_EQ(form->StatusCheck->text(), expected);
     EXPECT_TRUE(expected.contains("zlib flag")) << expected.toStdString();
     EXPECT_TRUE(expected.contains("a-bad.jsd counts 3 structures")) << expected.toStdString();
