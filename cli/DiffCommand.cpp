@@ -5,7 +5,8 @@
 // only in A, "M NAME" other bytes; NAME is the lookup name (lower case, "/"
 // between folders). --json gives {"a", "b", "differences": [{"change",
 // "name"}]} instead. Exit status: 0 the same files, 1 a difference, else the
-// result code of what could not be read (nothing is printed then). Files of
+// result code of what could not be read (nothing is printed then), 16 when
+// the list cannot be written. Files of
 // one name and size are compared on a few threads.
 #include <algorithm>
 #include <atomic>
@@ -125,6 +126,12 @@ rc DiffCommand(const std::vector<std::string>& args) {
             text += '\n';
         }
         std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    // A list of differences that did not reach its reader is no answer:
+    // exit 1 would tell a script to act on a list it never got.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Complain("diff", "the differences cannot be written to standard output");
+        return rc::kCannotWrite;
     }
     return out.empty() ? rc::kOk : kDiffers;
 }
