@@ -35,10 +35,14 @@ void TMainForm::CreateOptions() {
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setFocusPolicy(Qt::NoFocus);
     // However long its text, the status line never widens the window: the
-    // text is cut at the window's edge.
-    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    StatusLine->setMinimumWidth(0);
-    StatusBar->addWidget(StatusLine, 1);
+    // text is cut at the window's edge. It takes the width its text needs
+    // first; check's problems beside it get what is left, so they never cut
+    // the pixel, page and zoom short.
+    // (A minimum of 0 would mean "unset", and the layout would take the
+    // whole text's width as the least the window may have.)
+    StatusLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    StatusLine->setMinimumWidth(1);
+    StatusBar->addWidget(StatusLine, 0);
     StatusCheck = new QLabel(StatusBar);
     StatusCheck->setObjectName(QStringLiteral("StatusCheck"));
     StatusCheck->setFocusPolicy(Qt::NoFocus);

@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/Ui.h"
 #include "settings/FixedDialog.h"
@@ -22,6 +25,9 @@ const QString kSetsFilter = QStringLiteral("Colour sets (ja2pal.dat)|*.dat;*.DAT
 const QString kWholeFilter = QStringLiteral(
     "Palette files (.col, .act, .gpl, .pal)|*.col;*.COL;*.act;*.ACT;*.gpl;*.GPL;*.pal;*.PAL|All files|*.*");
 const QString kNone = QStringLiteral("(none)");
+// The ranges shown at once; a file of more scrolls them, so the dialog's
+// buttons stay on the screen.
+constexpr int kRangesInView = 12;
 
 // The line edit and the browse button beside it.
 QHBoxLayout* FileRow(QLineEdit* edit, QPushButton* browse) {
@@ -71,13 +77,21 @@ TSoldierColoursForm::TSoldierColoursForm(QWidget* parent)
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
-    ranges_ = new QGridLayout;
+    RangesView = new QScrollArea(this);
+    RangesView->setObjectName(QStringLiteral("RangesView"));
+    RangesView->setFrameShape(QFrame::NoFrame);
+    RangesView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RangesView->setWidgetResizable(true);
+    auto* rangesBox = new QWidget(RangesView);
+    ranges_ = new QGridLayout(rangesBox);
     ranges_->setContentsMargins(20, 0, 0, 0);
+    RangesView->setWidget(rangesBox);
+    RangesView->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SetsButton);
     layout->addLayout(FileRow(SetsFile, SetsBrowse));
     layout->addWidget(SetsProblem);
-    layout->addLayout(ranges_);
+    layout->addWidget(RangesView);
     layout->addSpacing(8);
     layout->addWidget(WholeButton);
     layout->addLayout(FileRow(WholeFile, WholeBrowse));
@@ -169,6 +183,28 @@ void TSoldierColoursForm::ListRanges(const TColourSets& sets, const std::vector<
         RangeLabels.push_back(label);
         RangeSets.push_back(combo);
     }
+    FitRanges();
+}
+
+void TSoldierColoursForm::FitRanges() {
+    RangesView->setVisible(!RangeSets.empty());
+    if (RangeSets.empty()) return;
+    QWidget* box = RangesView->widget();
+    ranges_->activate();
+    const QSize all = box->sizeHint();
+    const int shown = std::min<int>(int(RangeSets.size()), kRangesInView);
+    int height = all.height();
+    int width = all.width();
+    if (int(RangeSets.size()) > shown) {
+        // The first `shown` rows, to the bottom of the last of them.
+        const QRect last = ranges_->cellRect(shown - 1, 1);
+        height = last.isValid() ? last.bottom() + 1 : shown * (all.height() / int(RangeSets.size()));
+        width += RangesView->verticalScrollBar()->sizeHint().width();
+    }
+    // As wide as the dialog (the sets' lists stretch with it), at least as
+    // wide as the rows need.
+    RangesView->setMinimumWidth(width);
+    RangesView->setFixedHeight(height);
 }
 
 TColourChoice TSoldierColoursForm::Choice() const {

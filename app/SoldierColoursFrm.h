@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 class TSoldierColoursForm : public QDialog {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     // One a range: its label and its sets, "(none)" first.
     std::vector<QLabel*> RangeLabels;
     std::vector<QComboBox*> RangeSets;
+    // The ranges' rows: at most a dozen in view, the rest scrolled to.
+    QScrollArea* RangesView = nullptr;
     QRadioButton* WholeButton = nullptr;
     QLineEdit* WholeFile = nullptr;
     QPushButton* WholeBrowse = nullptr;
@@ -51,6 +54,8 @@ public:
 private:
     // The choices of `picked` that the new ranges can show.
     void ListRanges(const TColourSets& sets, const std::vector<std::string>& picked);
+    // Sizes RangesView to its rows, or to the first kRangesInView of them.
+    void FitRanges();
     void Browse(QLineEdit* edit, const QString& filter);
     QGridLayout* ranges_ = nullptr;
     QString readFile_;  // the sets file whose ranges are listed

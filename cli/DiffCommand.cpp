@@ -3,9 +3,10 @@
 //
 // Output, one line a difference sorted by name: "+ NAME" only in B, "- NAME"
 // only in A, "M NAME" other bytes; NAME is the lookup name (lower case, "/"
-// between folders). --json gives {"a", "b", "differences": [{"change",
+// between folders; control characters escaped, see AppendLine). --json gives {"a", "b", "differences": [{"change",
 // "name"}]} instead. Exit status: 0 the same files, 1 a difference, else the
-// result code of what could not be read (nothing is printed then). Files of
+// result code of what could not be read (nothing is printed then), 16 when
+// the list cannot be written. Files of
 // one name and size are compared on a few threads.
 #include <algorithm>
 #include <atomic>
@@ -29,6 +30,29 @@ struct TDifference {
     char change;  // '+', '-', 'M'
     std::string name;
 };
+
+// A name as one line of the text output: a control character (a hostile
+// library's name may hold a line break) written as \n, \t or \xHH. The
+// names are the game's lookup names, "/" for every "\", so a backslash
+// in the output always begins such an escape.
+void AppendLine(std::string& text, const std::string& name) {
+    static const char kHex[] = "0123456789abcdef";
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (c < 0x20 || c == 0x7F || c == '\\') {
+            text += "\\x";
+            text += kHex[c >> 4];
+            text += kHex[c & 0xF];
+        } else {
+            text += ch;
+        }
+    }
+    text += '\n';
+}
 
 }  // namespace
 
@@ -121,10 +145,15 @@ rc DiffCommand(const std::vector<std::string>& args) {
         for (const TDifference& d : out) {
             text += d.change;
             text += ' ';
-            text += d.name;
-            text += '\n';
+            AppendLine(text, d.name);
         }
         std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    // A list of differences that did not reach its reader is no answer:
+    // exit 1 would tell a script to act on a list it never got.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Complain("diff", "the differences cannot be written to standard output");
+        return rc::kCannotWrite;
     }
     return out.empty() ? rc::kOk : kDiffers;
 }

@@ -34,6 +34,7 @@ constexpr std::size_t kSetName = 1;
 constexpr std::size_t kSetNameLength = 30;
 constexpr std::size_t kSetColourCount = 31;
 constexpr std::size_t kSetColours = 32;
+constexpr std::uint32_t kMaxRanges = 256;  // SetRange is one byte
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -53,6 +54,10 @@ rc ReadColourSets(std::span<const std::uint8_t> bytes, TColourSets& out) {
     TByteReader reader(bytes);
     std::uint32_t rangeCount = 0;
     if (!reader.U32(kRangeCount, rangeCount)) return rc::kBadPaletteFile;
+    // A set names its range in one byte, so a range past the 256th could
+    // never be coloured: a file that counts more is no file of the game's
+    // (and the viewer's dialog would make a row for each).
+    if (rangeCount > kMaxRanges) return rc::kBadPaletteFile;
     // Each range takes 3 bytes: checked before anything is allocated.
     const std::uint64_t rangeBytes = std::uint64_t(rangeCount) * 3;
     if (!reader.Has(kRangeTable, rangeBytes)) return rc::kBadPaletteFile;

@@ -38,8 +38,9 @@ struct TColourSets {
 
 // Reads ja2pal.dat's bytes. Nothing is allocated for more ranges or sets
 // than the bytes can hold.
-// rc::kOk; rc::kBadPaletteFile when the bytes end inside a range or set, or
-// a set names a range the file does not have.
+// rc::kOk; rc::kBadPaletteFile when the bytes end inside a range or set, a
+// set names a range the file does not have, or the file counts more than 256
+// ranges (a set names its range in one byte).
 rc ReadColourSets(std::span<const std::uint8_t> bytes, TColourSets& sets);
 
 // Copies the set's colours onto its range of `palette`, first to last in

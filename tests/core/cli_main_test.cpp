@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "support/Fixtures.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct UsageCase {
     const char* name;
@@ -67,6 +70,27 @@ TEST(CliOutput, ListingIntoAFullDeviceFails) {
     EXPECT_EQ(ResultFromStatus(WEXITSTATUS(st)), rc::kCannotWrite);
     const std::string err = fx::ReadText(dir / "err");
     EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
+}
+
+// diff's list of differences into a full device: exit 16, not 1 ("they
+// differ"), which a script would act on without the list. (It once exited 1.)
+TEST(CliOutput, DifferencesIntoAFullDeviceFail) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    fx::TempDir dir;
+    fs::create_directories(fs::path(dir / "a"));
+    fs::create_directories(fs::path(dir / "b"));
+    fx::WriteText(dir / "a/x.txt", "one");
+    fx::WriteText(dir / "b/x.txt", "two");
+    for (const char* json : {"", " --json"}) {
+        SCOPED_TRACE(json);
+        const std::string cmd = fx::ShellQuote(VELMORA_CLI) + " diff " + fx::ShellQuote(dir / "a") + " " +
+                                fx::ShellQuote(dir / "b") + json + " >/dev/full 2>" + fx::ShellQuote(dir / "err");
+        const int st = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(ResultFromStatus(WEXITSTATUS(st)), rc::kCannotWrite);
+        const std::string err = fx::ReadText(dir / "err");
+        EXPECT_NE(err.find("standard output"), std::string::npos) << err;
+    }
 }
 
 // A named pipe is no STI file: it is refused at once instead of waiting for

@@ -263,6 +263,32 @@ TEST(ColourSets, EveryCutOfTheFileIsRefused) {
     }
 }
 
+// A set names its range in one byte: 256 ranges are the most a file can
+// use. A small file counting thousands once made the viewer's dialog build a
+// row for each, taller than the screen, for seconds.
+TEST(ColourSets, MoreRangesThanASetCanNameAreRefused) {
+    const auto ranges = [](std::uint32_t count) {
+        std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+                                       static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
+        b.insert(b.end(), count, 0);  // no sets in any range
+        for (std::uint32_t i = 0; i < count; ++i)
+            b.push_back(static_cast<std::uint8_t>(i)), b.push_back(static_cast<std::uint8_t>(i));
+        b.insert(b.end(), {0, 0, 0, 0});  // no sets
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::uint32_t count;
+        rc result;
+    } cases[] = {
+        {"OneAnEntry", 256, rc::kOk}, {"OneMore", 257, rc::kBadPaletteFile}, {"Thousands", 20000, rc::kBadPaletteFile}};
+    for (const auto& c : cases) {
+        TColourSets sets;
+        EXPECT_EQ(ReadColourSets(ranges(c.count), sets), c.result) << c.name;
+        EXPECT_EQ(sets.ranges.size(), c.result == rc::kOk ? c.count : 0u) << c.name;
+    }
+}
+
 TEST(ColourSets, HostileCountsAndRangesAreRefused) {
     std::vector<std::uint8_t> manyRanges = SampleDat();
     manyRanges[0] = manyRanges[1] = manyRanges[2] = manyRanges[3] = 0xFF;

@@ -488,6 +488,21 @@ TEST_F(SlfWrite, DiffOfFoldersAndLibraries) {
     EXPECT_EQ(Cli({"diff", "c", "a"}).status, 211);
 }
 
+// A name with a line break or another control character (only a hostile
+// library holds one: pack refuses them) stays on its one line, escaped; the
+// JSON keeps the name itself. (It once split "- a<LF>b.txt" over two lines.)
+TEST_F(SlfWrite, DiffKeepsEachDifferenceOnItsLine) {
+    fx::WriteFile(dir / "odd.slf", Build("", {{"a\nb.txt", "1"}, {"tab\there.txt", "2"}, {"bell\x07.txt", "3"}}));
+    fs::create_directories(dir / "empty");
+    const fx::CliOutcome o = Cli({"diff", "odd.slf", "empty"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.out, "- a\\nb.txt\n- bell\\x07.txt\n- tab\\there.txt\n");
+    const fx::CliOutcome json = Cli({"diff", "odd.slf", "empty", "--json"});
+    const auto doc = nlohmann::json::parse(json.out);
+    ASSERT_EQ(doc["differences"].size(), 3u);
+    EXPECT_EQ(doc["differences"][0]["name"], "a\nb.txt");
+}
+
 // The game's lookup in diff: only the entry the game reads counts.
 TEST_F(SlfWrite, DiffSeesTheLibraryAsTheGameDoes) {
     fx::WriteFile(dir / "lib.slf",

@@ -457,8 +457,8 @@ TEST_F(AdditionsTest, StatusBarShowsWhatCheckFinds) {
     ASSERT_EQ(form->OpenPath(dir / "a-bad.sti"), rc::kOk);
     const TFindings found = CheckPath(dir / "a-bad.sti");
     ASSERT_EQ(found.size(), 2u);
-    const QString expected = QString("error: ") + QString::fromStdString(found[0].text) + "    error: " +
-                             QString::fromStdString(found[1].text);
+    const QString expected = QString("error: ") + QString::fromStdString(found[0].text) +
+                             "    error: " + QString::fromStdString(found[1].text);
     EXPECT_EQ(form->StatusCheck->text(), expected);
     EXPECT_TRUE(expected.contains("zlib flag")) << expected.toStdString();
     EXPECT_TRUE(expected.contains("a-bad.jsd counts 3 structures")) << expected.toStdString();
@@ -466,6 +466,33 @@ TEST_F(AdditionsTest, StatusBarShowsWhatCheckFinds) {
     form->NextBtn->click();
     EXPECT_EQ(form->StatusCheck->text(), "");
     EXPECT_FALSE(form->StatusCheck->isVisibleTo(form.get()));
+}
+
+// Check's problems beside the status line take only the room its text
+// leaves: the page and the zoom are never cut short by them.
+TEST_F(AdditionsTest, CheckProblemsLeaveTheStatusLineWhole) {
+    form->FreeWindowSize->trigger();
+    form->ShowStatusBar->trigger();
+    form->show();
+    form->resize(460, 300);
+    fx::Sti sti;
+    sti.pages = {fx::SolidPage(2, 2, 5), fx::SolidPage(2, 2, 6)};
+    fx::WriteFile(Make("tiles.sti"), sti.Build());
+    fx::Bytes jsd(16);
+    std::memcpy(jsd.data(), "J2SD", 4);
+    fx::Put16(jsd, 4, 3);
+    fx::WriteFile(Make("tiles.jsd"), jsd);
+    ASSERT_EQ(form->OpenPath(dir / "tiles.sti"), rc::kOk);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->StatusCheck->isVisibleTo(form.get()));
+    const QString line = form->StatusLine->text();
+    ASSERT_TRUE(line.contains("zoom")) << line.toStdString();
+    const int needed = form->StatusLine->fontMetrics().horizontalAdvance(line);
+    ASSERT_LT(needed, form->StatusBar->width() / 2 + 100) << "the fixture's line must fit the window";
+    EXPECT_GE(form->StatusLine->contentsRect().width(), needed);
+    EXPECT_GT(form->StatusCheck->width(), 0);
+    EXPECT_LE(form->StatusLine->width() + form->StatusCheck->width(), form->StatusBar->width());
+    EXPECT_EQ(form->width(), 460);
 }
 
 TEST_F(AdditionsTest, PaletteWindowOutlinesTheEntryUnderThePointer) {

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -664,6 +666,65 @@ TEST_F(SoldierColours, WithShadowsTheRecolouredSpriteKeepsItsShadow) {
     const QImage shown = form->Image->grab().toImage();
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(253, 2, 7));
     EXPECT_EQ(shown.pixelColor(1, 0), QColor(61, 61, 61));
+}
+
+}  // namespace
+
+namespace {
+
+// A ja2pal.dat of `count` ranges of one entry each, one set a range.
+std::vector<std::uint8_t> ManyRanges(int count) {
+    std::vector<std::uint8_t> b = {std::uint8_t(count), std::uint8_t(count >> 8), 0, 0};
+    b.insert(b.end(), std::size_t(count), 1);
+    for (int i = 0; i < count; ++i) b.push_back(std::uint8_t(i)), b.push_back(std::uint8_t(i));
+    b.insert(b.end(), {std::uint8_t(count), std::uint8_t(count >> 8), 0, 0});
+    for (int i = 0; i < count; ++i) {
+        std::string name = "SET" + std::to_string(i);
+        name.resize(30, '\0');
+        b.push_back(std::uint8_t(i));
+        b.insert(b.end(), name.begin(), name.end());
+        b.insert(b.end(), {1, 255, 0, 0});
+    }
+    return b;
+}
+
+// A file of many ranges scrolls them: the dialog stays as tall as a dozen
+// rows make it, so its buttons stay on the screen; one of few ranges shows
+// them all without a scroll bar. (A file of 256 ranges once made the dialog
+// taller than the screen, its OK button out of reach.)
+TEST_F(MainFormTest, SoldierColoursScrollsTheRangesOfAManyRangedFile) {
+    const struct {
+        const char* name;
+        int ranges;
+        bool scrolls;
+    } cases[] = {{"Two", 2, false}, {"ADozen", 12, false}, {"Forty", 40, true}, {"EveryEntry", 256, true}};
+    int dozenHeight = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dat = Make(std::string(c.name) + ".dat");
+        fx::WriteFile(dat, ManyRanges(c.ranges));
+        TSoldierColoursForm dialog;
+        TColourChoice choice;
+        choice.setsFile = dat;
+        dialog.Show(choice, false);
+        ASSERT_EQ(dialog.RangeSets.size(), std::size_t(c.ranges));
+        dialog.show();
+        QApplication::processEvents();
+        const QScrollBar* bar = dialog.RangesView->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() > 0, c.scrolls);
+        if (c.ranges == 12) dozenHeight = dialog.height();
+        if (c.scrolls) {
+            ASSERT_GT(dozenHeight, 0);
+            EXPECT_LE(dialog.height(), dozenHeight + 2);
+            // The last range is reached by scrolling.
+            dialog.RangesView->ensureWidgetVisible(dialog.RangeSets.back());
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), bar->maximum());
+        } else {
+            EXPECT_TRUE(dialog.RangeSets.back()->isVisibleTo(&dialog));
+        }
+        EXPECT_TRUE(dialog.OkButton->isVisibleTo(&dialog));
+    }
 }
 
 }  // namespace
