@@ -73,8 +73,8 @@ bool StructureFileOf(const std::string& source, std::string& jsdName, std::vecto
         const std::string folder = ExtractFileDir(source);
         const auto found = FolderNeighbours(folder.empty() ? "." : folder)(jsdName);
         if (!found) return false;
-        bytes = *found;
-        if (!folder.empty()) jsdName = folder + "/" + jsdName;
+        bytes = found->bytes;
+        jsdName = folder.empty() ? found->name : folder + "/" + found->name;
         return true;
     }
     TInFile file;
@@ -85,7 +85,7 @@ bool StructureFileOf(const std::string& source, std::string& jsdName, std::vecto
     if (!e) return false;
     const auto found = LibraryNeighbours(file, entries, e->name)(jsdName);
     if (!found) return false;
-    bytes = *found;
-    jsdName = library + ":" + ChangeFileExt(e->name, ".jsd", "/\\");
+    bytes = found->bytes;
+    jsdName = library + ":" + ExtractFilePath(e->name, kNameDelims) + found->name;
     return true;
 }

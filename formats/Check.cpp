@@ -161,9 +161,8 @@ void IndexedRules(const std::string& name, const TByteReader& in, std::uint32_t 
             FrameRules(in.Sub(data + dataSize, recordsSize), pages, out);
     }
     if (neighbour) {
-        const std::string jsdName = StructureFileName(name);
-        if (const auto jsd = neighbour(jsdName)) {
-            const std::string problem = StructureCountProblem(jsdName, *jsd, pages);
+        if (const auto jsd = neighbour(StructureFileName(name))) {
+            const std::string problem = StructureCountProblem(jsd->name, jsd->bytes, pages);
             if (!problem.empty()) Error(out, problem);
         }
     }
@@ -251,6 +250,20 @@ std::string StructureCountProblem(const std::string& jsdName, std::span<const st
         jsdName.c_str(), structures, pages);
 }
 
+namespace {
+
+// The file at `path`, named by its own leaf name, or nothing when it cannot
+// be read.
+std::optional<TNeighbour> ReadNeighbour(const std::string& path) {
+    TInFile file;
+    if (!file.Open(path, false)) return std::nullopt;
+    std::vector<std::uint8_t> bytes = file.ReadAt(0, file.Size());
+    if (file.Failed()) return std::nullopt;
+    return TNeighbour{ExtractFileName(path), std::move(bytes)};
+}
+
+}  // namespace
+
 TNeighbourReader FolderNeighbours(const std::string& folder) {
     namespace fs = std::filesystem;
     // Listed by the first call, on whichever thread makes it: a folder's
@@ -261,7 +274,7 @@ TNeighbourReader FolderNeighbours(const std::string& folder) {
     };
     auto listing = std::make_shared<TListing>();
     const std::string dir = folder.empty() ? "." : folder;
-    return [listing, dir](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+    return [listing, dir](const std::string& name) -> std::optional<TNeighbour> {
         std::call_once(listing->listed, [&] {
             std::error_code ec;
             for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -272,11 +285,7 @@ TNeighbourReader FolderNeighbours(const std::string& folder) {
         });
         const auto found = listing->names.find(Lower(name));
         if (found == listing->names.end()) return std::nullopt;
-        TInFile file;
-        if (!file.Open(found->second, false)) return std::nullopt;
-        std::vector<std::uint8_t> bytes = file.ReadAt(0, file.Size());
-        if (file.Failed()) return std::nullopt;
-        return bytes;
+        return ReadNeighbour(found->second);
     };
 }
 
@@ -284,14 +293,10 @@ TNeighbourReader FolderNeighbours(const std::vector<std::string>& files) {
     auto names = std::make_shared<std::unordered_map<std::string, std::string>>();
     names->reserve(files.size());
     for (const std::string& f : files) names->emplace(Lower(ExtractFileName(f)), f);
-    return [names](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+    return [names](const std::string& name) -> std::optional<TNeighbour> {
         const auto found = names->find(Lower(name));
         if (found == names->end()) return std::nullopt;
-        TInFile file;
-        if (!file.Open(found->second, false)) return std::nullopt;
-        std::vector<std::uint8_t> bytes = file.ReadAt(0, file.Size());
-        if (file.Failed()) return std::nullopt;
-        return bytes;
+        return ReadNeighbour(found->second);
     };
 }
 

@@ -27,10 +27,16 @@ struct TFinding {
 };
 using TFindings = std::vector<TFinding>;
 
-// The bytes of the file named `name` (a bare file name, letter case
-// ignored) in the folder or library folder of the file checked, or nothing
-// when there is none.
-using TNeighbourReader = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& name)>;
+// A file beside the one checked: its bare name as the folder or library
+// holds it (in its own letter case), and its bytes.
+struct TNeighbour {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+// The file named `name` (a bare file name, letter case ignored) in the
+// folder or library folder of the file checked, or nothing when there is
+// none.
+using TNeighbourReader = std::function<std::optional<TNeighbour>(const std::string& name)>;
 
 using TKindRules = TFindings (*)(const std::string& name, std::span<const std::uint8_t> bytes,
                                  const TNeighbourReader& neighbour);

@@ -159,13 +159,14 @@ TNeighbourReader LibraryNeighbours(TInFile& file, const std::vector<TLibraryEntr
                                    const std::string& entryName) {
     const std::size_t cut = entryName.find_last_of("\\/");
     const std::string folder = cut == std::string::npos ? std::string() : entryName.substr(0, cut + 1);
-    return [&file, &entries, folder](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+    return [&file, &entries, folder](const std::string& name) -> std::optional<TNeighbour> {
         const std::string wanted = Folded(folder + name);
-        for (const TLibraryEntry& e : entries) {
-            if (Folded(e.name) != wanted) continue;
-            std::vector<std::uint8_t> bytes = file.ReadAt(e.offset, e.length);
+        // Of two current entries of one name the later is the one read.
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+            if (Folded(e->name) != wanted) continue;
+            std::vector<std::uint8_t> bytes = file.ReadAt(e->offset, e->length);
             if (file.Failed()) return std::nullopt;
-            return bytes;
+            return TNeighbour{e->name.substr(folder.size()), std::move(bytes)};
         }
         return std::nullopt;
     };

@@ -109,8 +109,8 @@ void Draw(TSti& sti) {
 void Sti(TInput data) {
     // check's rules, of an image and of a structure file, on the same bytes,
     // the bytes standing for the image's structure file too.
-    const TNeighbourReader beside = [data](const std::string&) {
-        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(data.begin(), data.end()));
+    const TNeighbourReader beside = [data](const std::string& name) {
+        return std::optional<TNeighbour>(TNeighbour{name, std::vector<std::uint8_t>(data.begin(), data.end())});
     };
     for (const char* name : {"f.sti", "f.jsd"})
         for (const TFinding& f : CheckFile(name, data, beside)) Require(!f.text.empty());

@@ -336,9 +336,9 @@ const FileCase kFileCases[] = {
 };
 
 TNeighbourReader Beside(const std::map<std::string, Bytes>& files) {
-    return [files](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+    return [files](const std::string& name) -> std::optional<TNeighbour> {
         for (const auto& [n, bytes] : files)
-            if (SameText(n, name)) return bytes;
+            if (SameText(n, name)) return TNeighbour{n, bytes};
         return std::nullopt;
     };
 }
@@ -480,8 +480,24 @@ TEST(CheckRules, ALibraryEntryFindsItsStructureFileBesideIt) {
     const std::vector<std::uint8_t> image = file.ReadAt(entries[0].offset, entries[0].length);
     const TFindings found = CheckFile(entries[0].name, image, LibraryNeighbours(file, entries, entries[0].name));
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_NE(found[0].text.find("grass.jsd counts 5 structures, the image has 2 pages"), std::string::npos)
+    // Named as the library holds it, not as the image's name would spell it.
+    EXPECT_NE(found[0].text.find("GRASS.jsd counts 5 structures, the image has 2 pages"), std::string::npos)
         << found[0].text;
+}
+
+// A structure file beside an image in a folder is named as the folder holds
+// it: "TILES.JSD" beside "tiles.sti" is no "tiles.jsd".
+TEST(CheckRules, AFolderStructureFileIsNamedAsItIsStored) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "tiles.sti", CleanIndexed());
+    fx::WriteFile(dir / "TILES.JSD", Jsd(5));
+    for (const TNeighbourReader& reader : {FolderNeighbours(std::string(dir.path())),
+                                           FolderNeighbours(std::vector<std::string>{dir / "tiles.sti", dir / "TILES.JSD"})}) {
+        const TFindings found = CheckFile(dir / "tiles.sti", CleanIndexed(), reader);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NE(found[0].text.find("its structure file TILES.JSD counts 5 structures"), std::string::npos)
+            << found[0].text;
+    }
 }
 
 // The samples and the real files give no error and no warning, but for
