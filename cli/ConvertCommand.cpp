@@ -341,7 +341,12 @@ rc ConvertCommand(const std::vector<std::string>& args) {
 
     TPicture picture;
     if (const rc loaded = LoadPicture(in, inKind, page, havePage, picture); loaded != rc::kOk) return loaded;
-    if (picture.width <= 0 || picture.height <= 0) return Fail(in, rc::kEmptyPage);
+    if (picture.width <= 0 || picture.height <= 0) {
+        // The result's words speak of a PNG; a page of no pixels becomes no
+        // picture of any kind.
+        Complain(in, "the page has no pixels, so it becomes no picture; nothing was written");
+        return rc::kEmptyPage;
+    }
     if (!change.Empty()) {
         if (!picture.indexed)
             return Fail(in, inKind == TKind::kSti ? rc::kTrueColor : rc::kNoPaletteToChange,

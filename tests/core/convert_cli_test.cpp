@@ -445,6 +445,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .args = {"in.bmp", "out.pcx", "--palette", "pal.sti"},
                     .result = rc::kColoursMissing,
                     .words = "2 pixels"},
+        RefusalCase{.name = "PageOfNoPixelsToEveryKind",
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "zero.sti", fx::Sti{.pages = {fx::SolidPage(0, 0, 1)}}.Build());
+                        },
+                    .args = {"zero.sti", "out.bmp"},
+                    .result = rc::kEmptyPage,
+                    .words = "no pixels, so it becomes no picture"},
         RefusalCase{.name = "UnknownKind",
                     .make = [](const fx::TempDir&) {},
                     .args = {"in.gif", "out.pcx"},
