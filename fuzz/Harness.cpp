@@ -243,13 +243,21 @@ void SlfWrite(TInput data) {
         Require(e.EntryTime() == plan.entries[i].time && e.EntryLength() == given[i].bytes.size());
         Require(lib.compare(e.EntryOffset(), e.EntryLength(), given[i].bytes) == 0);
     }
-    // The entry the game reads for a name is the last current one of it.
-    for (const TGiven& g : given) {
+    // The entry the game reads for a listed name is the last current one of
+    // that listed name; only where none has it, the last current entry
+    // whose name without the path is that.
+    const auto lastCurrent = [&](const std::string& wanted, bool listed) {
         int last = -1;
         for (std::size_t i = 0; i < given.size(); ++i)
-            if (given[i].state == slf::kStateCurrent && SlfLookupName(given[i].name) == SlfLookupName(g.name))
+            if (given[i].state == slf::kStateCurrent &&
+                SlfLookupName((listed ? plan.libraryPath : "") + given[i].name) == wanted)
                 last = static_cast<int>(i);
-        Require(slf.GameEntry(plan.libraryPath + g.name) == last);
+        return last;
+    };
+    for (const TGiven& g : given) {
+        const std::string wanted = SlfLookupName(plan.libraryPath + g.name);
+        const int listed = lastCurrent(wanted, true);
+        Require(slf.GameEntry(plan.libraryPath + g.name) == (listed >= 0 ? listed : lastCurrent(wanted, false)));
     }
     // check finds no error in what the writer wrote.
     TInFile file;
