@@ -165,10 +165,10 @@ void TSoldierColoursForm::ListRanges(const TColourSets& sets, const std::vector<
     for (std::size_t r = 0; r < sets.ranges.size(); ++r) {
         const TColourRange& range = sets.ranges[r];
         auto* label = new QLabel(
-            QStringLiteral("Range %1 (entries %2 to %3):").arg(r + 1).arg(range.first).arg(range.last), this);
-        label->setObjectName(QStringLiteral("RangeLabel%1").arg(r + 1));
+            QStringLiteral("Range %1 (entries %2 to %3):").arg(r).arg(range.first).arg(range.last), this);
+        label->setObjectName(QStringLiteral("RangeLabel%1").arg(r));
         auto* combo = new QComboBox(this);
-        combo->setObjectName(QStringLiteral("RangeSet%1").arg(r + 1));
+        combo->setObjectName(QStringLiteral("RangeSet%1").arg(r));
         combo->addItem(kNone);
         for (const TColourSet* set : SetsOfRange(sets, int(r))) combo->addItem(QString::fromStdString(set->name));
         if (r < picked.size() && !picked[r].empty()) {

@@ -147,7 +147,14 @@ rc LoadSti(const std::string& source, const std::string& page, bool havePage, TP
         index = names.IndexOfText(page);
         int number = -1;
         if (index < 0 && TryStrToInt(page, number) && number >= 0 && number < sti.Pages.Count()) index = number;
-        if (index < 0) return Fail(source, rc::kNoSuchPage, "'" + page + "'");
+        if (index < 0) {
+            const int pages = sti.Pages.Count();
+            const std::string has = pages == 0   ? "the image has no page"
+                                    : pages == 1 ? "the image has 1 page, number 0"
+                                                 : "the image has " + std::to_string(pages) + " pages, numbered 0 to " +
+                                                       std::to_string(pages - 1);
+            return Fail(source, rc::kNoSuchPage, "'" + page + "'; " + has + "; nothing was written");
+        }
     } else if (sti.Pages.Count() == 1) {
         index = 0;
     } else if (sti.Pages.Count() == 0) {

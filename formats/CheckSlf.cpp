@@ -68,6 +68,18 @@ std::string Folded(std::string s) {
 }
 
 // A text field: the text up to its NUL; false when it has none.
+// Whether one of the folders of `name` ("\\" or "/" between them) is "..".
+bool HoldsParentFolder(std::string_view name) {
+    std::size_t from = 0;
+    while (from <= name.size()) {
+        std::size_t to = name.find_first_of("\\/", from);
+        if (to == std::string_view::npos) to = name.size();
+        if (name.substr(from, to - from) == "..") return true;
+        from = to + 1;
+    }
+    return false;
+}
+
 bool FieldText(std::span<const std::uint8_t> field, std::string& text) {
     const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
     text.assign(field.begin(), end);
@@ -144,8 +156,13 @@ TFindings CheckLibrary(TInFile& file, std::vector<TLibraryEntry>& entries) {
             usable = false;
         }
         if (state != kSlfCurrent || !nameEnds) continue;
-        if (!name.empty() && name.front() == '\\')
-            warning(which + ": its name begins with \\, so no game path can match it");
+        // The game reads "\\" as "/" and looks a file up by a relative path
+        // below the library's, so neither a name from the root nor one that
+        // climbs out of a folder is ever asked for.
+        if (!name.empty() && (name.front() == '\\' || name.front() == '/'))
+            warning(which + ": its name begins with " + name.front() + ", so no game path can match it");
+        if (HoldsParentFolder(name))
+            warning(which + ": its name holds a .. folder, so no game path can match it");
         const std::string listed = (pathEnds ? path : std::string()) + name;
         if (!current.insert(Folded(listed)).second)
             warning(which + ": another current entry before it has the name " + Shown(listed) +

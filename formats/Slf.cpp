@@ -385,10 +385,12 @@ bool TSlf::IsGameEntry(int index) const {
 }
 
 int TSlf::GameEntry(const std::string& name) const {
+    // The listed name first, as the game looks it up: an entry whose name
+    // without the path happens to equal another's listed name is not it.
     const std::string wanted = SlfLookupName(name);
-    for (int i = Entries.Count() - 1; i >= 0; --i) {
-        if (Entry(i)->EntryState() != kSlfCurrent) continue;
-        if (SlfLookupName(Entries[i]) == wanted || SlfLookupName(Entry(i)->EntryName()) == wanted) return i;
-    }
+    for (int i = Entries.Count() - 1; i >= 0; --i)
+        if (Entry(i)->EntryState() == kSlfCurrent && SlfLookupName(Entries[i]) == wanted) return i;
+    for (int i = Entries.Count() - 1; i >= 0; --i)
+        if (Entry(i)->EntryState() == kSlfCurrent && SlfLookupName(Entry(i)->EntryName()) == wanted) return i;
     return -1;
 }

@@ -2,7 +2,9 @@
 // only, as the rest of the program compares names (platform/Text.h).
 #include "formats/SlfNames.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "formats/SlfLayout.h"
 
@@ -88,30 +90,36 @@ std::string SlfSortKey(std::string_view name) {
 bool SlfHasWildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
 bool SlfNameMatches(std::string_view pattern, std::string_view name) {
-    // Greedy matching that goes back to the last "*" on a mismatch: linear
-    // in the name for each "*", never exponential.
-    std::size_t p = 0, n = 0;
-    std::size_t starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && pattern[p] == '?') {
-            ++p;
-            n += CharLength(name, n);
-        } else if (p < pattern.size() && Folded(pattern[p]) == Folded(name[n])) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            starN += CharLength(name, starN);
-            n = starN;
+    // The positions of the name that the pattern read so far can reach,
+    // carried through the pattern once: a "*" reaches every position after
+    // one it stands at by whole characters, "?" the next character's end, a
+    // letter the next byte when it is the same. Linear in the name for each
+    // character of the pattern, never exponential; and exact where a
+    // character is a lone byte among sequences, which a single backtracking
+    // "*" is not (it steps from another start).
+    std::vector<char> at(name.size() + 1, 0), next(name.size() + 1, 0);
+    at[0] = 1;
+    for (const char p : pattern) {
+        bool any = false;
+        if (p == '*') {
+            for (std::size_t n = 0; n < name.size(); ++n)
+                if (at[n]) at[n + CharLength(name, n)] = 1;
+            any = true;
         } else {
-            return false;
+            std::fill(next.begin(), next.end(), 0);
+            for (std::size_t n = 0; n < name.size(); ++n) {
+                if (!at[n]) continue;
+                if (p == '?') {
+                    next[n + CharLength(name, n)] = 1, any = true;
+                } else if (Folded(p) == Folded(name[n])) {
+                    next[n + 1] = 1, any = true;
+                }
+            }
+            at.swap(next);
         }
+        if (!any) return false;
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    return at[name.size()] != 0;
 }
 
 std::string SlfBackslashed(std::string_view name) {

@@ -2,6 +2,7 @@
 // to a scratch folder of the process first, as the readers take paths.
 #include "fuzz/Harness.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "formats/ColourSets.h"
 #include "formats/PaletteFiles.h"
 #include "formats/Slf.h"
+#include "formats/SlfNames.h"
+#include "formats/SlfWriter.h"
 #include "formats/Sti.h"
 #include "platform/Bitmap.h"
 #include "platform/Bmp.h"
@@ -104,7 +107,164 @@ void Draw(TSti& sti) {
     Require(sti.HasPageRecords() == !records.empty() || sti.Pages.Count() == 0);
 }
 
+// Whether `name` matches `pattern` by the library commands' rules, worked
+// out the slow way: every position of pattern and name tried. "*" takes a
+// run of characters, "?" one, where a character is a whole UTF-8 sequence
+// (or one byte where none starts); letters and folder separators compare as
+// SlfLookupName makes them.
+bool ReferenceMatch(std::string_view pattern, std::string_view name) {
+    const auto step = [&](std::size_t at) {
+        const std::uint8_t b = static_cast<std::uint8_t>(name[at]);
+        const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (n <= 1 || name.size() - at < n) return std::size_t(1);
+        std::uint32_t cp = b & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
+        for (std::size_t k = 1; k < n; ++k) {
+            const std::uint8_t c = static_cast<std::uint8_t>(name[at + k]);
+            if ((c & 0xC0) != 0x80) return std::size_t(1);
+            cp = cp << 6 | (c & 0x3Fu);
+        }
+        const std::uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::size_t(1);
+        return n;
+    };
+    const std::string p = SlfLookupName(pattern), n = SlfLookupName(name);
+    // can[i][j]: pattern from i matches the name from j.
+    std::vector<std::vector<char>> can(p.size() + 1, std::vector<char>(n.size() + 1, 0));
+    can[p.size()][n.size()] = 1;
+    for (std::size_t i = p.size(); i-- > 0;)
+        for (std::size_t j = n.size() + 1; j-- > 0;) {
+            const bool more = j < n.size();
+            if (p[i] == '*')
+                can[i][j] = can[i + 1][j] || (more && can[i][j + step(j)]);
+            else if (p[i] == '?')
+                can[i][j] = more && can[i + 1][j + step(j)];
+            else
+                can[i][j] = more && p[i] == n[j] && can[i + 1][j + 1];
+        }
+    return can[0][0] != 0;
+}
+
+// The name rules' promises about one name, and the wildcard matching of
+// `pattern` against it.
+void CheckName(std::string_view pattern, std::string_view name) {
+    const std::string lookup = SlfLookupName(name), key = SlfSortKey(name);
+    Require(lookup.size() == name.size() && key.size() == name.size());
+    Require(lookup.find('\\') == std::string::npos && SlfLookupName(lookup) == lookup);
+    Require(std::none_of(lookup.begin(), lookup.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+    Require(SlfLookupName(key) == lookup && SlfLookupName(SlfBackslashed(name)) == lookup);
+    Require(SlfBackslashed(name).find('/') == std::string::npos);
+    Require(SlfNameMatches("*", name));
+    const bool matches = SlfNameMatches(pattern, name);
+    Require(matches == ReferenceMatch(pattern, name));
+    // Letter case and "/" or "\\" change nothing, on either side.
+    Require(SlfNameMatches(SlfLookupName(pattern), name) == matches);
+    Require(SlfNameMatches(pattern, lookup) == matches);
+    Require(SlfNameMatches(SlfBackslashed(pattern), key) == matches);
+    // A pattern without wildcards matches the names of its lookup name only.
+    if (!SlfHasWildcard(pattern)) Require(matches == (SlfLookupName(pattern) == lookup));
+    if (!SlfHasWildcard(name)) Require(SlfNameMatches(name, name));
+    // A name the writer takes is relative, of folders that are not "." or "..".
+    if (SlfEntryNameProblem(name).empty()) {
+        Require(!name.empty() && name.size() < 256 && lookup.front() != '/');
+        Require(lookup.find("//") == std::string::npos && lookup.back() != '/');
+    }
+}
+
+// Reads the next `n` bytes of `data` from `at` (fewer where it ends).
+std::string_view Take(TInput data, std::size_t& at, std::size_t n) {
+    n = std::min(n, data.size() - at);
+    const std::string_view out(reinterpret_cast<const char*>(data.data()) + at, n);
+    at += n;
+    return out;
+}
+
+std::uint8_t TakeByte(TInput data, std::size_t& at) { return at < data.size() ? data[at++] : 0; }
+
 }  // namespace
+
+void SlfWrite(TInput data) {
+    // The input: a pattern (a length byte, its bytes), then entries (a
+    // length byte and the name, a byte of state and library path, a
+    // length byte and the data), as far as it reaches.
+    std::size_t at = 0;
+    const std::string pattern(Take(data, at, TakeByte(data, at)));
+    struct TGiven {
+        std::string name;
+        std::uint8_t state;
+        std::string bytes;
+    };
+    std::vector<TGiven> given;
+    bool withPath = false;
+    while (at < data.size() && given.size() < 32) {
+        TGiven g;
+        g.name = std::string(Take(data, at, TakeByte(data, at)));
+        const std::uint8_t flags = TakeByte(data, at);
+        static constexpr std::uint8_t kStates[] = {slf::kStateCurrent, 1, 0xFE, 0xFF};
+        g.state = kStates[flags & 3];
+        withPath = withPath || (flags & 4) != 0;
+        g.bytes = std::string(Take(data, at, TakeByte(data, at)));
+        CheckName(pattern, g.name);
+        if (SlfEntryNameProblem(g.name).empty()) given.push_back(std::move(g));
+    }
+    CheckName(pattern, pattern);
+    if (given.empty()) return;
+
+    // The library of the entries the writer takes, read back: the same
+    // names, states, times and bytes, in the same order, laid out clean.
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Scratch(), ec)) fs::remove_all(e.path(), ec);
+    TSlfPlan plan;
+    plan.libraryName = "f.slf";
+    plan.libraryPath = withPath ? "Data\\" : "";
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::string file = Scratch() + "/e" + std::to_string(i);
+        std::ofstream(file, std::ios::binary).write(given[i].bytes.data(), std::streamsize(given[i].bytes.size()));
+        plan.entries.push_back({.name = given[i].name, .state = given[i].state, .time = i * 1000003u, .file = file});
+    }
+    const std::string path = Scratch() + "/f.slf";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Require(fd >= 0);
+    TSlfWriteFailure failure;
+    const rc written = WriteSlf(fd, plan, failure);
+    ::close(fd);
+    Require(written == rc::kOk);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string lib((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TSlf slf;
+    Require(slf.Open(path, 0) == rc::kOk);
+    std::string why;
+    Require(slf.CheckLayout(why) == rc::kOk);
+    Require(slf.LibraryPath() == plan.libraryPath);
+    Require(slf.Entries.Count() == static_cast<int>(given.size()));
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const TSlfRecord& e = *slf.Entry(static_cast<int>(i));
+        Require(e.EntryName() == given[i].name && e.EntryState() == given[i].state);
+        Require(e.EntryTime() == plan.entries[i].time && e.EntryLength() == given[i].bytes.size());
+        Require(lib.compare(e.EntryOffset(), e.EntryLength(), given[i].bytes) == 0);
+    }
+    // The entry the game reads for a listed name is the last current one of
+    // that listed name; only where none has it, the last current entry
+    // whose name without the path is that.
+    const auto lastCurrent = [&](const std::string& wanted, bool listed) {
+        int last = -1;
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (given[i].state == slf::kStateCurrent &&
+                SlfLookupName((listed ? plan.libraryPath : "") + given[i].name) == wanted)
+                last = static_cast<int>(i);
+        return last;
+    };
+    for (const TGiven& g : given) {
+        const std::string wanted = SlfLookupName(plan.libraryPath + g.name);
+        const int listed = lastCurrent(wanted, true);
+        Require(slf.GameEntry(plan.libraryPath + g.name) == (listed >= 0 ? listed : lastCurrent(wanted, false)));
+    }
+    // check finds no error in what the writer wrote.
+    TInFile file;
+    Require(file.Open(path, false));
+    std::vector<TLibraryEntry> entries;
+    for (const TFinding& f : CheckLibrary(file, entries)) Require(f.severity != TSeverity::kError);
+}
 
 void Sti(TInput data) {
     // check's rules, of an image and of a structure file, on the same bytes,

@@ -22,6 +22,10 @@ void Sti(TInput data);
 // velmora-cli's, into a scratch folder, and the first entries opened as STI
 // images.
 void Slf(TInput data);
+// Library names and writing: the name rules and the wildcard matching on
+// names and a pattern taken from the input (matching checked against a
+// slow reference), and a library of the entries written and read back.
+void SlfWrite(TInput data);
 // BMP reading, and the pixel format it claims.
 void Bmp(TInput data);
 // The settings file: read keys, write one, and every other key must read
@@ -45,7 +49,7 @@ struct TTarget {
     std::string_view name;
     void (*run)(TInput);
 };
-inline constexpr TTarget kTargets[] = {{"sti", Sti},     {"slf", Slf}, {"bmp", Bmp}, {"ini", Ini},
+inline constexpr TTarget kTargets[] = {{"sti", Sti},     {"slf", Slf}, {"slfwrite", SlfWrite}, {"bmp", Bmp}, {"ini", Ini},
                                        {"edit", Edit},   {"png", Png}, {"palette", Palette},
                                        {"pcx", Pcx},     {"tga", Tga}};
 

@@ -445,6 +445,32 @@ const LibraryCase kLibraryCases[] = {
          },
      .severity = TSeverity::kWarning,
      .says = "its name begins with \\"},
+    {.name = "NameWithLeadingSlash",
+     .build =
+         [] {
+             return fx::Slf("", {{"/a.sti", {}}, {"b", {}}});
+         },
+     .severity = TSeverity::kWarning,
+     .says = "entry 0 (/a.sti): its name begins with /, so no game path can match it"},
+    {.name = "NameWithParentFolder",
+     .build =
+         [] {
+             return fx::Slf("Data\\", {{"a\\..\\a.sti", {}}, {"b", {}}});
+         },
+     .severity = TSeverity::kWarning,
+     .says = "entry 0 (a\\..\\a.sti): its name holds a .. folder"},
+    {.name = "NameEndingInParentFolder",
+     .build =
+         [] {
+             return fx::Slf("Data\\", {{"a/..", {}}, {"b", {}}});
+         },
+     .severity = TSeverity::kWarning,
+     .says = "entry 0 (a/..): its name holds a .. folder"},
+    {.name = "NameWithDotsInsideAFolderName",
+     .build =
+         [] {
+             return fx::Slf("Data\\", {{"a..b\\..c.sti", {}}, {"b", {}}});
+         }},
 };
 
 TEST(CheckRules, EachLibraryRuleOnALibraryThatDiffersInItAlone) {

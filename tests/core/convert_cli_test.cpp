@@ -377,7 +377,20 @@ INSTANTIATE_TEST_SUITE_P(
                     .make = WriteThreePageSti,
                     .args = {"pages.sti", "out.pcx", "--page", "7"},
                     .result = rc::kNoSuchPage,
-                    .words = "'7'"},
+                    .words = "'7'; the image has 3 pages, numbered 0 to 2; nothing was written"},
+        RefusalCase{.name = "PageNumberOfTheImageCount",
+                    .make = WriteThreePageSti,
+                    .args = {"pages.sti", "out.pcx", "--page", "3"},
+                    .result = rc::kNoSuchPage,
+                    .words = "'3'; the image has 3 pages, numbered 0 to 2; nothing was written"},
+        RefusalCase{.name = "NoSuchPageOfAOnePageImage",
+                    .make =
+                        [](const fx::TempDir& d) {
+                            fx::WriteFile(d / "one.sti", fx::Sti{.pages = {fx::SolidPage(2, 2, 5)}, .palette = {}}.Build());
+                        },
+                    .args = {"one.sti", "out.pcx", "--page", "walk"},
+                    .result = rc::kNoSuchPage,
+                    .words = "'walk'; the image has 1 page, number 0; nothing was written"},
         RefusalCase{.name = "HugeClaimInASmallPcx",
                     .make =
                         [](const fx::TempDir& d) {

@@ -72,6 +72,12 @@ TEST(SlfNames, Wildcards) {
         {"", "", true},
         {"", "a", false},
         {"**", "", true},
+        // A lone lead byte is a character of its own: the first "*" must
+        // take it for the second to start inside the sequence after it.
+        {"*\xC3*\xA9", "\xC3x\xC3\xA9", true},
+        {"*x*\xA9", "x\xC3\xA9", false},  // "*" takes whole characters
+        {"*?", "\xC3\xA9", true},
+        {"*??", "\xC3\xA9", false},
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(SlfNameMatches(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;

@@ -142,6 +142,20 @@ TEST_F(SlfStiSource, OpensTheLaterOfTwoCurrentEntriesAtItsOffset) {
     EXPECT_TRUE(slfcli::complaints.empty());
 }
 
+// A listed name is looked up as the game looks it up: an entry whose name
+// without the library path reads as another entry's listed name does not
+// take its place; the name without the path still finds an entry of its own.
+TEST(SlfGameEntry, TheListedNameBeforeTheNameWithoutThePath) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "lib.slf", fx::Slf("tiles\\", {{"grass.sti", {'a'}}, {"tiles\\grass.sti", {'b'}}}));
+    TSlf slf;
+    ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk);
+    EXPECT_EQ(slf.GameEntry("tiles\\grass.sti"), 0);
+    EXPECT_EQ(slf.GameEntry("TILES/tiles/grass.sti"), 1);
+    EXPECT_EQ(slf.GameEntry("grass.sti"), 0);
+    EXPECT_EQ(slf.GameEntry("rock.sti"), -1);
+}
+
 TEST_F(SlfStiSource, MissingEntryOrLibrary) {
     TSti sti;
     sti.FileName = "before";

@@ -269,7 +269,8 @@ fx::Bytes ColourSetsFile(const std::vector<std::pair<int, int>>& ranges, const s
     return b;
 }
 
-// Range 1: entries 2 to 4; range 2: entries 10 and 11.
+// Range 0: entries 2 to 4; range 1: entries 10 and 11 (numbered as the file
+// numbers them, from 0, as `velmora-cli palette` lists them).
 const std::vector<std::pair<int, int>> kRanges = {{2, 4}, {10, 11}};
 const std::vector<TSetSpec> kSets = {
     {0, "BLONDHEAD", {200, 180, 0, 201, 181, 1, 202, 182, 2}},
@@ -438,7 +439,7 @@ TEST_F(SoldierColours, TheDialogListsEachRangeWithItsOwnSets) {
         }
     };
     form->SoldierColours->trigger();
-    EXPECT_EQ(labels, (std::vector<QString>{"Range 1 (entries 2 to 4):", "Range 2 (entries 10 to 11):"}));
+    EXPECT_EQ(labels, (std::vector<QString>{"Range 0 (entries 2 to 4):", "Range 1 (entries 10 to 11):"}));
     EXPECT_EQ(items,
               (std::vector<QStringList>{{"(none)", "BLONDHEAD", "BROWNHEAD"}, {"(none)", "PINKSKIN", "DARKSKIN"}}));
     EXPECT_TRUE(colours.openFilter.contains("*.dat"));

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
+#include <map>
 
 #include "app/AboutFrm.h"
 #include "app/InfoFrm.h"
@@ -215,6 +216,28 @@ TEST_F(MainFormTest, Menus) {
     EXPECT_TRUE(form->N1->isSeparator());
     EXPECT_EQ(form->Open->objectName(), "Open");
     EXPECT_EQ(form->PrevPage->objectName(), "PrevPage");
+}
+
+// Every item of the Picture menu has a mnemonic (a letter after "&") of its
+// own, so that Alt+P and one letter reach each.
+TEST_F(MainFormTest, PictureMenuItemsHaveMnemonicsOfTheirOwn) {
+    std::map<QChar, QString> taken;
+    for (QAction* a : form->PictureMenu->actions()) {
+        if (a->isSeparator()) continue;
+        const QString text = a->text().section(QLatin1Char('\t'), 0, 0);
+        SCOPED_TRACE(text.toStdString());
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << "no mnemonic";
+        ASSERT_LT(at + 1, text.size());
+        EXPECT_EQ(text.indexOf(QLatin1Char('&'), at + 1), -1) << "one mnemonic";
+        const QChar key = text[at + 1].toLower();
+        EXPECT_TRUE(key.isLetter());
+        const auto [clash, fresh] = taken.emplace(key, text);
+        EXPECT_TRUE(fresh) << "the same letter as " << clash->second.toStdString();
+    }
+    EXPECT_EQ(form->SoldierColours->text(), "&Soldier Colours...");
+    EXPECT_EQ(form->GameShadows->text(), "Game S&hadows");
+    EXPECT_EQ(form->FreeWindowSize->text(), "Free &Window Size");
 }
 
 TEST_F(MainFormTest, WorkspaceColourSubmenu) {
