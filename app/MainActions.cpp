@@ -168,7 +168,7 @@ const TRow kRows[] = {
     {.kind = TKind::kSeparator, .name = ""},
     {.name = "Checkerboard", .caption = "&Checkerboard Behind See-through Pixels", .action = &TMainForm::Checkerboard,
      .run = [](TMainForm& w) { w.CheckerboardClick(w.Checkerboard); }, .checkable = true, .setting = viewkey::kCheckerboard},
-    {.name = "FreeWindowSize", .caption = "Free &Window Size", .action = &TMainForm::FreeWindowSize,
+    {.name = "FreeWindowSize", .caption = "Free Window &Size", .action = &TMainForm::FreeWindowSize,
      .run = [](TMainForm& w) { w.FreeWindowSizeClick(w.FreeWindowSize); }, .checkable = true, .setting = viewkey::kFreeWindowSize},
     {.name = "LeftButtonPans", .caption = "Left Button &Drags the Picture", .action = &TMainForm::LeftButtonPans,
      .run = [](TMainForm& w) { w.LeftButtonPansClick(w.LeftButtonPans); }, .checkable = true, .setting = viewkey::kLeftButtonPans},
@@ -179,7 +179,7 @@ const TRow kRows[] = {
     {.name = "ShowPalette", .caption = "Pa&lette\tL", .action = &TMainForm::ShowPalette,
      .run = [](TMainForm& w) { w.PaletteClick(w.ShowPalette); }, .checkable = true},
     // --- Picture: the game's drawing (MainFrmGame.cpp)
-    {.name = "SoldierColours", .caption = "&Soldier Colours...", .action = &TMainForm::SoldierColours,
+    {.name = "SoldierColours", .caption = "Soldier Colours...", .action = &TMainForm::SoldierColours,
      .run = [](TMainForm& w) { w.SoldierColoursClick(w.SoldierColours); }, .checkable = true},
     {.name = "GameShadows", .caption = "Game S&hadows", .action = &TMainForm::GameShadows,
      .run = [](TMainForm& w) { w.GameShadowsClick(w.GameShadows); }, .checkable = true, .setting = viewkey::kGameShadows},

@@ -218,15 +218,20 @@ TEST_F(MainFormTest, Menus) {
     EXPECT_EQ(form->PrevPage->objectName(), "PrevPage");
 }
 
-// Every item of the Picture menu has a mnemonic (a letter after "&") of its
-// own, so that Alt+P and one letter reach each.
-TEST_F(MainFormTest, PictureMenuItemsHaveMnemonicsOfTheirOwn) {
+// The Picture menu's mnemonics (a letter after "&") each reach one item, so
+// that Alt+P and one letter act at once. Every letter of "Soldier Colours"
+// is another item's already, and those keep theirs, so it has none.
+TEST_F(MainFormTest, PictureMenuMnemonicsAreTheirItemsOwn) {
     std::map<QChar, QString> taken;
     for (QAction* a : form->PictureMenu->actions()) {
         if (a->isSeparator()) continue;
         const QString text = a->text().section(QLatin1Char('\t'), 0, 0);
         SCOPED_TRACE(text.toStdString());
         const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (a == form->SoldierColours) {
+            EXPECT_EQ(at, -1);
+            continue;
+        }
         ASSERT_GE(at, 0) << "no mnemonic";
         ASSERT_LT(at + 1, text.size());
         EXPECT_EQ(text.indexOf(QLatin1Char('&'), at + 1), -1) << "one mnemonic";
@@ -235,9 +240,8 @@ TEST_F(MainFormTest, PictureMenuItemsHaveMnemonicsOfTheirOwn) {
         const auto [clash, fresh] = taken.emplace(key, text);
         EXPECT_TRUE(fresh) << "the same letter as " << clash->second.toStdString();
     }
-    EXPECT_EQ(form->SoldierColours->text(), "&Soldier Colours...");
     EXPECT_EQ(form->GameShadows->text(), "Game S&hadows");
-    EXPECT_EQ(form->FreeWindowSize->text(), "Free &Window Size");
+    EXPECT_EQ(form->FreeWindowSize->text(), "Free Window &Size");
 }
 
 TEST_F(MainFormTest, WorkspaceColourSubmenu) {
