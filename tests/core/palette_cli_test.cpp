@@ -16,11 +16,15 @@
 #include "support/BmpFile.h"
 #include "support/Cli.h"
 #include "support/Fixtures.h"
+#include "support/StiContents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fx::AllIndices;
 using fx::Bytes;
+using fx::PaletteOf;
+using fx::RenderAll;
 using fx::RunCli;
 using fx::SortedFiles;
 using fx::Words;
@@ -42,32 +46,6 @@ Bytes Image() {
         stitest::PatternPage(12, 6, -300, 300),
     };
     return s.Build();
-}
-
-std::vector<TBitmap> RenderAll(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    std::vector<TBitmap> out;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
-        TBitmap b;
-        sti.RenderPage(i, b, 0, 0);
-        out.push_back(b);
-    }
-    return out;
-}
-
-std::vector<std::vector<std::uint8_t>> AllIndices(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    std::vector<std::vector<std::uint8_t>> out(static_cast<std::size_t>(sti.Pages.Count()));
-    for (int i = 0; i < sti.Pages.Count(); ++i) sti.PageIndices(i, out[static_cast<std::size_t>(i)]);
-    return out;
-}
-
-TPaletteBytes PaletteOf(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    return sti.Palette;
 }
 
 bool SameBitmaps(const std::vector<TBitmap>& a, const std::vector<TBitmap>& b) {

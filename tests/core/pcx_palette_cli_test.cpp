@@ -23,12 +23,15 @@
 #include "support/BmpFile.h"
 #include "support/Cli.h"
 #include "support/Fixtures.h"
+#include "support/StiContents.h"
 #include "support/PcxFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fx::AllIndices;
 using fx::Bytes;
+using fx::PaletteOf;
 using fx::RunCli;
 using Indices = std::vector<std::vector<std::uint8_t>>;
 
@@ -69,20 +72,6 @@ Bytes FourBitPcx(const Bytes& ega) {
 
 // A true-colour PCX of one pixel: red, green and blue planes.
 Bytes TrueColourPcx() { return fx::PcxBytes({.xMax = 0, .planes = 3, .bytesPerLine = 1}, {10, 20, 30}); }
-
-TPaletteBytes PaletteOf(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    return sti.Palette;
-}
-
-Indices AllIndices(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    Indices out(static_cast<std::size_t>(sti.Pages.Count()));
-    for (int i = 0; i < sti.Pages.Count(); ++i) sti.PageIndices(i, out[static_cast<std::size_t>(i)]);
-    return out;
-}
 
 Bytes AsBytes(const TPaletteBytes& p) { return Bytes(p.begin(), p.end()); }
 
