@@ -109,6 +109,9 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates = 
 // lies outside (TSlf::CheckLayout).
 class TSlf;
 rc CheckLibrary(const std::string& path, const TSlf& slf);
+// Opens the library at `path` into `slf`; complains when it cannot.
+// Returns Open's result code, or (with `check`) CheckLibrary's.
+rc OpenLibrary(const std::string& path, TSlf& slf, bool check = true);
 // Opens an STI named on the command line into `sti`: a plain path, or
 // LIB.slf:ENTRY for the entry of that name (letter case ignored) inside a
 // library. Returns Open's result code; on failure prints the message (for

@@ -79,13 +79,7 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 // order, of the current entries of one name only the last (the one the game
 // reads).
 rc LoadPlan(const std::string& library, TSlf& slf, TSlfPlan& plan, int& fd) {
-    rc r = slf.Open(library, 0);
-    if (r != rc::kOk) {
-        Complain(library, ResultMessage(r));
-        return r;
-    }
-    r = CheckLibrary(library, slf);
-    if (r != rc::kOk) return r;
+    if (const rc r = OpenLibrary(library, slf); r != rc::kOk) return r;
     fd = ::open(library.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Complain(library, ResultMessage(rc::kCannotOpenLibrary));
