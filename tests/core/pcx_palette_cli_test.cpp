@@ -22,9 +22,10 @@
 #include "platform/Text.h"
 #include "support/BmpFile.h"
 #include "support/Cli.h"
+#include "support/ColourSetsFile.h"
 #include "support/Fixtures.h"
-#include "support/StiContents.h"
 #include "support/PcxFile.h"
+#include "support/StiContents.h"
 
 namespace {
 
@@ -77,12 +78,7 @@ Bytes AsBytes(const TPaletteBytes& p) { return Bytes(p.begin(), p.end()); }
 
 // ja2pal.dat of one range (entries 3 to 5) and one set.
 Bytes HairSets() {
-    Bytes b = {1, 0, 0, 0, 1, 3, 5, 1, 0, 0, 0, 0};
-    std::string name = "BLONDHAIR";
-    name.resize(30, '\0');
-    b.insert(b.end(), name.begin(), name.end());
-    b.insert(b.end(), {3, 250, 240, 100, 230, 220, 90, 200, 190, 80});
-    return b;
+    return fx::ColourSetsFile({{3, 5}}, {{0, "BLONDHAIR", {250, 240, 100, 230, 220, 90, 200, 190, 80}}});
 }
 
 class PcxPaletteCli : public ::testing::Test {
