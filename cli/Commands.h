@@ -109,6 +109,9 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates = 
 // lies outside (TSlf::CheckLayout).
 class TSlf;
 rc CheckLibrary(const std::string& path, const TSlf& slf);
+// Opens the library at `path` into `slf`; complains when it cannot.
+// Returns Open's result code, or (with `check`) CheckLibrary's.
+rc OpenLibrary(const std::string& path, TSlf& slf, bool check = true);
 // Opens an STI named on the command line into `sti`: a plain path, or
 // LIB.slf:ENTRY for the entry of that name (letter case ignored) inside a
 // library. Returns Open's result code; on failure prints the message (for
@@ -128,26 +131,28 @@ std::string SplitEntryPath(const std::string& name, std::vector<std::string>& pa
 rc InfoSti(const std::string& source);
 rc ListJson(const std::string& path, bool library);
 
-// Editing (EditCommands.cpp). `args` are the words after the command name.
-// An edit holds the file's edit lock from before it reads the file until the
-// new file has replaced it; another edit's lock is waited for at most
-// kEditLockWaitMs (SetEditLockWait changes that, for tests), then the edit
-// ends with rc::kFileBusy.
+// The edit lock (EditLock.cpp). An edit holds the file's edit lock from
+// before it reads the file until the new file has replaced it; another
+// edit's lock is waited for at most kEditLockWaitMs (SetEditLockWait changes
+// that, for tests), then the edit ends with rc::kFileBusy and a complaint.
+// The image edits and the library writers share the lock and the wait.
 inline constexpr int kEditLockWaitMs = 30000;
 void SetEditLockWait(int ms);
+rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit);
+
+// Editing (EditCommands.cpp). `args` are the words after the command name.
 rc AddCommand(const std::vector<std::string>& args);
 rc DeleteCommand(const std::vector<std::string>& args);
-// The steps every edit shares, for edits in other files: the open of the
-// image to edit (complaining), the report of the result, and the run under
-// the file's edit lock.
+// The steps every image edit shares, for edits in other files: the open of
+// the image to edit (complaining), the report of the result, and the run
+// under the file's edit lock (none for an image inside a library, which is
+// not written back).
 rc OpenImageForEdit(const std::string& path, TSti& sti);
 rc FinishEdit(const std::string& path, rc result, const TSti* sti = nullptr);
-rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit);
+rc RunImageEdit(const std::string& path, const std::function<rc()>& edit);
 // Library writers (SlfEditCommands.cpp): pack, and add, delete and rename
 // of a library's entries; `args` are the words after the command name. They
-// hold the library's edit lock as the image edits do, waiting at most
-// kEditLockWaitMs (SetLibraryEditLockWait changes that, for tests).
-void SetLibraryEditLockWait(int ms);
+// hold the library's edit lock as the image edits do.
 rc PackCommand(const std::vector<std::string>& args);
 rc AddLibraryCommand(const std::vector<std::string>& args);
 rc DeleteLibraryCommand(const std::vector<std::string>& args);

@@ -11,9 +11,7 @@
 // to TSti::AddPictures, which also knows whether --offset was given: only
 // then do the offsets win over a PNG picture's own.
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +23,6 @@
 #include "platform/Text.h"
 
 namespace {
-
-int editLockWaitMs = kEditLockWaitMs;
 
 rc UsageError(const std::string& problem) {
     Complain("add", problem);
@@ -49,23 +45,6 @@ rc Finish(const std::string& path, rc result, const TSti* sti = nullptr) {
     else if (result != rc::kOk)
         Complain(path, ResultMessage(result));
     return result;
-}
-
-// Runs an edit of `path` under its edit lock (platform/Files.h): a second
-// edit of the same file waits for the first and then works on its result.
-// An image inside a library is not written back, so it takes none.
-rc UnderEditLock(const std::string& path, const std::function<rc()>& edit) {
-    if (IsLibrarySource(path)) return edit();
-    std::optional<TEditLock> lock;
-    try {
-        lock.emplace(path, editLockWaitMs);
-    } catch (const EFileBusy&) {
-        char waited[32];
-        std::snprintf(waited, sizeof waited, "%g", editLockWaitMs / 1000.0);
-        Complain(path, ResultMessage(rc::kFileBusy) + " (waited " + waited + " s); nothing was written");
-        return rc::kFileBusy;
-    }
-    return edit();
 }
 
 // The structure file beside `path` when it counts the image's `pagesBefore`
@@ -101,8 +80,6 @@ rc StructureGuard(const std::string& path, int pagesBefore, int pagesAfter, bool
 bool FitsOffset(std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
 }  // namespace
-
-void SetEditLockWait(int ms) { editLockWaitMs = ms; }
 
 // add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] BMP ...
 rc AddCommand(const std::vector<std::string>& args) {
@@ -153,7 +130,7 @@ rc AddCommand(const std::vector<std::string>& args) {
     // Pictures that claim more than their files can back are refused before
     // anything is read or decoded.
     if (const rc claims = CheckPictureClaims(pictures); claims != rc::kOk) return claims;
-    return UnderEditLock(file, [&] {
+    return RunImageEdit(file, [&] {
         TSti sti;
         const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
@@ -201,7 +178,7 @@ rc DeleteCommand(const std::vector<std::string>& words) {
         return kUsage;
     }
     const std::string& file = args[0];
-    return UnderEditLock(file, [&] {
+    return RunImageEdit(file, [&] {
         TSti sti;
         const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
@@ -217,4 +194,7 @@ rc DeleteCommand(const std::vector<std::string>& words) {
 
 rc OpenImageForEdit(const std::string& path, TSti& sti) { return OpenForEdit(path, sti); }
 rc FinishEdit(const std::string& path, rc result, const TSti* sti) { return Finish(path, result, sti); }
-rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit) { return UnderEditLock(path, edit); }
+// An image inside a library is not written back, so it takes no lock.
+rc RunImageEdit(const std::string& path, const std::function<rc()>& edit) {
+    return IsLibrarySource(path) ? edit() : RunUnderEditLock(path, edit);
+}

@@ -254,13 +254,7 @@ rc ListJson(const std::string& path, bool library) {
         return PrintJson(StiJson(sti, path));
     }
     TSlf slf;
-    rc r = slf.Open(path, 0);
-    if (r != rc::kOk) {
-        Complain(path, ResultMessage(r));
-        return r;
-    }
-    r = CheckLibrary(path, slf);
-    if (r != rc::kOk) return r;
+    if (const rc r = OpenLibrary(path, slf); r != rc::kOk) return r;
     nlohmann::ordered_json doc;
     doc["file"] = path;
     doc["libraryPath"] = slf.LibraryPath();

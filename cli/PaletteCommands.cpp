@@ -297,7 +297,7 @@ rc RemapCommand(const std::vector<std::string>& args) {
     TPaletteBytes palette{};
     int entries = 0;
     if (const rc r = LoadPaletteSource(from, palette, entries); r != rc::kOk) return r;
-    return RunUnderEditLock(file, [&] {
+    return RunImageEdit(file, [&] {
         TSti sti;
         const rc opened = OpenImageForEdit(file, sti);
         if (opened != rc::kOk) return opened;

@@ -193,18 +193,6 @@ TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderF
     return copy == rc::kCannotOpenLibrary ? TEntryWrite::kCannotRead : TEntryWrite::kCannotWrite;
 }
 
-// Opens the library at `path` into `slf`; complains when it cannot.
-// Returns Open's result code, or rc::kNotLibrary (with `check`) for a file
-// that is not laid out as a library.
-rc OpenLibrary(const std::string& path, TSlf& slf, bool check = true) {
-    const rc r = slf.Open(path, 0);
-    if (r != rc::kOk) {
-        Complain(path, ResultMessage(r));
-        return r;
-    }
-    return check ? CheckLibrary(path, slf) : rc::kOk;
-}
-
 // The suffix that names an entry's state in the name it is unpacked under
 // with --all-states ("" for the current entry).
 std::string StateSuffix(std::uint8_t state) {
@@ -268,6 +256,15 @@ rc CheckLibrary(const std::string& path, const TSlf& slf) {
     const rc r = slf.CheckLayout(why);
     if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + why + "; nothing was read from it");
     return r;
+}
+
+rc OpenLibrary(const std::string& path, TSlf& slf, bool check) {
+    const rc r = slf.Open(path, 0);
+    if (r != rc::kOk) {
+        Complain(path, ResultMessage(r));
+        return r;
+    }
+    return check ? CheckLibrary(path, slf) : rc::kOk;
 }
 
 namespace {

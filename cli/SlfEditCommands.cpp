@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,25 +37,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int libraryLockWaitMs = kEditLockWaitMs;
-
 rc UsageError(const std::string& command, const std::string& problem) {
     Complain(command, problem);
     std::fputs("Try 'velmora-cli --help'.\n", stderr);
     return kUsage;
-}
-
-// Holds the library's edit lock; complains when another edit holds it too long.
-rc Locked(const std::string& library, std::optional<TEditLock>& lock) {
-    try {
-        lock.emplace(library, libraryLockWaitMs);
-    } catch (const EFileBusy&) {
-        char waited[32];
-        std::snprintf(waited, sizeof waited, "%g", libraryLockWaitMs / 1000.0);
-        Complain(library, ResultMessage(rc::kFileBusy) + " (waited " + waited + " s); nothing was written");
-        return rc::kFileBusy;
-    }
-    return rc::kOk;
 }
 
 // Writes `plan` over `library`. Complains and returns the result code.
@@ -93,13 +79,7 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 // order, of the current entries of one name only the last (the one the game
 // reads).
 rc LoadPlan(const std::string& library, TSlf& slf, TSlfPlan& plan, int& fd) {
-    rc r = slf.Open(library, 0);
-    if (r != rc::kOk) {
-        Complain(library, ResultMessage(r));
-        return r;
-    }
-    r = CheckLibrary(library, slf);
-    if (r != rc::kOk) return r;
+    if (const rc r = OpenLibrary(library, slf); r != rc::kOk) return r;
     fd = ::open(library.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Complain(library, ResultMessage(rc::kCannotOpenLibrary));
@@ -163,9 +143,25 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-}  // namespace
+// An edit of the entries of an existing library: under the library's edit
+// lock, its entries as a plan (LoadPlan), which `change` changes; what it
+// leaves is sorted and written over the library. A refusal by `change`
+// (complained of) writes nothing.
+rc EditLibrary(const std::string& library, const std::function<rc(TSlfPlan&)>& change) {
+    return RunUnderEditLock(library, [&] {
+        TSlf slf;
+        TSlfPlan plan;
+        int fd = -1;
+        TCloses closes{fd};
+        rc r = LoadPlan(library, slf, plan, fd);
+        if (r == rc::kOk) r = change(plan);
+        if (r != rc::kOk) return r;
+        SortPlan(plan);
+        return WriteLibrary(library, plan);
+    });
+}
 
-void SetLibraryEditLockWait(int ms) { libraryLockWaitMs = ms; }
+}  // namespace
 
 // pack LIB.slf DIR [--path PATH] [--changed-from BASE]
 rc PackCommand(const std::vector<std::string>& args) {
@@ -270,9 +266,7 @@ rc PackCommand(const std::vector<std::string>& args) {
                               " bytes; nothing was written");
         return rc::kLibraryTooLarge;
     }
-    std::optional<TEditLock> lock;
-    if ((r = Locked(library, lock)) != rc::kOk) return r;
-    return WriteLibrary(library, plan);
+    return RunUnderEditLock(library, [&] { return WriteLibrary(library, plan); });
 }
 
 // add LIB.slf [-C BASE] FILE ...
@@ -345,112 +339,89 @@ rc AddLibraryCommand(const std::vector<std::string>& args) {
         added.push_back(std::move(e));
     }
 
-    std::optional<TEditLock> lock;
-    rc r = Locked(library, lock);
-    if (r != rc::kOk) return r;
-    TSlf slf;
-    TSlfPlan plan;
-    int fd = -1;
-    TCloses closes{fd};
-    if ((r = LoadPlan(library, slf, plan, fd)) != rc::kOk) return r;
-    // The current entry of a name added is replaced.
-    std::erase_if(plan.entries, [&](const TSlfPlanEntry& e) {
-        return e.state == slf::kStateCurrent && keys.count(SlfLookupName(e.name)) != 0;
+    return EditLibrary(library, [&](TSlfPlan& plan) {
+        // The current entry of a name added is replaced.
+        std::erase_if(plan.entries, [&](const TSlfPlanEntry& e) {
+            return e.state == slf::kStateCurrent && keys.count(SlfLookupName(e.name)) != 0;
+        });
+        for (TSlfPlanEntry& e : added) plan.entries.push_back(std::move(e));
+        return rc::kOk;
     });
-    for (TSlfPlanEntry& e : added) plan.entries.push_back(std::move(e));
-    SortPlan(plan);
-    return WriteLibrary(library, plan);
 }
 
 // delete LIB.slf NAME ...
 rc DeleteLibraryCommand(const std::vector<std::string>& args) {
     if (args.size() < 2) return UsageError("delete", "needs a library and the names of entries to delete");
     const std::string& library = args[0];
-    std::optional<TEditLock> lock;
-    rc r = Locked(library, lock);
-    if (r != rc::kOk) return r;
-    TSlf slf;
-    TSlfPlan plan;
-    int fd = -1;
-    TCloses closes{fd};
-    if ((r = LoadPlan(library, slf, plan, fd)) != rc::kOk) return r;
-
-    std::vector<bool> doomed(plan.entries.size(), false);
-    for (std::size_t k = 1; k < args.size(); ++k) {
-        bool any = false;
+    return EditLibrary(library, [&](TSlfPlan& plan) {
+        std::vector<bool> doomed(plan.entries.size(), false);
+        for (std::size_t k = 1; k < args.size(); ++k) {
+            bool any = false;
+            for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+                if (plan.entries[i].state != slf::kStateCurrent || !Names(args[k], plan.entries[i], plan.libraryPath))
+                    continue;
+                doomed[i] = true;
+                any = true;
+            }
+            if (!any) {
+                Complain(library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[k]) + "; nothing was changed");
+                return rc::kNoSuchEntry;
+            }
+        }
+        std::vector<TSlfPlanEntry> kept;
+        bool anyCurrent = false;
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-            if (plan.entries[i].state != slf::kStateCurrent || !Names(args[k], plan.entries[i], plan.libraryPath))
-                continue;
-            doomed[i] = true;
-            any = true;
+            if (doomed[i]) continue;
+            anyCurrent = anyCurrent || plan.entries[i].state == slf::kStateCurrent;
+            kept.push_back(std::move(plan.entries[i]));
         }
-        if (!any) {
-            Complain(library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[k]) + "; nothing was changed");
-            return rc::kNoSuchEntry;
+        if (!anyCurrent) {
+            Complain(library, "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) +
+                                  "; nothing was changed");
+            return rc::kNoEntries;
         }
-    }
-    TSlfPlan kept = plan;
-    kept.entries.clear();
-    bool anyCurrent = false;
-    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-        if (doomed[i]) continue;
-        anyCurrent = anyCurrent || plan.entries[i].state == slf::kStateCurrent;
-        kept.entries.push_back(plan.entries[i]);
-    }
-    if (!anyCurrent) {
-        Complain(library,
-                 "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) + "; nothing was changed");
-        return rc::kNoEntries;
-    }
-    SortPlan(kept);
-    return WriteLibrary(library, kept);
+        plan.entries = std::move(kept);
+        return rc::kOk;
+    });
 }
 
 // rename LIB.slf OLD NEW
 rc RenameCommand(const std::vector<std::string>& args) {
     if (args.size() != 3) return UsageError("rename", "takes a library, the entry's name and its new name");
     const std::string& library = args[0];
-    std::optional<TEditLock> lock;
-    rc r = Locked(library, lock);
-    if (r != rc::kOk) return r;
-    TSlf slf;
-    TSlfPlan plan;
-    int fd = -1;
-    TCloses closes{fd};
-    if ((r = LoadPlan(library, slf, plan, fd)) != rc::kOk) return r;
-
-    const std::string oldKey = SlfLookupName(args[1]);
-    TSlfPlanEntry* found = nullptr;
-    bool listed = false;  // named with the library path before it
-    for (TSlfPlanEntry& e : plan.entries) {
-        if (e.state != slf::kStateCurrent) continue;
-        if (SlfLookupName(e.name) == oldKey) {
-            found = &e;
-            listed = false;
-        } else if (SlfLookupName(plan.libraryPath + e.name) == oldKey) {
-            found = &e;
-            listed = true;
+    return EditLibrary(library, [&](TSlfPlan& plan) {
+        const std::string oldKey = SlfLookupName(args[1]);
+        TSlfPlanEntry* found = nullptr;
+        bool listed = false;  // named with the library path before it
+        for (TSlfPlanEntry& e : plan.entries) {
+            if (e.state != slf::kStateCurrent) continue;
+            if (SlfLookupName(e.name) == oldKey) {
+                found = &e;
+                listed = false;
+            } else if (SlfLookupName(plan.libraryPath + e.name) == oldKey) {
+                found = &e;
+                listed = true;
+            }
         }
-    }
-    if (!found) {
-        Complain(library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[1]) + "; nothing was changed");
-        return rc::kNoSuchEntry;
-    }
-    std::string name = SlfBackslashed(args[2]);
-    // A new name given as listed drops the library path, as the old one did.
-    if (listed && !plan.libraryPath.empty() && SlfLookupName(name).rfind(SlfLookupName(plan.libraryPath), 0) == 0)
-        name = name.substr(plan.libraryPath.size());
-    const std::string why = SlfEntryNameProblem(name);
-    if (!why.empty()) {
-        Complain(Quoted(args[2]), why + "; nothing was changed");
-        return rc::kBadEntryName;
-    }
-    for (const TSlfPlanEntry& e : plan.entries)
-        if (&e != found && e.state == slf::kStateCurrent && SlfLookupName(e.name) == SlfLookupName(name)) {
-            Complain(library, ResultMessage(rc::kEntryExists) + ": " + Quoted(e.name) + "; nothing was changed");
-            return rc::kEntryExists;
+        if (!found) {
+            Complain(library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[1]) + "; nothing was changed");
+            return rc::kNoSuchEntry;
         }
-    found->name = name;
-    SortPlan(plan);
-    return WriteLibrary(library, plan);
+        std::string name = SlfBackslashed(args[2]);
+        // A new name given as listed drops the library path, as the old one did.
+        if (listed && !plan.libraryPath.empty() && SlfLookupName(name).rfind(SlfLookupName(plan.libraryPath), 0) == 0)
+            name = name.substr(plan.libraryPath.size());
+        const std::string why = SlfEntryNameProblem(name);
+        if (!why.empty()) {
+            Complain(Quoted(args[2]), why + "; nothing was changed");
+            return rc::kBadEntryName;
+        }
+        for (const TSlfPlanEntry& e : plan.entries)
+            if (&e != found && e.state == slf::kStateCurrent && SlfLookupName(e.name) == SlfLookupName(name)) {
+                Complain(library, ResultMessage(rc::kEntryExists) + ": " + Quoted(e.name) + "; nothing was changed");
+                return rc::kEntryExists;
+            }
+        found->name = name;
+        return rc::kOk;
+    });
 }

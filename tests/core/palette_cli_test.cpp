@@ -15,12 +15,17 @@
 #include "platform/Png.h"
 #include "support/BmpFile.h"
 #include "support/Cli.h"
+#include "support/ColourSetsFile.h"
 #include "support/Fixtures.h"
+#include "support/StiContents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fx::AllIndices;
 using fx::Bytes;
+using fx::PaletteOf;
+using fx::RenderAll;
 using fx::RunCli;
 using fx::SortedFiles;
 using fx::Words;
@@ -44,32 +49,6 @@ Bytes Image() {
     return s.Build();
 }
 
-std::vector<TBitmap> RenderAll(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    std::vector<TBitmap> out;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
-        TBitmap b;
-        sti.RenderPage(i, b, 0, 0);
-        out.push_back(b);
-    }
-    return out;
-}
-
-std::vector<std::vector<std::uint8_t>> AllIndices(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    std::vector<std::vector<std::uint8_t>> out(static_cast<std::size_t>(sti.Pages.Count()));
-    for (int i = 0; i < sti.Pages.Count(); ++i) sti.PageIndices(i, out[static_cast<std::size_t>(i)]);
-    return out;
-}
-
-TPaletteBytes PaletteOf(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    return sti.Palette;
-}
-
 bool SameBitmaps(const std::vector<TBitmap>& a, const std::vector<TBitmap>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -82,19 +61,9 @@ bool SameBitmaps(const std::vector<TBitmap>& a, const std::vector<TBitmap>& b) {
 
 // ja2pal.dat: hair on entries 3..5, vest on 200..201.
 Bytes ColourSetsFile() {
-    const auto set = [](std::uint8_t range, std::string name, Bytes colours) {
-        Bytes b = {range};
-        name.resize(30, '\0');
-        b.insert(b.end(), name.begin(), name.end());
-        b.push_back(static_cast<std::uint8_t>(colours.size() / 3));
-        b.insert(b.end(), colours.begin(), colours.end());
-        return b;
-    };
-    Bytes b = {2, 0, 0, 0, 2, 1, 3, 5, 200, 201, 3, 0, 0, 0};
-    for (const Bytes& s : {set(0, "BLONDHAIR", {250, 240, 100, 230, 220, 90, 200, 190, 80}),
-                           set(0, "BLACKHAIR", {1, 1, 1, 2, 2, 2, 3, 3, 3}), set(1, "REDVEST", {200, 0, 0, 150, 0, 0})})
-        b.insert(b.end(), s.begin(), s.end());
-    return b;
+    return fx::ColourSetsFile({{3, 5}, {200, 201}}, {{0, "BLONDHAIR", {250, 240, 100, 230, 220, 90, 200, 190, 80}},
+                                                     {0, "BLACKHAIR", {1, 1, 1, 2, 2, 2, 3, 3, 3}},
+                                                     {1, "REDVEST", {200, 0, 0, 150, 0, 0}}});
 }
 
 class PaletteCli : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "formats/ColourSets.h"
 #include "formats/PaletteFiles.h"
+#include "support/ColourSetsFile.h"
 
 namespace {
 
@@ -161,32 +162,9 @@ TEST(PaletteFiles, ContentAloneTellsOnlyWhatItCan) {
     EXPECT_FALSE(PaletteFileByExtension("dir.act/palette", kind));
 }
 
-// ja2pal.dat's bytes: u32 ranges, the sets counts, (first, last) pairs, u32
-// sets, then each set's range, 30-byte name, count and colours.
-struct TDatSet {
-    std::uint8_t range;
-    std::string name;
-    std::vector<std::uint8_t> colours;
-};
-std::vector<std::uint8_t> Dat(const std::vector<std::pair<int, int>>& ranges, const std::vector<TDatSet>& sets) {
-    std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(ranges.size()), 0, 0, 0};
-    for (std::size_t i = 0; i < ranges.size(); ++i) b.push_back(1);
-    for (auto [first, last] : ranges) b.push_back(first), b.push_back(last);
-    b.insert(b.end(), {static_cast<std::uint8_t>(sets.size()), 0, 0, 0});
-    for (const TDatSet& s : sets) {
-        b.push_back(s.range);
-        std::string name = s.name;
-        name.resize(30, '\0');
-        b.insert(b.end(), name.begin(), name.end());
-        b.push_back(static_cast<std::uint8_t>(s.colours.size() / 3));
-        b.insert(b.end(), s.colours.begin(), s.colours.end());
-    }
-    return b;
-}
-
 // Hair on entries 10..12, vest on 200..201, skin on 254..255.
 std::vector<std::uint8_t> SampleDat() {
-    return Dat(
+    return fx::ColourSetsFile(
         {{10, 12}, {200, 201}, {254, 255}},
         {{0, "BLONDHAIR", {250, 240, 100, 230, 220, 90, 200, 190, 80}},
          {0, "BLACKHAIR", {10, 10, 10, 20, 20, 20, 30, 30, 30}},

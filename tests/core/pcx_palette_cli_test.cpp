@@ -22,13 +22,17 @@
 #include "platform/Text.h"
 #include "support/BmpFile.h"
 #include "support/Cli.h"
+#include "support/ColourSetsFile.h"
 #include "support/Fixtures.h"
 #include "support/PcxFile.h"
+#include "support/StiContents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fx::AllIndices;
 using fx::Bytes;
+using fx::PaletteOf;
 using fx::RunCli;
 using Indices = std::vector<std::vector<std::uint8_t>>;
 
@@ -70,30 +74,11 @@ Bytes FourBitPcx(const Bytes& ega) {
 // A true-colour PCX of one pixel: red, green and blue planes.
 Bytes TrueColourPcx() { return fx::PcxBytes({.xMax = 0, .planes = 3, .bytesPerLine = 1}, {10, 20, 30}); }
 
-TPaletteBytes PaletteOf(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    return sti.Palette;
-}
-
-Indices AllIndices(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    Indices out(static_cast<std::size_t>(sti.Pages.Count()));
-    for (int i = 0; i < sti.Pages.Count(); ++i) sti.PageIndices(i, out[static_cast<std::size_t>(i)]);
-    return out;
-}
-
 Bytes AsBytes(const TPaletteBytes& p) { return Bytes(p.begin(), p.end()); }
 
 // ja2pal.dat of one range (entries 3 to 5) and one set.
 Bytes HairSets() {
-    Bytes b = {1, 0, 0, 0, 1, 3, 5, 1, 0, 0, 0, 0};
-    std::string name = "BLONDHAIR";
-    name.resize(30, '\0');
-    b.insert(b.end(), name.begin(), name.end());
-    b.insert(b.end(), {3, 250, 240, 100, 230, 220, 90, 200, 190, 80});
-    return b;
+    return fx::ColourSetsFile({{3, 5}}, {{0, "BLONDHAIR", {250, 240, 100, 230, 220, 90, 200, 190, 80}}});
 }
 
 class PcxPaletteCli : public ::testing::Test {

@@ -13,11 +13,13 @@
 #include "platform/Png.h"
 #include "support/Cli.h"
 #include "support/Fixtures.h"
+#include "support/StiContents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fx::Bytes;
+using fx::RenderAll;
 using fx::RunCli;
 using fx::SortedFiles;
 using fx::Words;
@@ -54,18 +56,6 @@ std::string ListWithoutNames(const std::string& path) {
     return out;
 }
 
-std::vector<TBitmap> RenderAll(const std::string& path) {
-    TSti sti;
-    EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    std::vector<TBitmap> out;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
-        TBitmap b;
-        sti.RenderPage(i, b, 0, 0);
-        out.push_back(b);
-    }
-    return out;
-}
-
 class PngCli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,7 +87,8 @@ TEST(PngCliManyPages, WrittenAsOneAtATimeAndStoppedByAFailure) {
     fx::TempDir dir;
     std::vector<fx::Page> pages;
     for (int i = 0; i < 300; ++i)
-        pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(1 + i % 23), static_cast<std::int16_t>(1 + i % 7)));
+        pages.push_back(
+            stitest::PatternPage(static_cast<std::int16_t>(1 + i % 23), static_cast<std::int16_t>(1 + i % 7)));
     fx::WriteFile(dir / "many.sti", stitest::Build(pages));
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "many.sti", 0), rc::kOk);
@@ -108,7 +99,10 @@ TEST(PngCliManyPages, WrittenAsOneAtATimeAndStoppedByAFailure) {
     for (int i : {0, 63, 64, 150, 299}) {
         std::vector<std::uint8_t> bytes;
         ASSERT_EQ(sti.EncodePagePng(i, bytes), rc::kOk);
-        EXPECT_TRUE(fx::ReadFile(dir / ("all/many" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") +
+        EXPECT_TRUE(fx::ReadFile(dir / ("all/many" +
+                                        std::string(i < 10    ? "00"
+                                                    : i < 100 ? "0"
+                                                              : "") +
                                         std::to_string(i) + ".png")) == Bytes(bytes.begin(), bytes.end()))
             << "page " << i;
     }

@@ -94,6 +94,39 @@ TEST(EditLock, AnEditThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     EXPECT_EQ(fx::ReadFile(path), before);
 }
 
+// The library writers take the same lock, with the same wait.
+TEST(EditLock, ALibraryWriteThatCannotGetItEndsWithItsCodeAndWritesNothing) {
+    fx::TempDir dir;
+    const std::string library = dir / "lib.slf";
+    const Bytes before = fx::Slf("", {{"a.sti", {'a'}}, {"b.sti", {'b'}}});
+    fs::create_directories(dir / "mod");
+    fx::WriteText(dir / "mod/c.sti", "c");
+    struct Case {
+        const char* name;
+        rc (*command)(const std::vector<std::string>&);
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"PackOverIt", PackCommand, {library, dir / "mod"}},
+        {"AddToIt", AddLibraryCommand, {library, dir / "mod/c.sti"}},
+        {"DeleteFromIt", DeleteLibraryCommand, {library, "a.sti"}},
+        {"RenameInIt", RenameCommand, {library, "a.sti", "d.sti"}},
+    };
+    for (const Case& c : cases) {
+        fx::WriteFile(library, before);
+        const THeldLock other(library);
+        std::string said;
+        SetComplaintSink([&](const std::string& subject, const std::string& text) { said = subject + ": " + text; });
+        SetEditLockWait(100);
+        EXPECT_EQ(c.command(c.args), rc::kFileBusy) << c.name;
+        SetEditLockWait(kEditLockWaitMs);
+        SetComplaintSink(nullptr);
+        EXPECT_EQ(said, library + ": another program is editing the file (waited 0.1 s); nothing was written")
+            << c.name;
+        EXPECT_EQ(fx::ReadFile(library), before) << c.name;
+    }
+}
+
 // --- reads that fail ----------------------------------------------------------------------
 
 // A file cut by another program after it was opened: the bytes that are
