@@ -15,7 +15,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "app/SoldierColoursFrm.h"
 #include "platform/IniFile.h"
 #include "platform/Png.h"
+#include "support/ColourSetsFile.h"
 #include "tests/gui/mainform_fixture.h"
 
 namespace {
@@ -235,44 +235,12 @@ TEST_F(MainFormTest, GameShadowsAreRememberedOnceChanged) {
 
 // --- Soldier Colours
 
-struct TSetSpec {
-    int range;
-    std::string name;
-    std::vector<std::uint8_t> colours;  // 3 bytes a colour
-};
-
-// ja2pal.dat's bytes: the ranges (first, last), each range's set count
-// counted from the sets, then the sets.
-fx::Bytes ColourSetsFile(const std::vector<std::pair<int, int>>& ranges, const std::vector<TSetSpec>& sets) {
-    fx::Bytes b(4);
-    fx::Put32(b, 0, std::uint32_t(ranges.size()));
-    for (std::size_t r = 0; r < ranges.size(); ++r) {
-        int count = 0;
-        for (const TSetSpec& set : sets) count += set.range == int(r);
-        b.push_back(std::uint8_t(count));
-    }
-    for (auto [first, last] : ranges) {
-        b.push_back(std::uint8_t(first));
-        b.push_back(std::uint8_t(last));
-    }
-    const std::size_t at = b.size();
-    b.resize(at + 4);
-    fx::Put32(b, at, std::uint32_t(sets.size()));
-    for (const TSetSpec& set : sets) {
-        b.push_back(std::uint8_t(set.range));
-        char name[30] = {};
-        std::memcpy(name, set.name.data(), std::min<std::size_t>(set.name.size(), 30));
-        b.insert(b.end(), name, name + 30);
-        b.push_back(std::uint8_t(set.colours.size() / 3));
-        b.insert(b.end(), set.colours.begin(), set.colours.end());
-    }
-    return b;
-}
+using fx::ColourSetsFile;
 
 // Range 0: entries 2 to 4; range 1: entries 10 and 11 (numbered as the file
 // numbers them, from 0, as `velmora-cli palette` lists them).
 const std::vector<std::pair<int, int>> kRanges = {{2, 4}, {10, 11}};
-const std::vector<TSetSpec> kSets = {
+const std::vector<fx::ColourSet> kSets = {
     {0, "BLONDHEAD", {200, 180, 0, 201, 181, 1, 202, 182, 2}},
     {0, "BROWNHEAD", {100, 50, 0, 101, 51, 1, 102, 52, 2}},
     {1, "PINKSKIN", {250, 200, 200, 251, 201, 201}},
