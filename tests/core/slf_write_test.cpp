@@ -152,14 +152,14 @@ void ExpectWellFormed(const Library& lib, const std::string& what) {
 }
 
 // A library the tests build: entries with states, in the order given.
-struct Spec {
+struct WantedEntry {
     std::string name;
     std::string data;
     std::uint8_t state = 0;
 };
-fx::Bytes Build(const std::string& libraryPath, const std::vector<Spec>& specs) {
+fx::Bytes Build(const std::string& libraryPath, const std::vector<WantedEntry>& specs) {
     std::vector<fx::SlfEntry> plain;
-    for (const Spec& s : specs) plain.push_back({s.name, fx::Bytes(s.data.begin(), s.data.end())});
+    for (const WantedEntry& s : specs) plain.push_back({s.name, fx::Bytes(s.data.begin(), s.data.end())});
     fx::Bytes b = fx::Slf(libraryPath, plain);
     const std::size_t index = b.size() - specs.size() * 280;
     for (std::size_t i = 0; i < specs.size(); ++i) b[index + i * 280 + 264] = specs[i].state;
