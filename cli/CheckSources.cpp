@@ -7,29 +7,23 @@
 #include "cli/Commands.h"
 #include "formats/Check.h"
 #include "formats/FileIo.h"
+#include "formats/SlfNames.h"
 #include "platform/Paths.h"
 
 namespace {
 
-std::string Folded(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c == '/') c = '\\';
-    }
-    return s;
-}
-
-// The current entry that `name` names, by its listed name or its bare entry
-// name (letter case ignored, / and \ alike); nullptr when none.
+// The current entry that `name` names, as the game reads it: by its listed
+// name, else by its bare entry name (letter case ignored, / and \ alike),
+// of two current entries of one name the later; nullptr when none.
 const TLibraryEntry* FindEntry(const std::vector<TLibraryEntry>& entries, const std::string& name) {
-    const std::string wanted = Folded(name);
-    for (const TLibraryEntry& e : entries) {
-        const std::string listed = Folded(e.name);
-        if (listed == wanted) return &e;
-        if (listed.size() > wanted.size() &&
-            listed.compare(listed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
-            listed[listed.size() - wanted.size() - 1] == '\\')
-            return &e;
+    const std::string wanted = SlfLookupName(name);
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        if (e->key == wanted) return &*e;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        const std::string& listed = e->key;
+        if (listed.size() > wanted.size() && listed.compare(listed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+            listed[listed.size() - wanted.size() - 1] == '/')
+            return &*e;
     }
     return nullptr;
 }

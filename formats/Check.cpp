@@ -170,8 +170,6 @@ void IndexedRules(const std::string& name, const TByteReader& in, std::uint32_t 
 
 }  // namespace
 
-std::span<const TCheckKind> CheckKinds() { return kKinds; }
-
 const TCheckKind* CheckKindOf(const std::string& name) {
     const std::string ext = ExtractFileExt(name, "/\\");
     for (const TCheckKind& kind : kKinds)

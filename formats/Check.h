@@ -46,8 +46,6 @@ struct TCheckKind {
     TKindRules rules;
 };
 
-// The table of kinds.
-std::span<const TCheckKind> CheckKinds();
 // The kind of a file by its name's extension; nullptr when none checks it.
 const TCheckKind* CheckKindOf(const std::string& name);
 // The findings for one file: its kind's rules (by the extension of `name`,
@@ -81,6 +79,7 @@ TNeighbourReader FolderNeighbours(const std::vector<std::string>& files);
 // A library's entries that CheckLibrary hands out to be checked as files.
 struct TLibraryEntry {
     std::string name;  // the listed name: library path and entry name
+    std::string key;   // the name as the game looks it up (SlfLookupName)
     std::uint64_t offset = 0;
     std::uint64_t length = 0;  // cut to the file
 };

@@ -3,8 +3,8 @@
 // entries of its library folder.
 #include "formats/Check.h"
 #include "formats/FileIo.h"
+#include "formats/SlfNames.h"
 #include "platform/Paths.h"
-#include "platform/Text.h"
 
 TFindings CheckPath(const std::string& path) {
     TInFile file;
@@ -19,9 +19,13 @@ TFindings CheckLibraryEntry(const std::string& library, const std::string& liste
     TInFile file;
     if (!file.Open(library, false)) return {{TSeverity::kError, "cannot open the library for reading"}};
     std::vector<TLibraryEntry> entries;
-    CheckLibrary(file, entries);
-    for (const TLibraryEntry& e : entries) {
-        if (!SameText(e.name, listedName)) continue;
+    const TFindings layout = CheckLibrary(file, entries);
+    if (entries.empty() && HasError(layout)) return layout;
+    // Of two current entries of one name the later is the one the game reads.
+    const std::string wanted = SlfLookupName(listedName);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const TLibraryEntry& e = *it;
+        if (e.key != wanted) continue;
         const std::vector<std::uint8_t> bytes = file.ReadAt(e.offset, e.length);
         if (file.Failed()) return {{TSeverity::kError, "a read of the library failed: " + file.ReadError()}};
         return CheckFile(e.name, bytes, LibraryNeighbours(file, entries, e.name));

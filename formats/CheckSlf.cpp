@@ -11,6 +11,7 @@
 #include "formats/FileIo.h"
 #include "formats/Slf.h"
 #include "formats/SlfLayout.h"
+#include "formats/SlfNames.h"
 #include "platform/Bytes.h"
 
 namespace {
@@ -57,14 +58,6 @@ std::string Shown(std::string_view s) {
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
     return out;
-}
-
-std::string Folded(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c == '/') c = '\\';
-    }
-    return s;
 }
 
 // A text field: the text up to its NUL; false when it has none.
@@ -164,10 +157,11 @@ TFindings CheckLibrary(TInFile& file, std::vector<TLibraryEntry>& entries) {
         if (HoldsParentFolder(name))
             warning(which + ": its name holds a .. folder, so no game path can match it");
         const std::string listed = (pathEnds ? path : std::string()) + name;
-        if (!current.insert(Folded(listed)).second)
+        std::string key = SlfLookupName(listed);
+        if (!current.insert(key).second)
             warning(which + ": another current entry before it has the name " + Shown(listed) +
                     " (letter case ignored); the game reads this later one");
-        if (usable) entries.push_back({listed, offset, length});
+        if (usable) entries.push_back({listed, std::move(key), offset, length});
     }
     return out;
 }
@@ -177,10 +171,10 @@ TNeighbourReader LibraryNeighbours(TInFile& file, const std::vector<TLibraryEntr
     const std::size_t cut = entryName.find_last_of("\\/");
     const std::string folder = cut == std::string::npos ? std::string() : entryName.substr(0, cut + 1);
     return [&file, &entries, folder](const std::string& name) -> std::optional<TNeighbour> {
-        const std::string wanted = Folded(folder + name);
+        const std::string wanted = SlfLookupName(folder + name);
         // Of two current entries of one name the later is the one read.
         for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-            if (Folded(e->name) != wanted) continue;
+            if (e->key != wanted) continue;
             std::vector<std::uint8_t> bytes = file.ReadAt(e->offset, e->length);
             if (file.Failed()) return std::nullopt;
             return TNeighbour{e->name.substr(folder.size()), std::move(bytes)};

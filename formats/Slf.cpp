@@ -376,14 +376,6 @@ std::vector<int> TSlf::GameEntries() const {
     return out;
 }
 
-bool TSlf::IsGameEntry(int index) const {
-    if (index < 0 || index >= Entries.Count() || Entry(index)->EntryState() != kSlfCurrent) return false;
-    const std::string name = SlfLookupName(Entries[index]);
-    for (int i = index + 1; i < Entries.Count(); ++i)
-        if (Entry(i)->EntryState() == kSlfCurrent && SlfLookupName(Entries[i]) == name) return false;
-    return true;
-}
-
 int TSlf::GameEntry(const std::string& name) const {
     // The listed name first, as the game looks it up: an entry whose name
     // without the path happens to equal another's listed name is not it.

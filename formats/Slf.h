@@ -78,9 +78,6 @@ public:
     // listed name, letter case ignored, "\\" and "/" alike) the last in the
     // index; their indices in index order.
     std::vector<int> GameEntries() const;
-    // Whether entry `index` is current and no later current entry has its
-    // name: the one the game reads.
-    bool IsGameEntry(int index) const;
     // The entry the game reads for `name` (a listed name, or an entry name
     // without the library path), or -1.
     int GameEntry(const std::string& name) const;

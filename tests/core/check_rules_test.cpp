@@ -526,6 +526,24 @@ TEST(CheckRules, AFolderStructureFileIsNamedAsItIsStored) {
     }
 }
 
+// The viewer's check of an entry on show: of two current entries of one
+// name the later, which the game reads; a library the game cannot mount
+// gives its error, not silence.
+TEST(CheckRules, TheViewersEntryIsTheOneTheGameReads) {
+    fx::TempDir dir;
+    fx::WriteFile(dir / "two.slf", fx::Slf("Data\\", {{"a.sti", CleanIndexed()},
+                                                      {"A.STI", With(CleanIndexed(), 16, 0x38, 4)}}));
+    const TFindings later = CheckLibraryEntry(dir / "two.slf", "Data\\a.sti");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NE(later[0].text.find("zlib flag (0x10)"), std::string::npos) << later[0].text;
+
+    fx::WriteFile(dir / "none.slf", With(CleanLibrary(), 512, 0xFFFFFFFE, 4));
+    const TFindings unmountable = CheckLibraryEntry(dir / "none.slf", "Data\\a.sti");
+    ASSERT_FALSE(unmountable.empty());
+    EXPECT_TRUE(HasError(unmountable));
+    EXPECT_NE(unmountable[0].text.find("counts -2 entries"), std::string::npos) << unmountable[0].text;
+}
+
 // The samples and the real files give no error and no warning, but for
 // the real library's path that is glued to its names.
 TEST(CheckRules, TheSamplesAndTheRealFilesAreClean) {
