@@ -61,8 +61,6 @@ constexpr std::size_t kPaletteTail = 1 + kPaletteSize;  // 0x0C and the palette
 constexpr std::uint8_t kRunFlag = 0xC0;
 constexpr std::uint8_t kRunCountMask = 0x3F;
 constexpr int kLongestRun = 63;
-// The largest file read: more than any picture a bitmap holds needs.
-constexpr std::uint64_t kLargestFile = 8 * static_cast<std::uint64_t>(TBitmap::kMaxPixels) + (16u << 20);
 
 // The standard EGA colours, for a version 3 file whose header holds none.
 constexpr std::uint8_t kEgaColours[48] = {0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
@@ -301,7 +299,7 @@ TPcxImage DecodePcx(std::span<const std::uint8_t> bytes, const std::string& name
 
 std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, kLargestFile, bytes))
+    if (!ReadWholeFile(path, kLargestPictureFile, bytes))
         throw EPcxError(TPcxFault::kDamaged, "Cannot read file " + path + ": the file is too large");
     return bytes;
 }

@@ -49,9 +49,6 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 constexpr std::uint64_t kRatioSlack = 4096;
 constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
 constexpr png_uint_32 kMaxCachedChunks = 256;
-// No PNG a bitmap can hold is larger than its pixels at 16 bits per channel
-// and 4 channels, stored without compression, plus its chunks.
-constexpr std::uint64_t kLargestFile = 8 * static_cast<std::uint64_t>(TBitmap::kMaxPixels) + (16u << 20);
 constexpr std::size_t kMessageSize = 200;
 // Pictures of at most this many bytes of pixels are compressed with zlib's
 // smallest hash table: clearing its default one (64 KB, for every picture)
@@ -384,7 +381,7 @@ TPngImage DecodePng(std::span<const std::uint8_t> bytes, const std::string& name
 
 TPngImage LoadPngFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, kLargestFile, bytes)) Refuse(path, "the file is too large");
+    if (!ReadWholeFile(path, kLargestPictureFile, bytes)) Refuse(path, "the file is too large");
     return DecodePng(bytes, path);
 }
 

@@ -16,9 +16,9 @@
 #include "platform/Tga.h"
 
 #include "platform/Bytes.h"
-#include "platform/Pcx.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/WholeFile.h"
 #include "platform/Text.h"
 
 namespace {
@@ -67,6 +67,8 @@ void DecodeTga(std::span<const std::uint8_t> bytes, const std::string& name, TBi
     if (bits != 16 && bits != 24) Refuse(name, std::to_string(bits) + " bits a pixel is not read (only 16 and 24)");
     if (descriptor & kRightToLeft) Refuse(name, "rows stored right to left are not read");
     if (width == 0 || height == 0) Refuse(name, "the picture has no pixels");
+    if (static_cast<std::int64_t>(width) * height > TBitmap::kMaxPixels)
+        Refuse(name, std::to_string(width) + " x " + std::to_string(height) + " pixels are more than a picture may hold");
     // A colour map of a true-colour file is skipped, as the id is.
     const std::uint64_t mapBytes = mapType ? static_cast<std::uint64_t>(mapLength) * ((mapBits + 7u) / 8u) : 0;
     const std::uint64_t start = kHeaderSize + idLength + mapBytes;
@@ -100,4 +102,8 @@ void DecodeTga(std::span<const std::uint8_t> bytes, const std::string& name, TBi
     bitmap = std::move(out);
 }
 
-void LoadTgaFile(const std::string& path, TBitmap& bitmap) { DecodeTga(ReadPictureFileBytes(path), path, bitmap); }
+void LoadTgaFile(const std::string& path, TBitmap& bitmap) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, kLargestPictureFile, bytes)) Refuse(path, "the file is too large");
+    DecodeTga(bytes, path, bitmap);
+}

@@ -4,8 +4,9 @@
 // Read by hand: the layout is an 18-byte header and plain rows, and the
 // libraries Debian packages that read TGA come inside whole toolkits.
 //
-// A file that is no such TGA (another image type or depth, a colour map,
-// sides of 0, fewer bytes than its rows need) raises EInvalidImage "Cannot
+// A file that is no such TGA (another image type or depth, rows stored
+// right to left, sides of 0, more pixels than a bitmap holds, fewer bytes
+// than its rows need; a colour map is skipped) raises EInvalidImage "Cannot
 // read TGA file <name>: <reason>"; nothing is allocated for the pixels
 // before the sizes have been checked against the file.
 #pragma once
