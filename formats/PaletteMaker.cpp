@@ -37,14 +37,6 @@ int Distance(std::uint32_t a, const std::uint8_t* entry) {
     return d;
 }
 
-int Nearest(std::uint32_t colour, const std::array<std::uint8_t, 768>& palette, int first) {
-    int best = first, bestDistance = Distance(colour, &palette[3 * first]);
-    for (int i = first + 1; i < kEntries && bestDistance; ++i) {
-        const int d = Distance(colour, &palette[3 * i]);
-        if (d < bestDistance) best = i, bestDistance = d;
-    }
-    return best;
-}
 
 // A box of the median cut: colours[begin, end).
 struct TBox {
@@ -140,6 +132,15 @@ std::vector<std::uint32_t> BuildEntries(std::vector<TColourCount>& colours, int 
 
 }  // namespace
 
+int NearestEntry(std::uint32_t colour, const std::array<std::uint8_t, 768>& palette, int first) {
+    int best = first, bestDistance = Distance(colour, &palette[3 * first]);
+    for (int i = first + 1; i < kEntries && bestDistance; ++i) {
+        const int d = Distance(colour, &palette[3 * i]);
+        if (d < bestDistance) best = i, bestDistance = d;
+    }
+    return best;
+}
+
 std::vector<std::uint8_t> NearestIndices(const TBitmap& picture, const std::array<std::uint8_t, 768>& palette,
                                          const std::vector<std::uint8_t>* alpha, bool zeroSeeThrough) {
     const int w = picture.Width(), h = picture.Height();
@@ -157,7 +158,7 @@ std::vector<std::uint8_t> NearestIndices(const TBitmap& picture, const std::arra
             const std::uint32_t colour = ColourAt(picture, x, y);
             auto it = found.find(colour);
             if (it == found.end())
-                it = found.emplace(colour, static_cast<std::uint8_t>(Nearest(colour, palette, first))).first;
+                it = found.emplace(colour, static_cast<std::uint8_t>(NearestEntry(colour, palette, first))).first;
             indices[i] = it->second;
         }
     return indices;

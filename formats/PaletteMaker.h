@@ -30,6 +30,11 @@ struct TMadePalette {
 // entries are the picture's. Raises EOutOfResources when memory runs out.
 TMadePalette MakePalette(const TBitmap& picture, const std::vector<std::uint8_t>* alpha, bool zeroSeeThrough);
 
+// The entry of `palette` nearest `colour` (red + green×256 + blue×65536)
+// among entries `first` to 255: squared distance, the lowest index among
+// equals.
+int NearestEntry(std::uint32_t colour, const std::array<std::uint8_t, 768>& palette, int first);
+
 // The picture's pixels on a given palette: each the nearest entry (squared
 // distance, the lowest index among equals), skipping entry 0 with
 // `zeroSeeThrough`, where pixels of alpha 0 take it.

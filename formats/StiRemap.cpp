@@ -1,27 +1,17 @@
 // An indexed image moved onto another palette: each entry's colour goes to
 // its exact or nearest entry of the new palette, page by page.
 #include <algorithm>
-#include <limits>
 #include <memory>
 
+#include "formats/PaletteMaker.h"
 #include "formats/Sti.h"
+#include "formats/StiLayout.h"
 
 std::array<std::uint8_t, 256> RemapTable(const std::array<std::uint8_t, kStiPaletteSize>& from,
                                          const std::array<std::uint8_t, kStiPaletteSize>& to) {
     std::array<std::uint8_t, 256> table{};
-    for (int i = 1; i < 256; ++i) {
-        const std::uint8_t* c = from.data() + 3 * i;
-        int best = std::numeric_limits<int>::max();
-        for (int j = 1; j < 256 && best != 0; ++j) {
-            const std::uint8_t* e = to.data() + 3 * j;
-            const int dr = int(c[0]) - int(e[0]), dg = int(c[1]) - int(e[1]), db = int(c[2]) - int(e[2]);
-            const int d = dr * dr + dg * dg + db * db;
-            if (d < best) {
-                best = d;
-                table[i] = static_cast<std::uint8_t>(j);
-            }
-        }
-    }
+    // Entry 0 stays the see-through one: no colour is moved onto it.
+    for (int i = 1; i < 256; ++i) table[i] = static_cast<std::uint8_t>(NearestEntry(EntryColour(from, i), to, 1));
     return table;
 }
 
