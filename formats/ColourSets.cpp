@@ -19,9 +19,9 @@
 #include "formats/ColourSets.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/Bytes.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -36,17 +36,11 @@ constexpr std::size_t kSetColourCount = 31;
 constexpr std::size_t kSetColours = 32;
 constexpr std::uint32_t kMaxRanges = 256;  // SetRange is one byte
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 const TColourSet* TColourSets::Find(std::string_view name) const {
     for (const TColourSet& set : sets)
-        if (SameName(set.name, name)) return &set;
+        if (SameText(set.name, name)) return &set;
     return nullptr;
 }
 

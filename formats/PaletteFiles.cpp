@@ -42,6 +42,8 @@
 
 #include "formats/FileIo.h"
 #include "platform/Bytes.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -171,21 +173,16 @@ std::string PalText(const TPaletteBytes& palette) {
 }  // namespace
 
 bool PaletteFileByExtension(std::string_view path, EPaletteFile& kind) {
-    std::size_t dot = path.find_last_of("./");
-    if (dot == std::string_view::npos || path[dot] != '.') return false;
-    std::string ext(path.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == "act")
-        kind = EPaletteFile::kAct;
-    else if (ext == "gpl")
-        kind = EPaletteFile::kGpl;
-    else if (ext == "pal")
-        kind = EPaletteFile::kPal;
-    else if (ext == "col")
-        kind = EPaletteFile::kCol;
-    else
-        return false;
-    return true;
+    static constexpr std::pair<const char*, EPaletteFile> kExtensions[] = {
+        {".act", EPaletteFile::kAct}, {".gpl", EPaletteFile::kGpl}, {".pal", EPaletteFile::kPal},
+        {".col", EPaletteFile::kCol}};
+    const std::string ext = ExtractFileExt(path);
+    for (const auto& [name, k] : kExtensions)
+        if (SameText(ext, name)) {
+            kind = k;
+            return true;
+        }
+    return false;
 }
 
 bool PaletteFileByContent(std::span<const std::uint8_t> bytes, EPaletteFile& kind) {
