@@ -140,12 +140,16 @@ rc TGameFiles::Load(const std::string& path, const std::string& prefix) {
             return rc::kCannotReadInput;
         }
         for (TGameFile& f : files_) f.key = SlfLookupName(prefix + f.name);
+    } else if (!S_ISREG(st.st_mode)) {
+        // A pipe or a device is neither a folder nor a library.
+        Complain(path, ResultMessage(rc::kNotFolderOrLibrary));
+        return rc::kNotFolderOrLibrary;
     } else {
         TSlf slf;
         rc r = slf.Open(path, 0);
         if (r != rc::kOk) {
-            Complain(path, S_ISREG(st.st_mode) ? ResultMessage(r) : ResultMessage(rc::kNotFolderOrLibrary));
-            return S_ISREG(st.st_mode) ? r : rc::kNotFolderOrLibrary;
+            Complain(path, ResultMessage(r));
+            return r;
         }
         r = CheckLibrary(path, slf);
         if (r != rc::kOk) return r;

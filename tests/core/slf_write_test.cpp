@@ -481,6 +481,9 @@ TEST_F(SlfWrite, DiffOfFoldersAndLibraries) {
     const fx::CliOutcome missing = Cli({"diff", "a", "missing"});
     EXPECT_EQ(missing.status, 218);
     EXPECT_EQ(missing.out, "");
+    // A pipe is neither a folder nor a library.
+    ASSERT_EQ(::mkfifo((dir / "pipe.slf").c_str(), 0600), 0);
+    EXPECT_EQ(Cli({"diff", "pipe.slf", "a"}).status, 218);
     fx::WriteText(dir / "not.slf", "no library");
     EXPECT_EQ(Cli({"diff", "not.slf", "a"}).status, 203);
     Put(dir / "c/A.txt", "1");
