@@ -25,6 +25,7 @@
 #include "app/PictureFile.h"
 #include "app/PictureView.h"
 #include "app/ViewOptions.h"
+#include "formats/Check.h"
 #include "platform/Folder.h"
 #include "platform/NameList.h"
 
@@ -307,6 +308,8 @@ private:
     // and the one whose findings StatusCheck shows: checked when the status
     // bar is visible and the two differ.
     std::string checkLibrary_, checkName_;
+    // The library being stepped through, its index read once for the checks.
+    std::unique_ptr<TLibraryCheck> libraryCheck_;
     std::string checkedLibrary_, checkedName_;
     bool checked_ = false;
     void UpdateCheck();

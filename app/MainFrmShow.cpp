@@ -64,6 +64,8 @@ rc TMainForm::OpenPath(const std::string& path) {
         // points at them is emptied first: even an Open that fails half-way
         // (out of memory) leaves no name pointing at a freed record.
         Items->Clear();
+        // The library as it is now is checked, not an index read before.
+        libraryCheck_.reset();
         // A file whose index or entries lie outside the file is no library:
         // shown as a file that cannot be read, with nothing listed from it.
         std::string why;

@@ -166,8 +166,13 @@ void TMainForm::UpdateCheck() {
     checkedName_ = checkName_;
     checkedLibrary_ = checkLibrary_;
     TFindings findings;
-    if (!checkName_.empty())
-        findings = checkLibrary_.empty() ? CheckPath(checkName_) : CheckLibraryEntry(checkLibrary_, checkName_);
+    if (!checkName_.empty() && checkLibrary_.empty()) {
+        findings = CheckPath(checkName_);
+    } else if (!checkName_.empty()) {
+        if (!libraryCheck_ || libraryCheck_->Library() != checkLibrary_)
+            libraryCheck_ = std::make_unique<TLibraryCheck>(checkLibrary_);
+        findings = libraryCheck_->Entry(checkName_);
+    }
     QStringList lines;
     for (const TFinding& f : findings)
         lines << QString::fromLatin1(SeverityWord(f.severity)) + QStringLiteral(": ") + QString::fromStdString(f.text);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,8 +99,28 @@ TNeighbourReader LibraryNeighbours(TInFile& file, const std::vector<TLibraryEntr
 TFindings CheckPath(const std::string& path);
 // The findings for the current entry of `listedName` in the library at
 // `library` (none when it has no such entry, whose problems are the
-// library's).
+// library's; the library's errors when it cannot be mounted).
 TFindings CheckLibraryEntry(const std::string& library, const std::string& listedName);
+
+// One library's index read once for the checks of many of its entries (the
+// viewer stepping through a library); Entry gives what CheckLibraryEntry
+// gives, without reading the index again.
+class TLibraryCheck {
+public:
+    explicit TLibraryCheck(const std::string& library);
+    TLibraryCheck(const TLibraryCheck&) = delete;
+    TLibraryCheck& operator=(const TLibraryCheck&) = delete;
+    ~TLibraryCheck();
+    const std::string& Library() const { return library_; }
+    TFindings Entry(const std::string& listedName);
+
+private:
+    std::string library_;
+    std::unique_ptr<TInFile> file_;
+    bool opened_ = false;
+    std::vector<TLibraryEntry> entries_;
+    TFindings layout_;
+};
 
 // "error" or "warning".
 const char* SeverityWord(TSeverity severity);

@@ -15,20 +15,28 @@ TFindings CheckPath(const std::string& path) {
     return CheckFile(path, bytes, FolderNeighbours(folder.empty() ? "." : folder));
 }
 
-TFindings CheckLibraryEntry(const std::string& library, const std::string& listedName) {
-    TInFile file;
-    if (!file.Open(library, false)) return {{TSeverity::kError, "cannot open the library for reading"}};
-    std::vector<TLibraryEntry> entries;
-    const TFindings layout = CheckLibrary(file, entries);
-    if (entries.empty() && HasError(layout)) return layout;
+TLibraryCheck::TLibraryCheck(const std::string& library) : library_(library), file_(std::make_unique<TInFile>()) {
+    opened_ = file_->Open(library, false);
+    if (opened_) layout_ = CheckLibrary(*file_, entries_);
+}
+
+TLibraryCheck::~TLibraryCheck() = default;
+
+TFindings TLibraryCheck::Entry(const std::string& listedName) {
+    if (!opened_) return {{TSeverity::kError, "cannot open the library for reading"}};
+    if (entries_.empty() && HasError(layout_)) return layout_;
     // Of two current entries of one name the later is the one the game reads.
     const std::string wanted = SlfLookupName(listedName);
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         const TLibraryEntry& e = *it;
         if (e.key != wanted) continue;
-        const std::vector<std::uint8_t> bytes = file.ReadAt(e.offset, e.length);
-        if (file.Failed()) return {{TSeverity::kError, "a read of the library failed: " + file.ReadError()}};
-        return CheckFile(e.name, bytes, LibraryNeighbours(file, entries, e.name));
+        const std::vector<std::uint8_t> bytes = file_->ReadAt(e.offset, e.length);
+        if (file_->Failed()) return {{TSeverity::kError, "a read of the library failed: " + file_->ReadError()}};
+        return CheckFile(e.name, bytes, LibraryNeighbours(*file_, entries_, e.name));
     }
     return {};
+}
+
+TFindings CheckLibraryEntry(const std::string& library, const std::string& listedName) {
+    return TLibraryCheck(library).Entry(listedName);
 }
