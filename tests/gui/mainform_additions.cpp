@@ -468,6 +468,31 @@ TEST_F(AdditionsTest, StatusBarShowsWhatCheckFinds) {
     EXPECT_FALSE(form->StatusCheck->isVisibleTo(form.get()));
 }
 
+// Stepping through a library, each entry shows its own problems: the
+// library's index read once serves every step.
+TEST_F(AdditionsTest, StatusBarShowsWhatCheckFindsInALibrary) {
+    form->ShowStatusBar->trigger();
+    fx::Sti sti;
+    sti.pages = {fx::SolidPage(2, 2, 5)};
+    sti.formatFlags = 0x28;
+    fx::Bytes good = sti.Build();
+    fx::Put32(good, 24, 256);
+    good[44] = 8;
+    fx::Bytes bad = good;
+    bad[16] = 0x38;  // the zlib flag
+    fx::WriteFile(Make("lib.slf"), fx::Slf("", {{"a-good.sti", good}, {"b-bad.sti", bad}, {"c-good.sti", good}}));
+    ASSERT_EQ(form->OpenPath(dir / "lib.slf"), rc::kOk);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; ++i) {
+        shown.push_back(form->StatusCheck->text().toStdString());
+        form->NextBtn->click();
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "");
+    EXPECT_NE(shown[1].find("zlib flag"), std::string::npos) << shown[1];
+    EXPECT_EQ(shown[2], "");
+}
+
 // Check's problems beside the status line take only the room its text
 // leaves: the page and the zoom are never cut short by them.
 TEST_F(AdditionsTest, CheckProblemsLeaveTheStatusLineWhole) {
