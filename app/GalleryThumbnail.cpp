@@ -132,8 +132,8 @@ bool PcxClaimedSize(const std::string& path, QSize& size) {
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = file.read(qint64(kPcxHeaderSize));
     try {
-        const TPcxHeader header = ReadPcxHeader(
-            {reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())}, path);
+        const TPcxHeader header =
+            ReadPcxHeader({reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())}, path);
         size = QSize(header.Width(), header.Height());
         return true;
     } catch (const EPcxError&) {

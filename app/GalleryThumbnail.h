@@ -38,7 +38,7 @@ struct TGalleryThumb {
     QImage image;           // the picture fitted to the cell (premultiplied ARGB), see-through kept
     int width = 0;          // the picture's size in pixels
     int height = 0;
-    int pages = 0;          // the image's page count (1 for a picture file or a 16-bit picture)
+    int pages = 0;  // the image's page count (1 for a picture file or a 16-bit picture)
 };
 
 // The size of a picture of `picture` fitted into a square of `cell`: a

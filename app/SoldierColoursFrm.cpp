@@ -164,8 +164,8 @@ void TSoldierColoursForm::ListRanges(const TColourSets& sets, const std::vector<
     RangeSets.clear();
     for (std::size_t r = 0; r < sets.ranges.size(); ++r) {
         const TColourRange& range = sets.ranges[r];
-        auto* label = new QLabel(
-            QStringLiteral("Range %1 (entries %2 to %3):").arg(r).arg(range.first).arg(range.last), this);
+        auto* label =
+            new QLabel(QStringLiteral("Range %1 (entries %2 to %3):").arg(r).arg(range.first).arg(range.last), this);
         label->setObjectName(QStringLiteral("RangeLabel%1").arg(r));
         auto* combo = new QComboBox(this);
         combo->setObjectName(QStringLiteral("RangeSet%1").arg(r));

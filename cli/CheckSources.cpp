@@ -21,7 +21,8 @@ const TLibraryEntry* FindEntry(const std::vector<TLibraryEntry>& entries, const 
         if (e->key == wanted) return &*e;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         const std::string& listed = e->key;
-        if (listed.size() > wanted.size() && listed.compare(listed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+        if (listed.size() > wanted.size() &&
+            listed.compare(listed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
             listed[listed.size() - wanted.size() - 1] == '/')
             return &*e;
     }

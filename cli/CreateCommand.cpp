@@ -261,7 +261,8 @@ rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAd
     // A palette sheet keeps its palette and indices, as pictures of one
     // palette do (unless a palette or a see-through colour was asked for).
     const bool haveTransparent = options.red != -1 && options.green != -1 && options.blue != -1;
-    if (!options.keepPalette && !haveTransparent && sheet.Indexed && sheet.PaletteCount() > 0 && OpaqueButEntry0(sheet)) {
+    if (!options.keepPalette && !haveTransparent && sheet.Indexed && sheet.PaletteCount() > 0 &&
+        OpaqueButEntry0(sheet)) {
         sti.Palette.fill(0);
         std::copy(sheet.Palette.begin(), sheet.Palette.end(), sti.Palette.begin());
         options.keepPalette = true;

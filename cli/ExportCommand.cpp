@@ -307,7 +307,8 @@ private:
             return nullptr;
         }
         if (change_ && (r = change_->ApplyTo(sti)) != rc::kOk) {
-            Fail(i, r, ResultMessage(r) + ": --recolour and --with-palette are for images of a palette; nothing was written");
+            Fail(i, r,
+                 ResultMessage(r) + ": --recolour and --with-palette are for images of a palette; nothing was written");
             Finished(i);
             return nullptr;
         }

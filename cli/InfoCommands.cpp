@@ -192,16 +192,15 @@ std::string JsdText(const TJsd& jsd, const std::string& source) {
     line("File:", source);
     line("Structures:", Format("%u (one for each page of its image)", jsd.Structures));
     line("Flags:", Format("0x%02X (%s)", jsd.Flags, JsdHeaderFlagsText(jsd.Flags).c_str()));
-    line("Stored:", Format("%u structures in %u bytes of structure data", jsd.StructuresStored,
-                           jsd.StructureDataSize));
+    line("Stored:", Format("%u structures in %u bytes of structure data", jsd.StructuresStored, jsd.StructureDataSize));
     line("Tile locations:", std::to_string(jsd.TileLocationsStored));
     for (std::size_t i = 0; i < jsd.StructureList.size(); ++i) {
         const TJsdStructure& s = jsd.StructureList[i];
         out += Format("\nStructure %zu: number %u, %u %s\n", i, s.Number, s.TileCount,
                       s.TileCount == 1 ? "tile" : "tiles");
         out += Format("  Flags:         0x%08X (%s)\n", s.Flags, JsdStructureFlagsText(s.Flags).c_str());
-        out += Format("  Armour %u, hit points %u, density %u, wall orientation %u\n", s.Armour, s.HitPoints,
-                      s.Density, s.WallOrientation);
+        out += Format("  Armour %u, hit points %u, density %u, wall orientation %u\n", s.Armour, s.HitPoints, s.Density,
+                      s.WallOrientation);
         out += Format("  Destruction partner %d, partner delta %d, z tile offset %d, %d\n", s.DestructionPartner,
                       s.PartnerDelta, s.ZTileOffsetX, s.ZTileOffsetY);
         for (std::size_t t = 0; t < s.Tiles.size(); ++t) {

@@ -229,8 +229,9 @@ int main(int argc, char** argv) {
     // Pages and entries that claim more than the file can plausibly hold are
     // refused (formats/Limits.h) unless the user asks for them; so are the
     // pictures and sheet frames of add and create.
-    if ((command == "extract" || command == "sheet" || command == "add" || command == "create" || command == "convert" ||
-         command == "export") && !args.empty()) {
+    if ((command == "extract" || command == "sheet" || command == "add" || command == "create" ||
+         command == "convert" || command == "export") &&
+        !args.empty()) {
         for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i)
             if (args[i] == "--no-limits") {
                 SetNoLimits(true);

@@ -154,8 +154,7 @@ TFindings CheckLibrary(TInFile& file, std::vector<TLibraryEntry>& entries) {
         // climbs out of a folder is ever asked for.
         if (!name.empty() && (name.front() == '\\' || name.front() == '/'))
             warning(which + ": its name begins with " + name.front() + ", so no game path can match it");
-        if (HoldsParentFolder(name))
-            warning(which + ": its name holds a .. folder, so no game path can match it");
+        if (HoldsParentFolder(name)) warning(which + ": its name holds a .. folder, so no game path can match it");
         const std::string listed = (pathEnds ? path : std::string()) + name;
         std::string key = SlfLookupName(listed);
         if (!current.insert(key).second)

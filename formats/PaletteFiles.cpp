@@ -173,9 +173,10 @@ std::string PalText(const TPaletteBytes& palette) {
 }  // namespace
 
 bool PaletteFileByExtension(std::string_view path, EPaletteFile& kind) {
-    static constexpr std::pair<const char*, EPaletteFile> kExtensions[] = {
-        {".act", EPaletteFile::kAct}, {".gpl", EPaletteFile::kGpl}, {".pal", EPaletteFile::kPal},
-        {".col", EPaletteFile::kCol}};
+    static constexpr std::pair<const char*, EPaletteFile> kExtensions[] = {{".act", EPaletteFile::kAct},
+                                                                           {".gpl", EPaletteFile::kGpl},
+                                                                           {".pal", EPaletteFile::kPal},
+                                                                           {".col", EPaletteFile::kCol}};
     const std::string ext = ExtractFileExt(path);
     for (const auto& [name, k] : kExtensions)
         if (SameText(ext, name)) {

@@ -37,7 +37,6 @@ int Distance(std::uint32_t a, const std::uint8_t* entry) {
     return d;
 }
 
-
 // A box of the median cut: colours[begin, end).
 struct TBox {
     std::size_t begin, end;

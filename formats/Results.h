@@ -50,29 +50,29 @@ enum class rc : int {
     kNotLibrary = 203,         // the file's index or entries do not lie where a library's do
 
     // Libraries written and compared (pack, add, delete, rename, diff).
-    kBadEntryName = 210,        // a name cannot be an entry: not UTF-8, over 255 bytes, not a relative path
-    kDuplicateEntry = 211,      // pack, add, diff: two names equal with letter case ignored
-    kNoEntries = 212,           // pack: no file to pack; delete: every current entry
-    kCannotReadInput = 213,     // pack, add, diff: a file to read cannot be read
-    kNoSuchEntry = 214,         // delete, rename, extract: a name matches no current entry
-    kEntryExists = 215,         // rename: the new name is taken
-    kLibraryTooLarge = 216,     // pack, add: the data would reach past 4 GiB
-    kBadLibraryPath = 217,      // pack --path: PATH does not end in "\"
-    kNotFolderOrLibrary = 218,  // diff, pack --changed-from: a side is no folder or library
-    kCheckFoundErrors = 220,   // check: a file has a problem the game refuses or misreads
+    kBadEntryName = 210,         // a name cannot be an entry: not UTF-8, over 255 bytes, not a relative path
+    kDuplicateEntry = 211,       // pack, add, diff: two names equal with letter case ignored
+    kNoEntries = 212,            // pack: no file to pack; delete: every current entry
+    kCannotReadInput = 213,      // pack, add, diff: a file to read cannot be read
+    kNoSuchEntry = 214,          // delete, rename, extract: a name matches no current entry
+    kEntryExists = 215,          // rename: the new name is taken
+    kLibraryTooLarge = 216,      // pack, add: the data would reach past 4 GiB
+    kBadLibraryPath = 217,       // pack --path: PATH does not end in "\"
+    kNotFolderOrLibrary = 218,   // diff, pack --changed-from: a side is no folder or library
+    kCheckFoundErrors = 220,     // check: a file has a problem the game refuses or misreads
     kStructureFileCounts = 221,  // add, delete: the structure file beside the image counts its pages
-    kNotJsd = 222,             // the data do not begin with "J2SD"
-    kBadJsd = 223,             // a structure file holds less than its header says
-    kNotPcx = 230,             // the file does not begin with a PCX header
-    kBadPcx = 231,             // a PCX whose header claims what its file cannot hold
-    kPcxDepth = 232,           // a PCX of a depth or plane count that is not read
-    kPageNeeded = 233,         // convert: an image of several pages and no --page
-    kCannotConvert = 234,      // convert: no conversion between the two names' kinds
-    kBadTga = 235,             // a TGA picture that is not read (type, depth, cut short)
-    kColoursMissing = 236,     // convert --palette: the picture has colours the palette lacks
-    kBadPaletteFile = 240,     // a palette file or the game's colour sets cannot be read as their kind
-    kNoSuchColourSet = 241,    // --recolour: no colour set has the name
-    kNoPaletteToChange = 255,  // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
+    kNotJsd = 222,               // the data do not begin with "J2SD"
+    kBadJsd = 223,               // a structure file holds less than its header says
+    kNotPcx = 230,               // the file does not begin with a PCX header
+    kBadPcx = 231,               // a PCX whose header claims what its file cannot hold
+    kPcxDepth = 232,             // a PCX of a depth or plane count that is not read
+    kPageNeeded = 233,           // convert: an image of several pages and no --page
+    kCannotConvert = 234,        // convert: no conversion between the two names' kinds
+    kBadTga = 235,               // a TGA picture that is not read (type, depth, cut short)
+    kColoursMissing = 236,       // convert --palette: the picture has colours the palette lacks
+    kBadPaletteFile = 240,       // a palette file or the game's colour sets cannot be read as their kind
+    kNoSuchColourSet = 241,      // --recolour: no colour set has the name
+    kNoPaletteToChange = 255,    // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
 };
 
 // The text of a result code, for messages and the status bar: a phrase

@@ -586,8 +586,10 @@ rc TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
             result = AddPcxPage(LoadPcxFile(path), name.empty() ? name : ChangeFileExt(name, ".bmp"), options);
         } else {
             // A file that cannot be read raises, for the caller.
-            if (IsTgaName(path)) LoadTgaFile(path, bitmap);
-            else LoadBmpFile(path, bitmap);
+            if (IsTgaName(path))
+                LoadTgaFile(path, bitmap);
+            else
+                LoadBmpFile(path, bitmap);
             if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
                 result = rc::kNot24Bit;
                 break;

@@ -115,7 +115,11 @@ void Draw(TSti& sti) {
 bool ReferenceMatch(std::string_view pattern, std::string_view name) {
     const auto step = [&](std::size_t at) {
         const std::uint8_t b = static_cast<std::uint8_t>(name[at]);
-        const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        const std::size_t n = b < 0x80             ? 1
+                              : (b & 0xE0) == 0xC0 ? 2
+                              : (b & 0xF0) == 0xE0 ? 3
+                              : (b & 0xF8) == 0xF0 ? 4
+                                                   : 0;
         if (n <= 1 || name.size() - at < n) return std::size_t(1);
         std::uint32_t cp = b & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
         for (std::size_t k = 1; k < n; ++k) {

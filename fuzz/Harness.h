@@ -49,8 +49,8 @@ struct TTarget {
     std::string_view name;
     void (*run)(TInput);
 };
-inline constexpr TTarget kTargets[] = {{"sti", Sti},     {"slf", Slf}, {"slfwrite", SlfWrite}, {"bmp", Bmp}, {"ini", Ini},
-                                       {"edit", Edit},   {"png", Png}, {"palette", Palette},
-                                       {"pcx", Pcx},     {"tga", Tga}};
+inline constexpr TTarget kTargets[] = {{"sti", Sti}, {"slf", Slf},   {"slfwrite", SlfWrite}, {"bmp", Bmp},
+                                       {"ini", Ini}, {"edit", Edit}, {"png", Png},           {"palette", Palette},
+                                       {"pcx", Pcx}, {"tga", Tga}};
 
 }  // namespace fuzz

@@ -334,7 +334,8 @@ void WalkRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, const TPu
 }
 
 void DecodeRle(std::span<const std::uint8_t> bytes, const TBmpLayout& l, TBitmap& bitmap) {
-    WalkRle(bytes, l, [&](int x, int row, unsigned index) { PutPaletted(bitmap.ScanLine(row) + 3 * x, l.palette, index); });
+    WalkRle(bytes, l,
+            [&](int x, int row, unsigned index) { PutPaletted(bitmap.ScanLine(row) + 3 * x, l.palette, index); });
 }
 
 TPixelFormat FormatOf(const TBmpLayout& l) {

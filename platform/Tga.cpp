@@ -68,7 +68,8 @@ void DecodeTga(std::span<const std::uint8_t> bytes, const std::string& name, TBi
     if (descriptor & kRightToLeft) Refuse(name, "rows stored right to left are not read");
     if (width == 0 || height == 0) Refuse(name, "the picture has no pixels");
     if (static_cast<std::int64_t>(width) * height > TBitmap::kMaxPixels)
-        Refuse(name, std::to_string(width) + " x " + std::to_string(height) + " pixels are more than a picture may hold");
+        Refuse(name,
+               std::to_string(width) + " x " + std::to_string(height) + " pixels are more than a picture may hold");
     // A colour map of a true-colour file is skipped, as the id is.
     const std::uint64_t mapBytes = mapType ? static_cast<std::uint64_t>(mapLength) * ((mapBits + 7u) / 8u) : 0;
     const std::uint64_t start = kHeaderSize + idLength + mapBytes;

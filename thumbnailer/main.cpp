@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     std::string detail;
     const rc r = WriteThumbnail(input, size, files[1], &detail);
     // The PCX codec's messages name the file themselves.
-    const bool named = r == rc::kCannotOpenPicture || r == rc::kNotPcx || r == rc::kBadPcx ||
-                       r == rc::kPcxDepth;
+    const bool named = r == rc::kCannotOpenPicture || r == rc::kNotPcx || r == rc::kBadPcx || r == rc::kPcxDepth;
     if (r == kThumbnailNotMade || named)
         std::fprintf(stderr, "velmora-thumbnailer: %s\n", detail.c_str());
     else if (r != rc::kOk)

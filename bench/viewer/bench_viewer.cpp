@@ -276,8 +276,8 @@ int main(int argc, char** argv) {
                 std::snprintf(buf, sizeof buf, "%s %.2f ms: this %.2f x that", f.yardstickName.c_str(),
                               f.yardstick * 1000, f.seconds / f.yardstick);
             else
-                std::snprintf(buf, sizeof buf, "%s %.2f ms: %.2f x slower", f.yardstickName.c_str(),
-                              f.yardstick * 1000, f.yardstick / f.seconds);
+                std::snprintf(buf, sizeof buf, "%s %.2f ms: %.2f x slower", f.yardstickName.c_str(), f.yardstick * 1000,
+                              f.yardstick / f.seconds);
             beside = buf;
         }
         std::printf("%-34s %9.3f %10.2f%s  %s\n", f.what.c_str(), f.seconds * 1000, f.seconds / kFrameBudget,

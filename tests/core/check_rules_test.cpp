@@ -517,8 +517,9 @@ TEST(CheckRules, AFolderStructureFileIsNamedAsItIsStored) {
     fx::TempDir dir;
     fx::WriteFile(dir / "tiles.sti", CleanIndexed());
     fx::WriteFile(dir / "TILES.JSD", Jsd(5));
-    for (const TNeighbourReader& reader : {FolderNeighbours(std::string(dir.path())),
-                                           FolderNeighbours(std::vector<std::string>{dir / "tiles.sti", dir / "TILES.JSD"})}) {
+    for (const TNeighbourReader& reader :
+         {FolderNeighbours(std::string(dir.path())),
+          FolderNeighbours(std::vector<std::string>{dir / "tiles.sti", dir / "TILES.JSD"})}) {
         const TFindings found = CheckFile(dir / "tiles.sti", CleanIndexed(), reader);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_NE(found[0].text.find("its structure file TILES.JSD counts 5 structures"), std::string::npos)
@@ -531,8 +532,8 @@ TEST(CheckRules, AFolderStructureFileIsNamedAsItIsStored) {
 // gives its error, not silence.
 TEST(CheckRules, TheViewersEntryIsTheOneTheGameReads) {
     fx::TempDir dir;
-    fx::WriteFile(dir / "two.slf", fx::Slf("Data\\", {{"a.sti", CleanIndexed()},
-                                                      {"A.STI", With(CleanIndexed(), 16, 0x38, 4)}}));
+    fx::WriteFile(dir / "two.slf",
+                  fx::Slf("Data\\", {{"a.sti", CleanIndexed()}, {"A.STI", With(CleanIndexed(), 16, 0x38, 4)}}));
     const TFindings later = CheckLibraryEntry(dir / "two.slf", "Data\\a.sti");
     ASSERT_EQ(later.size(), 1u);
     EXPECT_NE(later[0].text.find("zlib flag (0x10)"), std::string::npos) << later[0].text;

@@ -55,7 +55,8 @@ protected:
         fx::WriteFile(dir / "Upper.STI", fx::TrueColorSti(1, 1, {0}));
         fx::WriteFile(dir / "tiles.jsd", {0x4A, 0x32, 0x53, 0x44});
         fx::WriteFile(dir / "lib.slf", fx::Slf("gfx\\", {{"a.sti", {1}}, {"b.sti", {2}}}));
-        for (const char* name : {"a.bmp", "B.BMP", "c.png", "d.pcx", "e.TGA", "notes.txt"}) fx::WriteText(dir / name, "x");
+        for (const char* name : {"a.bmp", "B.BMP", "c.png", "d.pcx", "e.TGA", "notes.txt"})
+            fx::WriteText(dir / name, "x");
         std::filesystem::create_directory(dir / "sub");
     }
 };
@@ -99,7 +100,8 @@ TEST_F(CompletionTest, CommandsOptionsFilesAndNames) {
          .words = {"export", "-C", "sub", "-j", "4", "tiles.sti", ""},
          .expected = {"Upper.STI", "lib.slf", "my tiles.sti", "sub", "tiles.sti"}},
         {.name = "NothingForTheJobs", .words = {"export", "-j", ""}, .expected = {}},
-        {.name = "CheckTakesEveryKindItKnows", .words = {"check", "--json", "tiles.sti", ""},
+        {.name = "CheckTakesEveryKindItKnows",
+         .words = {"check", "--json", "tiles.sti", ""},
          .expected = {"Upper.STI", "d.pcx", "lib.slf", "my tiles.sti", "sub", "tiles.jsd", "tiles.sti"}},
         {.name = "CheckTakesPcxPicturesFirstToo", .words = {"check", "d"}, .expected = {"d.pcx"}},
         {.name = "InfoOfAStructureFile", .words = {"info", "t"}, .expected = {"tiles.jsd", "tiles.sti"}},
@@ -167,7 +169,9 @@ TEST_F(CompletionTest, TheLibraryCommands) {
     const TCase cases[] = {
         {.name = "PackWritesALibrary", .words = {"pack", ""}, .expected = {"lib.slf", "sub"}},
         {.name = "PackTakesAFolder", .words = {"pack", "new.slf", ""}, .expected = {"sub"}},
-        {.name = "PackOptions", .words = {"pack", "new.slf", "sub", "--"}, .expected = {"--changed-from", "--help", "--path"}},
+        {.name = "PackOptions",
+         .words = {"pack", "new.slf", "sub", "--"},
+         .expected = {"--changed-from", "--help", "--path"}},
         {.name = "AnyFileAfterChangedFrom",
          .words = {"pack", "new.slf", "sub", "--changed-from", "no"},
          .expected = {"notes.txt"}},

@@ -386,7 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{.name = "NoSuchPageOfAOnePageImage",
                     .make =
                         [](const fx::TempDir& d) {
-                            fx::WriteFile(d / "one.sti", fx::Sti{.pages = {fx::SolidPage(2, 2, 5)}, .palette = {}}.Build());
+                            fx::WriteFile(d / "one.sti",
+                                          fx::Sti{.pages = {fx::SolidPage(2, 2, 5)}, .palette = {}}.Build());
                         },
                     .args = {"one.sti", "out.pcx", "--page", "walk"},
                     .result = rc::kNoSuchPage,

@@ -386,7 +386,8 @@ TEST(BmpReadTest, EightBitIndicesAndPaletteAsStored) {
         ASSERT_EQ(picture.palette.size(), 768u);
         EXPECT_EQ(Bytes(picture.palette.begin(), picture.palette.begin() + 12),
                   (Bytes{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
-        EXPECT_TRUE(std::all_of(picture.palette.begin() + 12, picture.palette.end(), [](std::uint8_t v) { return v == 0; }));
+        EXPECT_TRUE(
+            std::all_of(picture.palette.begin() + 12, picture.palette.end(), [](std::uint8_t v) { return v == 0; }));
         // The 24-bit decoding shows each index's colour.
         TBitmap b;
         DecodeBmp(c.file.Build(), b);

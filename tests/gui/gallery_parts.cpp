@@ -245,9 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GalleryBrokenCell,
 // its reason, as the window's status bar says it.
 TEST_F(GalleryThumbnailTest, PcxPictureIsOpaqueAndADamagedOneBroken) {
     const fx::Bytes palette = fx::RampPalette();  // entry i: (i, 255 - i, 7i)
-    TGallerySource source =
-        File(Write("pic.pcx", fx::PcxBytes({.xMax = 1, .yMax = 1, .bytesPerLine = 2}, fx::LiteralStream({0, 1, 2, 200}),
-                                           palette)));
+    TGallerySource source = File(Write("pic.pcx", fx::PcxBytes({.xMax = 1, .yMax = 1, .bytesPerLine = 2},
+                                                               fx::LiteralStream({0, 1, 2, 200}), palette)));
     source.kind = TGallerySource::TKind::kPicture;
     const TGalleryThumb t = MakeGalleryThumbnail(source, 64, nullptr);
     ASSERT_EQ(t.result, rc::kOk) << t.error.toStdString();
