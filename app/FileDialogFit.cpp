@@ -21,7 +21,8 @@ void FitColumns(QFileDialog& dialog, QTreeView& tree) {
     const int lacking = header->length() + scrollBar - tree.viewport()->width();
     if (lacking <= 0) return;
     int width = dialog.width() + lacking;
-    if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
+    const int frame = dialog.frameGeometry().width() - dialog.width();
+    if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width() - frame);
     dialog.resize(std::max(width, dialog.width()), dialog.height());
 }
 

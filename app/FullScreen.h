@@ -1,7 +1,8 @@
 // Full screen and back. On the way in the window's place and size (and
 // whether it was maximised) are kept; on the way out they are given back,
-// also when the window manager answers the change of state later and puts
-// its own idea of the size in between.
+// after the size limits of the normal window are set again, so that the
+// limits never act on the full-screen size and leave the window at the
+// screen's corner.
 #pragma once
 
 #include <QObject>
@@ -26,15 +27,8 @@ public:
     // window, when the gallery ends in full screen).
     void SetPlace(const QRect& place) { place_ = place; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void GiveBackPlace();
     QWidget& window_;
     QRect place_;
     bool maximized_ = false;
-    // Leaving: the window manager's own moves are undone until it has
-    // taken the window out of full screen and the place holds.
-    int restoring_ = 0;
 };
