@@ -191,6 +191,7 @@ void TMainForm::FormDestroy() {
     // Playback ends before the image goes; a changed zoom is remembered.
     StopAnimation();
     SaveZoom();
+    galleryFit_->Restore();  // the size remembered is the window's own, not the gallery's
     SaveGeometry();
     delete Items;
     Items = nullptr;

@@ -323,6 +323,21 @@ TEST_F(WindowTest, LargerCellsInTheGalleryGrowTheWindowAgain) {
     EXPECT_EQ(form->geometry(), designed);
 }
 
+TEST_F(WindowTest, ClosedInTheGalleryTheWindowsOwnPlaceIsRemembered) {
+    form->FreeWindowSize->trigger();
+    for (int i = 0; i < 5; ++i) Sti("f/" + std::string(1, char('a' + i)) + ".sti", {{30, 20}});
+    ASSERT_EQ(form->OpenPath(dir / "f/a.sti"), rc::kOk);
+    form->setGeometry(Area().left() + 70, Area().top() + 60, 442, 249);
+    Settle();
+    const QRect own = form->geometry();
+    form->ShowGallery->trigger();
+    Settle();
+    ASSERT_NE(form->geometry(), own);
+    form.reset();
+    EXPECT_EQ(Settings().WindowGeometry,
+              QStringLiteral("%1,%2,%3,%4").arg(own.x()).arg(own.y()).arg(own.width()).arg(own.height()).toStdString());
+}
+
 // GrownPlace: the growth, cut to the area, the window moved back into it.
 struct TGrownCase {
     const char* name;
