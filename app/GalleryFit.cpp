@@ -13,8 +13,7 @@
 QRect GrownPlace(const QRect& place, QSize grow, const QMargins& frame, const QRect& area) {
     const QRect framed = place.marginsAdded(frame);
     const int width = std::max(framed.width(), std::min(framed.width() + std::max(0, grow.width()), area.width()));
-    const int height =
-        std::max(framed.height(), std::min(framed.height() + std::max(0, grow.height()), area.height()));
+    const int height = std::max(framed.height(), std::min(framed.height() + std::max(0, grow.height()), area.height()));
     int left = framed.left();
     int top = framed.top();
     // Moved back into the area as far as the growth pushed it out, but a
@@ -40,9 +39,9 @@ void TGalleryFit::Fit(QWidget& gallery, const TGalleryGrid& grid, const QWidget*
     if (QLayout* layout = window_.layout()) layout->activate();
     if (QLayout* layout = gallery.layout()) layout->activate();
     const bool text = statusBar && statusBar->isVisibleTo(&window_);
-    const QSize grow = GalleryGrowth(grid.CellBox(), grid.contentsRect().size(),
-                                     grid.verticalScrollBar()->sizeHint().width(),
-                                     text ? statusBar->sizeHint().width() : 0, text ? statusBar->width() : 0);
+    const QSize grow =
+        GalleryGrowth(grid.CellBox(), grid.contentsRect().size(), grid.verticalScrollBar()->sizeHint().width(),
+                      text ? statusBar->sizeHint().width() : 0, text ? statusBar->width() : 0);
     if (grow.isNull()) return;
     const QScreen* screen = window_.screen();
     if (!screen) return;

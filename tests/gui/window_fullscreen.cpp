@@ -64,9 +64,9 @@ protected:
 
 struct TPlaceCase {
     const char* name;
-    QRect place;               // where the window is put before full screen
-    bool freeSize = false;     // Free Window Size on (no limits)
-    bool maximized = false;    // maximised before full screen
+    QRect place;             // where the window is put before full screen
+    bool freeSize = false;   // Free Window Size on (no limits)
+    bool maximized = false;  // maximised before full screen
 };
 
 class FullScreenBack : public WindowTest, public ::testing::WithParamInterface<TPlaceCase> {};
@@ -93,14 +93,13 @@ TEST_P(FullScreenBack, GivesBackThePlaceAndSize) {
     EXPECT_EQ(form->maximumSize(), limit) << "the window's own limits come back";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FullScreenBack,
-                         ::testing::Values(TPlaceCase{.name = "DesignedSizeAwayFromTheCorner", .place = {150, 120, 442, 249}},
-                                           TPlaceCase{.name = "LargestDesignedSizeAtTheRight", .place = {300, 40, 643, 528}},
-                                           TPlaceCase{.name = "FreeSizeLargerThanTheLimits",
-                                                      .place = {20, 30, 700, 560},
-                                                      .freeSize = true},
-                                           TPlaceCase{.name = "Maximized", .place = {150, 120, 442, 249}, .maximized = true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullScreenBack,
+    ::testing::Values(TPlaceCase{.name = "DesignedSizeAwayFromTheCorner", .place = {150, 120, 442, 249}},
+                      TPlaceCase{.name = "LargestDesignedSizeAtTheRight", .place = {300, 40, 643, 528}},
+                      TPlaceCase{.name = "FreeSizeLargerThanTheLimits", .place = {20, 30, 700, 560}, .freeSize = true},
+                      TPlaceCase{.name = "Maximized", .place = {150, 120, 442, 249}, .maximized = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Escape
 
@@ -179,18 +178,17 @@ TEST_P(GalleryKeys, ServedAsInThePictureWhenTheyMeanSomethingThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GalleryKeys,
-    ::testing::Values(TGalleryKeyCase{.name = "F11FullScreen", .key = Qt::Key_F11, .fullScreen = true},
-                      TGalleryKeyCase{.name = "CtrlOOpens", .key = Qt::Key_O, .modifiers = Qt::ControlModifier,
-                                      .openCalls = 1},
-                      TGalleryKeyCase{.name = "CtrlQQuits", .key = Qt::Key_Q, .modifiers = Qt::ControlModifier,
-                                      .closed = true},
-                      // Letters are typed into the filter, not taken as the
-                      // picture's keys (L for the palette, F to fit).
-                      TGalleryKeyCase{.name = "LettersFilter", .key = Qt::Key_L, .text = "l", .filter = "l"},
-                      TGalleryKeyCase{.name = "ShiftF11IsNoKey", .key = Qt::Key_F11, .modifiers = Qt::ShiftModifier},
-                      // Page steps are about the picture, which the gallery hides.
-                      TGalleryKeyCase{.name = "CtrlSpaceStepsNoPage", .key = Qt::Key_Space,
-                                      .modifiers = Qt::ControlModifier, .text = " "}),
+    ::testing::Values(
+        TGalleryKeyCase{.name = "F11FullScreen", .key = Qt::Key_F11, .fullScreen = true},
+        TGalleryKeyCase{.name = "CtrlOOpens", .key = Qt::Key_O, .modifiers = Qt::ControlModifier, .openCalls = 1},
+        TGalleryKeyCase{.name = "CtrlQQuits", .key = Qt::Key_Q, .modifiers = Qt::ControlModifier, .closed = true},
+        // Letters are typed into the filter, not taken as the
+        // picture's keys (L for the palette, F to fit).
+        TGalleryKeyCase{.name = "LettersFilter", .key = Qt::Key_L, .text = "l", .filter = "l"},
+        TGalleryKeyCase{.name = "ShiftF11IsNoKey", .key = Qt::Key_F11, .modifiers = Qt::ShiftModifier},
+        // Page steps are about the picture, which the gallery hides.
+        TGalleryKeyCase{
+            .name = "CtrlSpaceStepsNoPage", .key = Qt::Key_Space, .modifiers = Qt::ControlModifier, .text = " "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, F11TwiceInTheGalleryComesBackToTheGrownGallery) {
@@ -354,24 +352,38 @@ TEST_P(GrownPlaceTable, KeepsTheFramedWindowInTheArea) {
     EXPECT_EQ(GrownPlace(c.place, c.grow, c.frame, QRect(0, 0, 1000, 700)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GrownPlaceTable,
-    ::testing::Values(
-        TGrownCase{.name = "RoomEnough", .place = {100, 100, 400, 200}, .grow = {150, 50},
-                   .expected = {100, 100, 550, 250}},
-        TGrownCase{.name = "MovesLeftAtTheRightEdge", .place = {700, 100, 250, 200}, .grow = {200, 0},
-                   .expected = {550, 100, 450, 200}},
-        TGrownCase{.name = "MovesUpAtTheBottom", .place = {10, 500, 400, 150}, .grow = {0, 100},
-                   .expected = {10, 450, 400, 250}},
-        TGrownCase{.name = "CutToTheAreaWithItsFrame", .place = {4, 30, 400, 200}, .grow = {900, 0},
-                   .frame = {4, 30, 4, 4}, .expected = {4, 30, 992, 200}},
-        TGrownCase{.name = "FrameCountedAtTheRight", .place = {600, 100, 300, 200}, .grow = {100, 0},
-                   .frame = {5, 25, 5, 5}, .expected = {595, 100, 400, 200}},
-        TGrownCase{.name = "NeverShrinksOrMovesRight", .place = {-50, 20, 1200, 200}, .grow = {10, 0},
-                   .expected = {-50, 20, 1200, 200}},
-        TGrownCase{.name = "NothingToGrow", .place = {100, 100, 400, 200}, .grow = {0, 0},
-                   .expected = {100, 100, 400, 200}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, GrownPlaceTable,
+                         ::testing::Values(TGrownCase{.name = "RoomEnough",
+                                                      .place = {100, 100, 400, 200},
+                                                      .grow = {150, 50},
+                                                      .expected = {100, 100, 550, 250}},
+                                           TGrownCase{.name = "MovesLeftAtTheRightEdge",
+                                                      .place = {700, 100, 250, 200},
+                                                      .grow = {200, 0},
+                                                      .expected = {550, 100, 450, 200}},
+                                           TGrownCase{.name = "MovesUpAtTheBottom",
+                                                      .place = {10, 500, 400, 150},
+                                                      .grow = {0, 100},
+                                                      .expected = {10, 450, 400, 250}},
+                                           TGrownCase{.name = "CutToTheAreaWithItsFrame",
+                                                      .place = {4, 30, 400, 200},
+                                                      .grow = {900, 0},
+                                                      .frame = {4, 30, 4, 4},
+                                                      .expected = {4, 30, 992, 200}},
+                                           TGrownCase{.name = "FrameCountedAtTheRight",
+                                                      .place = {600, 100, 300, 200},
+                                                      .grow = {100, 0},
+                                                      .frame = {5, 25, 5, 5},
+                                                      .expected = {595, 100, 400, 200}},
+                                           TGrownCase{.name = "NeverShrinksOrMovesRight",
+                                                      .place = {-50, 20, 1200, 200},
+                                                      .grow = {10, 0},
+                                                      .expected = {-50, 20, 1200, 200}},
+                                           TGrownCase{.name = "NothingToGrow",
+                                                      .place = {100, 100, 400, 200},
+                                                      .grow = {0, 0},
+                                                      .expected = {100, 100, 400, 200}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // GalleryGrowth: what the grid and the status bar lack.
 struct TGrowthCase {
@@ -388,18 +400,32 @@ TEST_P(GalleryGrowthTable, WhatTheWindowLacks) {
     EXPECT_EQ(GalleryGrowth(c.cell, c.have, c.scrollBar, c.textWanted, c.textHave), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GalleryGrowthTable,
-    ::testing::Values(
-        TGrowthCase{.name = "ThreeColumnsAndHalfARow", .cell = {140, 200}, .have = {440, 120}, .scrollBar = 15,
-                    .expected = {135, 80}},
-        TGrowthCase{.name = "EnoughAlready", .cell = {140, 200}, .have = {600, 400}, .scrollBar = 15,
-                    .expected = {0, 0}},
-        TGrowthCase{.name = "TheStatusBarWantsMore", .cell = {76, 130}, .have = {440, 200}, .scrollBar = 15,
-                    .textWanted = 520, .textHave = 442, .expected = {78, 0}},
-        TGrowthCase{.name = "TheGridWantsMoreThanTheText", .cell = {140, 200}, .have = {440, 200}, .scrollBar = 15,
-                    .textWanted = 460, .textHave = 442, .expected = {135, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, GalleryGrowthTable,
+                         ::testing::Values(TGrowthCase{.name = "ThreeColumnsAndHalfARow",
+                                                       .cell = {140, 200},
+                                                       .have = {440, 120},
+                                                       .scrollBar = 15,
+                                                       .expected = {135, 80}},
+                                           TGrowthCase{.name = "EnoughAlready",
+                                                       .cell = {140, 200},
+                                                       .have = {600, 400},
+                                                       .scrollBar = 15,
+                                                       .expected = {0, 0}},
+                                           TGrowthCase{.name = "TheStatusBarWantsMore",
+                                                       .cell = {76, 130},
+                                                       .have = {440, 200},
+                                                       .scrollBar = 15,
+                                                       .textWanted = 520,
+                                                       .textHave = 442,
+                                                       .expected = {78, 0}},
+                                           TGrowthCase{.name = "TheGridWantsMoreThanTheText",
+                                                       .cell = {140, 200},
+                                                       .have = {440, 200},
+                                                       .scrollBar = 15,
+                                                       .textWanted = 460,
+                                                       .textHave = 442,
+                                                       .expected = {135, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the Open dialog
 
@@ -440,20 +466,32 @@ TEST_F(OpenFilter, FirstEntryNamesEveryKindTheViewerOpens) {
     QImage picture(4, 3, QImage::Format_RGB32);
     picture.fill(Qt::red);
     const std::vector<std::pair<std::string, std::function<std::string()>>> kinds = {
-        {"Sti", [&] { return Sti("k/a.sti", {{2, 2}}); }},
-        {"StiCapitals", [&] { return Sti("k2/A.STI", {{2, 2}}); }},
-        {"Slf", [&] { return Write("k/lib.slf", fx::Slf("lib\\", {{"one.sti", mf::PagesSti({{2, 2}})}})); }},
-        {"Bmp", [&] {
+        {"Sti",
+         [&] {
+             return Sti("k/a.sti", {{2, 2}});
+         }},
+        {"StiCapitals",
+         [&] {
+             return Sti("k2/A.STI", {{2, 2}});
+         }},
+        {"Slf",
+         [&] {
+             return Write("k/lib.slf", fx::Slf("lib\\", {{"one.sti", mf::PagesSti({{2, 2}})}}));
+         }},
+        {"Bmp",
+         [&] {
              const std::string path = Make("k/b.bmp");
              mf::WriteBmp(path, 3, 3);
              return path;
          }},
-        {"Png", [&] {
+        {"Png",
+         [&] {
              const std::string path = Make("k/c.png");
              picture.save(QString::fromStdString(path), "PNG");
              return path;
          }},
-        {"Pcx", [&] {
+        {"Pcx",
+         [&] {
              return Write("k/d.pcx", fx::PcxBytes({.xMax = 1, .yMax = 0, .planes = 3, .bytesPerLine = 2},
                                                   fx::LiteralStream({10, 250, 20, 240, 30, 230})));
          }},
