@@ -15,10 +15,10 @@ void TFullScreen::Enter() {
 }
 
 void TFullScreen::Leave(const std::function<void()>& applyLimits) {
-    if (maximized_)
-        window_.showMaximized();
-    else
-        window_.showNormal();
+    // Through the normal place first, also on the way to maximised: the
+    // window manager then restores a maximised window to that place.
+    window_.showNormal();
     if (applyLimits) applyLimits();
-    if (!maximized_ && place_.isValid()) window_.setGeometry(place_);
+    if (place_.isValid()) window_.setGeometry(place_);
+    if (maximized_) window_.showMaximized();
 }

@@ -122,6 +122,24 @@ TEST_F(WindowTest, EscapeLeavesFullScreenFirstThenEndsTheWindow) {
     EXPECT_FALSE(form->isVisible()) << "out of full screen, Escape ends the window";
 }
 
+TEST_F(WindowTest, EnterInFullScreenLeavesItAtThePlaceKept) {
+    form->setGeometry(140, 110, 442, 249);
+    Settle();
+    const QRect before = form->geometry();
+    const QSize limit = form->maximumSize();
+    form->FullScreen->trigger();
+    Settle();
+    Press(form.get(), Qt::Key_Return);
+    Settle();
+    EXPECT_FALSE(form->isFullScreen());
+    EXPECT_FALSE(form->FullScreen->isChecked());
+    EXPECT_EQ(form->geometry(), before);
+    EXPECT_EQ(form->maximumSize(), limit);
+    // Out of full screen, Enter maximises as before.
+    Press(form.get(), Qt::Key_Return);
+    EXPECT_TRUE(form->isMaximized());
+}
+
 TEST_F(WindowTest, EscapeInTheGalleryInFullScreenGoesBackThenLeavesThenEnds) {
     Sti("f/a.sti", {{3, 2}});
     ASSERT_EQ(form->OpenPath(Sti("f/b.sti", {{4, 4}})), rc::kOk);
