@@ -5,11 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -458,12 +456,6 @@ QStringList FirstPatterns(const QString& filter) {
 bool Matches(const QStringList& patterns, const std::string& path) {
     return QDir::match(patterns, QString::fromStdString(std::filesystem::path(path).filename().string()));
 }
-
-struct TKindCase {
-    const char* name;
-    std::function<std::string(WindowTest&, const std::string& name)> write;
-    const char* file;
-};
 
 class OpenFilter : public WindowTest {
 public:
