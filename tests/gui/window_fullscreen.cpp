@@ -162,11 +162,11 @@ struct TGalleryKeyCase {
     const char* name;
     int key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    QString text;
+    QString text = {};
     bool fullScreen = false;  // the window is full screen afterwards
     int openCalls = 0;        // the Open dialog was asked for
     bool closed = false;      // the window ended
-    QString filter;           // the gallery's filter afterwards
+    QString filter = {};      // the gallery's filter afterwards
     int pageIndex = 0;        // the page of the image on show afterwards
 };
 
@@ -189,7 +189,9 @@ TEST_P(GalleryKeys, ServedAsInThePictureWhenTheyMeanSomethingThere) {
     EXPECT_EQ(!form->isVisible(), c.closed);
     EXPECT_EQ(form->Gallery->Filter(), c.filter);
     EXPECT_EQ(form->PageIndex, c.pageIndex);
-    if (!c.closed && c.openCalls == 0) EXPECT_TRUE(GalleryShown()) << "the gallery stays";
+    if (!c.closed && c.openCalls == 0) {
+        EXPECT_TRUE(GalleryShown()) << "the gallery stays";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,7 +307,9 @@ TEST_P(GalleryGrows, ToFourColumnsWithinTheScreenAndBack) {
     if (c.statusBar) {
         EXPECT_GE(form->StatusLine->width(), form->StatusLine->sizeHint().width())
             << form->StatusLine->text().toStdString();
-        if (c.zoom > 1) EXPECT_TRUE(form->StatusLine->text().contains(QStringLiteral("zoom %1%").arg(c.zoom * 100)));
+        if (c.zoom > 1) {
+            EXPECT_TRUE(form->StatusLine->text().contains(QStringLiteral("zoom %1%").arg(c.zoom * 100)));
+        }
     }
 
     Press(grid, Qt::Key_Escape);
@@ -357,7 +361,7 @@ struct TGrownCase {
     const char* name;
     QRect place;
     QSize grow;
-    QMargins frame;
+    QMargins frame = {};
     QRect expected;
 };
 
