@@ -200,7 +200,9 @@ const TRow kRows[] = {
     // --- the keys of the window as laid out
     {.kind = TKind::kKey, .name = "MaximizeKey", .run = [](TMainForm& w) { w.MaximizeOrRestore(); },
      .keys = {{{Qt::Key_Return, THeld::kAny}, {Qt::Key_Enter, THeld::kAny}}}},
-    {.kind = TKind::kKey, .name = "CloseKey", .run = [](TMainForm& w) { w.ExitClick(nullptr); },
+    // Escape leaves full screen first; out of it, it ends the window.
+    {.kind = TKind::kKey, .name = "CloseKey",
+     .run = [](TMainForm& w) { w.FullScreen->isChecked() ? w.FullScreen->trigger() : w.ExitClick(nullptr); },
      .keys = {{{Qt::Key_Escape, THeld::kAny}}}},
     {.kind = TKind::kKey, .name = "NextFileKey", .run = [](TMainForm& w) { StepFile(w, TStepTo::kNext); },
      .keys = {{{Qt::Key_Space, THeld::kPlain}, {Qt::Key_Right, THeld::kPlain}, {Qt::Key_PageDown, THeld::kPlain}}}},

@@ -44,6 +44,8 @@ class QStatusBar;
 class QTimer;
 class TPaletteForm;
 class TGalleryView;
+class TFullScreen;
+class TGalleryFit;
 class TSoldierColours;
 class TSoldierColoursForm;
 
@@ -337,4 +339,7 @@ private:
     bool shown_ = false;
     bool paletteShownOnce_ = false;
     bool ownsCursor_ = false;
+    TFullScreen* fullScreen_ = nullptr;        // the place to go back to (FullScreen.h)
+    std::unique_ptr<TGalleryFit> galleryFit_;  // the window grown for the gallery (GalleryFit.h)
+    bool GalleryShown() const;
 };

@@ -4,8 +4,11 @@
 // opened there is shown as stepping to it shows it: the same index, caption
 // and counter.
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <filesystem>
 
+#include "app/GalleryFit.h"
+#include "app/GalleryKeys.h"
 #include "app/GalleryView.h"
 #include "app/MainFrm.h"
 #include "app/ThumbnailCache.h"
@@ -84,7 +87,9 @@ void TMainForm::GalleryClick(bool pages) {
             Notebook->addWidget(Gallery);
             connect(Gallery, &TGalleryView::OpenItem, this, [this](int item) { GalleryOpenItem(item); });
             connect(Gallery, &TGalleryView::Back, this, [this] { GalleryBack(); });
+            new TGalleryKeys(Gallery->Grid, keys_);
             connect(Gallery, &TGalleryView::CellSizeChanged, this, [this](int size) {
+                if (GalleryShown()) galleryFit_->Fit(*Gallery, *Gallery->Grid, StatusBar);
                 Settings().GalleryCellSize = size;
                 ReportSettingsFailure(this, WriteSetting(viewkey::kGalleryCellSize));
             });
@@ -93,13 +98,17 @@ void TMainForm::GalleryClick(bool pages) {
         Gallery->SetItems(std::move(items), pages ? PageIndex : ItemIndex);
         Notebook->setCurrentWidget(Gallery);
         Gallery->setFocus();
+        galleryFit_->Fit(*Gallery, *Gallery->Grid, StatusBar);
     });
 }
+
+bool TMainForm::GalleryShown() const { return Gallery && Notebook->currentWidget() == Gallery; }
 
 void TMainForm::GalleryBack() {
     if (!Gallery || Notebook->currentWidget() != Gallery) return;
     Gallery->CancelWork();
     Notebook->setCurrentIndex(0);
+    galleryFit_->Restore();
     if (QWidget* focus = focusWidget()) focus->clearFocus();
 }
 
