@@ -78,13 +78,13 @@ bool GalleryNameMatches(const QString& name, const QString& text) {
 // --- the view
 
 TGalleryView::TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCache> cache, int threads,
-                           std::size_t budget)
+                           std::size_t budget, std::size_t queue)
     : QWidget(parent), store_(budget), cache_(std::move(cache)) {
     setObjectName(QStringLiteral("Gallery"));
     // Every picture a bitmap can hold gets through Qt's BMP reader (its
     // default limit is smaller); the viewer raises it to the same.
     QImageReader::setAllocationLimit(kPictureAllocationLimitMB);
-    pool_ = std::make_unique<TThumbnailPool>(threads);
+    pool_ = std::make_unique<TThumbnailPool>(threads, queue > 0 ? queue : TThumbnailPool::kDefaultCapacity);
 
     FilterField = new QLineEdit(this);
     FilterField->setObjectName(QStringLiteral("GalleryFilter"));
@@ -229,6 +229,7 @@ void TGalleryView::ScheduleSoon() {
 
 void TGalleryView::Schedule() {
     // Out of sight (the window went back to the picture), nothing is made.
+    more_ = false;
     if (shown_.empty() || !isVisible()) {
         pool_->Cancel();
         return;
@@ -277,12 +278,16 @@ void TGalleryView::Schedule() {
                              }});
         } else {
             tasks.push_back({item, [this, generation, item, cell, source, cache = cache_] {
-                                 Post({generation, item, MakeGalleryThumbnail(source, cell, cache.get())});
+                                 // The cell is shown first; its entry of the cache is written after.
+                                 TGalleryCacheWrite later;
+                                 Post({generation, item, MakeGalleryThumbnail(source, cell, cache.get(), &later)});
+                                 WriteGalleryCacheEntry(later);
                              }});
         }
         i += run;
     }
-    pool_->Schedule(std::move(tasks));
+    const std::size_t wanted = tasks.size();
+    more_ = pool_->Schedule(std::move(tasks)) < wanted;
 }
 
 void TGalleryView::Post(TMade made) {
@@ -313,6 +318,8 @@ void TGalleryView::Deliver() {
         made_.insert(made_.begin(), std::make_move_iterator(taken.begin() + std::ptrdiff_t(i)),
                      std::make_move_iterator(taken.end()));
     }
+    // A schedule cut at the queue's bound goes on before its list runs dry.
+    if (more_ && pool_->Waiting() <= pool_->Capacity() / 2) ScheduleSoon();
     if (made_.empty()) {
         deliveryPosted_ = false;
     } else {

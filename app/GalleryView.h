@@ -58,8 +58,11 @@ class TGalleryView : public QWidget {
     Q_OBJECT
 public:
     // cache: the desktop's thumbnail cache, or nullptr for none.
+    // queue: the most tasks waiting at once (the cells past it are
+    // scheduled as the waiting ones are made).
     explicit TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCache> cache,
-                          int threads = 0, std::size_t budget = TThumbnailStore::kDefaultBudget);
+                          int threads = 0, std::size_t budget = TThumbnailStore::kDefaultBudget,
+                          std::size_t queue = 0);
     ~TGalleryView() override;  // stops the workers first
 
     // The items in the order of the grid, `current` selected; the filter is
@@ -127,6 +130,7 @@ private:
     int cellSize_ = kDefaultGalleryCell;
     unsigned generation_ = 0;  // a result of another generation is stale
     bool scheduled_ = false;
+    bool more_ = false;  // the last schedule was cut at the queue's bound
     TThumbnailStore store_;
     std::shared_ptr<const TThumbnailCache> cache_;
     mutable std::mutex madeMutex_;
