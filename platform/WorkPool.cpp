@@ -62,6 +62,8 @@ unsigned TWorkPool::Cores() {
     return cores;
 }
 
+TWorkPool::TWorkPool() = default;
+
 TWorkPool::~TWorkPool() {
     std::vector<std::thread> joining;
     {
@@ -121,7 +123,7 @@ void TWorkPool::Run(TThread* self) {
         if (!self->job) return;  // stopping
         std::function<void()> job = std::move(self->job);
         self->job = nullptr;
-        std::shared_ptr<TJob::TState> state = std::move(self->state);
+        const std::shared_ptr<TJob::TState> state = std::move(self->state);
         lock.unlock();
         try {
             job();
@@ -129,25 +131,29 @@ void TWorkPool::Run(TThread* self) {
             // A job reports its own failures; one that raises has nothing to hand back.
         }
         job = nullptr;  // its captures go before its end is told
-        {
-            std::lock_guard ended(state->mutex);
-            state->done = true;
-        }
-        state->ended.notify_all();
-        state.reset();
         lock.lock();
-        if (stopping_) return;
+        // The thread is idle (or gone) before the job's end is told, so that
+        // a job started after a Wait finds it.
         const std::size_t idle = static_cast<std::size_t>(std::count_if(
             threads_.begin(), threads_.end(), [&](const auto& t) { return t->idle && t->lane == self->lane; }));
-        if (idle >= kMostIdle) {
+        const bool end = stopping_ || idle >= kMostIdle;
+        if (end && !stopping_) {
             // Enough wait already: this thread ends, joined by a later Start
             // or by the pool's end.
             const auto mine = std::find_if(threads_.begin(), threads_.end(), [&](const auto& t) { return t.get() == self; });
             ended_.push_back(std::move(self->thread));
             threads_.erase(mine);  // `self` is gone from here on
-            return;
+        } else if (!end) {
+            self->idle = true;
         }
-        self->idle = true;
+        lock.unlock();
+        {
+            std::lock_guard ended(state->mutex);
+            state->done = true;
+        }
+        state->ended.notify_all();
+        if (end) return;
+        lock.lock();
     }
 }
 

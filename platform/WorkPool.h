@@ -67,7 +67,7 @@ public:
     // The cores the system reports (at least 1), asked once.
     static unsigned Cores();
 
-    TWorkPool() = default;
+    TWorkPool();
     ~TWorkPool();  // joins the idle threads; every job must have been waited for
     TWorkPool(const TWorkPool&) = delete;
     TWorkPool& operator=(const TWorkPool&) = delete;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <array>
@@ -274,6 +276,39 @@ TEST_F(GalleryThumbnailTest, MissingFileIsACellToo) {
     const TGalleryThumb t = MakeGalleryThumbnail(File(dir / "gone.sti"), 128, nullptr);
     EXPECT_EQ(t.result, rc::kCannotOpenSti);
     EXPECT_FALSE(t.error.isEmpty());
+}
+
+// More cells in view than the workers' queue holds (small cells on a large
+// window): every one of them still gets its picture, the schedule going on
+// as the queue runs short.
+TEST_F(GalleryThumbnailTest, EveryCellInViewMadeBeyondTheQueuesBound) {
+    constexpr std::size_t kQueue = 8;
+    std::vector<TGalleryItem> items;
+    for (int i = 0; i < 400; ++i) {
+        TGalleryItem item;
+        item.name = QString::number(1000 + i);
+        item.source = File(Write(std::to_string(1000 + i) + ".sti", Quad()));
+        items.push_back(item);
+    }
+    TGalleryView view(nullptr, nullptr, 2, TThumbnailStore::kDefaultBudget, kQueue);
+    view.SetCellSize(kMinGalleryCell);
+    view.resize(1600, 1000);
+    view.show();
+    view.SetItems(items, 0);
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents();
+        ASSERT_LT(t.elapsed(), 60000) << "the gallery never stopped filling";
+    } while (view.Filling());
+    int first = 0, last = -1;
+    view.Grid->InView(first, last);
+    ASSERT_GT(std::size_t(last - first + 1), 4 * kQueue) << "the window shows more cells than the queue holds";
+    for (int pos = first; pos <= last; ++pos) {
+        const int item = view.Shown()[std::size_t(pos)];
+        ASSERT_TRUE(view.Cell(item).made) << "cell " << pos;
+        EXPECT_NE(view.Thumbnail(item), nullptr) << "cell " << pos;
+    }
 }
 
 // --- the desktop's cache
