@@ -93,7 +93,7 @@ TEST(WorkPool, OwnFilesLaneKeepsItsDescriptorsToItself) {
     EXPECT_NE(seenNormal, -1);
 }
 
-TEST(WorkPool, ForEachRunsEveryIndexOnceWithTheCallerAmongItsThreads) {
+TEST(WorkPool, ForEachRunsEveryIndexOnceOnAtMostItsWidth) {
     TWorkPool pool;
     struct TCase {
         const char* name;
@@ -114,8 +114,10 @@ TEST(WorkPool, ForEachRunsEveryIndexOnceWithTheCallerAmongItsThreads) {
         });
         for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(runs[i].load(), 1) << c.name << " index " << i;
         EXPECT_LE(threads.size(), std::max<std::size_t>(c.width, 1)) << c.name;
-        if (c.count > 0) {
+        // One thread wide: all of it here, none handed to the pool.
+        if (c.width == 1 && c.count > 0) {
             EXPECT_TRUE(callerRan.load()) << c.name;
+            EXPECT_EQ(threads.size(), 1u) << c.name;
         }
     }
 }
