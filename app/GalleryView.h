@@ -15,11 +15,13 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/GalleryThumbnail.h"
@@ -139,7 +141,9 @@ private:
     std::unique_ptr<TThumbnailPool> pool_;
 };
 
-// The grid of cells (custom drawn; only the rows in view are painted).
+// The grid of cells (custom drawn; only the cells in view and changed are
+// painted, each cell's lines of text laid out once and kept until the cell,
+// its size or the font changes).
 class TGalleryGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -154,6 +158,8 @@ public:
     // Positions in Shown() of the cells in view, first to last.
     void InView(int& first, int& last) const;
     void Relayout();
+    // Forgets the laid out texts (new items, another cell size).
+    void ForgetTexts() { texts_.clear(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -165,8 +171,18 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
+    void changeEvent(QEvent* event) override;
+
 private:
+    // A cell's lines of text as laid out for its state.
+    struct TCellTexts {
+        bool made = false;
+        int width = 0;  // the width they were elided to
+        std::vector<QStaticText> lines;
+    };
+    const TCellTexts& TextsOf(int item, int width);
     void Move(int to);
     TGalleryView* gallery_;
     int wheelSteps_ = 0;
+    std::unordered_map<int, TCellTexts> texts_;
 };
