@@ -128,7 +128,9 @@ TGalleryView::TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCach
 }
 
 TGalleryView::~TGalleryView() {
-    // No worker may hand a result to this object once it is going.
+    // No worker may hand a result to this object once it is going; the
+    // entries not written yet are made again another time.
+    closing_ = true;
     pool_->Stop();
 }
 
@@ -283,13 +285,29 @@ void TGalleryView::Schedule() {
                                  // The cell is shown first; its entry of the cache is written after.
                                  TGalleryCacheWrite later;
                                  Post({generation, item, MakeGalleryThumbnail(source, cell, cache.get(), &later)});
-                                 WriteGalleryCacheEntry(later);
+                                 WriteLater(std::move(later));
                              }});
         }
         i += run;
     }
     const std::size_t wanted = tasks.size();
     more_ = pool_->Schedule(std::move(tasks)) < wanted;
+}
+
+void TGalleryView::WriteLater(TGalleryCacheWrite write) {
+    std::vector<TGalleryCacheWrite> now;
+    {
+        std::lock_guard<std::mutex> lock(writesMutex_);
+        if (write.cache) writes_.push_back(std::move(write));
+        // Cells still wait: they come first. The worker that finds none
+        // waiting writes what has gathered.
+        if (pool_->Waiting() != 0) return;
+        now.swap(writes_);
+    }
+    for (TGalleryCacheWrite& w : now) {
+        if (closing_) return;
+        WriteGalleryCacheEntry(w);
+    }
 }
 
 void TGalleryView::Post(TMade made) {

@@ -18,6 +18,7 @@
 #include <QStaticText>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,6 +116,9 @@ private:
         TGalleryThumb thumb;
     };
     void Post(TMade made);  // any thread
+    // A worker's entry of the desktop's cache, written once no cell waits
+    // to be made (any thread).
+    void WriteLater(TGalleryCacheWrite write);
     // Takes the results posted, for a few milliseconds at most at a time,
     // so that a burst of them never holds the UI thread long.
     void Deliver();
@@ -138,6 +142,9 @@ private:
     mutable std::mutex madeMutex_;
     std::vector<TMade> made_;    // posted, not yet delivered
     bool deliveryPosted_ = false;  // a Deliver call is on its way
+    std::mutex writesMutex_;
+    std::vector<TGalleryCacheWrite> writes_;  // cache entries to write, under writesMutex_
+    std::atomic<bool> closing_{false};        // the view is going: no more writes
     std::unique_ptr<TThumbnailPool> pool_;
 };
 

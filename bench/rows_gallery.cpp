@@ -38,6 +38,7 @@
 #include "app/GalleryThumbnail.h"
 #include "app/GalleryView.h"
 #include "app/MainFrm.h"
+#include "app/ThumbnailCache.h"
 #include "app/ThumbnailPool.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
@@ -261,11 +262,12 @@ QApplication& App() {
 struct TWindowGallery {
     std::unique_ptr<TGalleryView> view;
     double longest = 0;  // the longest stretch of the UI thread seen, in seconds
-    TWindowGallery() {
+    explicit TWindowGallery(std::shared_ptr<const TThumbnailCache> cache = nullptr, int cell = kCell,
+                            QSize size = QSize(1280, 1024)) {
         App();
-        view = std::make_unique<TGalleryView>(nullptr, nullptr);
-        view->SetCellSize(kCell);
-        view->resize(1280, 1024);
+        view = std::make_unique<TGalleryView>(nullptr, std::move(cache));
+        view->SetCellSize(cell);
+        view->resize(size);
         view->show();
         Pass();
     }
@@ -380,6 +382,49 @@ void BM_Ratio_GalleryScroll_FontPages(benchmark::State& s) {
 BENCHMARK(BM_Ratio_GalleryScroll_Library)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ratio_GalleryScroll_Folder)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ratio_GalleryScroll_FontPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- 1,024 cells at once through the desktop's cache
+
+// A window showing 1,024 cells of 64 px (32 x 32) fills them from files of
+// their own, the cache empty (its entries written once no cell waits) and
+// filled, in turn: cold / warm, goal <= 1.5.
+void ThousandCellsRow(benchmark::State& state) {
+    constexpr std::size_t kCells = 1024;
+    const std::vector<TGalleryItem> all = FolderItems();
+    const std::vector<TGalleryItem> items(all.begin(), all.begin() + kCells);
+    const std::string root = bench::Scratch() / "gallery-1024/thumbnails";
+    auto cache = std::make_shared<const TThumbnailCache>(QString::fromStdString(root));
+    TWindowGallery g(cache, kMinGalleryCell, QSize(32 * (kMinGalleryCell + 12) + 40, 33 * 120));
+    int first = 0, last = -1;
+    const auto fill = [&] {
+        g.view->SetItems(items, 0);
+        g.FillView();
+    };
+    fill();
+    g.Settle();
+    g.view->Grid->InView(first, last);
+    const std::size_t cells = std::size_t(last - first + 1);
+    std::vector<double> cold, warm;
+    bool coldFirst = true;
+    for (auto _ : state) {
+        double total = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool isCold = (k == 0) == coldFirst;
+            if (isCold) std::filesystem::remove_all(root);
+            const double t = bench::Seconds(fill);
+            g.Settle();  // the entries written
+            (isCold ? cold : warm).push_back(t);
+            total += t;
+        }
+        coldFirst = !coldFirst;
+        state.SetIterationTime(total);
+    }
+    const double c = bench::Median(cold), w = bench::Median(warm);
+    bench::Report(state, {"gallery: 1,024 cells at once, cold cache / warm", std::to_string(cells) + " cells of 64 px in view",
+                          c / w, bench::AtMost(1.5), "cold " + Ms(c) + ", warm " + Ms(w)});
+}
+void BM_Ratio_GalleryThousandCells(benchmark::State& s) { ThousandCellsRow(s); }
+BENCHMARK(BM_Ratio_GalleryThousandCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // --- from the key to the first screen painted, in the main window
 
