@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         } catch (const std::system_error&) {
             FcInit();  // no thread to be had: here
         }
+        // The menu bar stays in the window, as the window is laid out: asking
+        // the desktop for a global menu bar (over D-Bus) would cost the first
+        // paint several milliseconds, and the window's height would change.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
         QApplication app(argc, argv);
         QStringList arguments = QApplication::arguments();
         if (!arguments.isEmpty()) arguments.removeFirst();  // the program's own name
