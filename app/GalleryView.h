@@ -63,9 +63,8 @@ public:
     // cache: the desktop's thumbnail cache, or nullptr for none.
     // queue: the most tasks waiting at once (the cells past it are
     // scheduled as the waiting ones are made).
-    explicit TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCache> cache,
-                          int threads = 0, std::size_t budget = TThumbnailStore::kDefaultBudget,
-                          std::size_t queue = 0);
+    explicit TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCache> cache, int threads = 0,
+                          std::size_t budget = TThumbnailStore::kDefaultBudget, std::size_t queue = 0);
     ~TGalleryView() override;  // stops the workers first
 
     // The items in the order of the grid, `current` selected; the filter is

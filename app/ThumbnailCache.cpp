@@ -123,11 +123,10 @@ bool TThumbnailCache::Store(const QString& path, const TStamp& stamp, int size, 
 
     const QImage image = entry.image.convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull()) return false;
-    std::vector<std::pair<std::string, std::string>> texts{
-        {kUriKey.toStdString(), Uri(path).toStdString()},
-        {kMTimeKey.toStdString(), std::to_string(stamp.mtime)},
-        {kSizeKey.toStdString(), std::to_string(stamp.size)},
-        {kSoftwareKey.toStdString(), "Velmora"}};
+    std::vector<std::pair<std::string, std::string>> texts{{kUriKey.toStdString(), Uri(path).toStdString()},
+                                                           {kMTimeKey.toStdString(), std::to_string(stamp.mtime)},
+                                                           {kSizeKey.toStdString(), std::to_string(stamp.size)},
+                                                           {kSoftwareKey.toStdString(), "Velmora"}};
     if (entry.width > 0) texts.push_back({kWidthKey.toStdString(), std::to_string(entry.width)});
     if (entry.height > 0) texts.push_back({kHeightKey.toStdString(), std::to_string(entry.height)});
     if (entry.pages > 0) texts.push_back({kPagesKey.toStdString(), std::to_string(entry.pages)});

@@ -89,5 +89,5 @@ private:
     int started_ = 0;              // workers started and not ended, under mutex_
     bool stopping_ = false;
     std::unique_ptr<TSlot[]> slots_;
-    std::vector<char> working_;    // a worker holds the slot, under mutex_
+    std::vector<char> working_;  // a worker holds the slot, under mutex_
 };

@@ -420,8 +420,9 @@ void ThousandCellsRow(benchmark::State& state) {
         state.SetIterationTime(total);
     }
     const double c = bench::Median(cold), w = bench::Median(warm);
-    bench::Report(state, {"gallery: 1,024 cells at once, cold cache / warm", std::to_string(cells) + " cells of 64 px in view",
-                          c / w, bench::AtMost(1.5), "cold " + Ms(c) + ", warm " + Ms(w)});
+    bench::Report(state,
+                  {"gallery: 1,024 cells at once, cold cache / warm", std::to_string(cells) + " cells of 64 px in view",
+                   c / w, bench::AtMost(1.5), "cold " + Ms(c) + ", warm " + Ms(w)});
 }
 void BM_Ratio_GalleryThousandCells(benchmark::State& s) { ThousandCellsRow(s); }
 BENCHMARK(BM_Ratio_GalleryThousandCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -440,7 +441,8 @@ protected:
             int first = 0, last = -1;
             gallery_->Grid->InView(first, last);
             bool all = last >= first;
-            for (int pos = first; all && pos <= last; ++pos) all = gallery_->Cell(gallery_->Shown()[std::size_t(pos)]).made;
+            for (int pos = first; all && pos <= last; ++pos)
+                all = gallery_->Cell(gallery_->Shown()[std::size_t(pos)]).made;
             complete = all;
         }
         return false;
@@ -553,7 +555,8 @@ void KeyToScreenRows(benchmark::State& state) {
                           w / (p + kFrame), bench::AtMost(1), detail});
     bench::Report(state, {"gallery: G to the first screen painted, cold / (its cells on plain threads + 16 ms)", input,
                           c / (p + kFrame), bench::AtMost(1), detail});
-    bench::Report(state, {"gallery: G to the first screen painted, cold / warm", input, c / w, bench::AtMost(1.2), detail});
+    bench::Report(state,
+                  {"gallery: G to the first screen painted, cold / warm", input, c / w, bench::AtMost(1.2), detail});
 }
 
 void BM_Ratio_GalleryKeyToScreen(benchmark::State& s) { KeyToScreenRows(s); }

@@ -52,7 +52,8 @@ std::vector<std::uint8_t> EncodeRgbaPngFast(int width, int height, const std::ui
             std::memcpy(row + 1, rgba + stride * std::size_t(y), rowBytes);
         }
         std::vector<std::uint8_t> zlib(libdeflate_zlib_compress_bound(compressor, raw.size()));
-        const std::size_t packed = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), zlib.data(), zlib.size());
+        const std::size_t packed =
+            libdeflate_zlib_compress(compressor, raw.data(), raw.size(), zlib.data(), zlib.size());
         if (packed == 0) return {};
 
         std::vector<std::uint8_t> out(kSignature, kSignature + sizeof kSignature);

@@ -33,8 +33,8 @@ void EnterLane(TWorkPool::TLane lane) {
 struct TWorkPool::TThread {
     TLane lane = TLane::kNormal;
     std::condition_variable wake;
-    std::function<void()> job;                 // under the pool's mutex
-    std::shared_ptr<TJob::TState> state;       // the job's, under the pool's mutex
+    std::function<void()> job;            // under the pool's mutex
+    std::shared_ptr<TJob::TState> state;  // the job's, under the pool's mutex
     bool idle = false;
     std::thread thread;
 };
@@ -140,7 +140,8 @@ void TWorkPool::Run(TThread* self) {
         if (end && !stopping_) {
             // Enough wait already: this thread ends, joined by a later Start
             // or by the pool's end.
-            const auto mine = std::find_if(threads_.begin(), threads_.end(), [&](const auto& t) { return t.get() == self; });
+            const auto mine =
+                std::find_if(threads_.begin(), threads_.end(), [&](const auto& t) { return t.get() == self; });
             ended_.push_back(std::move(self->thread));
             threads_.erase(mine);  // `self` is gone from here on
         } else if (!end) {

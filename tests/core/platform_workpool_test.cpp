@@ -51,7 +51,8 @@ TEST(WorkPool, ThreadsAreReusedWithinTheirLane) {
         pool.Start([&] {
                 std::lock_guard lock(mutex);
                 seen.insert(std::this_thread::get_id());
-            }).Wait();
+            })
+            .Wait();
     }
     // A job's thread is idle again before its end is told: one thread.
     EXPECT_EQ(seen.size(), 1u);
@@ -59,10 +60,12 @@ TEST(WorkPool, ThreadsAreReusedWithinTheirLane) {
     // Another lane never takes a normal thread.
     std::thread::id low;
     int lowNice = 0;
-    pool.Start([&] {
-            low = std::this_thread::get_id();
-            lowNice = OwnNice();
-        }, TWorkPool::TLane::kLowPriority)
+    pool.Start(
+            [&] {
+                low = std::this_thread::get_id();
+                lowNice = OwnNice();
+            },
+            TWorkPool::TLane::kLowPriority)
         .Wait();
     EXPECT_EQ(seen.count(low), 0u);
     EXPECT_EQ(lowNice, std::min(OwnNice() + 5, 19));
@@ -80,10 +83,12 @@ TEST(WorkPool, OwnFilesLaneKeepsItsDescriptorsToItself) {
     ASSERT_GE(here, 0);
     std::thread::id again;
     int seenThere = 0;
-    pool.Start([&] {
-            again = std::this_thread::get_id();
-            seenThere = ::fcntl(here, F_GETFD);
-        }, TWorkPool::TLane::kOwnFiles)
+    pool.Start(
+            [&] {
+                again = std::this_thread::get_id();
+                seenThere = ::fcntl(here, F_GETFD);
+            },
+            TWorkPool::TLane::kOwnFiles)
         .Wait();
     int seenNormal = -1;
     pool.Start([&] { seenNormal = ::fcntl(here, F_GETFD); }).Wait();
@@ -158,8 +163,8 @@ TEST(PngFast, ReadBackAsWrittenWithItsTexts) {
             p[2] = std::uint8_t(x + y);
             p[3] = (x + y) % 2 ? 255 : 0;
         }
-    const std::vector<std::uint8_t> file =
-        EncodeRgbaPngFast(kWidth, kHeight, rgba.data(), kStride, {{"Thumb::URI", "file:///a%20b.sti"}, {"Thumb::Size", "42"}});
+    const std::vector<std::uint8_t> file = EncodeRgbaPngFast(
+        kWidth, kHeight, rgba.data(), kStride, {{"Thumb::URI", "file:///a%20b.sti"}, {"Thumb::Size", "42"}});
     ASSERT_FALSE(file.empty());
     const TPngImage png = DecodePng(file, "fast.png");
     ASSERT_EQ(png.Width, kWidth);
@@ -179,8 +184,10 @@ TEST(PngFast, ReadBackAsWrittenWithItsTexts) {
         EXPECT_FALSE(c.badCrc) << c.type;
         if (c.type == "tEXt") texts.emplace_back(c.data.begin(), c.data.end());
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{std::string("Thumb::URI\0file:///a%20b.sti", 28),
-                                               std::string("Thumb::Size\0" "42", 14)}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{std::string("Thumb::URI\0file:///a%20b.sti", 28), std::string("Thumb::Size\0"
+                                                                                                      "42",
+                                                                                                      14)}));
     EXPECT_TRUE(EncodeRgbaPngFast(0, 3, rgba.data(), kStride, {}).empty());
 }
 
