@@ -52,8 +52,10 @@ bool TWorkPool::TJob::Done() const {
 }
 
 TWorkPool& TWorkPool::Shared() {
-    static TWorkPool pool;
-    return pool;
+    // Never destroyed: the process's end waits for no thread (one may run a
+    // job when exit is called).
+    static TWorkPool* const pool = new TWorkPool();
+    return *pool;
 }
 
 unsigned TWorkPool::Cores() {

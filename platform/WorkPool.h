@@ -62,7 +62,7 @@ public:
         std::shared_ptr<TState> state_;
     };
 
-    // The process's pool.
+    // The process's pool (it lives to the process's end).
     static TWorkPool& Shared();
     // The cores the system reports (at least 1), asked once.
     static unsigned Cores();
