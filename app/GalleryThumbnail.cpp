@@ -34,10 +34,11 @@ QString Words(rc result, const std::string& detail = {}) {
 }
 
 // The decoded picture as premultiplied ARGB, pixels of the colour value
-// `transparent` see-through when `seeThrough`.
+// `transparent` see-through when `seeThrough`; a null image when the
+// system gives no memory for it.
 QImage ToImage(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent) {
     QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) throw EOutOfResources();
+    if (image.isNull()) return image;
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* p = bitmap.ScanLine(y);
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -95,6 +96,7 @@ void DecodePage(TSti& sti, int page, TPicture& out) {
     out.result = sti.RenderPage(page, bitmap, 0, 0);
     if (out.result != rc::kOk) return;
     out.image = ToImage(bitmap, !sti.IsTrueColor(), sti.TransparentColor);
+    if (out.image.isNull()) out.result = rc::kOutOfMemory;
 }
 
 TPicture DecodeSti(const TGallerySource& source) {
@@ -120,8 +122,8 @@ TGalleryThumb CellOf(TPicture& picture, int cell) {
 
 TGalleryThumb Failure(const std::exception* e) {
     TGalleryThumb thumb;
-    thumb.result = rc::kUnsupported;
-    thumb.error = e ? QString::fromStdString(e->what()) : QStringLiteral("out of memory");
+    thumb.result = e ? rc::kUnsupported : rc::kOutOfMemory;
+    thumb.error = e ? QString::fromStdString(e->what()) : Words(rc::kOutOfMemory);
     return thumb;
 }
 
@@ -158,6 +160,10 @@ TPicture DecodePcx(const TGallerySource& source) {
     PcxToBitmap(pcx, bitmap);
     pcx = TPcxImage{};
     out.image = ToImage(bitmap, false, 0);
+    if (out.image.isNull()) {
+        out.result = rc::kOutOfMemory;
+        return out;
+    }
     out.width = bitmap.Width();
     out.height = bitmap.Height();
     out.pages = 1;
@@ -184,6 +190,10 @@ TPicture DecodePicture(const TGallerySource& source) {
         return out;
     }
     out.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (out.image.isNull()) {
+        out.result = rc::kOutOfMemory;
+        return out;
+    }
     out.width = image.width();
     out.height = image.height();
     out.pages = 1;
@@ -213,18 +223,19 @@ QImage FitToCell(const QImage& image, QSize original, int cell) {
     return image.scaled(target, Qt::IgnoreAspectRatio, fits ? Qt::FastTransformation : Qt::SmoothTransformation);
 }
 
-TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const TThumbnailCache* cache) {
+TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const TThumbnailCache* cache,
+                                   TGalleryCacheWrite* later) {
     TGalleryThumb thumb;
+    if (later) *later = TGalleryCacheWrite{};
     try {
         const bool cached = cache && !source.inLibrary && source.page < 0;
         const QString path = QFile::decodeName(QByteArray::fromStdString(source.path));
         const int entrySize = TThumbnailCache::SizeFor(cell);
-        qint64 mtime = 0;
-        if (cached) {
-            const QFileInfo info(path);
-            mtime = info.lastModified().toSecsSinceEpoch();
+        TThumbnailCache::TStamp stamp;
+        const bool stamped = cached && TThumbnailCache::StampOf(path, stamp);
+        if (stamped) {
             TThumbnailCache::TEntry entry;
-            if (info.isFile() && cache->Find(path, mtime, entrySize, entry)) {
+            if (cache->Find(path, stamp, entrySize, entry)) {
                 // An entry made elsewhere may not say the picture's size and
                 // pages: the image's header and page table say them.
                 if ((entry.width <= 0 || entry.height <= 0 || entry.pages <= 0) &&
@@ -242,7 +253,8 @@ TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const
                     thumb.height = entry.height;
                     thumb.pages = entry.pages;
                     thumb.image = FitToCell(entry.image, QSize(entry.width, entry.height), cell);
-                    return thumb;
+                    if (!thumb.image.isNull()) return thumb;
+                    thumb = TGalleryThumb{};
                 }
             }
         }
@@ -258,26 +270,50 @@ TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const
         if (picture.image.isNull()) return thumb;  // a page of no pixels
         const QSize original(picture.width, picture.height);
         thumb.image = FitToCell(picture.image, original, cell);
-        if (cached) {
-            TThumbnailCache::TEntry entry;
-            entry.image = entrySize == cell ? thumb.image : FitToCell(picture.image, original, entrySize);
-            picture.image = QImage();
-            entry.width = thumb.width;
-            entry.height = thumb.height;
-            entry.pages = thumb.pages;
-            cache->Store(path, mtime, entrySize, entry);
+        if (thumb.image.isNull()) {
+            thumb.result = rc::kOutOfMemory;
+            thumb.error = Words(thumb.result);
+            return thumb;
         }
-        if (thumb.image.isNull()) throw EOutOfResources();
+        if (stamped) {
+            TGalleryCacheWrite write;
+            write.cache = cache;
+            write.path = path;
+            write.stamp = stamp;
+            write.size = entrySize;
+            write.entry.image = entrySize == cell ? thumb.image : FitToCell(picture.image, original, entrySize);
+            picture.image = QImage();
+            write.entry.width = thumb.width;
+            write.entry.height = thumb.height;
+            write.entry.pages = thumb.pages;
+            if (later)
+                *later = std::move(write);
+            else
+                WriteGalleryCacheEntry(write);
+        }
     } catch (const std::bad_alloc&) {
         thumb = TGalleryThumb{};
-        thumb.result = rc::kUnsupported;
-        thumb.error = QStringLiteral("out of memory");
+        thumb.result = rc::kOutOfMemory;
+        thumb.error = Words(thumb.result);
     } catch (const std::exception& e) {
+        // The platform's own failures (a file that cannot be read), at its edge.
         thumb.image = QImage();
         thumb.result = rc::kUnsupported;
         thumb.error = QString::fromStdString(e.what());
     }
     return thumb;
+}
+
+bool WriteGalleryCacheEntry(TGalleryCacheWrite& write) {
+    if (!write.cache || write.entry.image.isNull()) return false;
+    bool written = false;
+    try {
+        written = write.cache->Store(write.path, write.stamp, write.size, write.entry);
+    } catch (const std::bad_alloc&) {
+        written = false;  // no entry: the cell is made again next time
+    }
+    write.entry = TThumbnailCache::TEntry{};
+    return written;
 }
 
 std::vector<TGalleryThumb> MakeGalleryPageThumbnails(const TGallerySource& source, int count, int cell) {

@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ThumbnailCache.h"
 #include "formats/FileIo.h"
 #include "formats/Results.h"
-
-class TThumbnailCache;
 
 // How to open one gallery item.
 struct TGallerySource {
@@ -52,13 +51,29 @@ QSize FittedSize(QSize picture, int cell);
 // pixels do not darken their neighbours) where it does not.
 QImage FitToCell(const QImage& image, QSize original, int cell);
 
+// An entry of the desktop's cache made with a cell, to be written once the
+// cell is shown.
+struct TGalleryCacheWrite {
+    const TThumbnailCache* cache = nullptr;  // null: nothing to write
+    QString path;
+    TThumbnailCache::TStamp stamp;
+    int size = 0;
+    TThumbnailCache::TEntry entry;
+};
+
 // Makes the cell's picture of `source` at `cell` pixels. For a file of its
 // own (not a page, not inside a library), with `cache` given, a fresh
-// entry of the desktop's cache is used, and one is written when missing or
-// stale. Pictures above a few million pixels are decoded one at a time, so
-// that the workers together hold at most one large bitmap. Never raises:
-// a failure is the result, with its words.
-TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const TThumbnailCache* cache);
+// entry of the desktop's cache is used, and one is made when missing or
+// stale: written here, or with `later` given, handed back there for the
+// caller to write (WriteGalleryCacheEntry) after showing the cell.
+// Pictures above a few million pixels are decoded one at a time, so that
+// the workers together hold at most one large bitmap. Never raises: a
+// failure is the result, with its words (rc::kOutOfMemory when the system
+// gives no memory for the picture).
+TGalleryThumb MakeGalleryThumbnail(const TGallerySource& source, int cell, const TThumbnailCache* cache,
+                                   TGalleryCacheWrite* later = nullptr);
+// Writes the entry (and lets its picture go); false when nothing was written.
+bool WriteGalleryCacheEntry(TGalleryCacheWrite& write);
 
 // The cells of `count` pages of one image from page source.page on, opening
 // the image once (each page alone would read all the pages before it).

@@ -78,13 +78,13 @@ bool GalleryNameMatches(const QString& name, const QString& text) {
 // --- the view
 
 TGalleryView::TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCache> cache, int threads,
-                           std::size_t budget)
+                           std::size_t budget, std::size_t queue)
     : QWidget(parent), store_(budget), cache_(std::move(cache)) {
     setObjectName(QStringLiteral("Gallery"));
     // Every picture a bitmap can hold gets through Qt's BMP reader (its
     // default limit is smaller); the viewer raises it to the same.
     QImageReader::setAllocationLimit(kPictureAllocationLimitMB);
-    pool_ = std::make_unique<TThumbnailPool>(threads);
+    pool_ = std::make_unique<TThumbnailPool>(threads, queue > 0 ? queue : TThumbnailPool::kDefaultCapacity);
 
     FilterField = new QLineEdit(this);
     FilterField->setObjectName(QStringLiteral("GalleryFilter"));
@@ -128,7 +128,9 @@ TGalleryView::TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCach
 }
 
 TGalleryView::~TGalleryView() {
-    // No worker may hand a result to this object once it is going.
+    // No worker may hand a result to this object once it is going; the
+    // entries not written yet are made again another time.
+    closing_ = true;
     pool_->Stop();
 }
 
@@ -138,6 +140,7 @@ void TGalleryView::SetItems(std::vector<TGalleryItem> items, int current) {
     store_.Clear();
     items_ = std::move(items);
     cells_.assign(items_.size(), TGalleryCell{});
+    Grid->ForgetTexts();
     const QSignalBlocker block(FilterField);
     FilterField->clear();
     FilterField->hide();
@@ -155,6 +158,7 @@ void TGalleryView::SetCellSize(int size) {
     pool_->Cancel();
     ++generation_;
     store_.Clear();
+    Grid->ForgetTexts();
     for (TGalleryCell& c : cells_) c.made = c.made && !c.picture;  // pictures are made again at the new size
     Grid->Relayout();
     if (selected_ >= 0) Grid->EnsureVisible(selected_);
@@ -229,6 +233,7 @@ void TGalleryView::ScheduleSoon() {
 
 void TGalleryView::Schedule() {
     // Out of sight (the window went back to the picture), nothing is made.
+    more_ = false;
     if (shown_.empty() || !isVisible()) {
         pool_->Cancel();
         return;
@@ -277,12 +282,32 @@ void TGalleryView::Schedule() {
                              }});
         } else {
             tasks.push_back({item, [this, generation, item, cell, source, cache = cache_] {
-                                 Post({generation, item, MakeGalleryThumbnail(source, cell, cache.get())});
+                                 // The cell is shown first; its entry of the cache is written after.
+                                 TGalleryCacheWrite later;
+                                 Post({generation, item, MakeGalleryThumbnail(source, cell, cache.get(), &later)});
+                                 WriteLater(std::move(later));
                              }});
         }
         i += run;
     }
-    pool_->Schedule(std::move(tasks));
+    const std::size_t wanted = tasks.size();
+    more_ = pool_->Schedule(std::move(tasks)) < wanted;
+}
+
+void TGalleryView::WriteLater(TGalleryCacheWrite write) {
+    std::vector<TGalleryCacheWrite> now;
+    {
+        std::lock_guard<std::mutex> lock(writesMutex_);
+        if (write.cache) writes_.push_back(std::move(write));
+        // Cells still wait: they come first. The worker that finds none
+        // waiting writes what has gathered.
+        if (pool_->Waiting() != 0) return;
+        now.swap(writes_);
+    }
+    for (TGalleryCacheWrite& w : now) {
+        if (closing_) return;
+        WriteGalleryCacheEntry(w);
+    }
 }
 
 void TGalleryView::Post(TMade made) {
@@ -313,6 +338,8 @@ void TGalleryView::Deliver() {
         made_.insert(made_.begin(), std::make_move_iterator(taken.begin() + std::ptrdiff_t(i)),
                      std::make_move_iterator(taken.end()));
     }
+    // A schedule cut at the queue's bound goes on before its list runs dry.
+    if (more_ && pool_->Waiting() <= pool_->Capacity() / 2) ScheduleSoon();
     if (made_.empty()) {
         deliveryPosted_ = false;
     } else {
@@ -418,13 +445,46 @@ void TGalleryGrid::scrollContentsBy(int, int) {
     gallery_->ScheduleSoon();
 }
 
+void TGalleryGrid::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) texts_.clear();
+    QAbstractScrollArea::changeEvent(event);
+}
+
+const TGalleryGrid::TCellTexts& TGalleryGrid::TextsOf(int item, int width) {
+    // Bounded: the texts of cells long scrolled away go, all at once.
+    constexpr std::size_t kMostKept = 8192;
+    const TGalleryCell& cell = gallery_->cells_[std::size_t(item)];
+    auto found = texts_.find(item);
+    if (found != texts_.end() && found->second.made == cell.made && found->second.width == width) return found->second;
+    if (found == texts_.end() && texts_.size() >= kMostKept) texts_.clear();
+    TCellTexts& texts = texts_[item];
+    texts.made = cell.made;
+    texts.width = width;
+    texts.lines.clear();
+    const QFontMetrics metrics = fontMetrics();
+    const auto line = [&](const QString& text) {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font());
+        texts.lines.push_back(std::move(laid));
+    };
+    line(metrics.elidedText(gallery_->items_[std::size_t(item)].name, Qt::ElideLeft, width));
+    if (cell.made && cell.result == rc::kOk) {
+        line(QStringLiteral("%1 \u00D7 %2").arg(cell.width).arg(cell.height));
+        line(cell.pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(cell.pages));
+    } else if (cell.made) {
+        line(metrics.elidedText(cell.error, Qt::ElideRight, width));
+    }
+    return texts;
+}
+
 void TGalleryGrid::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     const QRegion dirty = event->region();
     int first = 0, last = -1;
     InView(first, last);
     const int side = gallery_->cellSize_;
-    const QFontMetrics metrics = fontMetrics();
+    const int lineHeight = fontMetrics().height();
     const QPalette& pal = palette();
     for (int pos = first; pos <= last; ++pos) {
         const QRect box = CellRect(pos);
@@ -434,6 +494,7 @@ void TGalleryGrid::paintEvent(QPaintEvent* event) {
         if (pos == gallery_->selected_) p.fillRect(box.adjusted(2, 2, -2, -2), pal.highlight());
         const QRect area(box.left() + (box.width() - side) / 2, box.top() + kPadding, side, side);
         if (const QImage* image = gallery_->store_.Find(item)) {
+            // Made at the size it is drawn: copied, never scaled here.
             const QRect at(area.left() + (side - image->width()) / 2, area.top() + (side - image->height()) / 2,
                            image->width(), image->height());
             if (image->hasAlphaChannel()) p.fillRect(at, Checkerboard());
@@ -444,19 +505,12 @@ void TGalleryGrid::paintEvent(QPaintEvent* event) {
             p.fillRect(area.adjusted(side / 4, side / 4, -side / 4, -side / 4), pal.alternateBase());
         }
         p.setPen(pos == gallery_->selected_ ? pal.highlightedText().color() : pal.text().color());
-        QRect line(box.left() + 2, area.bottom() + 2, box.width() - 4, metrics.height());
-        p.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                   metrics.elidedText(gallery_->items_[std::size_t(item)].name, Qt::ElideLeft, line.width()));
-        if (cell.made && cell.result == rc::kOk) {
-            line.translate(0, metrics.height());
-            p.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                       QStringLiteral("%1 \u00D7 %2").arg(cell.width).arg(cell.height));
-            line.translate(0, metrics.height());
-            p.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                       cell.pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(cell.pages));
-        } else if (cell.made) {
-            line.translate(0, metrics.height());
-            p.drawText(line, Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(cell.error, Qt::ElideRight, line.width()));
+        const QRect line(box.left() + 2, area.bottom() + 2, box.width() - 4, lineHeight);
+        const TCellTexts& texts = TextsOf(item, line.width());
+        for (std::size_t k = 0; k < texts.lines.size(); ++k) {
+            const QStaticText& text = texts.lines[k];
+            const qreal x = line.left() + (line.width() - text.size().width()) / 2;
+            p.drawStaticText(QPointF(x, line.top() + int(k) * lineHeight), text);
         }
     }
 }

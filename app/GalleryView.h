@@ -15,11 +15,14 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/GalleryThumbnail.h"
@@ -58,8 +61,10 @@ class TGalleryView : public QWidget {
     Q_OBJECT
 public:
     // cache: the desktop's thumbnail cache, or nullptr for none.
-    explicit TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCache> cache,
-                          int threads = 0, std::size_t budget = TThumbnailStore::kDefaultBudget);
+    // queue: the most tasks waiting at once (the cells past it are
+    // scheduled as the waiting ones are made).
+    explicit TGalleryView(QWidget* parent, std::shared_ptr<const TThumbnailCache> cache, int threads = 0,
+                          std::size_t budget = TThumbnailStore::kDefaultBudget, std::size_t queue = 0);
     ~TGalleryView() override;  // stops the workers first
 
     // The items in the order of the grid, `current` selected; the filter is
@@ -110,6 +115,9 @@ private:
         TGalleryThumb thumb;
     };
     void Post(TMade made);  // any thread
+    // A worker's entry of the desktop's cache, written once no cell waits
+    // to be made (any thread).
+    void WriteLater(TGalleryCacheWrite write);
     // Takes the results posted, for a few milliseconds at most at a time,
     // so that a burst of them never holds the UI thread long.
     void Deliver();
@@ -127,15 +135,21 @@ private:
     int cellSize_ = kDefaultGalleryCell;
     unsigned generation_ = 0;  // a result of another generation is stale
     bool scheduled_ = false;
+    bool more_ = false;  // the last schedule was cut at the queue's bound
     TThumbnailStore store_;
     std::shared_ptr<const TThumbnailCache> cache_;
     mutable std::mutex madeMutex_;
     std::vector<TMade> made_;    // posted, not yet delivered
     bool deliveryPosted_ = false;  // a Deliver call is on its way
+    std::mutex writesMutex_;
+    std::vector<TGalleryCacheWrite> writes_;  // cache entries to write, under writesMutex_
+    std::atomic<bool> closing_{false};        // the view is going: no more writes
     std::unique_ptr<TThumbnailPool> pool_;
 };
 
-// The grid of cells (custom drawn; only the rows in view are painted).
+// The grid of cells (custom drawn; only the cells in view and changed are
+// painted, each cell's lines of text laid out once and kept until the cell,
+// its size or the font changes).
 class TGalleryGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -150,6 +164,8 @@ public:
     // Positions in Shown() of the cells in view, first to last.
     void InView(int& first, int& last) const;
     void Relayout();
+    // Forgets the laid out texts (new items, another cell size).
+    void ForgetTexts() { texts_.clear(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -161,8 +177,18 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
+    void changeEvent(QEvent* event) override;
+
 private:
+    // A cell's lines of text as laid out for its state.
+    struct TCellTexts {
+        bool made = false;
+        int width = 0;  // the width they were elided to
+        std::vector<QStaticText> lines;
+    };
+    const TCellTexts& TextsOf(int item, int width);
     void Move(int to);
     TGalleryView* gallery_;
     int wheelSteps_ = 0;
+    std::unordered_map<int, TCellTexts> texts_;
 };

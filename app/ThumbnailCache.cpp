@@ -1,27 +1,31 @@
 // The desktop's thumbnail cache (see ThumbnailCache.h for its layout). PNG
-// reading and writing, with the text keys, are Qt's; MD5 is Qt's
-// QCryptographicHash.
+// reading, with the text keys, is Qt's, writing platform/PngFast's; MD5 is
+// Qt's QCryptographicHash.
 #include "app/ThumbnailCache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QUrl>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/PngFast.h"
 
 namespace {
 
 const QString kUriKey = QStringLiteral("Thumb::URI");
 const QString kMTimeKey = QStringLiteral("Thumb::MTime");
+const QString kSizeKey = QStringLiteral("Thumb::Size");
 const QString kWidthKey = QStringLiteral("Thumb::Image::Width");
 const QString kHeightKey = QStringLiteral("Thumb::Image::Height");
 const QString kPagesKey = QStringLiteral("Thumb::Document::Pages");
@@ -43,15 +47,15 @@ bool MakeFolder(const QString& folder) {
     return ::mkdir(native.constData(), 0700) == 0 || errno == EEXIST;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qint64 left = bytes.size();
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
-        left -= n;
+        left -= std::size_t(n);
     }
     return true;
 }
@@ -76,7 +80,15 @@ QString TThumbnailCache::EntryPath(const QString& path, int size) const {
            QStringLiteral(".png");
 }
 
-bool TThumbnailCache::Find(const QString& path, qint64 mtime, int size, TEntry& entry) const {
+bool TThumbnailCache::StampOf(const QString& path, TStamp& stamp) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp.mtime = qint64(st.st_mtim.tv_sec);
+    stamp.size = qint64(st.st_size);
+    return true;
+}
+
+bool TThumbnailCache::Find(const QString& path, const TStamp& stamp, int size, TEntry& entry) const {
     const QString place = EntryPath(path, size);
     const QFileInfo info(place);
     if (!info.isFile() || info.size() > kMaxEntryBytes) return false;
@@ -87,7 +99,9 @@ bool TThumbnailCache::Find(const QString& path, qint64 mtime, int size, TEntry& 
     const QImage image = reader.read();
     if (image.isNull() || image.text(kUriKey) != Uri(path)) return false;
     bool ok = false;
-    if (image.text(kMTimeKey).toLongLong(&ok) != mtime || !ok) return false;
+    if (image.text(kMTimeKey).toLongLong(&ok) != stamp.mtime || !ok) return false;
+    const QString bytes = image.text(kSizeKey);
+    if (!bytes.isEmpty() && (bytes.toLongLong(&ok) != stamp.size || !ok)) return false;
     entry.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     entry.width = image.text(kWidthKey).toInt();
     entry.height = image.text(kHeightKey).toInt();
@@ -95,7 +109,7 @@ bool TThumbnailCache::Find(const QString& path, qint64 mtime, int size, TEntry& 
     return !entry.image.isNull();
 }
 
-bool TThumbnailCache::Store(const QString& path, qint64 mtime, int size, const TEntry& entry) const {
+bool TThumbnailCache::Store(const QString& path, const TStamp& stamp, int size, const TEntry& entry) const {
     if (entry.image.isNull()) return false;
     // The cache's own files get no entries (they are thumbnails already).
     const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
@@ -107,18 +121,18 @@ bool TThumbnailCache::Store(const QString& path, qint64 mtime, int size, const T
     const QString place = EntryPath(path, size);
     if (!MakeFolder(QFileInfo(place).path())) return false;
 
-    QImage image = entry.image.convertToFormat(QImage::Format_ARGB32);
-    image.setText(kUriKey, Uri(path));
-    image.setText(kMTimeKey, QString::number(mtime));
-    image.setText(kSoftwareKey, QStringLiteral("Velmora"));
-    if (entry.width > 0) image.setText(kWidthKey, QString::number(entry.width));
-    if (entry.height > 0) image.setText(kHeightKey, QString::number(entry.height));
-    if (entry.pages > 0) image.setText(kPagesKey, QString::number(entry.pages));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "PNG");
-    if (!writer.write(image)) return false;
+    const QImage image = entry.image.convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull()) return false;
+    std::vector<std::pair<std::string, std::string>> texts{{kUriKey.toStdString(), Uri(path).toStdString()},
+                                                           {kMTimeKey.toStdString(), std::to_string(stamp.mtime)},
+                                                           {kSizeKey.toStdString(), std::to_string(stamp.size)},
+                                                           {kSoftwareKey.toStdString(), "Velmora"}};
+    if (entry.width > 0) texts.push_back({kWidthKey.toStdString(), std::to_string(entry.width)});
+    if (entry.height > 0) texts.push_back({kHeightKey.toStdString(), std::to_string(entry.height)});
+    if (entry.pages > 0) texts.push_back({kPagesKey.toStdString(), std::to_string(entry.pages)});
+    const std::vector<std::uint8_t> bytes =
+        EncodeRgbaPngFast(image.width(), image.height(), image.constBits(), std::size_t(image.bytesPerLine()), texts);
+    if (bytes.empty()) return false;
 
     // A name of this process and call of its own, beside the entry.
     static std::atomic<unsigned> counter{0};

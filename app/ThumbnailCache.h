@@ -4,14 +4,18 @@
 //   $XDG_CACHE_HOME/thumbnails/normal/MD5.png   no side above 128 pixels
 //   $XDG_CACHE_HOME/thumbnails/large/MD5.png    no side above 256 pixels
 // MD5 is the hexadecimal MD5 of the file's URI ("file:///a/b.sti", the path
-// percent-encoded). Each PNG holds the text keys Thumb::URI and Thumb::MTime
-// (the file's modification time in whole seconds); an entry whose MTime is
-// not the file's is stale and made again. Velmora adds Thumb::Image::Width,
+// percent-encoded). Each PNG holds the text keys Thumb::URI, Thumb::MTime
+// (the file's modification time in whole seconds) and Thumb::Size (its
+// length in bytes); an entry whose MTime or Size is not the file's is stale
+// and made again (an entry of another program without Thumb::Size is
+// judged by its MTime alone). Velmora adds Thumb::Image::Width,
 // Thumb::Image::Height (the picture's size) and Thumb::Document::Pages.
 // Entries are written to a temporary file beside their place (mode 0600)
 // and renamed over it, so a reader never sees half a PNG; the folders are
 // made with mode 0700. Nothing is written for a file inside the cache
-// folder, nor when the folder cannot be made or written.
+// folder, nor when the folder cannot be made or written. The PNGs are
+// deflated at a fast level (platform/PngFast.h): a cache is written far
+// more often than a file manager's, and read back by Qt like any PNG.
 //
 // Every member is const and keeps no state, so worker threads share one
 // cache freely.
@@ -40,6 +44,14 @@ public:
     static QString Uri(const QString& path);
     QString EntryPath(const QString& path, int size) const;
 
+    // What says that an entry belongs to the file as it is now.
+    struct TStamp {
+        qint64 mtime = 0;  // whole seconds
+        qint64 size = 0;   // bytes
+    };
+    // The file's stamp; false when it is no plain file.
+    static bool StampOf(const QString& path, TStamp& stamp);
+
     struct TEntry {
         QImage image;
         int width = 0;   // the picture's size; 0 when the entry does not say
@@ -47,12 +59,12 @@ public:
         int pages = 0;   // the image's page count; 0 when the entry does not say
     };
     // The entry of `path` at `size` when it is there and fresh: its URI is
-    // the file's and its MTime is `mtime`.
-    bool Find(const QString& path, qint64 mtime, int size, TEntry& entry) const;
+    // the file's, its MTime and Size are the stamp's.
+    bool Find(const QString& path, const TStamp& stamp, int size, TEntry& entry) const;
     // Writes the entry of `path`; false when nothing was written (a file
     // inside the cache folder, a folder or file that cannot be made or
     // written, an image that cannot be encoded).
-    bool Store(const QString& path, qint64 mtime, int size, const TEntry& entry) const;
+    bool Store(const QString& path, const TStamp& stamp, int size, const TEntry& entry) const;
 
 private:
     QString root_;

@@ -1,12 +1,10 @@
-// The gallery's worker threads (ThumbnailPool.h). Written on the standard
-// library's threads: QThreadPool has no way to replace its waiting work in a
-// new order or to skip a key that is running.
+// The gallery's workers (ThumbnailPool.h), on the program's work pool. The
+// list is the pool's own: the work pool runs jobs, and has no way to replace
+// its waiting work in a new order or to skip a key that is running.
 //
 // A thumbnail takes a few microseconds to tens of them, so the workers never
 // take the lock for a task: they count a schedule's list off with one atomic
-// counter, and take the lock only to pick up a new list or to go to sleep.
-// (Each sleep and wake-up on a lock also costs a virtual machine's core a
-// halt and an interrupt, far more than the task.)
+// counter, and take the lock only to pick up a new list or to end.
 //
 // One task of a key at a time: a worker publishes the key it claimed in its
 // slot, then checks whether its list was dropped; a schedule marks the old
@@ -18,20 +16,11 @@
 // runs once or is in the new list, never both and never neither.
 #include "app/ThumbnailPool.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <system_error>
 #include <unordered_set>
 
-namespace {
-
-// The workers yield to the thread that schedules them (the UI thread) when
-// the cores are taken: a lower priority (a higher nice value) of their own.
-constexpr int kWorkerNice = 5;
-
-}  // namespace
+#include "platform/WorkPool.h"
 
 std::size_t TThumbnailPool::TList::Left() const {
     if (dropped.load()) return 0;
@@ -40,20 +29,48 @@ std::size_t TThumbnailPool::TList::Left() const {
 }
 
 TThumbnailPool::TThumbnailPool(int threads, std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    workers_ = std::size_t(threads);
+    workers_ = threads > 0 ? std::size_t(threads) : std::size_t(TWorkPool::Cores());
     slots_ = std::make_unique<TSlot[]>(workers_);
-    threads_.reserve(std::size_t(threads));
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Work(slots_[std::size_t(i)]); });
+    working_.assign(workers_, 0);
 }
 
 TThumbnailPool::~TThumbnailPool() { Stop(); }
 
-void TThumbnailPool::Schedule(std::vector<TTask> tasks) {
+std::vector<std::size_t> TThumbnailPool::WorkersWantedLocked() {
+    std::vector<std::size_t> wanted;
+    std::size_t left = WaitingLocked();
+    std::size_t busy = std::size_t(std::count(working_.begin(), working_.end(), 1));
+    for (std::size_t i = 0; i < workers_ && busy < std::min(left, workers_); ++i)
+        if (!working_[i]) {
+            working_[i] = 1;
+            ++started_;
+            ++busy;
+            wanted.push_back(i);
+        }
+    return wanted;
+}
+
+void TThumbnailPool::StartWorkers(const std::vector<std::size_t>& slots) {
+    for (std::size_t slot : slots) {
+        try {
+            TWorkPool::Shared().Start([this, slot] { Work(slot); }, TWorkPool::TLane::kLowPriority);
+        } catch (const std::system_error&) {
+            // No thread to be had: the slot waits for the next schedule.
+            std::lock_guard<std::mutex> lock(mutex_);
+            working_[slot] = 0;
+            --started_;
+            idle_.notify_all();
+        }
+    }
+}
+
+std::size_t TThumbnailPool::Schedule(std::vector<TTask> tasks) {
     std::shared_ptr<TList> dropped;
+    std::vector<std::size_t> start;
+    std::size_t taken = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) return;
+        if (stopping_) return 0;
         dropped = std::move(list_);
         if (dropped) dropped->dropped.store(true);
         std::unordered_set<int> running;
@@ -70,29 +87,30 @@ void TThumbnailPool::Schedule(std::vector<TTask> tasks) {
         list->tasks.reserve(std::min(tasks.size(), capacity_));
         for (TTask& task : tasks) {
             if (list->tasks.size() >= capacity_) break;
+            ++taken;
             if (running.count(task.key) || !task.run) continue;
             list->tasks.push_back(std::move(task));
         }
         if (!list->tasks.empty()) list_ = std::move(list);
+        start = WorkersWantedLocked();
     }
-    wake_.notify_all();
     idle_.notify_all();
+    StartWorkers(start);
     // The dropped tasks' inputs are freed with the last hold of their list:
     // here, or in a worker that was still counting it off.
+    return taken;
 }
 
 void TThumbnailPool::Stop() {
     std::shared_ptr<TList> dropped;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         stopping_ = true;
         dropped = std::move(list_);
         if (dropped) dropped->dropped.store(true);
+        // The workers hold this pool: they end before it may go.
+        idle_.wait(lock, [this] { return started_ == 0; });
     }
-    wake_.notify_all();
-    for (std::thread& t : threads_)
-        if (t.joinable()) t.join();
-    threads_.clear();
     idle_.notify_all();
 }
 
@@ -100,7 +118,7 @@ std::size_t TThumbnailPool::WaitingLocked() const { return list_ ? list_->Left()
 
 void TThumbnailPool::WaitIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return WaitingLocked() == 0 && inList_ == 0; });
+    idle_.wait(lock, [this] { return (WaitingLocked() == 0 || started_ == 0) && inList_ == 0; });
 }
 
 std::size_t TThumbnailPool::Waiting() const {
@@ -110,19 +128,21 @@ std::size_t TThumbnailPool::Waiting() const {
 
 bool TThumbnailPool::Busy() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return WaitingLocked() != 0 || inList_ != 0;
+    return (WaitingLocked() != 0 && started_ != 0) || inList_ != 0;
 }
 
-void TThumbnailPool::Work(TSlot& slot) {
-    // On Linux a thread's own id names it alone; failing leaves it as it is.
-    const int base = getpriority(PRIO_PROCESS, 0);
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), std::min(base + kWorkerNice, 19));
+void TThumbnailPool::Work(std::size_t index) {
+    TSlot& slot = slots_[index];
     for (;;) {
         std::shared_ptr<TList> list;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || WaitingLocked() != 0; });
-            if (stopping_) return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_ || WaitingLocked() == 0) {
+                working_[index] = 0;
+                --started_;
+                idle_.notify_all();
+                return;
+            }
             list = list_;
             ++inList_;
         }
@@ -146,6 +166,7 @@ void TThumbnailPool::Work(TSlot& slot) {
             slot.state.store(kIdle);
             if (list->dropped.load()) break;
         }
+        list.reset();
         std::lock_guard<std::mutex> lock(mutex_);
         --inList_;
         if (inList_ == 0 && WaitingLocked() == 0) idle_.notify_all();

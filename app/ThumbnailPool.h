@@ -1,5 +1,6 @@
-// The gallery's workers: one thread per core taking tasks from one bounded
-// list. Schedule replaces the waiting tasks with a new list in the order
+// The gallery's workers: up to one a core, on the low-priority lane of the
+// program's work pool (platform/WorkPool.h), taking tasks from one bounded
+// list; a worker is started when work comes and ends when none is left. Schedule replaces the waiting tasks with a new list in the order
 // they should run (the cells in view first), so work for cells scrolled
 // away is dropped, never waited for; a task whose key is running already is
 // not queued again. A task owns its inputs (it opens its own files) and
@@ -7,6 +8,8 @@
 // Stop (and the destructor) drops what waits and joins the threads once the
 // running tasks are done. The workers run at a lower priority than the
 // process (nice + 5), so that the UI thread gets a core when all are busy.
+// The list is cut at the capacity: Schedule says how many it took, and a
+// caller with more to do schedules again as the list runs short.
 #pragma once
 
 #include <atomic>
@@ -16,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class TThumbnailPool {
@@ -28,14 +30,15 @@ public:
         std::function<void()> run;  // must not raise
     };
 
-    // threads: 0 for one per core.
+    // threads: the most workers at once, 0 for one per core.
     explicit TThumbnailPool(int threads = 0, std::size_t capacity = kDefaultCapacity);
     ~TThumbnailPool();
     TThumbnailPool(const TThumbnailPool&) = delete;
     TThumbnailPool& operator=(const TThumbnailPool&) = delete;
 
-    // The waiting tasks become `tasks`, first first, cut at the capacity.
-    void Schedule(std::vector<TTask> tasks);
+    // The waiting tasks become `tasks`, first first, cut at the capacity;
+    // gives how many of them were taken (or left out as running already).
+    std::size_t Schedule(std::vector<TTask> tasks);
     // Drops the waiting tasks.
     void Cancel() { Schedule({}); }
     // Drops the waiting tasks, lets the running ones end and joins the
@@ -45,7 +48,7 @@ public:
     // thread never waits for the pool).
     void WaitIdle();
 
-    int Threads() const { return static_cast<int>(threads_.size()); }
+    int Threads() const { return static_cast<int>(workers_); }
     std::size_t Capacity() const { return capacity_; }
     std::size_t Waiting() const;
     bool Busy() const;  // something waits or runs
@@ -70,17 +73,21 @@ private:
     static constexpr std::uint64_t kRunning = std::uint64_t(1) << 32;
     static constexpr std::uint64_t kSeen = std::uint64_t(1) << 33;
 
-    void Work(TSlot& slot);
+    void Work(std::size_t slot);
     std::size_t WaitingLocked() const;
+    // Marks idle slots busy for the workers the current list wants; the
+    // caller starts them (off the lock).
+    std::vector<std::size_t> WorkersWantedLocked();
+    void StartWorkers(const std::vector<std::size_t>& slots);
 
     const std::size_t capacity_;
-    std::size_t workers_ = 0;  // set before the first thread starts
+    std::size_t workers_ = 0;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     std::condition_variable idle_;
     std::shared_ptr<TList> list_;  // the current schedule, under mutex_
     int inList_ = 0;               // workers taking from a list, under mutex_
+    int started_ = 0;              // workers started and not ended, under mutex_
     bool stopping_ = false;
     std::unique_ptr<TSlot[]> slots_;
-    std::vector<std::thread> threads_;
+    std::vector<char> working_;  // a worker holds the slot, under mutex_
 };

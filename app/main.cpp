@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
-#include <thread>
+#include <system_error>
 
 #include <fontconfig/fontconfig.h>
 
 #include "app/Application.h"
 #include "app/MainFrm.h"
 #include "app/Ui.h"
+#include "platform/WorkPool.h"
 
 int main(int argc, char** argv) {
     try {
@@ -17,12 +18,21 @@ int main(int argc, char** argv) {
         // read its configuration and its fonts' lists first. That reading
         // runs here, beside QApplication's start, and is done before the
         // first window is made.
-        std::jthread fonts([] { FcInit(); });
+        TWorkPool::TJob fonts;
+        try {
+            fonts = TWorkPool::Shared().Start([] { FcInit(); });
+        } catch (const std::system_error&) {
+            FcInit();  // no thread to be had: here
+        }
+        // The menu bar stays in the window, as the window is laid out: asking
+        // the desktop for a global menu bar (over D-Bus) would cost the first
+        // paint several milliseconds, and the window's height would change.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
         QApplication app(argc, argv);
         QStringList arguments = QApplication::arguments();
         if (!arguments.isEmpty()) arguments.removeFirst();  // the program's own name
         SetCommandLineArguments(arguments);
-        fonts.join();
+        fonts.Wait();
         try {
             StartForms();
             QApplication::exec();

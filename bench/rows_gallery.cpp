@@ -12,7 +12,13 @@
 //     loop, or a call of the gallery) while it fills and is scrolled page
 //     by page to the end, against the 16 ms of a frame: goal <= 1;
 //   - the heap held after every cell of the 10,000 was made (scrolled
-//     through) against the store's budget + 20 MB: goal <= 1.
+//     through) against the store's budget + 20 MB: goal <= 1;
+//   - from the key (G, in the main window of 1920 x 1080 on the folder of
+//     2,000) to the first screen painted with every cell in view made, the
+//     window's own paint path (names and sizes drawn), the desktop's cache
+//     empty (cold) and filled (warm), against the same cells' thumbnails
+//     on plain threads + 16 ms: goals <= 1; and cold against warm: goal
+//     <= 1.2. The three runs take turns, the order turning each round.
 // Thumbnails of the generated inputs skip the desktop's cache (the library's
 // entries never use it; the folder's would be read back from it after the
 // first pass).
@@ -20,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <atomic>
 #include <filesystem>
@@ -30,9 +37,12 @@
 #include "Ratio.h"
 #include "app/GalleryThumbnail.h"
 #include "app/GalleryView.h"
+#include "app/MainFrm.h"
+#include "app/ThumbnailCache.h"
 #include "app/ThumbnailPool.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -252,11 +262,12 @@ QApplication& App() {
 struct TWindowGallery {
     std::unique_ptr<TGalleryView> view;
     double longest = 0;  // the longest stretch of the UI thread seen, in seconds
-    TWindowGallery() {
+    explicit TWindowGallery(std::shared_ptr<const TThumbnailCache> cache = nullptr, int cell = kCell,
+                            QSize size = QSize(1280, 1024)) {
         App();
-        view = std::make_unique<TGalleryView>(nullptr, nullptr);
-        view->SetCellSize(kCell);
-        view->resize(1280, 1024);
+        view = std::make_unique<TGalleryView>(nullptr, std::move(cache));
+        view->SetCellSize(cell);
+        view->resize(size);
         view->show();
         Pass();
     }
@@ -371,5 +382,184 @@ void BM_Ratio_GalleryScroll_FontPages(benchmark::State& s) {
 BENCHMARK(BM_Ratio_GalleryScroll_Library)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ratio_GalleryScroll_Folder)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ratio_GalleryScroll_FontPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- 1,024 cells at once through the desktop's cache
+
+// A window showing 1,024 cells of 64 px (32 x 32) fills them from files of
+// their own, the cache empty (its entries written once no cell waits) and
+// filled, in turn: cold / warm, goal <= 1.5.
+void ThousandCellsRow(benchmark::State& state) {
+    constexpr std::size_t kCells = 1024;
+    const std::vector<TGalleryItem> all = FolderItems();
+    const std::vector<TGalleryItem> items(all.begin(), all.begin() + kCells);
+    const std::string root = bench::Scratch() / "gallery-1024/thumbnails";
+    auto cache = std::make_shared<const TThumbnailCache>(QString::fromStdString(root));
+    TWindowGallery g(cache, kMinGalleryCell, QSize(32 * (kMinGalleryCell + 12) + 40, 33 * 120));
+    int first = 0, last = -1;
+    const auto fill = [&] {
+        g.view->SetItems(items, 0);
+        g.FillView();
+    };
+    fill();
+    g.Settle();
+    g.view->Grid->InView(first, last);
+    const std::size_t cells = std::size_t(last - first + 1);
+    std::vector<double> cold, warm;
+    bool coldFirst = true;
+    for (auto _ : state) {
+        double total = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool isCold = (k == 0) == coldFirst;
+            if (isCold) std::filesystem::remove_all(root);
+            const double t = bench::Seconds(fill);
+            g.Settle();  // the entries written
+            (isCold ? cold : warm).push_back(t);
+            total += t;
+        }
+        coldFirst = !coldFirst;
+        state.SetIterationTime(total);
+    }
+    const double c = bench::Median(cold), w = bench::Median(warm);
+    bench::Report(state,
+                  {"gallery: 1,024 cells at once, cold cache / warm", std::to_string(cells) + " cells of 64 px in view",
+                   c / w, bench::AtMost(1.5), "cold " + Ms(c) + ", warm " + Ms(w)});
+}
+void BM_Ratio_GalleryThousandCells(benchmark::State& s) { ThousandCellsRow(s); }
+BENCHMARK(BM_Ratio_GalleryThousandCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// --- from the key to the first screen painted, in the main window
+
+// Tells when the gallery's grid is painted with every cell in view made.
+class TPaintWatch : public QObject {
+public:
+    explicit TPaintWatch(TGalleryView* gallery) : gallery_(gallery) {}
+    bool complete = false;  // a paint with every cell in view made was seen
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !complete) {
+            int first = 0, last = -1;
+            gallery_->Grid->InView(first, last);
+            bool all = last >= first;
+            for (int pos = first; all && pos <= last; ++pos)
+                all = gallery_->Cell(gallery_->Shown()[std::size_t(pos)]).made;
+            complete = all;
+        }
+        return false;
+    }
+
+private:
+    TGalleryView* gallery_;
+};
+
+void KeyToScreenRows(benchmark::State& state) {
+    App();
+    const std::vector<TGalleryItem>& items = FolderItems();
+    const std::string cacheHome = bench::Scratch() / "gallery-cache";
+    setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+    Settings() = TSettings{};
+    OverrideSettingsFilePath(bench::Scratch() / "gallery-key.ini");
+    auto form = std::make_unique<TMainForm>();
+    // As large as a full screen (the window's own limits are for the picture).
+    form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    form->resize(1920, 1080);
+    form->show();
+    QApplication::processEvents();
+    if (form->OpenPath(items.front().source.path) != rc::kOk) {
+        state.SkipWithError("the folder's first image does not open");
+        return;
+    }
+    const auto press = [&](int key, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), &event);
+    };
+    const auto settle = [&] {
+        while (form->Gallery && form->Gallery->Filling()) QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    // The gallery made once, then back to the picture.
+    press(Qt::Key_G, QStringLiteral("g"));
+    TGalleryView* gallery = form->Gallery;
+    if (!gallery) {
+        state.SkipWithError("G opened no gallery");
+        return;
+    }
+    settle();
+    TPaintWatch watch(gallery);
+    gallery->Grid->viewport()->installEventFilter(&watch);
+    int first = 0, last = -1;
+    gallery->Grid->InView(first, last);
+    const std::size_t cells = std::size_t(last - first + 1);
+    const QSize seen = gallery->Grid->viewport()->size();
+
+    const auto back = [&] {
+        press(Qt::Key_Escape, QString());
+        settle();
+    };
+    const auto clearCache = [&] { std::filesystem::remove_all(cacheHome); };
+    const auto keyToScreen = [&] {
+        watch.complete = false;
+        QElapsedTimer t;
+        t.start();
+        press(Qt::Key_G, QStringLiteral("g"));
+        while (!watch.complete) QApplication::processEvents();
+        return t.nsecsElapsed() / 1e9;
+    };
+    std::vector<double> cold, warm, plain;
+    int turn = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (int k = 0; k < 3; ++k) {
+            switch ((k + turn) % 3) {
+                case 0:
+                    back();
+                    clearCache();
+                    cold.push_back(keyToScreen());
+                    total += cold.back();
+                    settle();  // the cache's entries written
+                    break;
+                case 1:
+                    back();
+                    // Filled: the cells in view have their entries.
+                    if (!std::filesystem::exists(cacheHome)) {
+                        keyToScreen();
+                        settle();
+                        back();
+                    }
+                    warm.push_back(keyToScreen());
+                    total += warm.back();
+                    settle();
+                    break;
+                default:
+                    plain.push_back(bench::Seconds([&] {
+                        OnPlainThreads(Cores(), cells, [&](std::size_t i) {
+                            TGalleryThumb t = MakeGalleryThumbnail(items[i].source, kCell, nullptr);
+                            benchmark::DoNotOptimize(t.image.constBits());
+                        });
+                    }));
+                    total += plain.back();
+                    break;
+            }
+        }
+        ++turn;
+        state.SetIterationTime(total);
+    }
+    back();
+    form.reset();
+    OverrideSettingsFilePath({});
+    const double c = bench::Median(cold), w = bench::Median(warm), p = bench::Median(plain);
+    const std::string input = std::to_string(cells) + " cells of 128 px in " + std::to_string(seen.width()) + " x " +
+                              std::to_string(seen.height());
+    const std::string detail = "cold " + Ms(c) + ", warm " + Ms(w) + ", plain threads " + Ms(p);
+    bench::Report(state, {"gallery: G to the first screen painted, warm / (its cells on plain threads + 16 ms)", input,
+                          w / (p + kFrame), bench::AtMost(1), detail});
+    bench::Report(state, {"gallery: G to the first screen painted, cold / (its cells on plain threads + 16 ms)", input,
+                          c / (p + kFrame), bench::AtMost(1), detail});
+    bench::Report(state,
+                  {"gallery: G to the first screen painted, cold / warm", input, c / w, bench::AtMost(1.2), detail});
+}
+
+void BM_Ratio_GalleryKeyToScreen(benchmark::State& s) { KeyToScreenRows(s); }
+BENCHMARK(BM_Ratio_GalleryKeyToScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace

@@ -12,7 +12,6 @@
 // object. The exit status is rc::kCheckFoundErrors when any file has an
 // error.
 #include <nlohmann/json.hpp>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -31,6 +29,7 @@
 #include "formats/FileIo.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/WorkPool.h"
 
 namespace fs = std::filesystem;
 
@@ -102,12 +101,10 @@ void CheckOneLibrary(TTask& task) {
 void RunTasks(std::vector<TTask>& tasks, int jobs) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        // A table of descriptors of the worker's own: opening and closing
-        // thousands of small files on many threads otherwise waits on the
-        // lock of the process's one table. Every file a task opens is
-        // closed before the task ends, and a table the call cannot unshare
-        // leaves the shared one.
-        unshare(CLONE_FILES);
+        // On threads with a table of descriptors of their own (the pool's
+        // lane for it): opening and closing thousands of small files on
+        // many threads otherwise waits on the lock of the process's one
+        // table. Every file a task opens is closed before the task ends.
         for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tasks.size();) {
             if (tasks[i].library)
                 CheckOneLibrary(tasks[i]);
@@ -116,10 +113,10 @@ void RunTasks(std::vector<TTask>& tasks, int jobs) {
         }
     };
     const int threads = static_cast<int>(std::min<std::size_t>(std::size_t(jobs), tasks.size()));
-    std::vector<std::thread> pool;
+    std::vector<TWorkPool::TJob> pool;
     // Workers only: the calling thread keeps the process's table.
-    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (std::thread& t : pool) t.join();
+    for (int t = 0; t < threads; ++t) pool.push_back(TWorkPool::Shared().Start(work, TWorkPool::TLane::kOwnFiles));
+    for (TWorkPool::TJob& t : pool) t.Wait();
 }
 
 // The files below the folders `roots` (each with the index of its PATH),
@@ -133,7 +130,7 @@ std::vector<TTask> SearchFolders(const std::vector<std::pair<std::size_t, std::s
     std::vector<TTask> found;
     int listing = 0;
     auto work = [&] {
-        unshare(CLONE_FILES);  // as in RunTasks
+        // On threads of their own descriptor table, as in RunTasks.
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             changed.wait(lock, [&] { return !pending.empty() || listing == 0; });
@@ -179,9 +176,9 @@ std::vector<TTask> SearchFolders(const std::vector<std::pair<std::size_t, std::s
             changed.notify_all();
         }
     };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < jobs; ++t) pool.emplace_back(work);
-    for (std::thread& t : pool) t.join();
+    std::vector<TWorkPool::TJob> pool;
+    for (int t = 0; t < jobs; ++t) pool.push_back(TWorkPool::Shared().Start(work, TWorkPool::TLane::kOwnFiles));
+    for (TWorkPool::TJob& t : pool) t.Wait();
     return found;
 }
 
@@ -198,7 +195,7 @@ rc CheckCommand(const std::vector<std::string>& args) {
         return kUsage;
     };
     bool json = false;
-    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int jobs = static_cast<int>(TWorkPool::Cores());
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -14,11 +14,11 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "cli/GameFiles.h"
+#include "platform/WorkPool.h"
 
 namespace {
 
@@ -118,11 +118,8 @@ rc DiffCommand(const std::vector<std::string>& args) {
             p.change = same ? '=' : 'M';
         }
     };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kCompareThreads);
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
-    work();
-    for (std::thread& t : workers) t.join();
+    const unsigned threads = std::clamp(TWorkPool::Cores(), 1u, kCompareThreads);
+    TWorkPool::Shared().ForEach(threads, threads, [&](std::size_t) { work(); });
     for (const TFailure& f : failures)
         if (f.code != rc::kOk) {
             Complain(f.file, "cannot be read (" + f.why + ")");

@@ -10,7 +10,7 @@
 // `sheet --png NAME.sheet.png --json NAME.sheet.json` writes (a name no
 // page of the image can have).
 //
-// Work is shared by -j worker threads (std::thread: two queues and a lock
+// Work is shared by -j workers on the program's work pool (two queues and a lock
 // are all it takes). A worker takes an image, opens it, checks the output
 // limit, cuts its pages into blocks and writes them from the front; once no
 // image is left to open, idle workers help with the blocks of the image
@@ -40,7 +40,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -53,6 +52,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
 #include "platform/Text.h"
+#include "platform/WorkPool.h"
 
 namespace fs = std::filesystem;
 
@@ -122,8 +122,8 @@ public:
     rc Go() {
         progress_ = isatty(STDERR_FILENO) == 1;
         start_ = std::chrono::steady_clock::now();
-        std::vector<std::thread> workers;
-        for (int i = 0; i < jobs_; ++i) workers.emplace_back([this] { Work(); });
+        std::vector<TWorkPool::TJob> workers;
+        for (int i = 0; i < jobs_; ++i) workers.push_back(TWorkPool::Shared().Start([this] { Work(); }));
         if (progress_) {
             std::unique_lock lock(mutex_);
             while (imagesDone_ < images_.size()) {
@@ -131,7 +131,7 @@ public:
                 DrawProgress(false);
             }
         }
-        for (std::thread& t : workers) t.join();
+        for (TWorkPool::TJob& t : workers) t.Wait();
         if (progress_) DrawProgress(true);
         rc status = rc::kOk;
         std::size_t failed = 0;
@@ -480,7 +480,7 @@ rc ExportCommand(const std::vector<std::string>& args) {
         return kUsage;
     };
     bool png = false, haveDir = false;
-    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int jobs = static_cast<int>(TWorkPool::Cores());
     std::string dir;
     std::vector<std::string> paths;
     TPaletteChange change;

@@ -7,12 +7,12 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/WorkPool.h"
 
 namespace {
 
@@ -123,9 +123,9 @@ rc TSti::ExportPages(const TNameList& names, const std::string& extension, const
             }
         }
     };
-    std::thread writer;
+    TWorkPool::TJob writer;
     try {
-        writer = std::thread(write);
+        writer = TWorkPool::Shared().Start(write);
     } catch (const std::system_error&) {
         for (int i = 0; i < names.Count(); ++i) {  // no thread to be had: one at a time
             const int index = pages.IndexOfText(names[i]);
@@ -150,7 +150,7 @@ rc TSti::ExportPages(const TNameList& names, const std::string& extension, const
             finished = true;
         }
         changed.notify_all();
-        writer.join();
+        writer.Wait();
     };
     try {
         TBatch batch;

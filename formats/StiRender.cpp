@@ -22,14 +22,12 @@
 // background first and is drawn clipped.
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "formats/Sti.h"
 #include "formats/StiRuns.h"
 #include "platform/Bytes.h"
+#include "platform/WorkPool.h"
 
 namespace {
 
@@ -481,7 +479,7 @@ constexpr std::int64_t kSheetPixelsAThread = std::int64_t(1) << 17;
 constexpr unsigned kMostSheetThreads = 8;
 
 void TSti::PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap) const {
-    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = TWorkPool::Cores();
     const std::int64_t pixels = std::int64_t(bitmap.Width()) * bitmap.Height();
     const std::size_t threads = static_cast<std::size_t>(std::clamp<std::int64_t>(
         pixels / kSheetPixelsAThread, 1, std::min<std::int64_t>({cores, kMostSheetThreads, std::int64_t(bands.size())})));
@@ -497,27 +495,9 @@ void TSti::PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap
             if (i > starts.back()) starts.push_back(i);
         }
     starts.push_back(bands.size());
-    std::vector<std::exception_ptr> failed(starts.size() - 1);
-    auto paint = [&](std::size_t part) {
-        try {
-            for (std::size_t i = starts[part]; i < starts[part + 1]; ++i) PaintSheetBand(bands[i], bitmap, 0);
-        } catch (...) {
-            failed[part] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(starts.size() - 2);
-    std::size_t part = 1;
-    try {
-        for (; part + 1 < starts.size(); ++part) helpers.emplace_back(paint, part);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the rest on this one.
-    }
-    paint(0);
-    for (std::size_t rest = part; rest + 1 < starts.size(); ++rest) paint(rest);
-    for (std::thread& t : helpers) t.join();
-    for (const std::exception_ptr& e : failed)
-        if (e) std::rethrow_exception(e);
+    TWorkPool::Shared().ForEach(starts.size() - 1, starts.size() - 1, [&](std::size_t part) {
+        for (std::size_t i = starts[part]; i < starts[part + 1]; ++i) PaintSheetBand(bands[i], bitmap, 0);
+    });
 }
 
 rc TSti::RenderSheet(TBitmap& bitmap) {

@@ -41,11 +41,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
+#include "platform/WorkPool.h"
 
 namespace {
 
@@ -174,8 +174,7 @@ bool MakeNonFinal(std::vector<std::uint8_t>& piece) {
 
 // The zlib stream of the rows (each led by its filter byte).
 std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::size_t rowBytes, int height) {
-    // Asked once: the system reads a file to answer.
-    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = TWorkPool::Cores();
     const std::size_t byBytes = raw.size() / kStripeBytes;
     const int stripes = static_cast<int>(std::clamp<std::size_t>(std::min<std::size_t>(byBytes, std::min(cores, kMaxThreads)), 1,
                                                                  static_cast<std::size_t>(height)));
@@ -192,19 +191,7 @@ std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::
             ok[static_cast<std::size_t>(s)] = 0;
         }
     };
-    if (stripes == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> threads;
-        try {
-            for (int s = 1; s < stripes; ++s) threads.emplace_back(work, s);
-        } catch (const std::system_error&) {
-            // No more threads: the rest here.
-            for (int s = static_cast<int>(threads.size()) + 1; s < stripes; ++s) work(s);
-        }
-        work(0);
-        for (std::thread& t : threads) t.join();
-    }
+    TWorkPool::Shared().ForEach(std::size_t(stripes), std::size_t(stripes), [&](std::size_t s) { work(int(s)); });
     for (std::size_t s = 0; s < pieces.size(); ++s)
         if (!ok[s]) throw EOutOfResources();
 

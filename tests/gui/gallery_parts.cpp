@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <array>
@@ -276,6 +278,39 @@ TEST_F(GalleryThumbnailTest, MissingFileIsACellToo) {
     EXPECT_FALSE(t.error.isEmpty());
 }
 
+// More cells in view than the workers' queue holds (small cells on a large
+// window): every one of them still gets its picture, the schedule going on
+// as the queue runs short.
+TEST_F(GalleryThumbnailTest, EveryCellInViewMadeBeyondTheQueuesBound) {
+    constexpr std::size_t kQueue = 8;
+    std::vector<TGalleryItem> items;
+    for (int i = 0; i < 400; ++i) {
+        TGalleryItem item;
+        item.name = QString::number(1000 + i);
+        item.source = File(Write(std::to_string(1000 + i) + ".sti", Quad()));
+        items.push_back(item);
+    }
+    TGalleryView view(nullptr, nullptr, 2, TThumbnailStore::kDefaultBudget, kQueue);
+    view.SetCellSize(kMinGalleryCell);
+    view.resize(1600, 1000);
+    view.show();
+    view.SetItems(items, 0);
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents();
+        ASSERT_LT(t.elapsed(), 60000) << "the gallery never stopped filling";
+    } while (view.Filling());
+    int first = 0, last = -1;
+    view.Grid->InView(first, last);
+    ASSERT_GT(std::size_t(last - first + 1), 4 * kQueue) << "the window shows more cells than the queue holds";
+    for (int pos = first; pos <= last; ++pos) {
+        const int item = view.Shown()[std::size_t(pos)];
+        ASSERT_TRUE(view.Cell(item).made) << "cell " << pos;
+        EXPECT_NE(view.Thumbnail(item), nullptr) << "cell " << pos;
+    }
+}
+
 // --- the desktop's cache
 
 class ThumbnailCacheTest : public GalleryThumbnailTest {
@@ -283,6 +318,9 @@ protected:
     std::string root = dir / "cache/thumbnails";
     TThumbnailCache cache{QString::fromStdString(root)};
     static qint64 MTime(const std::string& path) { return QFileInfo(QString::fromStdString(path)).lastModified().toSecsSinceEpoch(); }
+    static TThumbnailCache::TStamp Stamp(const std::string& path) {
+        return {MTime(path), qint64(std::filesystem::file_size(path))};
+    }
     static void SetMTime(const std::string& path, qint64 seconds) {
         const utimbuf times{seconds, seconds};
         ASSERT_EQ(::utime(path.c_str(), &times), 0);
@@ -304,6 +342,7 @@ TEST_F(ThumbnailCacheTest, EntryNamedByTheUrisMd5WithItsKeys) {
     const QImage image(QString::fromStdString(entry), "PNG");
     EXPECT_EQ(image.text("Thumb::URI").toStdString(), "file://" + (dir / "a%20tile.sti"));
     EXPECT_EQ(image.text("Thumb::MTime").toLongLong(), MTime(path));
+    EXPECT_EQ(image.text("Thumb::Size").toLongLong(), qint64(std::filesystem::file_size(path)));
     EXPECT_EQ(image.size(), QSize(128, 128)) << "a normal entry, whatever the cell";
     struct stat st {};
     ASSERT_EQ(::stat(entry.c_str(), &st), 0);
@@ -330,7 +369,7 @@ TEST_F(ThumbnailCacheTest, FreshEntryIsUsedAndAStaleOneMadeAgain) {
     marked.image.fill(Qt::red);
     marked.width = marked.height = 2;
     marked.pages = 1;
-    ASSERT_TRUE(cache.Store(QString::fromStdString(path), 1'000'000, 128, marked));
+    ASSERT_TRUE(cache.Store(QString::fromStdString(path), Stamp(path), 128, marked));
     const TGalleryThumb found = MakeGalleryThumbnail(File(path), 64, &cache);
     ASSERT_EQ(found.image.size(), QSize(64, 64));
     EXPECT_EQ(found.image.pixel(0, 0), qRgb(255, 0, 0)) << "taken from the fresh entry";
@@ -341,6 +380,41 @@ TEST_F(ThumbnailCacheTest, FreshEntryIsUsedAndAStaleOneMadeAgain) {
     const QImage entry(QString::fromStdString(Entry(path)), "PNG");
     EXPECT_EQ(entry.text("Thumb::MTime").toLongLong(), 2'000'000);
     EXPECT_EQ(qAlpha(entry.pixel(0, 0)), 0);
+}
+
+// A file replaced within the same second (or by a copy that keeps the
+// time): its size tells the entry is stale. An entry of another program
+// without Thumb::Size goes by its time.
+TEST_F(ThumbnailCacheTest, FileReplacedWithinTheSecondIsMadeAgain) {
+    const std::string path = Write("a.sti", Quad());
+    SetMTime(path, 1'000'000);
+    const TGalleryThumb first = MakeGalleryThumbnail(File(path), 64, &cache);
+    ASSERT_EQ(first.result, rc::kOk);
+    ASSERT_EQ(first.width, 2);
+    // The same name, the same second, another picture.
+    fx::Sti wide;
+    wide.pages.push_back(fx::SolidPage(8, 2, 5));
+    fx::WriteFile(path, wide.Build());
+    SetMTime(path, 1'000'000);
+    const TGalleryThumb second = MakeGalleryThumbnail(File(path), 64, &cache);
+    ASSERT_EQ(second.result, rc::kOk);
+    EXPECT_EQ(second.width, 8) << "not the old entry's picture";
+    EXPECT_EQ(second.image.size(), QSize(64, 16));
+    const QImage entry(QString::fromStdString(Entry(path)), "PNG");
+    EXPECT_EQ(entry.text("Thumb::Size").toLongLong(), qint64(std::filesystem::file_size(path)));
+
+    // Another program's entry of the same time, without a size: taken.
+    QImage red(128, 128, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    red.setText("Thumb::URI", TThumbnailCache::Uri(QString::fromStdString(path)));
+    red.setText("Thumb::MTime", QString::number(1'000'000));
+    ASSERT_TRUE(red.save(QString::fromStdString(Entry(path)), "PNG"));
+    TThumbnailCache::TEntry found;
+    EXPECT_TRUE(cache.Find(QString::fromStdString(path), Stamp(path), 128, found));
+    // With a size that is not the file's: stale.
+    red.setText("Thumb::Size", QString::number(std::filesystem::file_size(path) + 1));
+    ASSERT_TRUE(red.save(QString::fromStdString(Entry(path)), "PNG"));
+    EXPECT_FALSE(cache.Find(QString::fromStdString(path), Stamp(path), 128, found));
 }
 
 TEST_F(ThumbnailCacheTest, EntryOfAnotherFileOrWithoutKeysIsNotTaken) {
@@ -358,7 +432,7 @@ TEST_F(ThumbnailCacheTest, EntryOfAnotherFileOrWithoutKeysIsNotTaken) {
     ASSERT_TRUE(bare.save(QString::fromStdString(Entry(b)), "PNG"));
     for (const std::string& path : {a, b}) {
         TThumbnailCache::TEntry entry;
-        EXPECT_FALSE(cache.Find(QString::fromStdString(path), MTime(path), 128, entry)) << path;
+        EXPECT_FALSE(cache.Find(QString::fromStdString(path), Stamp(path), 128, entry)) << path;
         EXPECT_EQ(qAlpha(MakeGalleryThumbnail(File(path), 128, &cache).image.pixel(0, 0)), 0) << path;
     }
 }
