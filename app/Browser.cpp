@@ -42,7 +42,9 @@ int StepTarget(TStepTo to, int at, int count) {
 }
 
 TBrowser::TBrowser(QObject* parent)
-    : QObject(parent), items_(std::make_unique<TNameList>()), slf_(std::make_unique<TSlf>()),
+    : QObject(parent),
+      items_(std::make_unique<TNameList>()),
+      slf_(std::make_unique<TSlf>()),
       sti_(std::make_unique<TSti>()) {}
 
 TBrowser::~TBrowser() = default;
@@ -79,7 +81,7 @@ TBitmap TBrowser::TakePictureBitmap() {
 TBrowser::TIdentity TBrowser::IdentityOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+    return {std::uint64_t(st.st_dev),        std::uint64_t(st.st_ino),         std::uint64_t(st.st_size),
             std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec), true};
 }
 

@@ -56,7 +56,8 @@ void TMainForm::GalleryClick(bool pages) {
             // The folder's names are relative to the current folder, which
             // the workers must not depend on.
             const std::string library = mode == mode::kLibrary ? Absolute(model.Library().FileName) : std::string();
-            const std::shared_ptr<const TSharedFile> opened = mode == mode::kLibrary ? TSharedFile::Open(library) : nullptr;
+            const std::shared_ptr<const TSharedFile> opened =
+                mode == mode::kLibrary ? TSharedFile::Open(library) : nullptr;
             std::error_code error;
             const std::string here = std::filesystem::current_path(error).string();
             items.reserve(static_cast<std::size_t>(names.Count()));

@@ -136,7 +136,8 @@ rc TMainForm::ShowPage() {
     rc r = rc::kOk;
     {
         const TDrawingPalette colours(sti, ShownPalette());
-        r = settings.AllPagesinOne ? sti.RenderSheet(image_->Bitmap()) : sti.RenderPage(pageIndex, image_->Bitmap(), 0, 0);
+        r = settings.AllPagesinOne ? sti.RenderSheet(image_->Bitmap())
+                                   : sti.RenderPage(pageIndex, image_->Bitmap(), 0, 0);
     }
     view_->HideBroken();
     image_->SetHasPicture(true);

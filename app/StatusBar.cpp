@@ -56,14 +56,16 @@ bool TStatusBar::Visible() const { return bar_->isVisibleTo(&window_); }
 
 QString TStatusBar::Text(const TStatusFacts& facts) {
     if (facts.failed != rc::kOk)
-        return QString::fromStdString(ResultMessage(facts.failed)) + QStringLiteral(" (%1)").arg(ExitStatus(facts.failed));
+        return QString::fromStdString(ResultMessage(facts.failed)) +
+               QStringLiteral(" (%1)").arg(ExitStatus(facts.failed));
     if (!facts.picture) return QString();
     const TBitmap& bitmap = facts.picture->Bitmap();
     if (!facts.picture->HasPicture() || bitmap.Empty()) return QString();
 
     QStringList parts;
     const TSti* sti = facts.sti;
-    const TStiRecord* page = sti && facts.page >= 0 && facts.page < sti->Pages.Count() ? sti->Page(facts.page) : nullptr;
+    const TStiRecord* page =
+        sti && facts.page >= 0 && facts.page < sti->Pages.Count() ? sti->Page(facts.page) : nullptr;
     const QPoint at = facts.pointer;
     if (at.x() >= 0 && at.y() >= 0 && at.x() < bitmap.Width() && at.y() < bitmap.Height()) {
         const std::uint32_t colour = bitmap.Pixel(at.x(), at.y());
@@ -95,7 +97,8 @@ QString TStatusBar::Text(const TStatusFacts& facts) {
     } else {
         parts << QStringLiteral("%1 x %2").arg(bitmap.Width()).arg(bitmap.Height());
     }
-    parts << (facts.picture->Fit() ? QStringLiteral("fit ") : QStringLiteral("zoom ")) + Percent(facts.picture->Scale());
+    parts << (facts.picture->Fit() ? QStringLiteral("fit ") : QStringLiteral("zoom ")) +
+                 Percent(facts.picture->Scale());
     return parts.join(kSeparator);
 }
 

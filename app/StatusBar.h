@@ -28,10 +28,10 @@ struct TStatusFacts {
     const TImage* picture = nullptr;  // the picture control
     const TSti* sti = nullptr;        // the image whose page `page` is on screen; null for none
     int page = -1;
-    QPoint pageAt;                           // where the page's top-left lies in the bitmap
-    const TPictureFile* file = nullptr;      // the picture file on screen (its indices); null for none
-    QPoint pointer{-1, -1};                  // the picture pixel under the pointer
-    QString direction;                       // playback's direction and frame
+    QPoint pageAt;                       // where the page's top-left lies in the bitmap
+    const TPictureFile* file = nullptr;  // the picture file on screen (its indices); null for none
+    QPoint pointer{-1, -1};              // the picture pixel under the pointer
+    QString direction;                   // playback's direction and frame
 };
 
 class TStatusBar {
