@@ -103,8 +103,8 @@ void TMainForm::CreateControls() {
     toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     toolBar_->setFocusPolicy(Qt::NoFocus);
     toolBar_->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
-                                          "QToolBar::separator { width: %1px; }")
-                               .arg(kSeparatorWidth));
+                                           "QToolBar::separator { width: %1px; }")
+                                .arg(kSeparatorWidth));
     addToolBar(Qt::TopToolBarArea, toolBar_);
     toolBar_->setFixedHeight(kToolBarHeight);
 

@@ -114,7 +114,8 @@ const TStiPalette& TMainForm::ShownPalette() const {
 }
 
 std::uint32_t TMainForm::ShownTransparentColor() const {
-    return soldierColours_ && soldierColours_->On() ? EntryColour(ShownPalette(), 0) : browser_->Image().TransparentColor;
+    return soldierColours_ && soldierColours_->On() ? EntryColour(ShownPalette(), 0)
+                                                    : browser_->Image().TransparentColor;
 }
 
 void TMainForm::SoldierColoursClick(QObject*) {

@@ -63,7 +63,8 @@ void TMainForm::ApplyOptions() {
     RestoreGeometry();
     view_->SetLeftButtonPans(Settings().LeftButtonPans);
     status_->SetVisible(Settings().StatusBar);
-    for (QAction* rate : actions_.Menu(QStringLiteral("FrameRateMenu"))->actions()) rate->setChecked(rate->data().toInt() == Settings().FrameRate);
+    for (QAction* rate : actions_.Menu(QStringLiteral("FrameRateMenu"))->actions())
+        rate->setChecked(rate->data().toInt() == Settings().FrameRate);
     view_->SetFit(Settings().FitToWindow, Settings().Zoom);
     UpdateStatus();
 }

@@ -16,7 +16,6 @@
 #include "app/Ui.h"
 #include "app/ViewOptions.h"
 
-
 void TMainForm::ZoomInClick(QObject*) {
     Guarded(this, [this] { ZoomAbout(NextZoomStep(image_->Scale(), +1), view_->viewport()->rect().center()); });
 }

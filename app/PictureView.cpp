@@ -94,14 +94,16 @@ void TPictureView::ShowFromTopLeft() {
 }
 
 void TPictureView::ShowBroken(const QString& text) {
-    broken_ = text.isEmpty() ? QStringLiteral(" ") : text;
+    broken_ = true;
+    brokenText_ = text;
     image_->hide();
     viewport()->update();
 }
 
 void TPictureView::HideBroken() {
-    if (broken_.isEmpty()) return;
-    broken_.clear();
+    if (!broken_) return;
+    broken_ = false;
+    brokenText_.clear();
     image_->show();
     viewport()->update();
 }
@@ -119,7 +121,7 @@ void TPictureView::PaintBroken() {
               b = int((workspaceColor_ >> 16) & 0xFF);
     p.setPen(r * 299 + g * 587 + b * 114 >= 128000 ? Qt::black : Qt::white);
     const QRect text(whole.left(), mark.bottom() + kMargin, whole.width(), whole.bottom() - mark.bottom() - kMargin);
-    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, broken_);
+    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, brokenText_);
 }
 
 void TPictureView::Place() {
@@ -169,7 +171,7 @@ void TPictureView::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
 
 bool TPictureView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == viewport()) {
-        if (event->type() == QEvent::Paint && !broken_.isEmpty()) {
+        if (event->type() == QEvent::Paint && broken_) {
             PaintBroken();
             return true;
         }

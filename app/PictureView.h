@@ -41,8 +41,9 @@ public:
     // until the next picture is shown (HideBroken).
     void ShowBroken(const QString& text);
     void HideBroken();
+    bool ShowsBroken() const { return broken_; }
     // The text under the mark; empty while a picture shows.
-    const QString& BrokenText() const { return broken_; }
+    const QString& BrokenText() const { return brokenText_; }
 
     // --- panning: a drag with the right button (and with the left one when
     // that is switched on) moves the picture with the pointer. The handlers
@@ -84,6 +85,7 @@ private:
     QPoint panStart_;
     bool leftButtonPans_ = false;
     QPoint pointer_{-1, -1};
-    QString broken_;
+    bool broken_ = false;
+    QString brokenText_;
     int wheelSteps_ = 0;  // wheel turn not yet made a zoom step, in 1/120 of a notch
 };

@@ -214,7 +214,8 @@ void BM_ViewerFileStepGameDrawing(benchmark::State& state) {
         gameForm->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     }
     const bool shadows = state.range(0) != 0;
-    if (!gameForm->Actions().Action(QStringLiteral("SoldierColours"))->isChecked()) state.SkipWithError("the colours did not turn on");
+    if (!gameForm->Actions().Action(QStringLiteral("SoldierColours"))->isChecked())
+        state.SkipWithError("the colours did not turn on");
     std::vector<double> on, off;
     bool subjectFirst = true;
     for (auto _ : state) {

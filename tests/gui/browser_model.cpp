@@ -194,14 +194,18 @@ TEST_P(BrokenItemTest, CaptionAndCounterFollowTheItemAndTheMarkSaysWhy) {
     EXPECT_EQ(mark.substr(cut + 1), form->Browser().ItemFailure());
     EXPECT_FALSE(mark.substr(cut + 1).empty()) << "a reason in words";
     EXPECT_FALSE(form->Picture().HasPicture()) << a << "'s picture is not shown as " << b << "'s";
+    EXPECT_TRUE(form->View().ShowsBroken());
+    EXPECT_FALSE(form->Picture().isVisibleTo(&form->View()));
     const rc r = form->Browser().ItemResult();
     EXPECT_EQ(Status(), ResultMessage(r) + " (" + std::to_string(ExitStatus(r)) + ")");
     EXPECT_TRUE(ui.messages.empty()) << "no dialog box";
 
     form->Step(TStepUnit::kFile, TStepTo::kNext);
     EXPECT_EQ(Caption(), "Velmora - " + z + " (3,3)");
+    EXPECT_FALSE(form->View().ShowsBroken());
     EXPECT_TRUE(form->View().BrokenText().isEmpty());
     EXPECT_TRUE(form->Picture().HasPicture());
+    EXPECT_TRUE(form->Picture().isVisibleTo(&form->View()));
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -85,7 +85,10 @@ protected:
         for (int item : g->Shown()) names.push_back(g->Item(item).name.toStdString());
         return names;
     }
-    bool ShowsGallery() const { return form->Gallery() && form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->currentWidget() == form->Gallery(); }
+    bool ShowsGallery() const {
+        return form->Gallery() &&
+               form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->currentWidget() == form->Gallery();
+    }
     // The caption and counter after stepping to item `index` from the first.
     std::pair<std::string, std::string> Stepped(const std::string& first, int index) {
         EXPECT_EQ(form->OpenPath(first), rc::kOk);
@@ -108,11 +111,13 @@ TEST_F(GalleryTest, NeverOpenedTheWindowIsAsLaidOut) {
     EXPECT_EQ(TIniFile(dir / "velmora.ini").ReadString("Main", "GalleryCellSize", "none"), "none");
     // The View menu: its four items first, as laid out, then the gallery's.
     std::vector<std::string> items;
-    for (QAction* a : form->Actions().Menu(QStringLiteral("View"))->actions()) items.push_back(a->objectName().toStdString());
+    for (QAction* a : form->Actions().Menu(QStringLiteral("View"))->actions())
+        items.push_back(a->objectName().toStdString());
     ASSERT_GE(items.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 4),
               (std::vector<std::string>{"NextFile", "PrevFile", "NextPage", "PrevPage"}));
-    EXPECT_TRUE(form->Actions().Action(QStringLiteral("ShowGallery"))->shortcut().isEmpty()) << "the window serves the key itself";
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("ShowGallery"))->shortcut().isEmpty())
+        << "the window serves the key itself";
     // Escape still ends the window.
     Press(form.get(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());

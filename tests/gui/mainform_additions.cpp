@@ -69,15 +69,21 @@ TEST_F(AdditionsTest, AllOffTheWindowIsAsLaidOut) {
     const int menu = form->menuBar()->height();
     EXPECT_EQ(form->minimumSize(), QSize(450 - 8, 276 - 46 + menu));
     EXPECT_EQ(form->maximumSize(), QSize(651 - 8, 555 - 46 + menu));
-    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->height() + form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->height(), 230) << "no status bar takes room";
+    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->height() +
+                  form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->height(),
+              230)
+        << "no status bar takes room";
     EXPECT_FALSE(form->statusBar()->isVisible());
     EXPECT_FALSE(form->PaletteWindow().isVisible());
     EXPECT_FALSE(form->Playing());
     EXPECT_EQ(form->Picture().Zoom(), 1);
     EXPECT_FALSE(form->Picture().Fit());
     EXPECT_FALSE(form->Picture().Checkerboard());
-    for (QAction* a : {form->Actions().Action(QStringLiteral("FitToWindow")), form->Actions().Action(QStringLiteral("Checkerboard")), form->Actions().Action(QStringLiteral("FreeWindowSize")), form->Actions().Action(QStringLiteral("ShowStatusBar")),
-                       form->Actions().Action(QStringLiteral("ShowPalette")), form->Actions().Action(QStringLiteral("Play"))})
+    for (QAction* a :
+         {form->Actions().Action(QStringLiteral("FitToWindow")), form->Actions().Action(QStringLiteral("Checkerboard")),
+          form->Actions().Action(QStringLiteral("FreeWindowSize")),
+          form->Actions().Action(QStringLiteral("ShowStatusBar")),
+          form->Actions().Action(QStringLiteral("ShowPalette")), form->Actions().Action(QStringLiteral("Play"))})
         EXPECT_FALSE(a->isChecked()) << a->objectName().toStdString();
     for (QAction* a : form->Actions().Menu(QStringLiteral("PictureMenu"))->actions())
         EXPECT_TRUE(a->shortcut().isEmpty()) << "the window serves the keys: " << a->objectName().toStdString();
@@ -369,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"FileStep", [](TMainForm& f, const std::string&) { Press(&f, Qt::Key_Space); }},
         StopCase{"PageStep", [](TMainForm& f, const std::string&) { Press(&f, Qt::Key_Right, Qt::ControlModifier); }},
-        StopCase{"ToolButton", [](TMainForm& f, const std::string&) { f.Actions().Button(QStringLiteral("NextPageBtn"))->click(); }},
+        StopCase{"ToolButton",
+                 [](TMainForm& f, const std::string&) { f.Actions().Button(QStringLiteral("NextPageBtn"))->click(); }},
         StopCase{"Home", [](TMainForm& f, const std::string&) { Press(&f, Qt::Key_Home); }},
         StopCase{"Open", [](TMainForm& f, const std::string& d) { f.OpenPath(d + "/other.sti"); }},
         StopCase{"Drop",
@@ -406,7 +413,8 @@ TEST_F(AdditionsTest, StatusBarNamesThePixelThePageAndTheZoom) {
     EXPECT_TRUE(text.contains("page 1/1: 4 x 2, offsets 3, -4")) << text.toStdString();
     EXPECT_TRUE(text.contains("zoom 200%")) << text.toStdString();
     emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 0, 0);
-    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("0, 0  index 0")) << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("0, 0  index 0"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
 }
 
 TEST_F(AdditionsTest, StatusBarOverATrueColourPictureHasNoIndex) {
@@ -430,7 +438,8 @@ TEST_F(AdditionsTest, StatusBarSaysWhyAnOpenFailed) {
     // The next image that opens replaces the words.
     Sti("good.sti", {{2, 2}});
     ASSERT_EQ(form->OpenPath(dir / "good.sti"), rc::kOk);
-    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("2 x 2")) << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("2 x 2"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     // A step onto the damaged file says so too.
     form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text(), expected);
@@ -516,7 +525,9 @@ TEST_F(AdditionsTest, CheckProblemsLeaveTheStatusLineWhole) {
     ASSERT_LT(needed, form->statusBar()->width() / 2 + 100) << "the fixture's line must fit the window";
     EXPECT_GE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->contentsRect().width(), needed);
     EXPECT_GT(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->width(), 0);
-    EXPECT_LE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->width() + form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->width(), form->statusBar()->width());
+    EXPECT_LE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->width() +
+                  form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->width(),
+              form->statusBar()->width());
     EXPECT_EQ(form->width(), 460);
 }
 

@@ -138,7 +138,9 @@ protected:
         return path;
     }
     std::string Caption() const { return form->windowTitle().toStdString(); }
-    std::string Counter() const { return form->findChild<QLabel*>(QStringLiteral("CountShower"))->text().toStdString(); }
+    std::string Counter() const {
+        return form->findChild<QLabel*>(QStringLiteral("CountShower"))->text().toStdString();
+    }
     std::string SaveName() const { return form->SaveDialogName().toStdString(); }
 };
 

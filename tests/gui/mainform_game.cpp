@@ -142,10 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  .shadow = QColor(122, 0, 0),
                                  .seeThrough = QColor(255, 0, 0)},
                       // Picture pixel (1, 0) lies in the checkerboard's light square.
-                      ShadowCase{.name = "Checkerboard",
-                                 .then = [](TMainForm& w) { w.Actions().Action(QStringLiteral("Checkerboard"))->trigger(); },
-                                 .shadow = QColor(122, 122, 122),
-                                 .seeThrough = QColor(255, 255, 255)},
+                      ShadowCase{
+                          .name = "Checkerboard",
+                          .then = [](TMainForm& w) { w.Actions().Action(QStringLiteral("Checkerboard"))->trigger(); },
+                          .shadow = QColor(122, 122, 122),
+                          .seeThrough = QColor(255, 255, 255)},
                       // The sheet: page 0 inside its line, at (1, 1).
                       ShadowCase{.name = "Sheet",
                                  .setUp = [](TMainForm&) { Settings().AllPagesinOne = true; },
@@ -411,7 +412,8 @@ TEST_F(SoldierColours, TheDialogListsEachRangeWithItsOwnSets) {
     EXPECT_EQ(items,
               (std::vector<QStringList>{{"(none)", "BLONDHEAD", "BROWNHEAD"}, {"(none)", "PINKSKIN", "DARKSKIN"}}));
     EXPECT_TRUE(colours.openFilter.contains("*.dat"));
-    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked()) << "Cancel leaves the colours off";
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked())
+        << "Cancel leaves the colours off";
 }
 
 TEST_F(SoldierColours, TypingAFileOrPickingASetChoosesItsKind) {

@@ -208,11 +208,16 @@ protected:
     QStringList RecentItems() const {
         QStringList items;
         if (!form->findChild<QMenu*>(QStringLiteral("RecentMenu"))) return items;
-        for (QAction* a : form->findChild<QMenu*>(QStringLiteral("RecentMenu"))->actions()) items << a->data().toString();
+        for (QAction* a : form->findChild<QMenu*>(QStringLiteral("RecentMenu"))->actions())
+            items << a->data().toString();
         return items;
     }
     bool RecentInFile() const {
-        return form->findChild<QMenu*>(QStringLiteral("RecentMenu")) && form->Actions().Menu(QStringLiteral("File"))->actions().contains(form->findChild<QMenu*>(QStringLiteral("RecentMenu"))->menuAction());
+        return form->findChild<QMenu*>(QStringLiteral("RecentMenu")) &&
+               form->Actions()
+                   .Menu(QStringLiteral("File"))
+                   ->actions()
+                   .contains(form->findChild<QMenu*>(QStringLiteral("RecentMenu"))->menuAction());
     }
 };
 
@@ -343,15 +348,18 @@ TEST_F(DirectionsTest, ADirectionPlaysItsOwnFramesAndThePageKeysPickTheDirection
     Press(Qt::Key_P);
     ASSERT_TRUE(form->Playing());
     EXPECT_EQ(form->Browser().Page(), 0);
-    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("direction 1/2, frame 1/2")) << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("direction 1/2, frame 1/2"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     EXPECT_EQ(Frames(3), (std::vector<int>{1, 0, 1}));
 
     Press(Qt::Key_Right, Qt::ControlModifier);  // the next direction, still playing
     ASSERT_TRUE(form->Playing());
     EXPECT_EQ(form->Browser().Page(), 2);
-    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("direction 2/2, frame 1/3")) << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("direction 2/2, frame 1/3"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     EXPECT_EQ(Frames(4), (std::vector<int>{3, 4, 2, 3}));
-    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("frame 2/3")) << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("frame 2/3"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
 
     form->Actions().Button(QStringLiteral("NextPageBtn"))->click();  // wraps to the first direction
     EXPECT_EQ(form->Browser().Page(), 0);

@@ -89,10 +89,15 @@ TEST_F(MainFormTest, ToolBarOrderAndVisibility) {
     EXPECT_FALSE(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->isMovable());
     // Buttons 23 wide, separators 8, the hidden buttons taking no room.
     const int left = form->Actions().Button(QStringLiteral("OpenBtn"))->x();
-    const std::pair<QWidget*, int> places[] = {
-        {form->Actions().Button(QStringLiteral("SaveAsBtn")), 23},    {form->Actions().Button(QStringLiteral("CopyBtn")), 54},      {form->Actions().Button(QStringLiteral("PasteBtn")), 77},
-        {form->Actions().Button(QStringLiteral("InfoBtn")), 108},     {form->Actions().Button(QStringLiteral("PrevBtn")), 131},     {form->Actions().Button(QStringLiteral("NextBtn")), 154},
-        {form->Actions().Button(QStringLiteral("PrevPageBtn")), 177}, {form->Actions().Button(QStringLiteral("NextPageBtn")), 200}, {form->findChild<QLabel*>(QStringLiteral("CountShower")), 223}};
+    const std::pair<QWidget*, int> places[] = {{form->Actions().Button(QStringLiteral("SaveAsBtn")), 23},
+                                               {form->Actions().Button(QStringLiteral("CopyBtn")), 54},
+                                               {form->Actions().Button(QStringLiteral("PasteBtn")), 77},
+                                               {form->Actions().Button(QStringLiteral("InfoBtn")), 108},
+                                               {form->Actions().Button(QStringLiteral("PrevBtn")), 131},
+                                               {form->Actions().Button(QStringLiteral("NextBtn")), 154},
+                                               {form->Actions().Button(QStringLiteral("PrevPageBtn")), 177},
+                                               {form->Actions().Button(QStringLiteral("NextPageBtn")), 200},
+                                               {form->findChild<QLabel*>(QStringLiteral("CountShower")), 223}};
     for (const auto& [widget, x] : places) {
         EXPECT_EQ(widget->x() - left, x) << widget->objectName().toStdString();
         EXPECT_EQ(widget->y(), form->Actions().Button(QStringLiteral("OpenBtn"))->y());
@@ -135,7 +140,9 @@ TEST_F(MainFormTest, WindowSizeAndPlace) {
     QApplication::processEvents();
     // The client area below the menu: tool bar and notebook.
     EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->width(), 442);
-    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->height() + form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->height(), 230);
+    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->height() +
+                  form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->height(),
+              230);
     const int menu = form->menuBar()->height();
     EXPECT_EQ(form->minimumSize(), QSize(450 - 8, 276 - 46 + menu));
     EXPECT_EQ(form->maximumSize(), QSize(651 - 8, 555 - 46 + menu));
@@ -181,18 +188,26 @@ TEST_F(MainFormTest, Menus) {
     };
     const Item items[] = {
         {form->Actions().Menu(QStringLiteral("File")), "Open", MenuCaption("&Open", 19, "O"), true, true, false},
-        {form->Actions().Menu(QStringLiteral("File")), "SaveAs", MenuCaption("&Save as ...", 10, "S"), true, true, false},
+        {form->Actions().Menu(QStringLiteral("File")), "SaveAs", MenuCaption("&Save as ...", 10, "S"), true, true,
+         false},
         {form->Actions().Menu(QStringLiteral("File")), "Exit", MenuCaption("E&xit", 22, "X"), true, true, false},
-        {form->Actions().Menu(QStringLiteral("Options")), "Properties", MenuCaption("&Properties", 8, "P"), true, true, false},
-        {form->Actions().Menu(QStringLiteral("Options")), "TransparentOld", MenuCaption("&Transparent", 15, "T"), false, true, true},
-        {form->Actions().Menu(QStringLiteral("Options")), "AllPagesinOneOld", MenuCaption("&All Pages in One", 8, "A"), false, true, false},
+        {form->Actions().Menu(QStringLiteral("Options")), "Properties", MenuCaption("&Properties", 8, "P"), true, true,
+         false},
+        {form->Actions().Menu(QStringLiteral("Options")), "TransparentOld", MenuCaption("&Transparent", 15, "T"), false,
+         true, true},
+        {form->Actions().Menu(QStringLiteral("Options")), "AllPagesinOneOld", MenuCaption("&All Pages in One", 8, "A"),
+         false, true, false},
         {form->Actions().Menu(QStringLiteral("Options")), "WriteDispOld", "Write Disp", false, true, true},
         {form->Actions().Menu(QStringLiteral("Options")), "WorkspaceColorOld", "Workspace &Color", false, true, false},
         {form->Actions().Menu(QStringLiteral("Options")), "Associate1", "Associate with &STI", false, false, false},
-        {form->Actions().Menu(QStringLiteral("View")), "NextFile", MenuCaption("&Next File in Directory", 15, "Space"), true, true, false},
-        {form->Actions().Menu(QStringLiteral("View")), "PrevFile", MenuCaption("&Previous File in Directory", 9, "Backspace"), true, true, false},
-        {form->Actions().Menu(QStringLiteral("View")), "NextPage", MenuCaption("N&ext Page in File", 21, "Ctrl+Space"), true, true, false},
-        {form->Actions().Menu(QStringLiteral("View")), "PrevPage", MenuCaption("P&revious Page in File", 15, "Ctrl+Backspace"), true, true, false},
+        {form->Actions().Menu(QStringLiteral("View")), "NextFile", MenuCaption("&Next File in Directory", 15, "Space"),
+         true, true, false},
+        {form->Actions().Menu(QStringLiteral("View")), "PrevFile",
+         MenuCaption("&Previous File in Directory", 9, "Backspace"), true, true, false},
+        {form->Actions().Menu(QStringLiteral("View")), "NextPage", MenuCaption("N&ext Page in File", 21, "Ctrl+Space"),
+         true, true, false},
+        {form->Actions().Menu(QStringLiteral("View")), "PrevPage",
+         MenuCaption("P&revious Page in File", 15, "Ctrl+Backspace"), true, true, false},
         {form->Actions().Menu(QStringLiteral("Help")), "About", MenuCaption("&About", 9, "A"), true, true, false},
     };
     for (const Item& item : items) {
@@ -211,7 +226,8 @@ TEST_F(MainFormTest, Menus) {
         EXPECT_TRUE(found->shortcut().isEmpty()) << "no shortcut key is bound";
     }
     std::vector<std::string> file;
-    for (QAction* a : form->Actions().Menu(QStringLiteral("File"))->actions()) file.push_back(a->objectName().toStdString());
+    for (QAction* a : form->Actions().Menu(QStringLiteral("File"))->actions())
+        file.push_back(a->objectName().toStdString());
     EXPECT_EQ(file, (std::vector<std::string>{"Open", "SaveAs", "N1", "Exit"}));
     EXPECT_TRUE(form->Actions().Action(QStringLiteral("N1"))->isSeparator());
     EXPECT_EQ(form->Actions().Action(QStringLiteral("Open"))->objectName(), "Open");

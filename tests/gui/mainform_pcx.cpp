@@ -92,7 +92,10 @@ TEST_F(PcxTest, AnIndexedPcxShowsItsColoursIndicesAndPalette) {
     form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     form->Actions().Action(QStringLiteral("ShowPalette"))->trigger();
     emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);
-    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().startsWith("2, 1  index 200    RGB 200, 144, 88")) << Status();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))
+                    ->text()
+                    .startsWith("2, 1  index 200    RGB 200, 144, 88"))
+        << Status();
     EXPECT_NE(Status().find("3 x 2"), std::string::npos) << Status();
     TPaletteGrid* grid = form->PaletteWindow().Grid;
     ASSERT_TRUE(grid->HasPalette());
@@ -144,8 +147,11 @@ TEST_F(PcxTest, StatusBarShowsWhatCheckFindsInThePcxOnScreen) {
     ASSERT_EQ(form->OpenPath(dir / "a-padded.pcx"), rc::kOk);
     const TFindings found = CheckPath(dir / "a-padded.pcx");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text(), "warning: " + QString::fromStdString(found[0].text));
-    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text().contains("4 bytes per line for a picture 3 pixels wide"))
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text(),
+              "warning: " + QString::fromStdString(found[0].text));
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))
+                    ->text()
+                    .contains("4 bytes per line for a picture 3 pixels wide"))
         << form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text().toStdString();
     EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->isVisibleTo(form.get()));
     form->Actions().Button(QStringLiteral("NextBtn"))->click();

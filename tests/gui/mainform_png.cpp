@@ -57,7 +57,8 @@ TEST_F(PngTest, APalettePngShowsItsIndicesAndItsPalette) {
     form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     form->Actions().Action(QStringLiteral("ShowPalette"))->trigger();
     emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);  // index 5
-    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().startsWith("2, 1  index 5")) << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().startsWith("2, 1  index 5"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     TPaletteGrid* grid = form->PaletteWindow().Grid;
     ASSERT_TRUE(grid->HasPalette());
     EXPECT_EQ(grid->Colour(5), QColor(5, 10, 15));
@@ -66,7 +67,8 @@ TEST_F(PngTest, APalettePngShowsItsIndicesAndItsPalette) {
     // An RGB PNG has neither.
     ASSERT_EQ(form->OpenPath(RgbPng("q/rgb.png", 3, 2)), rc::kOk);
     emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().indexOf("index"), -1) << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().indexOf("index"), -1)
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     EXPECT_FALSE(grid->HasPalette());
 }
 
