@@ -196,7 +196,12 @@ const TRow kRows[] = {
     // --- the keys of the window as laid out
     {.kind = TKind::kKey, .name = "MaximizeKey", .run = [](TMainForm& w, QObject*) { w.MaximizeOrRestore(); },
      .keys = {{{Qt::Key_Return, THeld::kAny}, {Qt::Key_Enter, THeld::kAny}}}},
-    {.kind = TKind::kKey, .name = "CloseKey", .run = [](TMainForm& w, QObject* s) { w.ExitClick(s); },
+    // Escape leaves full screen first; out of it, it ends the window.
+    {.kind = TKind::kKey, .name = "CloseKey",
+     .run = [](TMainForm& w, QObject* s) {
+         QAction* fullScreen = w.Actions().Action(QStringLiteral("FullScreen"));
+         fullScreen->isChecked() ? fullScreen->trigger() : w.ExitClick(s);
+     },
      .keys = {{{Qt::Key_Escape, THeld::kAny}}}},
     {.kind = TKind::kKey, .name = "NextFileKey", .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kNext); },
      .keys = {{{Qt::Key_Space, THeld::kPlain}, {Qt::Key_Right, THeld::kPlain}, {Qt::Key_PageDown, THeld::kPlain}}}},

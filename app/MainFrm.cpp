@@ -17,6 +17,8 @@
 
 #include "app/Application.h"
 #include "app/ExportCommands.h"
+#include "app/FullScreen.h"
+#include "app/GalleryFit.h"
 #include "app/Glyphs.h"
 #include "app/SoldierColours.h"
 #include "app/HostNames.h"
@@ -28,7 +30,9 @@
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral("*.bmp; *.sti; *.slf|*.bmp; *.sti; *.slf|*.*|*.*");
+// The first entry names every kind OpenPath opens.
+const QString kOpenFilter =
+    QStringLiteral("*.bmp; *.sti; *.slf; *.png; *.pcx|*.bmp; *.sti; *.slf; *.png; *.pcx|*.*|*.*");
 
 // The window as laid out: its client area at creation (tool bar and
 // notebook) and its size limits, which count the window's frame. The
@@ -78,6 +82,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     setFocus();
+    fullScreen_ = new TFullScreen(*this);
+    galleryFit_ = std::make_unique<TGalleryFit>(
+        *this, *fullScreen_, [this](bool grown) { ApplySizeLimits(grown || Settings().FreeWindowSize); });
     CreateOptions();
     FormCreate();
 }
@@ -186,6 +193,7 @@ void TMainForm::FormDestroy() {
     // Playback ends before the image goes; a changed zoom is remembered.
     StopAnimation();
     SaveZoom();
+    galleryFit_->Restore();  // the size remembered is the window's own, not the gallery's
     SaveGeometry();
     if (ownsCursor_ && QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     ownsCursor_ = false;

@@ -32,6 +32,8 @@ class QStackedWidget;
 class QToolBar;
 class TExportCommands;
 class TGalleryView;
+class TFullScreen;
+class TGalleryFit;
 class TPaletteForm;
 class TPlayback;
 class TRecentFiles;
@@ -250,4 +252,7 @@ private:
     bool shown_ = false;
     bool paletteShownOnce_ = false;
     bool ownsCursor_ = false;
+    TFullScreen* fullScreen_ = nullptr;        // the place to go back to (FullScreen.h)
+    std::unique_ptr<TGalleryFit> galleryFit_;  // the window grown for the gallery (GalleryFit.h)
+    bool GalleryShown() const;
 };

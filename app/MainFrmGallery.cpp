@@ -4,8 +4,11 @@
 // opened there is shown as stepping to it shows it: the same index, caption
 // and counter.
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <filesystem>
 
+#include "app/GalleryFit.h"
+#include "app/GalleryKeys.h"
 #include "app/GalleryView.h"
 #include "app/MainFrm.h"
 #include "app/ThumbnailCache.h"
@@ -85,7 +88,9 @@ void TMainForm::GalleryClick(bool pages) {
             notebook_->addWidget(gallery_);
             connect(gallery_, &TGalleryView::OpenItem, this, [this](int item) { GalleryOpenItem(item); });
             connect(gallery_, &TGalleryView::Back, this, [this] { GalleryBack(); });
+            new TGalleryKeys(gallery_->Grid, actions_.Keys());
             connect(gallery_, &TGalleryView::CellSizeChanged, this, [this](int size) {
+                if (GalleryShown()) galleryFit_->Fit(*gallery_, *gallery_->Grid, statusBar());
                 Settings().GalleryCellSize = size;
                 ReportSettingsFailure(this, WriteSetting(viewkey::kGalleryCellSize));
             });
@@ -94,13 +99,17 @@ void TMainForm::GalleryClick(bool pages) {
         gallery_->SetItems(std::move(items), pages ? model.Page() : model.Item());
         notebook_->setCurrentWidget(gallery_);
         gallery_->setFocus();
+        galleryFit_->Fit(*gallery_, *gallery_->Grid, statusBar());
     });
 }
+
+bool TMainForm::GalleryShown() const { return gallery_ && notebook_->currentWidget() == gallery_; }
 
 void TMainForm::GalleryBack() {
     if (!gallery_ || notebook_->currentWidget() != gallery_) return;
     gallery_->CancelWork();
     notebook_->setCurrentIndex(0);
+    galleryFit_->Restore();
     if (QWidget* focus = focusWidget()) focus->clearFocus();
 }
 

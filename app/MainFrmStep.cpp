@@ -39,6 +39,11 @@ rc TMainForm::ShowAt(TStepUnit unit, int index) {
 
 void TMainForm::MaximizeOrRestore() {
     Guarded(this, [&] {
+        // Restoring from full screen is leaving it, back at the place kept.
+        if (QAction* fullScreen = Action("FullScreen"); fullScreen->isChecked()) {
+            fullScreen->trigger();
+            return;
+        }
         if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
             showMaximized();
         else

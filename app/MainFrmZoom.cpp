@@ -7,9 +7,13 @@
 #include <QAction>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/FullScreen.h"
+#include "app/GalleryFit.h"
+#include "app/GalleryView.h"
 #include "app/MainFrm.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
@@ -71,10 +75,11 @@ void TMainForm::FullScreenClick(QObject*) {
         if (Action("FullScreen")->isChecked()) {
             // The size limits of the window as laid out do not hold the screen.
             ApplySizeLimits(true);
-            showFullScreen();
+            fullScreen_->Enter();
             return;
         }
-        showNormal();
-        ApplySizeLimits(Settings().FreeWindowSize);
+        // Back at the place and size the window had.
+        fullScreen_->Leave([this] { ApplySizeLimits(Settings().FreeWindowSize || galleryFit_->Grown()); });
+        if (GalleryShown()) galleryFit_->Fit(*gallery_, *gallery_->Grid, statusBar());
     });
 }

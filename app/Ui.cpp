@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include "app/FileDialogFit.h"
 #include "settings/PropFrm.h"
 
 namespace {
@@ -63,6 +64,7 @@ bool TUi::OpenFile(QWidget* parent, const QString& initialDir, const QString& fi
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters = QtNameFilters(filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;

@@ -357,7 +357,7 @@ TEST_F(MainFormTest, OpenClickAsksWithTheFilterAndMovesTheCurrentFolder) {
     form->OpenClick(form->Actions().Action(QStringLiteral("Open")));
 
     EXPECT_EQ(indexWhileOpen, -1);
-    EXPECT_EQ(ui.openFilter, "*.bmp; *.sti; *.slf|*.bmp; *.sti; *.slf|*.*|*.*");
+    EXPECT_EQ(ui.openFilter, "*.bmp; *.sti; *.slf; *.png; *.pcx|*.bmp; *.sti; *.slf; *.png; *.pcx|*.*|*.*");
     EXPECT_EQ(ui.openInitialDir.toStdString(), dir / "s/");
     EXPECT_EQ(GetCurrentDir(), dir / "p");
     EXPECT_EQ(form->Browser().Mode(), 0);
