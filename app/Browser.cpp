@@ -61,11 +61,6 @@ std::string TBrowser::ItemName() const {
     return items_->Strings(item_);
 }
 
-std::string TBrowser::ItemFile(int item) const {
-    if (item < 0 || item >= items_->Count()) return {};
-    return mode_ == mode::kLibrary ? slf_->FileName : items_->Strings(item);
-}
-
 std::int32_t TBrowser::ItemOffset(int item) const {
     if (mode_ != mode::kLibrary || item < 0 || item >= items_->Count()) return 0;
     const auto* record = dynamic_cast<const TSlfRecord*>(items_->Objects(item));
@@ -94,7 +89,8 @@ rc TBrowser::ListLibrary(const std::string& path) {
     // A file whose index or entries lie outside the file is no library:
     // shown as a file that cannot be read, with nothing listed from it.
     std::string why;
-    if (slf_->Open(path, 0) == rc::kOk && slf_->CheckLayout(why) != rc::kOk) {
+    libraryOpened_ = slf_->Open(path, 0);
+    if (libraryOpened_ == rc::kOk && slf_->CheckLayout(why) != rc::kOk) {
         slf_->ClearEntries();
         return rc::kUnsupported;
     }
@@ -186,9 +182,9 @@ rc TBrowser::ReadItem() {
     item_ = index;
     itemFailure_.clear();
     if (item_ < 0 || item_ >= items_->Count()) {
-        // The library lost every STI image.
+        // The library lost every STI image, or cannot be read any more.
         item_ = -1;
-        itemResult_ = rc::kNoFilesToShow;
+        itemResult_ = libraryOpened_ != rc::kOk ? libraryOpened_ : rc::kNoFilesToShow;
         itemFailure_ = ResultMessage(itemResult_);
         sti_->ClearPages();
         emit ItemChanged(itemResult_);

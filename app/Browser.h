@@ -83,9 +83,7 @@ public:
     // The name of the current item: a file's path as listed, or the entry's
     // name inside the library; empty for none.
     std::string ItemName() const;
-    // The item's file on disk (the library for one of its entries) and its
-    // offset in it.
-    std::string ItemFile(int item) const;
+    // Where the item lies in the library (0 outside a library).
     std::int32_t ItemOffset(int item) const;
 
     // The open STI image (in an STI folder or a library) and the library.
@@ -116,7 +114,9 @@ signals:
 
 private:
     rc ReadItem();
-    // Lists the library's STI images; false when the file is no library.
+    // Lists the library's STI images and notes the file's identity:
+    // rc::kUnsupported for a file that is no library, rc::kNoFilesToShow
+    // for one without STI images.
     rc ListLibrary(const std::string& path);
     // The library on disk is not the one listed (replaced, grown, touched):
     // listed again, keeping the entry of the same name where it still is.
@@ -135,6 +135,7 @@ private:
     TFolderListing listing_;
     TPictureFile picture_;
     TIdentity libraryIdentity_;
+    rc libraryOpened_ = rc::kOk;  // how the library's last Open went
     int mode_ = mode::kPictureFolder;
     int item_ = 0;
     int page_ = 0;

@@ -305,6 +305,17 @@ TEST_F(ReplacedLibraryTest, ALibraryLeftWithoutImagesShowsTheMark) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+TEST_F(ReplacedLibraryTest, ALibraryGoneShowsTheMarkWithWhyItCannotBeRead) {
+    std::filesystem::remove(lib);
+    form->Step(TStepUnit::kFile, TStepTo::kNext);
+    const rc r = form->Browser().ItemResult();
+    EXPECT_NE(r, rc::kOk);
+    EXPECT_NE(r, rc::kNoFilesToShow) << "the library is not there, not one without images";
+    EXPECT_EQ(form->View().BrokenText().toStdString(), lib + "\n" + ResultMessage(r));
+    EXPECT_EQ(Caption(), "Velmora");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(ReplacedLibraryTest, AnUnchangedLibraryIsNotListedAgain) {
     TSignals seen(form->Browser());
     form->Step(TStepUnit::kFile, TStepTo::kNext);
