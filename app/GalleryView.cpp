@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/BrokenMark.h"
 #include "app/ThumbnailCache.h"
 #include "app/ThumbnailPool.h"
 #include "formats/Results.h"
@@ -47,25 +48,6 @@ const QBrush& Checkerboard() {
         return QBrush(tile);
     }();
     return brush;
-}
-
-// The broken-picture mark: a frame torn by a jagged line, in red.
-void DrawBroken(QPainter& p, const QRect& box) {
-    const int side = std::min(box.width(), box.height()) / 2;
-    const QRect r(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 2));
-    p.setBrush(QColor(0xF4, 0xF4, 0xF4));
-    p.drawRect(r);
-    QPainterPath crack;
-    crack.moveTo(r.left() + side * 0.55, r.top());
-    crack.lineTo(r.left() + side * 0.40, r.top() + side * 0.35);
-    crack.lineTo(r.left() + side * 0.62, r.top() + side * 0.55);
-    crack.lineTo(r.left() + side * 0.45, r.bottom());
-    p.setPen(QPen(QColor(0xC0, 0x20, 0x20), 3));
-    p.drawPath(crack);
-    p.restore();
 }
 
 }  // namespace
@@ -500,7 +482,7 @@ void TGalleryGrid::paintEvent(QPaintEvent* event) {
             if (image->hasAlphaChannel()) p.fillRect(at, Checkerboard());
             p.drawImage(at.topLeft(), *image);
         } else if (cell.made && cell.result != rc::kOk) {
-            DrawBroken(p, area);
+            DrawBrokenMark(p, area);
         } else if (!cell.made) {
             p.fillRect(area.adjusted(side / 4, side / 4, -side / 4, -side / 4), pal.alternateBase());
         }

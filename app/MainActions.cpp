@@ -26,7 +26,8 @@
 
 namespace {
 
-using TRun = void (*)(TMainForm&);
+// A command: the window and what sent it (the menu item, key or button).
+using TRun = void (*)(TMainForm&, QObject*);
 
 // Which modifiers a key is served with. Shift and Ctrl decide between a file
 // and a page step; Alt and Meta are not looked at.
@@ -56,25 +57,21 @@ struct TRow {
     TKind kind = TKind::kItem;
     const char* name = "";     // the object name
     const char* caption = "";  // the menu caption
-    QMenu* TMainForm::*menu = nullptr;      // kMenu, kSubmenu: where the window keeps it
-    QAction* TMainForm::*action = nullptr;  // kItem, kSeparator: where the window keeps it
     TRun run = nullptr;
     std::array<TKey, 4> keys{};
     bool checkable = false;
     bool checked = false;
     bool visible = true;
     bool enabled = true;
-    void (*fill)(TMainForm&, QMenu&) = nullptr;  // kSubmenu
+    void (*fill)(TMainForm&, TActionTable&, QMenu&, QHash<QString, QAction*>&) = nullptr;  // kSubmenu
     const char* setting = nullptr;  // a checkable item's key in the settings store
 };
 
 // The Options menu's hidden workspace colours: six radio items that do nothing.
-void FillWorkspaceColours(TMainForm& w, QMenu& menu) {
+void FillWorkspaceColours(TMainForm& w, TActionTable&, QMenu& menu, QHash<QString, QAction*>& actions) {
     auto* colours = new QActionGroup(&menu);
     colours->setObjectName(QStringLiteral("WorkspaceColorGroup"));
     colours->setExclusive(true);
-    QAction* TMainForm::*targets[] = {&TMainForm::Gray,  &TMainForm::Black, &TMainForm::White,
-                                      &TMainForm::Red,   &TMainForm::Green, &TMainForm::Blue};
     const char* names[] = {"Gray", "Black", "White", "Red", "Green", "Blue"};
     for (int i = 0; i < 6; ++i) {
         QAction* colour = menu.addAction(QString::fromLatin1(names[i]));
@@ -82,12 +79,12 @@ void FillWorkspaceColours(TMainForm& w, QMenu& menu) {
         colour->setCheckable(true);
         colour->setChecked(i == 0);
         colours->addAction(colour);
-        w.*targets[i] = colour;
+        actions.insert(colour->objectName(), colour);
         QObject::connect(colour, &QAction::triggered, &w, [&w, colour] { w.SetWorkspColor(colour); });
     }
 }
 
-void FillFrameRates(TMainForm& w, QMenu& menu) {
+void FillFrameRates(TMainForm& w, TActionTable&, QMenu& menu, QHash<QString, QAction*>& actions) {
     auto* rates = new QActionGroup(&menu);
     rates->setExclusive(true);
     for (int rate : kFrameRates) {
@@ -96,6 +93,7 @@ void FillFrameRates(TMainForm& w, QMenu& menu) {
         r->setCheckable(true);
         r->setData(rate);
         rates->addAction(r);
+        actions.insert(r->objectName(), r);
         QObject::connect(r, &QAction::triggered, &w, [&w, rate] { w.FrameRateClick(rate); });
     }
 }
@@ -109,154 +107,155 @@ constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModi
 // clang-format off
 const TRow kRows[] = {
     // --- File
-    {.kind = TKind::kMenu, .name = "File", .caption = "&File", .menu = &TMainForm::File},
-    {.name = "Open", .caption = "&Open                   O", .action = &TMainForm::Open,
-     .run = [](TMainForm& w) { w.OpenClick(w.Open); }},
-    {.name = "SaveAs", .caption = "&Save as ...          S", .action = &TMainForm::SaveAs,
-     .run = [](TMainForm& w) { w.SaveAsBtnClick(w.SaveAs); }},
-    {.kind = TKind::kSeparator, .name = "N1", .action = &TMainForm::N1},
-    {.name = "Exit", .caption = "E&xit                      X", .action = &TMainForm::Exit,
-     .run = [](TMainForm& w) { w.ExitClick(w.Exit); }},
+    {.kind = TKind::kMenu, .name = "File", .caption = "&File"},
+    {.name = "Open", .caption = "&Open                   O",
+     .run = [](TMainForm& w, QObject* s) { w.OpenClick(s); }},
+    {.name = "SaveAs", .caption = "&Save as ...          S",
+     .run = [](TMainForm& w, QObject* s) { w.SaveAsBtnClick(s); }},
+    {.kind = TKind::kSeparator, .name = "N1"},
+    {.name = "Exit", .caption = "E&xit                      X",
+     .run = [](TMainForm& w, QObject* s) { w.ExitClick(s); }},
     // --- Options
-    {.kind = TKind::kMenu, .name = "Options", .caption = "&Options", .menu = &TMainForm::Options},
-    {.name = "Properties", .caption = "&Properties        P", .action = &TMainForm::Properties,
-     .run = [](TMainForm& w) { w.PropertiesClick(w.Properties); }},
-    {.name = "TransparentOld", .caption = "&Transparent               T", .action = &TMainForm::TransparentOld,
-     .run = [](TMainForm& w) { w.TransparentOldClick(w.TransparentOld); },
+    {.kind = TKind::kMenu, .name = "Options", .caption = "&Options"},
+    {.name = "Properties", .caption = "&Properties        P",
+     .run = [](TMainForm& w, QObject* s) { w.PropertiesClick(s); }},
+    {.name = "TransparentOld", .caption = "&Transparent               T",
+     .run = [](TMainForm& w, QObject* s) { w.TransparentOldClick(s); },
      .checkable = true, .checked = true, .visible = false},
-    {.name = "AllPagesinOneOld", .caption = "&All Pages in One        A", .action = &TMainForm::AllPagesinOneOld,
-     .run = [](TMainForm& w) { w.AllPagesinOneOldClick(w.AllPagesinOneOld); }, .visible = false},
-    {.name = "WriteDispOld", .caption = "Write Disp", .action = &TMainForm::WriteDispOld,
+    {.name = "AllPagesinOneOld", .caption = "&All Pages in One        A",
+     .run = [](TMainForm& w, QObject* s) { w.AllPagesinOneOldClick(s); }, .visible = false},
+    {.name = "WriteDispOld", .caption = "Write Disp",
      .checkable = true, .checked = true, .visible = false},
-    {.kind = TKind::kSubmenu, .name = "WorkspaceColorOld", .caption = "Workspace &Color",
-     .menu = &TMainForm::WorkspaceColorOld, .visible = false, .fill = FillWorkspaceColours},
-    {.name = "Associate1", .caption = "Associate with &STI", .action = &TMainForm::Associate1,
+    {.kind = TKind::kSubmenu, .name = "WorkspaceColorOld", .caption = "Workspace &Color", .visible = false, .fill = FillWorkspaceColours},
+    {.name = "Associate1", .caption = "Associate with &STI",
      .visible = false, .enabled = false},
     // --- View
-    {.kind = TKind::kMenu, .name = "View", .caption = "&View", .menu = &TMainForm::View},
-    {.name = "NextFile", .caption = "&Next File in Directory               Space", .action = &TMainForm::NextFile,
-     .run = [](TMainForm& w) { StepFile(w, TStepTo::kNext); }},
-    {.name = "PrevFile", .caption = "&Previous File in Directory         Backspace", .action = &TMainForm::PrevFile,
-     .run = [](TMainForm& w) { StepFile(w, TStepTo::kPrevious); }},
-    {.name = "NextPage", .caption = "N&ext Page in File                     Ctrl+Space", .action = &TMainForm::NextPage,
-     .run = [](TMainForm& w) { StepPage(w, TStepTo::kNext); }},
-    {.name = "PrevPage", .caption = "P&revious Page in File               Ctrl+Backspace",
-     .action = &TMainForm::PrevPage, .run = [](TMainForm& w) { StepPage(w, TStepTo::kPrevious); }},
+    {.kind = TKind::kMenu, .name = "View", .caption = "&View"},
+    {.name = "NextFile", .caption = "&Next File in Directory               Space",
+     .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kNext); }},
+    {.name = "PrevFile", .caption = "&Previous File in Directory         Backspace",
+     .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kPrevious); }},
+    {.name = "NextPage", .caption = "N&ext Page in File                     Ctrl+Space",
+     .run = [](TMainForm& w, QObject*) { StepPage(w, TStepTo::kNext); }},
+    {.name = "PrevPage", .caption = "P&revious Page in File               Ctrl+Backspace", .run = [](TMainForm& w, QObject*) { StepPage(w, TStepTo::kPrevious); }},
     // --- View: the gallery (MainFrmGallery.cpp)
     {.kind = TKind::kSeparator, .name = ""},
-    {.name = "ShowGallery", .caption = "&Gallery\tG", .action = &TMainForm::ShowGallery,
-     .run = [](TMainForm& w) { w.GalleryClick(false); }},
-    {.name = "ShowGalleryPages", .caption = "Gallery of P&ages\tShift+G", .action = &TMainForm::ShowGalleryPages,
-     .run = [](TMainForm& w) { w.GalleryClick(true); }},
+    {.name = "ShowGallery", .caption = "&Gallery\tG",
+     .run = [](TMainForm& w, QObject*) { w.GalleryClick(false); }},
+    {.name = "ShowGalleryPages", .caption = "Gallery of P&ages\tShift+G",
+     .run = [](TMainForm& w, QObject*) { w.GalleryClick(true); }},
     // --- Picture: the additions
-    {.kind = TKind::kMenu, .name = "PictureMenu", .caption = "&Picture", .menu = &TMainForm::PictureMenu},
-    {.name = "ZoomIn", .caption = "Zoom &In\t+", .action = &TMainForm::ZoomIn,
-     .run = [](TMainForm& w) { w.ZoomInClick(w.ZoomIn); }},
-    {.name = "ZoomOut", .caption = "Zoom &Out\t-", .action = &TMainForm::ZoomOut,
-     .run = [](TMainForm& w) { w.ZoomOutClick(w.ZoomOut); }},
-    {.name = "ActualSize", .caption = "&Actual Size\t0", .action = &TMainForm::ActualSize,
-     .run = [](TMainForm& w) { w.ActualSizeClick(w.ActualSize); }},
-    {.name = "FitToWindow", .caption = "&Fit to Window\tF", .action = &TMainForm::FitToWindow,
-     .run = [](TMainForm& w) { w.FitToWindowClick(w.FitToWindow); }, .checkable = true, .setting = viewkey::kFitToWindow},
-    {.name = "FullScreen", .caption = "F&ull Screen\tF11", .action = &TMainForm::FullScreen,
-     .run = [](TMainForm& w) { w.FullScreenClick(w.FullScreen); }, .checkable = true},
+    {.kind = TKind::kMenu, .name = "PictureMenu", .caption = "&Picture"},
+    {.name = "ZoomIn", .caption = "Zoom &In\t+",
+     .run = [](TMainForm& w, QObject* s) { w.ZoomInClick(s); }},
+    {.name = "ZoomOut", .caption = "Zoom &Out\t-",
+     .run = [](TMainForm& w, QObject* s) { w.ZoomOutClick(s); }},
+    {.name = "ActualSize", .caption = "&Actual Size\t0",
+     .run = [](TMainForm& w, QObject* s) { w.ActualSizeClick(s); }},
+    {.name = "FitToWindow", .caption = "&Fit to Window\tF",
+     .run = [](TMainForm& w, QObject* s) { w.FitToWindowClick(s); }, .checkable = true, .setting = viewkey::kFitToWindow},
+    {.name = "FullScreen", .caption = "F&ull Screen\tF11",
+     .run = [](TMainForm& w, QObject* s) { w.FullScreenClick(s); }, .checkable = true},
     {.kind = TKind::kSeparator, .name = ""},
-    {.name = "Play", .caption = "&Play Pages\tP", .action = &TMainForm::Play,
-     .run = [](TMainForm& w) { w.PlayClick(w.Play); }, .checkable = true},
-    {.kind = TKind::kSubmenu, .name = "FrameRateMenu", .caption = "Fra&me Rate", .menu = &TMainForm::FrameRateMenu,
+    {.name = "Play", .caption = "&Play Pages\tP",
+     .run = [](TMainForm& w, QObject* s) { w.PlayClick(s); }, .checkable = true},
+    {.kind = TKind::kSubmenu, .name = "FrameRateMenu", .caption = "Fra&me Rate",
      .fill = FillFrameRates},
     {.kind = TKind::kSeparator, .name = ""},
-    {.name = "Checkerboard", .caption = "&Checkerboard Behind See-through Pixels", .action = &TMainForm::Checkerboard,
-     .run = [](TMainForm& w) { w.CheckerboardClick(w.Checkerboard); }, .checkable = true, .setting = viewkey::kCheckerboard},
-    {.name = "FreeWindowSize", .caption = "Free Window &Size", .action = &TMainForm::FreeWindowSize,
-     .run = [](TMainForm& w) { w.FreeWindowSizeClick(w.FreeWindowSize); }, .checkable = true, .setting = viewkey::kFreeWindowSize},
-    {.name = "LeftButtonPans", .caption = "Left Button &Drags the Picture", .action = &TMainForm::LeftButtonPans,
-     .run = [](TMainForm& w) { w.LeftButtonPansClick(w.LeftButtonPans); }, .checkable = true, .setting = viewkey::kLeftButtonPans},
-    {.name = "RememberRecent", .caption = "Remember Rece&nt Files", .action = &TMainForm::RememberRecent,
-     .run = [](TMainForm& w) { w.RememberRecentClick(w.RememberRecent); }, .checkable = true, .setting = viewkey::kRememberRecent},
-    {.name = "ShowStatusBar", .caption = "Status &Bar", .action = &TMainForm::ShowStatusBar,
-     .run = [](TMainForm& w) { w.StatusBarClick(w.ShowStatusBar); }, .checkable = true, .setting = viewkey::kStatusBar},
-    {.name = "ShowPalette", .caption = "Pa&lette\tL", .action = &TMainForm::ShowPalette,
-     .run = [](TMainForm& w) { w.PaletteClick(w.ShowPalette); }, .checkable = true},
+    {.name = "Checkerboard", .caption = "&Checkerboard Behind See-through Pixels",
+     .run = [](TMainForm& w, QObject* s) { w.CheckerboardClick(s); }, .checkable = true, .setting = viewkey::kCheckerboard},
+    {.name = "FreeWindowSize", .caption = "Free Window &Size",
+     .run = [](TMainForm& w, QObject* s) { w.FreeWindowSizeClick(s); }, .checkable = true, .setting = viewkey::kFreeWindowSize},
+    {.name = "LeftButtonPans", .caption = "Left Button &Drags the Picture",
+     .run = [](TMainForm& w, QObject* s) { w.LeftButtonPansClick(s); }, .checkable = true, .setting = viewkey::kLeftButtonPans},
+    {.name = "RememberRecent", .caption = "Remember Rece&nt Files",
+     .run = [](TMainForm& w, QObject* s) { w.RememberRecentClick(s); }, .checkable = true, .setting = viewkey::kRememberRecent},
+    {.name = "ShowStatusBar", .caption = "Status &Bar",
+     .run = [](TMainForm& w, QObject* s) { w.StatusBarClick(s); }, .checkable = true, .setting = viewkey::kStatusBar},
+    {.name = "ShowPalette", .caption = "Pa&lette\tL",
+     .run = [](TMainForm& w, QObject* s) { w.PaletteClick(s); }, .checkable = true},
     // --- Picture: the game's drawing (MainFrmGame.cpp)
-    {.name = "SoldierColours", .caption = "Soldier Colours...", .action = &TMainForm::SoldierColours,
-     .run = [](TMainForm& w) { w.SoldierColoursClick(w.SoldierColours); }, .checkable = true},
-    {.name = "GameShadows", .caption = "Game S&hadows", .action = &TMainForm::GameShadows,
-     .run = [](TMainForm& w) { w.GameShadowsClick(w.GameShadows); }, .checkable = true, .setting = viewkey::kGameShadows},
+    {.name = "SoldierColours", .caption = "Soldier Colours...",
+     .run = [](TMainForm& w, QObject* s) { w.SoldierColoursClick(s); }, .checkable = true},
+    {.name = "GameShadows", .caption = "Game S&hadows",
+     .run = [](TMainForm& w, QObject* s) { w.GameShadowsClick(s); }, .checkable = true, .setting = viewkey::kGameShadows},
     {.kind = TKind::kSeparator, .name = ""},
-    {.name = "FirstFile", .caption = "Fi&rst File\tHome", .action = &TMainForm::FirstFile,
-     .run = [](TMainForm& w) { StepFile(w, TStepTo::kFirst); }},
-    {.name = "LastFile", .caption = "Las&t File\tEnd", .action = &TMainForm::LastFile,
-     .run = [](TMainForm& w) { StepFile(w, TStepTo::kLast); }},
-    {.name = "FirstPage", .caption = "First Pa&ge\tCtrl+Home", .action = &TMainForm::FirstPage,
-     .run = [](TMainForm& w) { StepPage(w, TStepTo::kFirst); }},
-    {.name = "LastPage", .caption = "Last Pag&e\tCtrl+End", .action = &TMainForm::LastPage,
-     .run = [](TMainForm& w) { StepPage(w, TStepTo::kLast); }},
+    {.name = "FirstFile", .caption = "Fi&rst File\tHome",
+     .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kFirst); }},
+    {.name = "LastFile", .caption = "Las&t File\tEnd",
+     .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kLast); }},
+    {.name = "FirstPage", .caption = "First Pa&ge\tCtrl+Home",
+     .run = [](TMainForm& w, QObject*) { StepPage(w, TStepTo::kFirst); }},
+    {.name = "LastPage", .caption = "Last Pag&e\tCtrl+End",
+     .run = [](TMainForm& w, QObject*) { StepPage(w, TStepTo::kLast); }},
     // --- the help menu
-    {.kind = TKind::kMenu, .name = "Help", .caption = "&?", .menu = &TMainForm::Help},
-    {.name = "About", .caption = "&About         A", .action = &TMainForm::About,
-     .run = [](TMainForm& w) { w.AboutClick(w.About); }},
+    {.kind = TKind::kMenu, .name = "Help", .caption = "&?"},
+    {.name = "About", .caption = "&About         A",
+     .run = [](TMainForm& w, QObject* s) { w.AboutClick(s); }},
 
     // --- the keys of the window as laid out
-    {.kind = TKind::kKey, .name = "MaximizeKey", .run = [](TMainForm& w) { w.MaximizeOrRestore(); },
+    {.kind = TKind::kKey, .name = "MaximizeKey", .run = [](TMainForm& w, QObject*) { w.MaximizeOrRestore(); },
      .keys = {{{Qt::Key_Return, THeld::kAny}, {Qt::Key_Enter, THeld::kAny}}}},
     // Escape leaves full screen first; out of it, it ends the window.
     {.kind = TKind::kKey, .name = "CloseKey",
-     .run = [](TMainForm& w) { w.FullScreen->isChecked() ? w.FullScreen->trigger() : w.ExitClick(nullptr); },
+     .run = [](TMainForm& w, QObject* s) {
+         QAction* fullScreen = w.Actions().Action(QStringLiteral("FullScreen"));
+         fullScreen->isChecked() ? fullScreen->trigger() : w.ExitClick(s);
+     },
      .keys = {{{Qt::Key_Escape, THeld::kAny}}}},
-    {.kind = TKind::kKey, .name = "NextFileKey", .run = [](TMainForm& w) { StepFile(w, TStepTo::kNext); },
+    {.kind = TKind::kKey, .name = "NextFileKey", .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kNext); },
      .keys = {{{Qt::Key_Space, THeld::kPlain}, {Qt::Key_Right, THeld::kPlain}, {Qt::Key_PageDown, THeld::kPlain}}}},
-    {.kind = TKind::kKey, .name = "PrevFileKey", .run = [](TMainForm& w) { StepFile(w, TStepTo::kPrevious); },
+    {.kind = TKind::kKey, .name = "PrevFileKey", .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kPrevious); },
      .keys = {{{Qt::Key_Backspace, THeld::kPlain}, {Qt::Key_Left, THeld::kPlain}, {Qt::Key_PageUp, THeld::kPlain}}}},
-    {.kind = TKind::kKey, .name = "NextPageKey", .run = [](TMainForm& w) { StepPage(w, TStepTo::kNext); },
+    {.kind = TKind::kKey, .name = "NextPageKey", .run = [](TMainForm& w, QObject*) { StepPage(w, TStepTo::kNext); },
      .keys = {{{Qt::Key_Space, THeld::kModified}, {Qt::Key_Right, THeld::kModified},
                {Qt::Key_PageDown, THeld::kModified}}}},
-    {.kind = TKind::kKey, .name = "PrevPageKey", .run = [](TMainForm& w) { StepPage(w, TStepTo::kPrevious); },
+    {.kind = TKind::kKey, .name = "PrevPageKey", .run = [](TMainForm& w, QObject*) { StepPage(w, TStepTo::kPrevious); },
      .keys = {{{Qt::Key_Backspace, THeld::kModified}, {Qt::Key_Left, THeld::kModified},
                {Qt::Key_PageUp, THeld::kModified}}}},
     // --- the keys of the Picture menu
-    {.kind = TKind::kKey, .name = "ZoomInKey", .run = [](TMainForm& w) { w.ZoomInClick(w.ZoomIn); },
+    {.kind = TKind::kKey, .name = "ZoomInKey", .run = [](TMainForm& w, QObject* s) { w.ZoomInClick(s); },
      .keys = {{{Qt::Key_Plus, THeld::kShiftFree}, {Qt::Key_Equal, THeld::kShiftFree},
                {Qt::Key_Equal, THeld::kExact, kCtrl}}}},
     // Ctrl with "+" typed without Shift stays free, as the window has always
     // left it; Ctrl+Shift+"+" is Ctrl and the "+" key of most keyboards.
-    {.kind = TKind::kKey, .name = "ZoomInShiftKey", .run = [](TMainForm& w) { w.ZoomInClick(w.ZoomIn); },
+    {.kind = TKind::kKey, .name = "ZoomInShiftKey", .run = [](TMainForm& w, QObject* s) { w.ZoomInClick(s); },
      .keys = {{{Qt::Key_Plus, THeld::kExact, kCtrlShift}}}},
-    {.kind = TKind::kKey, .name = "ZoomOutKey", .run = [](TMainForm& w) { w.ZoomOutClick(w.ZoomOut); },
+    {.kind = TKind::kKey, .name = "ZoomOutKey", .run = [](TMainForm& w, QObject* s) { w.ZoomOutClick(s); },
      .keys = {{{Qt::Key_Minus, THeld::kShiftFree}, {Qt::Key_Minus, THeld::kExact, kCtrl}}}},
-    {.kind = TKind::kKey, .name = "ActualSizeKey", .run = [](TMainForm& w) { w.ActualSizeClick(w.ActualSize); },
+    {.kind = TKind::kKey, .name = "ActualSizeKey", .run = [](TMainForm& w, QObject* s) { w.ActualSizeClick(s); },
      .keys = {{{Qt::Key_0, THeld::kShiftFree}, {Qt::Key_0, THeld::kExact, kCtrl}}}},
-    {.kind = TKind::kKey, .name = "FitToWindowKey", .run = [](TMainForm& w) { w.FitToWindow->trigger(); },
+    {.kind = TKind::kKey, .name = "FitToWindowKey", .run = [](TMainForm& w, QObject*) { w.Actions().Action(QStringLiteral("FitToWindow"))->trigger(); },
      .keys = {{{Qt::Key_F, THeld::kShiftFree}}}},
-    {.kind = TKind::kKey, .name = "FullScreenKey", .run = [](TMainForm& w) { w.FullScreen->trigger(); },
+    {.kind = TKind::kKey, .name = "FullScreenKey", .run = [](TMainForm& w, QObject*) { w.Actions().Action(QStringLiteral("FullScreen"))->trigger(); },
      .keys = {{{Qt::Key_F11, THeld::kExact}}}},
-    {.kind = TKind::kKey, .name = "PlayKey", .run = [](TMainForm& w) { w.PlayClick(w.Play); },
+    {.kind = TKind::kKey, .name = "PlayKey", .run = [](TMainForm& w, QObject* s) { w.PlayClick(s); },
      .keys = {{{Qt::Key_P, THeld::kShiftFree}}}},
-    {.kind = TKind::kKey, .name = "PaletteKey", .run = [](TMainForm& w) { w.ShowPalette->trigger(); },
+    {.kind = TKind::kKey, .name = "PaletteKey", .run = [](TMainForm& w, QObject*) { w.Actions().Action(QStringLiteral("ShowPalette"))->trigger(); },
      .keys = {{{Qt::Key_L, THeld::kShiftFree}}}},
-    {.kind = TKind::kKey, .name = "FirstFileKey", .run = [](TMainForm& w) { StepFile(w, TStepTo::kFirst); },
+    {.kind = TKind::kKey, .name = "FirstFileKey", .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kFirst); },
      .keys = {{{Qt::Key_Home, THeld::kPlain}}}},
-    {.kind = TKind::kKey, .name = "LastFileKey", .run = [](TMainForm& w) { StepFile(w, TStepTo::kLast); },
+    {.kind = TKind::kKey, .name = "LastFileKey", .run = [](TMainForm& w, QObject*) { StepFile(w, TStepTo::kLast); },
      .keys = {{{Qt::Key_End, THeld::kPlain}}}},
-    {.kind = TKind::kKey, .name = "FirstPageKey", .run = [](TMainForm& w) { StepPage(w, TStepTo::kFirst); },
+    {.kind = TKind::kKey, .name = "FirstPageKey", .run = [](TMainForm& w, QObject*) { StepPage(w, TStepTo::kFirst); },
      .keys = {{{Qt::Key_Home, THeld::kModified}}}},
-    {.kind = TKind::kKey, .name = "LastPageKey", .run = [](TMainForm& w) { StepPage(w, TStepTo::kLast); },
+    {.kind = TKind::kKey, .name = "LastPageKey", .run = [](TMainForm& w, QObject*) { StepPage(w, TStepTo::kLast); },
      .keys = {{{Qt::Key_End, THeld::kModified}}}},
     // --- the gallery's keys
-    {.kind = TKind::kKey, .name = "GalleryKey", .run = [](TMainForm& w) { w.GalleryClick(false); },
+    {.kind = TKind::kKey, .name = "GalleryKey", .run = [](TMainForm& w, QObject*) { w.GalleryClick(false); },
      .keys = {{{Qt::Key_G, THeld::kExact}}}},
-    {.kind = TKind::kKey, .name = "GalleryPagesKey", .run = [](TMainForm& w) { w.GalleryClick(true); },
+    {.kind = TKind::kKey, .name = "GalleryPagesKey", .run = [](TMainForm& w, QObject*) { w.GalleryClick(true); },
      .keys = {{{Qt::Key_G, THeld::kExact, Qt::ShiftModifier}}}},
     // --- the standard keys of image viewers, free in the window as laid out
-    {.kind = TKind::kKey, .name = "OpenKey", .run = [](TMainForm& w) { w.OpenClick(w.Open); },
+    {.kind = TKind::kKey, .name = "OpenKey", .run = [](TMainForm& w, QObject* s) { w.OpenClick(s); },
      .keys = {{{Qt::Key_O, THeld::kExact, kCtrl}}}},
-    {.kind = TKind::kKey, .name = "SaveAsKey", .run = [](TMainForm& w) { w.SaveAsBtnClick(w.SaveAs); },
+    {.kind = TKind::kKey, .name = "SaveAsKey", .run = [](TMainForm& w, QObject* s) { w.SaveAsBtnClick(s); },
      .keys = {{{Qt::Key_S, THeld::kExact, kCtrl}}}},
-    {.kind = TKind::kKey, .name = "CopyKey", .run = [](TMainForm& w) { w.CopyBtnClick(w.CopyBtn); },
+    {.kind = TKind::kKey, .name = "CopyKey", .run = [](TMainForm& w, QObject* s) { w.CopyBtnClick(s); },
      .keys = {{{Qt::Key_C, THeld::kExact, kCtrl}}}},
-    {.kind = TKind::kKey, .name = "PasteKey", .run = [](TMainForm& w) { w.PasteBtnClick(w.PasteBtn); },
+    {.kind = TKind::kKey, .name = "PasteKey", .run = [](TMainForm& w, QObject* s) { w.PasteBtnClick(s); },
      .keys = {{{Qt::Key_V, THeld::kExact, kCtrl}}}},
-    {.kind = TKind::kKey, .name = "QuitKey", .run = [](TMainForm& w) { w.ExitClick(w.Exit); },
+    {.kind = TKind::kKey, .name = "QuitKey", .run = [](TMainForm& w, QObject* s) { w.ExitClick(s); },
      .keys = {{{Qt::Key_Q, THeld::kExact, kCtrl}}}},
 };
 // clang-format on
@@ -280,7 +279,7 @@ QList<Qt::KeyboardModifiers> ModifierSets(const TKey& key) {
 
 void Connect(TMainForm& w, QAction* action, TRun run) {
     if (!run) return;
-    QObject::connect(action, &QAction::triggered, &w, [&w, run] { run(w); });
+    QObject::connect(action, &QAction::triggered, &w, [&w, run, action] { run(w, action); });
 }
 
 }  // namespace
@@ -309,38 +308,39 @@ QList<QAction*> TKeyTable::Actions() const {
     return actions;
 }
 
-void CheckFromSettings(TMainForm& w) {
+void TActionTable::CheckFromSettings() const {
     for (const TRow& row : kRows) {
-        if (!row.setting || !row.action) continue;
+        if (!row.setting || row.kind != TKind::kItem) continue;
         const TSettingKey* key = FindSettingKey(row.setting);
-        if (key && key->flag) (w.*row.action)->setChecked(Settings().*key->flag);
+        QAction* item = Action(QString::fromLatin1(row.name));
+        if (key && key->flag && item) item->setChecked(Settings().*key->flag);
     }
 }
 
-void BuildActions(TMainForm& w, TKeyTable& keys) {
+void TActionTable::Build(TMainForm& w, QMenuBar& menuBar) {
     QMenu* current = nullptr;
     for (const TRow& row : kRows) {
         const QString name = QString::fromLatin1(row.name);
         const QString caption = QString::fromLatin1(row.caption);
         switch (row.kind) {
             case TKind::kMenu:
-                current = w.MainMenu->addMenu(caption);
+                current = menuBar.addMenu(caption);
                 current->setObjectName(name);
-                w.*row.menu = current;
+                menus_.insert(name, current);
                 break;
             case TKind::kSubmenu: {
                 QMenu* sub = current->addMenu(caption);
                 sub->setObjectName(name);
                 sub->menuAction()->setObjectName(name);
                 sub->menuAction()->setVisible(row.visible);
-                w.*row.menu = sub;
-                row.fill(w, *sub);
+                menus_.insert(name, sub);
+                row.fill(w, *this, *sub, actions_);
                 break;
             }
             case TKind::kSeparator: {
                 QAction* separator = current->addSeparator();
                 separator->setObjectName(name);
-                if (row.action) w.*row.action = separator;
+                if (!name.isEmpty()) actions_.insert(name, separator);
                 break;
             }
             case TKind::kItem: {
@@ -350,7 +350,7 @@ void BuildActions(TMainForm& w, TKeyTable& keys) {
                 item->setChecked(row.checked);
                 item->setVisible(row.visible);
                 item->setEnabled(row.enabled);
-                w.*row.action = item;
+                actions_.insert(name, item);
                 Connect(w, item, row.run);
                 break;
             }
@@ -366,59 +366,55 @@ void BuildActions(TMainForm& w, TKeyTable& keys) {
                 }
                 key->setShortcuts(shortcuts);
                 Connect(w, key, row.run);
-                keys.Add(key);
+                keys_.Add(key);
+                actions_.insert(name, key);
                 break;
             }
         }
     }
 }
 
-void BuildToolBar(TMainForm& w, const TButtonMaker& make) {
+void TActionTable::BuildToolBar(TMainForm& w, QToolBar& toolBar, const TButtonMaker& make) {
     struct TButton {
-        const char* name;  // "" for a separator
-        const char* hint;
+        const char* name;
+        const char* hint;  // null for a separator
         int glyph;
-        QToolButton* TMainForm::*button;
-        QAction* TMainForm::*separator;
         TRun run;
         bool shown = true;  // hidden ones are disabled too
     };
     // clang-format off
     const TButton buttons[] = {
-        {"OpenBtn", "Open", glyph::kOpen, &TMainForm::OpenBtn, nullptr,
-         [](TMainForm& x) { x.OpenClick(x.OpenBtn); }},
-        {"SaveAsBtn", "Save as", glyph::kSaveAs, &TMainForm::SaveAsBtn, nullptr,
-         [](TMainForm& x) { x.SaveAsBtnClick(x.SaveAsBtn); }},
-        {"ToolButton3", "", 0, nullptr, &TMainForm::ToolButton3, nullptr},
-        {"CopyBtn", "Copy", glyph::kCopy, &TMainForm::CopyBtn, nullptr,
-         [](TMainForm& x) { x.CopyBtnClick(x.CopyBtn); }},
-        {"PasteBtn", "Paste", glyph::kPaste, &TMainForm::PasteBtn, nullptr,
-         [](TMainForm& x) { x.PasteBtnClick(x.PasteBtn); }},
-        {"AddBtn", "Add into STI", glyph::kAddIntoSti, &TMainForm::AddBtn, nullptr, nullptr, false},
-        {"DelBut", "Delete from STI", glyph::kDeleteFromSti, &TMainForm::DelBut, nullptr, nullptr, false},
-        {"ToolButton10", "", 0, nullptr, &TMainForm::ToolButton10, nullptr},
-        {"InfoBtn", "Image information", glyph::kInformation, &TMainForm::InfoBtn, nullptr,
-         [](TMainForm& x) { x.InfoBtnClick(x.InfoBtn); }},
-        {"PrevBtn", "Previous file in directory", glyph::kPrevFile, &TMainForm::PrevBtn, nullptr,
-         [](TMainForm& x) { StepFile(x, TStepTo::kPrevious); }},
-        {"NextBtn", "Next file in directory", glyph::kNextFile, &TMainForm::NextBtn, nullptr,
-         [](TMainForm& x) { StepFile(x, TStepTo::kNext); }},
-        {"PrevPageBtn", "Previous page", glyph::kPrevPage, &TMainForm::PrevPageBtn, nullptr,
-         [](TMainForm& x) { StepPage(x, TStepTo::kPrevious); }},
-        {"NextPageBtn", "Next page", glyph::kNextPage, &TMainForm::NextPageBtn, nullptr,
-         [](TMainForm& x) { StepPage(x, TStepTo::kNext); }},
+        {"OpenBtn", "Open", glyph::kOpen, [](TMainForm& x, QObject* s) { x.OpenClick(s); }},
+        {"SaveAsBtn", "Save as", glyph::kSaveAs, [](TMainForm& x, QObject* s) { x.SaveAsBtnClick(s); }},
+        {"ToolButton3", nullptr, 0, nullptr},
+        {"CopyBtn", "Copy", glyph::kCopy, [](TMainForm& x, QObject* s) { x.CopyBtnClick(s); }},
+        {"PasteBtn", "Paste", glyph::kPaste, [](TMainForm& x, QObject* s) { x.PasteBtnClick(s); }},
+        {"AddBtn", "Add into STI", glyph::kAddIntoSti, nullptr, false},
+        {"DelBut", "Delete from STI", glyph::kDeleteFromSti, nullptr, false},
+        {"ToolButton10", nullptr, 0, nullptr},
+        {"InfoBtn", "Image information", glyph::kInformation, [](TMainForm& x, QObject* s) { x.InfoBtnClick(s); }},
+        {"PrevBtn", "Previous file in directory", glyph::kPrevFile,
+         [](TMainForm& x, QObject*) { StepFile(x, TStepTo::kPrevious); }},
+        {"NextBtn", "Next file in directory", glyph::kNextFile,
+         [](TMainForm& x, QObject*) { StepFile(x, TStepTo::kNext); }},
+        {"PrevPageBtn", "Previous page", glyph::kPrevPage,
+         [](TMainForm& x, QObject*) { StepPage(x, TStepTo::kPrevious); }},
+        {"NextPageBtn", "Next page", glyph::kNextPage,
+         [](TMainForm& x, QObject*) { StepPage(x, TStepTo::kNext); }},
     };
     // clang-format on
     for (const TButton& b : buttons) {
-        if (b.separator) {
-            QAction* separator = w.ToolBar->addSeparator();
-            separator->setObjectName(QString::fromLatin1(b.name));
-            w.*b.separator = separator;
+        const QString name = QString::fromLatin1(b.name);
+        if (!b.hint) {
+            QAction* separator = toolBar.addSeparator();
+            separator->setObjectName(name);
+            actions_.insert(name, separator);
             continue;
         }
         QToolButton* button = make(b.name, QString::fromLatin1(b.hint), b.glyph, b.shown);
         button->setEnabled(b.shown);
-        w.*b.button = button;
-        if (const TRun run = b.run) QObject::connect(button, &QToolButton::clicked, &w, [&w, run] { run(w); });
+        buttons_.insert(name, button);
+        if (const TRun run = b.run)
+            QObject::connect(button, &QToolButton::clicked, &w, [&w, run, button] { run(w, button); });
     }
 }

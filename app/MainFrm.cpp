@@ -16,13 +16,14 @@
 #include <QVBoxLayout>
 
 #include "app/Application.h"
+#include "app/ExportCommands.h"
 #include "app/FullScreen.h"
 #include "app/GalleryFit.h"
+#include "app/Glyphs.h"
 #include "app/SoldierColours.h"
 #include "app/HostNames.h"
+#include "app/StatusBar.h"
 #include "app/Ui.h"
-#include "formats/Slf.h"
-#include "formats/Sti.h"
 #include "platform/Paths.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
@@ -65,13 +66,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // The window takes the keys itself; none of its controls takes the focus.
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    MainMenu = new QMenuBar(this);
-    MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    setMenuBar(MainMenu);
+    mainMenu_ = new QMenuBar(this);
+    mainMenu_->setObjectName(QStringLiteral("MainMenu"));
+    setMenuBar(mainMenu_);
+    browser_ = new TBrowser(this);
     CreateControls();
-    BuildActions(*this, keys_);
+    actions_.Build(*this, *mainMenu_);
 
-    menuHeight_ = MainMenu->sizeHint().height();
+    menuHeight_ = mainMenu_->sizeHint().height();
     const QSize client(kClientWidth, kClientHeight + menuHeight_);
     ApplySizeLimits(false);
     resize(client);
@@ -100,22 +102,22 @@ void TMainForm::ApplySizeLimits(bool free) {
 }
 
 void TMainForm::CreateControls() {
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setMovable(false);
-    ToolBar->setFloatable(false);
-    ToolBar->setIconSize(QSize(kGlyphSize, kGlyphSize));
-    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    ToolBar->setFocusPolicy(Qt::NoFocus);
-    ToolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
-                                          "QToolBar::separator { width: %1px; }")
-                               .arg(kSeparatorWidth));
-    addToolBar(Qt::TopToolBarArea, ToolBar);
-    ToolBar->setFixedHeight(kToolBarHeight);
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(kGlyphSize, kGlyphSize));
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolBar_->setFocusPolicy(Qt::NoFocus);
+    toolBar_->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
+                                           "QToolBar::separator { width: %1px; }")
+                                .arg(kSeparatorWidth));
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    toolBar_->setFixedHeight(kToolBarHeight);
 
     // The button's QAction in the tool bar decides whether it is shown.
     auto button = [this](const char* name, const QString& hint, int glyph, bool shown) {
-        auto* b = new QToolButton(ToolBar);
+        auto* b = new QToolButton(toolBar_);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(hint);
         b->setProperty("ImageIndex", glyph);
@@ -124,55 +126,55 @@ void TMainForm::CreateControls() {
         b->setFixedSize(kButtonWidth, kButtonHeight);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        QAction* place = ToolBar->addWidget(b);
+        QAction* place = toolBar_->addWidget(b);
         place->setObjectName(QString::fromLatin1(name) + QStringLiteral("Place"));
         place->setVisible(shown);
         return b;
     };
 
-    BuildToolBar(*this, button);
+    actions_.BuildToolBar(*this, *toolBar_, button);
 
-    CountShower = new QLabel(ToolBar);
-    CountShower->setObjectName(QStringLiteral("CountShower"));
-    CountShower->setToolTip(QStringLiteral("Current directory index"));
-    CountShower->setFixedSize(kCounterWidth, kCounterHeight);
-    CountShower->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    CountShower->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    CountShower->setAutoFillBackground(true);
-    CountShower->setBackgroundRole(QPalette::Base);
-    CountShower->setFocusPolicy(Qt::NoFocus);
-    ToolBar->addWidget(CountShower)->setObjectName(QStringLiteral("CountShowerPlace"));
+    countShower_ = new QLabel(toolBar_);
+    countShower_->setObjectName(QStringLiteral("CountShower"));
+    countShower_->setToolTip(QStringLiteral("Current directory index"));
+    countShower_->setFixedSize(kCounterWidth, kCounterHeight);
+    countShower_->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    countShower_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    countShower_->setAutoFillBackground(true);
+    countShower_->setBackgroundRole(QPalette::Base);
+    countShower_->setFocusPolicy(Qt::NoFocus);
+    toolBar_->addWidget(countShower_)->setObjectName(QStringLiteral("CountShowerPlace"));
 
-    SpeedButton1 = new QToolButton(ToolBar);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setFixedSize(kButtonWidth, kButtonHeight);
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    QAction* speedPlace = ToolBar->addWidget(SpeedButton1);
+    auto* speedButton = new QToolButton(toolBar_);
+    speedButton->setObjectName(QStringLiteral("SpeedButton1"));
+    speedButton->setFixedSize(kButtonWidth, kButtonHeight);
+    speedButton->setFocusPolicy(Qt::NoFocus);
+    QAction* speedPlace = toolBar_->addWidget(speedButton);
     speedPlace->setObjectName(QStringLiteral("SpeedButton1Place"));
     speedPlace->setVisible(false);
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
+    connect(speedButton, &QToolButton::clicked, this, [this, speedButton] { SpeedButton1Click(speedButton); });
 
-    Notebook = new QStackedWidget(this);
-    Notebook->setObjectName(QStringLiteral("Notebook"));
-    Notebook->setFocusPolicy(Qt::NoFocus);
-    auto* graphics = new QWidget(Notebook);
+    notebook_ = new QStackedWidget(this);
+    notebook_->setObjectName(QStringLiteral("Notebook"));
+    notebook_->setFocusPolicy(Qt::NoFocus);
+    auto* graphics = new QWidget(notebook_);
     graphics->setObjectName(QStringLiteral("Graphics"));
-    auto* text = new QWidget(Notebook);
+    auto* text = new QWidget(notebook_);
     text->setObjectName(QStringLiteral("Text"));
-    auto* convert = new QWidget(Notebook);
+    auto* convert = new QWidget(notebook_);
     convert->setObjectName(QStringLiteral("Convert"));
-    Notebook->addWidget(graphics);
-    Notebook->addWidget(text);
-    Notebook->addWidget(convert);
-    Notebook->setCurrentIndex(0);
-    setCentralWidget(Notebook);
+    notebook_->addWidget(graphics);
+    notebook_->addWidget(text);
+    notebook_->addWidget(convert);
+    notebook_->setCurrentIndex(0);
+    setCentralWidget(notebook_);
 
     auto* layout = new QVBoxLayout(graphics);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    ScrollBox = new TPictureView(graphics);
-    layout->addWidget(ScrollBox);
-    Image = ScrollBox->Picture();
+    view_ = new TPictureView(graphics);
+    layout->addWidget(view_);
+    image_ = view_->Picture();
     SetWorkspaceColor(WorkspaceColorValue(Settings().WorkspaceColor));
 }
 
@@ -182,9 +184,9 @@ void TMainForm::FormCreate() {
     SetScreenCursor(cursor::kArrow);
     ownsCursor_ = true;
     setAcceptDrops(true);
-    Items = new TNameList();
-    SlfLibrary = new TSlf();
-    StiImage = new TSti();
+    connect(browser_, &TBrowser::ListChanged, this, [this] { OnListChanged(); });
+    connect(browser_, &TBrowser::ItemChanged, this, [this](rc result) { OnItemChanged(result); });
+    connect(browser_, &TBrowser::PageChanged, this, [this] { OnPageChanged(); });
 }
 
 void TMainForm::FormDestroy() {
@@ -193,12 +195,6 @@ void TMainForm::FormDestroy() {
     SaveZoom();
     galleryFit_->Restore();  // the size remembered is the window's own, not the gallery's
     SaveGeometry();
-    delete Items;
-    Items = nullptr;
-    delete static_cast<TJa*>(SlfLibrary);
-    SlfLibrary = nullptr;
-    delete static_cast<TJa*>(StiImage);
-    StiImage = nullptr;
     if (ownsCursor_ && QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     ownsCursor_ = false;
 }
@@ -218,7 +214,7 @@ void TMainForm::FormShow() {
         const QStringList& arguments = CommandLineArguments();
         if (arguments.isEmpty()) {
             UpdateCaption(std::string(), -1, -1);
-            OpenDialogInitialDir = ToQt(ReadRememberedFolder());
+            openDialogDir_ = ToQt(ReadRememberedFolder());
         } else {
             const rc r = OpenPath(ToHost(arguments.first()));
             if (r != rc::kOk) ReportResult(r);
@@ -228,9 +224,9 @@ void TMainForm::FormShow() {
 
 void TMainForm::OpenClick(QObject*) {
     Guarded(this, [&] {
-        ItemIndex = -1;
+        browser_->Unselect();
         QString chosen;
-        if (!Ui().OpenFile(this, OpenDialogInitialDir, kOpenFilter, chosen)) return;
+        if (!Ui().OpenFile(this, openDialogDir_, kOpenFilter, chosen)) return;
         const std::string path = ToHost(chosen);
         // Choosing a file makes its folder the current one (the folder that
         // is browsed and remembered at exit).
@@ -255,13 +251,15 @@ void TMainForm::SetWorkspColor(QObject*) {}
 
 // --- the picture view --------------------------------------------------------------------
 
-void TMainForm::SetWorkspaceColor(std::uint32_t colour) { ScrollBox->SetWorkspaceColor(colour); }
+void TMainForm::SetWorkspaceColor(std::uint32_t colour) { view_->SetWorkspaceColor(colour); }
 
-std::uint32_t TMainForm::WorkspaceColor() const { return ScrollBox->WorkspaceColor(); }
+std::uint32_t TMainForm::WorkspaceColor() const { return view_->WorkspaceColor(); }
+
+QAction* TMainForm::Action(const char* name) const { return actions_.Action(QString::fromLatin1(name)); }
 
 void TMainForm::SpeedButton1Click(QObject*) {
     Guarded(this, [&] {
-        Image->Bitmap().SetPixelFormat(TPixelFormat::pf8bit);
-        Image->Modified();
+        image_->Bitmap().SetPixelFormat(TPixelFormat::pf8bit);
+        image_->Modified();
     });
 }

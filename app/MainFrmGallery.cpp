@@ -31,83 +31,84 @@ std::string Absolute(const std::string& name) {
 
 void TMainForm::GalleryClick(bool pages) {
     Guarded(this, [&] {
+        const TBrowser& model = *browser_;
+        const int mode = model.Mode();
+        const TNameList& names = model.Items();
         std::vector<TGalleryItem> items;
         if (pages) {
             // Every page of the image on show.
-            if (Mode == mode::kPictureFolder || !shownSti_ || ItemIndex < 0 || ItemIndex >= Items->Count()) return;
+            const int item = model.Item();
+            if (mode == mode::kPictureFolder || !shownSti_ || item < 0 || item >= names.Count()) return;
+            const TSti& sti = model.Image();
             TGallerySource source;
-            if (Mode == mode::kLibrary) {
-                const auto* record = dynamic_cast<const TSlfRecord*>(Items->Objects(ItemIndex));
-                if (!record) return;
-                source.path = Absolute(SlfLibrary->FileName);
-                source.offset = static_cast<std::int32_t>(record->EntryOffset());
+            if (mode == mode::kLibrary) {
+                source.path = Absolute(model.Library().FileName);
+                source.offset = model.ItemOffset(item);
                 source.inLibrary = true;
                 source.library = TSharedFile::Open(source.path);
             } else {
-                source.path = Absolute(Items->Strings(ItemIndex));
+                source.path = Absolute(names.Strings(item));
             }
-            const int count = StiImage->IsTrueColor() ? 1 : StiImage->Pages.Count();
+            const int count = sti.IsTrueColor() ? 1 : sti.Pages.Count();
             for (int i = 0; i < count; ++i) {
                 source.page = i;
-                const std::string name = StiImage->IsTrueColor() ? ExtractFileName(StiImage->FileName, kNameDelims)
-                                                                 : StiImage->Pages[i];
+                const std::string name = sti.IsTrueColor() ? ExtractFileName(sti.FileName, kNameDelims) : sti.Pages[i];
                 items.push_back({QString::fromStdString(name), source});
             }
         } else {
             // The folder's names are relative to the current folder, which
             // the workers must not depend on.
-            const std::string library = Mode == mode::kLibrary ? Absolute(SlfLibrary->FileName) : std::string();
+            const std::string library = mode == mode::kLibrary ? Absolute(model.Library().FileName) : std::string();
             const std::shared_ptr<const TSharedFile> opened =
-                Mode == mode::kLibrary ? TSharedFile::Open(library) : nullptr;
+                mode == mode::kLibrary ? TSharedFile::Open(library) : nullptr;
             std::error_code error;
             const std::string here = std::filesystem::current_path(error).string();
-            items.reserve(static_cast<std::size_t>(Items->Count()));
-            for (int i = 0; i < Items->Count(); ++i) {
+            items.reserve(static_cast<std::size_t>(names.Count()));
+            for (int i = 0; i < names.Count(); ++i) {
                 TGallerySource source;
-                if (Mode == mode::kLibrary) {
-                    const auto* record = dynamic_cast<const TSlfRecord*>(Items->Objects(i));
-                    if (!record) continue;
+                if (mode == mode::kLibrary) {
+                    if (!dynamic_cast<const TSlfRecord*>(names.Objects(i))) continue;
                     source.path = library;
-                    source.offset = static_cast<std::int32_t>(record->EntryOffset());
+                    source.offset = model.ItemOffset(i);
                     source.inLibrary = true;
                     source.library = opened;
                 } else {
-                    source.kind = Mode == mode::kPictureFolder ? TGallerySource::TKind::kPicture
-                                                               : TGallerySource::TKind::kSti;
-                    const std::string& name = Items->Strings(i);
+                    source.kind =
+                        mode == mode::kPictureFolder ? TGallerySource::TKind::kPicture : TGallerySource::TKind::kSti;
+                    const std::string& name = names.Strings(i);
                     source.path = !name.empty() && name[0] == '/' ? name : here + "/" + name;
                 }
-                items.push_back({QString::fromStdString(ExtractFileName(Items->Strings(i), kNameDelims)), source});
+                items.push_back({QString::fromStdString(ExtractFileName(names.Strings(i), kNameDelims)), source});
             }
         }
         StopAnimation();
-        if (!Gallery) {
-            Gallery = new TGalleryView(Notebook, std::make_shared<TThumbnailCache>(TThumbnailCache::DefaultRoot()));
-            Gallery->SetCellSize(Settings().GalleryCellSize);
-            Notebook->addWidget(Gallery);
-            connect(Gallery, &TGalleryView::OpenItem, this, [this](int item) { GalleryOpenItem(item); });
-            connect(Gallery, &TGalleryView::Back, this, [this] { GalleryBack(); });
-            new TGalleryKeys(Gallery->Grid, keys_);
-            connect(Gallery, &TGalleryView::CellSizeChanged, this, [this](int size) {
-                if (GalleryShown()) galleryFit_->Fit(*Gallery, *Gallery->Grid, StatusBar);
+        if (!gallery_) {
+            gallery_ = new TGalleryView(notebook_, std::make_shared<TThumbnailCache>(TThumbnailCache::DefaultRoot()));
+            gallery_->SetCellSize(Settings().GalleryCellSize);
+            notebook_->addWidget(gallery_);
+            connect(gallery_, &TGalleryView::OpenItem, this, [this](int item) { GalleryOpenItem(item); });
+            connect(gallery_, &TGalleryView::Back, this, [this] { GalleryBack(); });
+            new TGalleryKeys(gallery_->Grid, actions_.Keys());
+            connect(gallery_, &TGalleryView::CellSizeChanged, this, [this](int size) {
+                if (GalleryShown()) galleryFit_->Fit(*gallery_, *gallery_->Grid, statusBar());
                 Settings().GalleryCellSize = size;
                 ReportSettingsFailure(this, WriteSetting(viewkey::kGalleryCellSize));
             });
         }
         galleryPages_ = pages;
-        Gallery->SetItems(std::move(items), pages ? PageIndex : ItemIndex);
-        Notebook->setCurrentWidget(Gallery);
-        Gallery->setFocus();
-        galleryFit_->Fit(*Gallery, *Gallery->Grid, StatusBar);
+        gallery_->SetItems(std::move(items), pages ? model.Page() : model.Item());
+        notebook_->setCurrentWidget(gallery_);
+        gallery_->setFocus();
+        galleryFit_->Fit(*gallery_, *gallery_->Grid, statusBar());
     });
 }
 
-bool TMainForm::GalleryShown() const { return Gallery && Notebook->currentWidget() == Gallery; }
+bool TMainForm::GalleryShown() const { return gallery_ && notebook_->currentWidget() == gallery_; }
 
 void TMainForm::GalleryBack() {
-    if (!Gallery || Notebook->currentWidget() != Gallery) return;
-    Gallery->CancelWork();
-    Notebook->setCurrentIndex(0);
+    if (!gallery_ || notebook_->currentWidget() != gallery_) return;
+    gallery_->CancelWork();
+    notebook_->setCurrentIndex(0);
     galleryFit_->Restore();
     if (QWidget* focus = focusWidget()) focus->clearFocus();
 }

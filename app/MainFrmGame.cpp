@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/MainFrm.h"
+#include "app/Playback.h"
 #include "app/SoldierColours.h"
 #include "app/SoldierColoursFrm.h"
 #include "app/Ui.h"
@@ -54,37 +55,38 @@ bool MayHoldShadows(const TStiRecord& page) {
 }  // namespace
 
 void TMainForm::ApplyShadows() {
-    const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor() && !StiImage->Pages.Empty();
+    TSti& sti = browser_->Image();
+    const bool indexed = shownSti_ && !sti.IsTrueColor() && !sti.Pages.Empty();
     if (!Settings().GameShadows || !indexed) {
-        Image->SetShadows({}, QRect());
+        image_->SetShadows({}, QRect());
         return;
     }
     std::vector<std::uint8_t> indices;
     QRect where;
-    const bool onePage = shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count();
+    const bool onePage = shownPage_ >= 0 && shownPage_ < sti.Pages.Count();
     bool may = false;
-    for (int i = onePage ? shownPage_ : 0; i < (onePage ? shownPage_ + 1 : StiImage->Pages.Count()) && !may; ++i)
-        may = MayHoldShadows(*StiImage->Page(i));
+    for (int i = onePage ? shownPage_ : 0; i < (onePage ? shownPage_ + 1 : sti.Pages.Count()) && !may; ++i)
+        may = MayHoldShadows(*sti.Page(i));
     if (!may) {
-        Image->SetShadows({}, QRect());
+        image_->SetShadows({}, QRect());
         return;
     }
     if (onePage) {
-        if (StiImage->PageIndices(shownPage_, indices) != rc::kOk) indices.clear();
-        const TStiRecord& page = *StiImage->Page(shownPage_);
+        if (sti.PageIndices(shownPage_, indices) != rc::kOk) indices.clear();
+        const TStiRecord& page = *sti.Page(shownPage_);
         where = QRect(shownPageAt_, QSize(page.Width, page.Height));
     } else {
         // The sheet of all pages, drawn as the bitmap holds it.
         int width = 0, height = 0;
-        if (StiImage->RenderSheetIndices(indices, width, height) != rc::kOk) indices.clear();
+        if (sti.RenderSheetIndices(indices, width, height) != rc::kOk) indices.clear();
         where = QRect(0, 0, width, height);
     }
     // The page may stand partly outside the bitmap (a frame of playback at
     // the box's corner): only what lies inside is marked.
-    const QRect inside = where.intersected(QRect(0, 0, Image->Bitmap().Width(), Image->Bitmap().Height()));
+    const QRect inside = where.intersected(QRect(0, 0, image_->Bitmap().Width(), image_->Bitmap().Height()));
     std::vector<std::uint8_t> mask = ShadowMask(std::move(indices));
     if (mask.empty() || inside.isEmpty()) {
-        Image->SetShadows({}, QRect());
+        image_->SetShadows({}, QRect());
         return;
     }
     if (inside != where) {
@@ -96,23 +98,24 @@ void TMainForm::ApplyShadows() {
                          std::size_t(x + inside.left() - where.left())];
         mask = std::move(cut);
     }
-    Image->SetShadows(std::move(mask), inside);
+    image_->SetShadows(std::move(mask), inside);
 }
 
 void TMainForm::GameShadowsClick(QObject*) {
     Guarded(this, [this] {
-        Settings().GameShadows = GameShadows->isChecked();
+        Settings().GameShadows = Action("GameShadows")->isChecked();
         ApplyShadows();
         ReportSettingsFailure(this, WriteSetting(viewkey::kGameShadows));
     });
 }
 
 const TStiPalette& TMainForm::ShownPalette() const {
-    return soldierColours_ ? soldierColours_->Shown(StiImage->Palette) : StiImage->Palette;
+    return soldierColours_ ? soldierColours_->Shown(browser_->Image().Palette) : browser_->Image().Palette;
 }
 
 std::uint32_t TMainForm::ShownTransparentColor() const {
-    return soldierColours_ && soldierColours_->On() ? EntryColour(ShownPalette(), 0) : StiImage->TransparentColor;
+    return soldierColours_ && soldierColours_->On() ? EntryColour(ShownPalette(), 0)
+                                                    : browser_->Image().TransparentColor;
 }
 
 void TMainForm::SoldierColoursClick(QObject*) {
@@ -120,16 +123,16 @@ void TMainForm::SoldierColoursClick(QObject*) {
         if (!soldierColours_) soldierColours_ = std::make_unique<TSoldierColours>();
         TSoldierColours& colours = *soldierColours_;
         // The item shows whether the colours are on; the dialog decides.
-        SoldierColours->setChecked(colours.On());
-        if (!SoldierColoursForm) SoldierColoursForm = new TSoldierColoursForm(this);
+        Action("SoldierColours")->setChecked(colours.On());
+        if (!soldierColoursForm_) soldierColoursForm_ = new TSoldierColoursForm(this);
         TColourChoice shown = colours.Choice();
         if (shown.setsFile.empty()) shown.setsFile = Settings().SoldierPalettes;
-        SoldierColoursForm->Show(shown, colours.On());
-        const int answer = Ui().ShowModal(SoldierColoursForm);
+        soldierColoursForm_->Show(shown, colours.On());
+        const int answer = Ui().ShowModal(soldierColoursForm_);
         if (answer == TSoldierColoursForm::kTurnOff) {
             colours.TurnOff();
         } else if (answer == QDialog::Accepted) {
-            const TColourChoice choice = SoldierColoursForm->Choice();
+            const TColourChoice choice = soldierColoursForm_->Choice();
             const TResult chosen = colours.Choose(choice);
             if (!chosen.Ok()) {
                 Ui().Message(this, TMessageKind::Error, ApplicationTitle(), QString::fromStdString(chosen.detail));
@@ -142,17 +145,16 @@ void TMainForm::SoldierColoursClick(QObject*) {
         } else {
             return;
         }
-        SoldierColours->setChecked(colours.On());
+        Action("SoldierColours")->setChecked(colours.On());
         ShowColours();
     });
 }
 
 void TMainForm::ShowColours() {
-    if (!shownSti_ || !StiImage || StiImage->IsTrueColor()) return;
+    if (!shownSti_ || browser_->Image().IsTrueColor()) return;
     if (Playing()) {
         // The frame on screen again, in the new colours.
-        --PageIndex;
-        AnimationFrame();
+        playback_->Repeat();
         return;
     }
     ShowPage();

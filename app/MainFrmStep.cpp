@@ -1,6 +1,6 @@
 // The main window's ways through what is open: the one step through files
-// and pages (keys, buttons, menus and playback), the keys' dispatch, and
-// files dropped on the window.
+// and pages (keys, buttons, menus and playback) handed to the browse model,
+// the keys' dispatch, and files dropped on the window.
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,71 +11,28 @@
 #include "app/HostNames.h"
 #include "app/MainFrm.h"
 #include "app/Ui.h"
-#include "formats/Sti.h"
-#include "settings/Settings.h"
-
-namespace {
-
-// The index a step goes to from `at` in a list of `count`.
-int StepTarget(TStepTo to, int at, int count) {
-    switch (to) {
-        case TStepTo::kNext:
-            return at + 1 >= count ? 0 : at + 1;
-        case TStepTo::kPrevious:
-            return at - 1 < 0 ? count - 1 : at - 1;
-        case TStepTo::kFirst:
-            return 0;
-        case TStepTo::kLast:
-            return count - 1;
-    }
-    return at;
-}
-
-}  // namespace
+#include "app/Playback.h"
 
 void TMainForm::Step(TStepUnit unit, TStepTo to) {
     Guarded(this, [&] {
         // Playing an animation by its directions, the page steps pick the
         // direction and playback goes on.
-        if (unit == TStepUnit::kPage && Playing() && !directions_.empty()) {
-            PickDirection(to);
+        if (unit == TStepUnit::kPage && playback_->ByDirections()) {
+            playback_->PickDirection(to);
             return;
         }
         StopAnimation();
-        // First and Last do not load again what is on screen.
-        const bool toEnd = to == TStepTo::kFirst || to == TStepTo::kLast;
-        if (unit == TStepUnit::kFile) {
-            const int count = Items->Count();
-            if (count < 2) return;
-            const int target = StepTarget(to, ItemIndex, count);
-            if (toEnd && target == ItemIndex) return;
-            ShowAt(TStepUnit::kFile, target);
-            return;
-        }
-        const int count = StiImage->Pages.Count();
-        if (count < 2) return;
-        const int target = StepTarget(to, PageIndex, count);
-        if (toEnd && target == PageIndex) return;
-        ShowAt(TStepUnit::kPage, target);
+        browser_->Step(unit, to);
     });
 }
 
 rc TMainForm::ShowAt(TStepUnit unit, int index) {
     rc r = rc::kNoItem;
     Guarded(this, [&] {
-        if (unit == TStepUnit::kFile) {
-            if (index < 0 || index >= Items->Count()) return;
-            StopAnimation();
-            ItemIndex = index;
-            r = ShowItem();
-            return;
-        }
-        // Pages are not for a BMP or the sheet of all pages.
-        if (Mode == mode::kPictureFolder || Settings().AllPagesinOne || index < 0 || index >= StiImage->Pages.Count())
-            return;
-        StopAnimation();
-        PageIndex = index;
-        r = ShowPage();
+        r = browser_->ShowAt(unit, index);
+        // The model's result is the read's; what was shown may still fail
+        // to draw.
+        if (r == rc::kOk) r = unit == TStepUnit::kFile ? itemShown_ : pageResult_;
     });
     return r;
 }
@@ -83,8 +40,8 @@ rc TMainForm::ShowAt(TStepUnit unit, int index) {
 void TMainForm::MaximizeOrRestore() {
     Guarded(this, [&] {
         // Restoring from full screen is leaving it, back at the place kept.
-        if (FullScreen->isChecked()) {
-            FullScreen->trigger();
+        if (QAction* fullScreen = Action("FullScreen"); fullScreen->isChecked()) {
+            fullScreen->trigger();
             return;
         }
         if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
@@ -96,7 +53,7 @@ void TMainForm::MaximizeOrRestore() {
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
     // The one dispatch of keys: the action of the table that serves the key.
-    if (QAction* action = keys_.Find(*event)) action->trigger();
+    if (QAction* action = actions_.Keys().Find(*event)) action->trigger();
     // The key is not marked as consumed.
     QMainWindow::keyPressEvent(event);
 }

@@ -18,24 +18,24 @@
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
 #include "app/Ui.h"
-
+#include "app/ViewOptions.h"
 
 void TMainForm::ZoomInClick(QObject*) {
-    Guarded(this, [this] { ZoomAbout(NextZoomStep(Image->Scale(), +1), ScrollBox->viewport()->rect().center()); });
+    Guarded(this, [this] { ZoomAbout(NextZoomStep(image_->Scale(), +1), view_->viewport()->rect().center()); });
 }
 
 void TMainForm::ZoomOutClick(QObject*) {
-    Guarded(this, [this] { ZoomAbout(NextZoomStep(Image->Scale(), -1), ScrollBox->viewport()->rect().center()); });
+    Guarded(this, [this] { ZoomAbout(NextZoomStep(image_->Scale(), -1), view_->viewport()->rect().center()); });
 }
 
 void TMainForm::ActualSizeClick(QObject*) {
-    Guarded(this, [this] { ZoomAbout(kMinZoom, ScrollBox->viewport()->rect().center()); });
+    Guarded(this, [this] { ZoomAbout(kMinZoom, view_->viewport()->rect().center()); });
 }
 
 void TMainForm::FitToWindowClick(QObject*) {
     Guarded(this, [this] {
-        Settings().FitToWindow = FitToWindow->isChecked();
-        ScrollBox->SetFit(Settings().FitToWindow, Settings().Zoom);
+        Settings().FitToWindow = Action("FitToWindow")->isChecked();
+        view_->SetFit(Settings().FitToWindow, Settings().Zoom);
         UpdateStatus();
         ReportSettingsFailure(this, WriteSetting(viewkey::kFitToWindow));
     });
@@ -49,9 +49,9 @@ void TMainForm::ZoomAbout(int factor, QPoint anchor) {
     zoomDirty_ = true;
     if (wasFit) {
         Settings().FitToWindow = false;
-        FitToWindow->setChecked(false);
+        Action("FitToWindow")->setChecked(false);
     }
-    ScrollBox->ZoomAbout(factor, anchor);
+    view_->ZoomAbout(factor, anchor);
     UpdateStatus();
     if (wasFit) ReportSettingsFailure(this, WriteSetting(viewkey::kFitToWindow));
 }
@@ -64,7 +64,7 @@ void TMainForm::SaveZoom() {
 
 void TMainForm::FreeWindowSizeClick(QObject*) {
     Guarded(this, [this] {
-        Settings().FreeWindowSize = FreeWindowSize->isChecked();
+        Settings().FreeWindowSize = Action("FreeWindowSize")->isChecked();
         ApplySizeLimits(Settings().FreeWindowSize);
         ReportSettingsFailure(this, WriteSetting(viewkey::kFreeWindowSize));
     });
@@ -72,7 +72,7 @@ void TMainForm::FreeWindowSizeClick(QObject*) {
 
 void TMainForm::FullScreenClick(QObject*) {
     Guarded(this, [this] {
-        if (FullScreen->isChecked()) {
+        if (Action("FullScreen")->isChecked()) {
             // The size limits of the window as laid out do not hold the screen.
             ApplySizeLimits(true);
             fullScreen_->Enter();
@@ -80,6 +80,6 @@ void TMainForm::FullScreenClick(QObject*) {
         }
         // Back at the place and size the window had.
         fullScreen_->Leave([this] { ApplySizeLimits(Settings().FreeWindowSize || galleryFit_->Grown()); });
-        if (GalleryShown()) galleryFit_->Fit(*Gallery, *Gallery->Grid, StatusBar);
+        if (GalleryShown()) galleryFit_->Fit(*gallery_, *gallery_->Grid, statusBar());
     });
 }

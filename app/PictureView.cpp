@@ -3,11 +3,13 @@
 #include "app/PictureView.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
+#include "app/BrokenMark.h"
 #include "app/Glyphs.h"
 #include "app/ViewOptions.h"
 
@@ -91,6 +93,37 @@ void TPictureView::ShowFromTopLeft() {
     verticalScrollBar()->setValue(0);
 }
 
+void TPictureView::ShowBroken(const QString& text) {
+    broken_ = true;
+    brokenText_ = text;
+    image_->hide();
+    viewport()->update();
+}
+
+void TPictureView::HideBroken() {
+    if (!broken_) return;
+    broken_ = false;
+    brokenText_.clear();
+    image_->show();
+    viewport()->update();
+}
+
+void TPictureView::PaintBroken() {
+    QWidget* area = viewport();
+    QPainter p(area);
+    constexpr int kMargin = 8;
+    constexpr int kMarkBox = 96;
+    const QRect whole = area->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const QRect mark(whole.left(), whole.top(), whole.width(), std::min(kMarkBox, whole.height() / 2));
+    DrawBrokenMark(p, mark);
+    // The text in black or white, whichever stands out on the workspace colour.
+    const int r = int(workspaceColor_ & 0xFF), g = int((workspaceColor_ >> 8) & 0xFF),
+              b = int((workspaceColor_ >> 16) & 0xFF);
+    p.setPen(r * 299 + g * 587 + b * 114 >= 128000 ? Qt::black : Qt::white);
+    const QRect text(whole.left(), mark.bottom() + kMargin, whole.width(), whole.bottom() - mark.bottom() - kMargin);
+    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, brokenText_);
+}
+
 void TPictureView::Place() {
     const bool centred = image_->Fit() || image_->Zoom() > kMinZoom;
     const Qt::Alignment wanted = centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop);
@@ -138,6 +171,10 @@ void TPictureView::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
 
 bool TPictureView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == viewport()) {
+        if (event->type() == QEvent::Paint && broken_) {
+            PaintBroken();
+            return true;
+        }
         if (event->type() == QEvent::Resize) {
             image_->SetFitBox(maximumViewportSize());
             emit Resized();

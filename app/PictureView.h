@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QScrollArea>
+#include <QString>
 #include <cstdint>
 
 #include "app/Picture.h"
@@ -34,6 +35,15 @@ public:
     void SetCheckerboard(bool on);
     // A new item: scrolled back to the top left.
     void ShowFromTopLeft();
+
+    // --- a picture that cannot be shown: the broken-picture mark with the
+    // text (the file's name and the reason) stands in the picture's place
+    // until the next picture is shown (HideBroken).
+    void ShowBroken(const QString& text);
+    void HideBroken();
+    bool ShowsBroken() const { return broken_; }
+    // The text under the mark; empty while a picture shows.
+    const QString& BrokenText() const { return brokenText_; }
 
     // --- panning: a drag with the right button (and with the left one when
     // that is switched on) moves the picture with the pointer. The handlers
@@ -67,6 +77,7 @@ private:
     // top left at its own size.
     void Place();
     bool PanButton(Qt::MouseButtons buttons) const;
+    void PaintBroken();
 
     TImage* image_ = nullptr;
     std::uint32_t workspaceColor_ = 0x808080;
@@ -74,5 +85,7 @@ private:
     QPoint panStart_;
     bool leftButtonPans_ = false;
     QPoint pointer_{-1, -1};
+    bool broken_ = false;
+    QString brokenText_;
     int wheelSteps_ = 0;  // wheel turn not yet made a zoom step, in 1/120 of a notch
 };

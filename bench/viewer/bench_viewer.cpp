@@ -106,8 +106,8 @@ std::unique_ptr<TMainForm> Window(bool sheet) {
     Settings() = TSettings{};
     Settings().AllPagesinOne = sheet;
     auto form = std::make_unique<TMainForm>();
-    form->FreeWindowSize->setChecked(true);
-    form->FreeWindowSizeClick(form->FreeWindowSize);
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->setChecked(true);
+    form->FreeWindowSizeClick(form->Actions().Action(QStringLiteral("FreeWindowSize")));
     form->resize(kWindowWidth, kWindowHeight);
     form->show();
     QApplication::processEvents();
@@ -146,7 +146,7 @@ void BM_ViewerFileStepSheet(benchmark::State& state) {
         auto converted = [&] {
             return Step([&] {
                 form->Step(TStepUnit::kFile, TStepTo::kNext);
-                benchmark::DoNotOptimize(form->Image->Shown().constBits());
+                benchmark::DoNotOptimize(form->Picture().Shown().constBits());
             });
         };
         if (subjectFirst) {
@@ -211,10 +211,11 @@ void BM_ViewerFileStepGameDrawing(benchmark::State& state) {
         if (form->OpenPath(FontFolder() + "/a.sti") != rc::kOk) state.SkipWithError("the font does not open");
     {
         const TColoursDesktop desktop(ColourSets());
-        gameForm->SoldierColours->trigger();
+        gameForm->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     }
     const bool shadows = state.range(0) != 0;
-    if (!gameForm->SoldierColours->isChecked()) state.SkipWithError("the colours did not turn on");
+    if (!gameForm->Actions().Action(QStringLiteral("SoldierColours"))->isChecked())
+        state.SkipWithError("the colours did not turn on");
     std::vector<double> on, off;
     bool subjectFirst = true;
     for (auto _ : state) {
@@ -246,7 +247,7 @@ void BM_ViewerAnimationFrame(benchmark::State& state) {
     auto form = Window(false);
     if (form->OpenPath(FontFolder() + "/a.sti") != rc::kOk) state.SkipWithError("the font does not open");
     form->ZoomAbout(4, QPoint());
-    form->PlayClick(form->Play);
+    form->PlayClick(form->Actions().Action(QStringLiteral("Play")));
     if (!form->Playing()) state.SkipWithError("no playback");
     std::vector<double> times;
     for (auto _ : state) times.push_back(Step([&] { form->AnimationFrame(); }));

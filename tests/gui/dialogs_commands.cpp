@@ -28,20 +28,19 @@ protected:
 
 TEST_F(InfoCommandTest, ShowsTheCurrentPageAndFollowsPageSteps) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
-    main->InfoBtnClick(main->InfoBtn);
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
     ASSERT_EQ(ui.shown, std::vector<QDialog*>{&info});
-    const QString name = QString::fromStdString(main->StiImage->FileName);
+    const QString name = QString::fromStdString(main->Browser().Image().FileName);
     EXPECT_TRUE(name.endsWith(QStringLiteral("tiles.sti"))) << name.toStdString();
     EXPECT_EQ(Fields(), (std::vector<QString>{name, "?", "4/3", "?/?", "3", "1", "2"}));
 
-    main->PageIndex = 1;
-    main->ShowPage();
-    main->InfoBtnClick(main->InfoBtn);
+    main->ShowAt(TStepUnit::kPage, 1);
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
     EXPECT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(Fields(), (std::vector<QString>{name, "?", "6/5", "?/?", "3", "-12", "-3"}));
 
-    main->PageIndex = 2;
-    main->InfoBtnClick(main->InfoBtn);
+    main->ShowAt(TStepUnit::kPage, 2);
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
     EXPECT_EQ(Fields(), (std::vector<QString>{name, "?", "2/7", "?/?", "3", "300", "-40"}));
 }
 
@@ -56,10 +55,10 @@ TEST_F(InfoCommandTest, TypedOffsetsAreOverwrittenByTheNextShowing) {
         info.Button1->click();
         return info.result();
     };
-    main->InfoBtnClick(main->InfoBtn);
-    main->InfoBtnClick(main->InfoBtn);
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
     EXPECT_EQ(seen, (std::vector<QString>{"1 2", "1 2"}));
-    EXPECT_EQ(main->StiImage->Page(0)->OffsetX, 1) << "what is typed is never read";
+    EXPECT_EQ(main->Browser().Image().Page(0)->OffsetX, 1) << "what is typed is never read";
     EXPECT_FALSE(info.isVisible());
 }
 
@@ -67,8 +66,8 @@ TEST_F(InfoCommandTest, LibraryEntryIsShownUnderTheEntrysName) {
     const std::string lib = dir / "gfx.slf";
     fx::WriteFile(lib, fx::Slf("tiles\\", {{"grass.sti", dlg::ThreePages().Build()}}));
     Open(lib);
-    ASSERT_EQ(main->Mode, 2);
-    main->InfoBtnClick(main->InfoBtn);
+    ASSERT_EQ(main->Browser().Mode(), 2);
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
     ASSERT_EQ(ui.shown, std::vector<QDialog*>{&info});
     EXPECT_EQ(Fields(), (std::vector<QString>{"tiles\\grass.sti", "?", "4/3", "?/?", "3", "1", "2"}));
 }
@@ -77,7 +76,7 @@ TEST_F(InfoCommandTest, TrueColourImageIsNotShown) {
     fx::WriteFile(dir / "truecolour.sti", fx::TrueColorSti(2, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF}));
     Open(dir / "truecolour.sti");
     info.NumPages->setText(QStringLiteral("old"));
-    main->InfoBtnClick(main->InfoBtn);
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(info.NumPages->text(), QStringLiteral("0"));
 }
@@ -85,8 +84,8 @@ TEST_F(InfoCommandTest, TrueColourImageIsNotShown) {
 TEST_F(InfoCommandTest, BmpPictureIsNotShownButTheLastStiIsDescribed) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
     Open(WriteBmp("pic.bmp", 3, 3));
-    ASSERT_EQ(main->Mode, 0);
-    main->InfoBtnClick(main->InfoBtn);
+    ASSERT_EQ(main->Browser().Mode(), 0);
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(info.NumPages->text(), QStringLiteral("3"));
     EXPECT_EQ(info.WH->text(), QStringLiteral("4/3"));
@@ -95,7 +94,7 @@ TEST_F(InfoCommandTest, BmpPictureIsNotShownButTheLastStiIsDescribed) {
 TEST_F(InfoCommandTest, ImageWithoutPagesSetsOnlyThePageCount) {
     Open(WriteSti("empty.sti", fx::Sti{}));
     for (QLineEdit* e : {info.NumPages, info.WH, info.DispX, info.Name}) e->setText(QStringLiteral("old"));
-    main->InfoBtnClick(main->InfoBtn);
+    main->InfoBtnClick(main->Actions().Button(QStringLiteral("InfoBtn")));
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(Fields(), (std::vector<QString>{"old", "?", "old", "?/?", "0", "old", ""}));
 }
@@ -103,7 +102,7 @@ TEST_F(InfoCommandTest, ImageWithoutPagesSetsOnlyThePageCount) {
 TEST_F(AboutCommandTest, AboutShowsTheAboutDialog) {
     TAboutForm about;
     Forms().AboutForm = &about;
-    main->AboutClick(main->About);
+    main->AboutClick(main->Actions().Action(QStringLiteral("About")));
     EXPECT_EQ(ui.shown, std::vector<QDialog*>{&about});
 }
 
@@ -131,30 +130,30 @@ protected:
 
 TEST_F(PropertiesCommandTest, AppliesTheSettingsAndRedrawsAnStiPage) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
-    main->Image->SetTransparent(true);
-    main->Image->Bitmap().SetSize(1, 1);  // so that a redraw shows
+    main->Picture().SetTransparent(true);
+    main->Picture().Bitmap().SetSize(1, 1);  // so that a redraw shows
 
-    main->PropertiesClick(main->Properties);
+    main->PropertiesClick(main->Actions().Action(QStringLiteral("Properties")));
 
     EXPECT_EQ(ui.shown, std::vector<QDialog*>{properties.get()});
-    EXPECT_FALSE(main->Image->Transparent());
+    EXPECT_FALSE(main->Picture().Transparent());
     EXPECT_EQ(main->WorkspaceColor(), 0x008000u);
-    EXPECT_EQ(main->Image->Bitmap().Width(), 4) << "page 0 drawn again";
-    EXPECT_EQ(main->Image->Bitmap().Height(), 3);
+    EXPECT_EQ(main->Picture().Bitmap().Width(), 4) << "page 0 drawn again";
+    EXPECT_EQ(main->Picture().Bitmap().Height(), 3);
     EXPECT_EQ(dlg::ValueOf(fx::ReadText(dir / "velmora.ini"), "WorkspaceColor"), "4");
 }
 
 TEST_F(PropertiesCommandTest, DoesNotRedrawABmpPicture) {
     Open(WriteBmp("pic.bmp", 5, 4));
     const QString caption = main->windowTitle();
-    main->Image->Bitmap().SetSize(1, 1);
+    main->Picture().Bitmap().SetSize(1, 1);
 
-    main->PropertiesClick(main->Properties);
+    main->PropertiesClick(main->Actions().Action(QStringLiteral("Properties")));
 
-    EXPECT_EQ(main->Image->Bitmap().Width(), 1) << "mode 0 is not redrawn";
+    EXPECT_EQ(main->Picture().Bitmap().Width(), 1) << "mode 0 is not redrawn";
     EXPECT_EQ(main->windowTitle(), caption);
     EXPECT_EQ(main->WorkspaceColor(), 0x008000u);
-    EXPECT_FALSE(main->Image->Transparent());
+    EXPECT_FALSE(main->Picture().Transparent());
 }
 
 TEST_F(PropertiesCommandTest, SheetSwitchRedrawsAsASheet) {
@@ -164,9 +163,9 @@ TEST_F(PropertiesCommandTest, SheetSwitchRedrawsAsASheet) {
         properties->OkBut->click();
         return properties->result();
     };
-    main->PropertiesClick(main->Properties);
+    main->PropertiesClick(main->Actions().Action(QStringLiteral("Properties")));
     EXPECT_TRUE(Settings().AllPagesinOne);
-    EXPECT_EQ(main->Image->Bitmap().Width(), kSheetWidth);
+    EXPECT_EQ(main->Picture().Bitmap().Width(), kSheetWidth);
 }
 
 struct AreaCase {

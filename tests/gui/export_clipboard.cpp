@@ -36,67 +36,67 @@ TEST_F(ClipboardTest, CopyWithNothingOnScreenLeavesTheClipboard) {
     theirs.fill(Qt::red);
     ui.clipboard = theirs;
     ui.clipboardHasImage = true;
-    main->CopyBtnClick(main->CopyBtn);
+    main->CopyBtnClick(main->Actions().Button(QStringLiteral("CopyBtn")));
     EXPECT_EQ(ui.clipboardWrites, 0);
     EXPECT_EQ(ui.clipboard, theirs);
 }
 
 TEST_F(ClipboardTest, CopyPutsThePageOnTheClipboard) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
-    main->CopyBtnClick(main->CopyBtn);
+    main->CopyBtnClick(main->Actions().Button(QStringLiteral("CopyBtn")));
     ASSERT_EQ(ui.clipboardWrites, 1);
-    ExpectBitmapShows(main->Image->Bitmap(), ui.clipboard);
-    EXPECT_EQ(Rgb(main->Image->Bitmap().Pixel(0, 0)), Rgb(fx::DefaultPaletteColour(10)));
+    ExpectBitmapShows(main->Picture().Bitmap(), ui.clipboard);
+    EXPECT_EQ(Rgb(main->Picture().Bitmap().Pixel(0, 0)), Rgb(fx::DefaultPaletteColour(10)));
 }
 
 TEST_F(ClipboardTest, PasteWithoutAPictureChangesNothing) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
-    const TBitmap before = main->Image->Bitmap();
+    const TBitmap before = main->Picture().Bitmap();
     ui.clipboardHasImage = false;
-    main->PasteBtnClick(main->PasteBtn);
-    EXPECT_TRUE(dlg::SamePixels(main->Image->Bitmap(), before));
+    main->PasteBtnClick(main->Actions().Button(QStringLiteral("PasteBtn")));
+    EXPECT_TRUE(dlg::SamePixels(main->Picture().Bitmap(), before));
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(ClipboardTest, PasteReplacesOnlyThePictureAndSaveAsWritesIt) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
-    main->Image->SetTransparent(true);
+    main->Picture().SetTransparent(true);
     const QString caption = main->windowTitle();
-    const QString counter = main->CountShower->text();
-    const int mode = main->Mode, item = main->ItemIndex, page = main->PageIndex;
+    const QString counter = main->findChild<QLabel*>(QStringLiteral("CountShower"))->text();
+    const int mode = main->Browser().Mode(), item = main->Browser().Item(), page = main->Browser().Page();
 
     const QImage shot = Screenshot(7, 5);
     ui.clipboard = shot;
     ui.clipboardHasImage = true;
-    main->PasteBtnClick(main->PasteBtn);
+    main->PasteBtnClick(main->Actions().Button(QStringLiteral("PasteBtn")));
 
-    ExpectBitmapShows(main->Image->Bitmap(), shot);
-    EXPECT_TRUE(main->Image->HasPicture());
-    EXPECT_EQ(main->Image->size(), QSize(7, 5)) << "the control takes the pasted size";
+    ExpectBitmapShows(main->Picture().Bitmap(), shot);
+    EXPECT_TRUE(main->Picture().HasPicture());
+    EXPECT_EQ(main->Picture().size(), QSize(7, 5)) << "the control takes the pasted size";
     EXPECT_EQ(main->windowTitle(), caption);
-    EXPECT_EQ(main->CountShower->text(), counter);
-    EXPECT_TRUE(main->Image->Transparent());
-    EXPECT_EQ(main->Mode, mode);
-    EXPECT_EQ(main->ItemIndex, item);
-    EXPECT_EQ(main->PageIndex, page);
+    EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("CountShower"))->text(), counter);
+    EXPECT_TRUE(main->Picture().Transparent());
+    EXPECT_EQ(main->Browser().Mode(), mode);
+    EXPECT_EQ(main->Browser().Item(), item);
+    EXPECT_EQ(main->Browser().Page(), page);
 
     ui.saveChoice = QString::fromStdString(dir / "pasted.bmp");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     TBitmap written;
     LoadBmpFile(dir / "pasted.bmp", written);
     ExpectBitmapShows(written, shot);
 
     // And Copy hands the pasted picture back.
-    main->CopyBtnClick(main->CopyBtn);
-    ExpectBitmapShows(main->Image->Bitmap(), ui.clipboard);
+    main->CopyBtnClick(main->Actions().Button(QStringLiteral("CopyBtn")));
+    ExpectBitmapShows(main->Picture().Bitmap(), ui.clipboard);
 }
 
 TEST_F(ClipboardTest, PasteIntoAFreshWindowShowsThePicture) {
     ui.clipboard = Screenshot(3, 2);
     ui.clipboardHasImage = true;
-    main->PasteBtnClick(main->PasteBtn);
-    EXPECT_TRUE(main->Image->HasPicture());
-    ExpectBitmapShows(main->Image->Bitmap(), ui.clipboard);
+    main->PasteBtnClick(main->Actions().Button(QStringLiteral("PasteBtn")));
+    EXPECT_TRUE(main->Picture().HasPicture());
+    ExpectBitmapShows(main->Picture().Bitmap(), ui.clipboard);
 }
 
 // A BMP or a pasted picture has no transparent colour of its own: with
@@ -114,7 +114,7 @@ class OwnTransparentColour : public dlg::WindowFixture, public ::testing::WithPa
 TEST_P(OwnTransparentColour, IsTheBottomLeftPixel) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
     const std::uint32_t stiKey = fx::DefaultPaletteColour(0);
-    ASSERT_EQ(main->StiImage->TransparentColor, stiKey);
+    ASSERT_EQ(main->Browser().Image().TransparentColor, stiKey);
     constexpr std::uint32_t kBottomLeft = 0x563412;
     TBitmap picture;
     picture.SetPixelFormat(TPixelFormat::pf24bit);
@@ -128,16 +128,16 @@ TEST_P(OwnTransparentColour, IsTheBottomLeftPixel) {
             for (int x = 0; x < 3; ++x) image.setPixel(x, y, Rgb(picture.Pixel(x, y)));
         ui.clipboard = image;
         ui.clipboardHasImage = true;
-        main->PasteBtnClick(main->PasteBtn);
+        main->PasteBtnClick(main->Actions().Button(QStringLiteral("PasteBtn")));
     } else {
         std::filesystem::create_directory(dir / "pictures");
         SaveBmpFile(dir / "pictures/p.bmp", picture);
         Open(dir / "pictures/p.bmp");
     }
-    main->Image->SetTransparent(true);
-    main->Image->Modified();
-    EXPECT_EQ(main->Image->TransparentColor(), kBottomLeft);
-    const QImage& shown = main->Image->Shown();
+    main->Picture().SetTransparent(true);
+    main->Picture().Modified();
+    EXPECT_EQ(main->Picture().TransparentColor(), kBottomLeft);
+    const QImage& shown = main->Picture().Shown();
     EXPECT_EQ(qAlpha(shown.pixel(0, 1)), 0) << "the bottom-left colour is see-through";
     EXPECT_EQ(qAlpha(shown.pixel(2, 0)), 0);
     EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 255) << "the STI's key colour is not";

@@ -64,7 +64,7 @@ TEST_P(DispFileTest, WrittenBesideTheBmpWhenBothSwitchesAreOn) {
     Settings().AllPagesinOne = c.allPages;
     Settings().WriteDisp = c.writeDisp;
 
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
 
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text.toStdString();
     const fx::Bytes bmp = fx::ReadFile(out + "/" + c.chosen);
@@ -93,25 +93,25 @@ INSTANTIATE_TEST_SUITE_P(Disp, DispFileTest,
 TEST_F(ExportTest, SaveAsWritesThePictureOnScreen) {
     Open(WriteSti("tiles.sti", dlg::ThreePages()));
     ui.saveChoice = QString::fromStdString(dir / "copy.bmp");
-    main->SaveAsBtnClick(main->SaveAs);
+    main->SaveAsBtnClick(main->Actions().Action(QStringLiteral("SaveAs")));
 
     EXPECT_EQ(ui.proposedName, QStringLiteral("tiles"));
     EXPECT_EQ(ui.saveFilter, QStringLiteral("*.bmp|*.bmp|*.png|*.png"));
     EXPECT_EQ(ui.saveDefaultExt, QStringLiteral("bmp"));
     TBitmap written;
     LoadBmpFile(dir / "copy.bmp", written);
-    EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
+    EXPECT_TRUE(dlg::SamePixels(written, main->Picture().Bitmap()));
     EXPECT_EQ(written.Width(), 4);
     EXPECT_EQ(written.Height(), 3);
 
-    main->SaveAsBtnClick(main->SaveAs);
+    main->SaveAsBtnClick(main->Actions().Action(QStringLiteral("SaveAs")));
     EXPECT_EQ(ui.proposedName, QString::fromStdString(dir / "copy.bmp")) << "the last save's choice is offered";
 }
 
 TEST_F(ExportTest, NothingOnScreenWritesNoFile) {
     Settings().AllPagesinOne = Settings().WriteDisp = true;
     ui.saveChoice = QString::fromStdString(dir / "empty.bmp");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_FALSE(fs::exists(dir / "empty.bmp"));
     EXPECT_FALSE(fs::exists(dir / "empty.txt"));
     EXPECT_TRUE(ui.messages.empty());
@@ -121,7 +121,7 @@ TEST_F(ExportTest, BmpPictureWithoutAnyStiGivesNoDispFile) {
     Open(WriteBmp("pic.bmp", 5, 4));
     Settings().AllPagesinOne = Settings().WriteDisp = true;
     ui.saveChoice = QString::fromStdString(dir / "saved.bmp");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     TBitmap written;
     LoadBmpFile(dir / "saved.bmp", written);
     EXPECT_EQ(written.Width(), 5);
@@ -134,7 +134,7 @@ TEST_F(ExportTest, BmpPictureAfterAnStiListsThatStisPages) {
     Open(WriteBmp("pic.bmp", 5, 4));
     Settings().AllPagesinOne = Settings().WriteDisp = true;
     ui.saveChoice = QString::fromStdString(dir / "saved.bmp");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_EQ(fx::ReadText(dir / "saved.txt"), kOffsetDisp);
 }
 
@@ -143,7 +143,7 @@ TEST_F(ExportTest, SavingOverAnExistingDispFileReplacesIt) {
     Settings().AllPagesinOne = Settings().WriteDisp = true;
     fx::WriteText(dir / "old.txt", std::string(4000, 'x'));
     ui.saveChoice = QString::fromStdString(dir / "old.bmp");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_EQ(fx::ReadText(dir / "old.txt"), kOffsetDisp);
 }
 
@@ -157,12 +157,12 @@ TEST_F(ExportTest, CurrentFolderComesBackAfterSavingElsewhere) {
     ui.whileSaveDialogOpen = [&] { SetCurrentDir(dir / "elsewhere"); };
     ui.saveChoice = QString::fromStdString(dir / "elsewhere/out.bmp");
 
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_TRUE(fs::exists(dir / "elsewhere/out.bmp"));
     EXPECT_EQ(GetCurrentDir(), browsed);
 
     ui.saveAccepts = false;  // and after a cancel
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_EQ(GetCurrentDir(), browsed);
     EXPECT_TRUE(ui.messages.empty());
 
@@ -198,7 +198,7 @@ TEST_P(SaveFailureTest, IsReportedAndTheFolderRestored) {
     ui.whileSaveDialogOpen = [&] { SetCurrentDir(out); };
     ui.saveChoice = QString::fromStdString(out + "/" + c.chosen);
 
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
 
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
@@ -208,7 +208,7 @@ TEST_P(SaveFailureTest, IsReportedAndTheFolderRestored) {
     if (c.bmpWritten) {
         TBitmap written;
         LoadBmpFile(out + "/" + c.chosen, written);
-        EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
+        EXPECT_TRUE(dlg::SamePixels(written, main->Picture().Bitmap()));
     } else {
         // The disp file is not written after a failed BMP.
         const std::string disp = ChangeFileExt(out + "/" + c.chosen, ".txt");
@@ -269,7 +269,7 @@ TEST_F(ExportTest, DispFileThatFailsPartWayLeavesTheOldFileWhole) {
     {
         TFileSizeLimit limit(1000);
         if (!limit.Active()) GTEST_SKIP() << "cannot limit the file size";
-        main->SaveAsBtnClick(main->SaveAsBtn);
+        main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     }
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
@@ -278,11 +278,11 @@ TEST_F(ExportTest, DispFileThatFailsPartWayLeavesTheOldFileWhole) {
     EXPECT_EQ(EntriesOf(out), (std::set<std::string>{"x.bmp", "x.txt"})) << "no temporary file is left";
     TBitmap written;
     LoadBmpFile(out + "/x.bmp", written);
-    EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
+    EXPECT_TRUE(dlg::SamePixels(written, main->Picture().Bitmap()));
 
     // Without the limit the same save goes through.
     ui.messages.clear();
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_TRUE(ui.messages.empty());
     std::string pages;
     for (int i = 0; i < 300; ++i) pages += "-32768 -32768\r\n";
@@ -300,11 +300,11 @@ TEST_F(ExportTest, PictureSavedUnderATxtNameIsNotOverwrittenByItsDispFile) {
     const std::string chosen = dir / "shot.txt";
     ui.saveChoice = QString::fromStdString(chosen);
 
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
 
     TBitmap written;
     LoadBmpFile(chosen, written);  // still the picture
-    EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
+    EXPECT_TRUE(dlg::SamePixels(written, main->Picture().Bitmap()));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
     EXPECT_EQ(ui.messages[0].title, ApplicationTitle());
@@ -318,12 +318,12 @@ TEST_F(ExportTest, UpperCaseTxtNameIsAFileOfItsOwn) {
     if (fs::exists(dir / "probe.txt")) GTEST_SKIP() << "this file system ignores letter case";
     Settings().AllPagesinOne = Settings().WriteDisp = true;
     ui.saveChoice = QString::fromStdString(dir / "shot.TXT");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(fx::ReadText(dir / "shot.txt"), kOffsetDisp);
     TBitmap written;
     LoadBmpFile(dir / "shot.TXT", written);
-    EXPECT_TRUE(dlg::SamePixels(written, main->Image->Bitmap()));
+    EXPECT_TRUE(dlg::SamePixels(written, main->Picture().Bitmap()));
 }
 
 TEST_F(ExportTest, LinkInTheDispFilesPlaceIsWrittenThrough) {
@@ -333,7 +333,7 @@ TEST_F(ExportTest, LinkInTheDispFilesPlaceIsWrittenThrough) {
     fx::WriteText(dir / "elsewhere.txt", "to be replaced");
     fs::create_symlink(dir / "elsewhere.txt", dir / "x.txt");
     ui.saveChoice = QString::fromStdString(dir / "x.bmp");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(fs::is_symlink(dir / "x.txt"));
     EXPECT_EQ(fx::ReadText(dir / "elsewhere.txt"), kOffsetDisp);
@@ -350,7 +350,7 @@ TEST_F(ExportTest, ReadOnlyDispFileIsRefusedAsTheBmpIs) {
     ::chmod(disp.c_str(), 0444);
     ui.saveChoice = QString::fromStdString(dir / "x.bmp");
     fx::ExpectInUnprivilegedChild([&] {
-        main->SaveAsBtnClick(main->SaveAsBtn);
+        main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, QString::fromStdString("Cannot create file " + disp));
     });
@@ -363,11 +363,11 @@ TEST_F(ExportTest, DispFilePermissionsAreThoseOfANewFileOrTheOldOne) {
     Settings().AllPagesinOne = Settings().WriteDisp = true;
     const mode_t mask = umask(022);
     ui.saveChoice = QString::fromStdString(dir / "new.bmp");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     fx::WriteText(dir / "old.txt", "old");
     fs::permissions(dir / "old.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ui.saveChoice = QString::fromStdString(dir / "old.bmp");
-    main->SaveAsBtnClick(main->SaveAsBtn);
+    main->SaveAsBtnClick(main->Actions().Button(QStringLiteral("SaveAsBtn")));
     umask(mask);
 
     EXPECT_TRUE(ui.messages.empty());

@@ -30,7 +30,7 @@ protected:
     }
     TPngImage SaveAs(const std::string& name) {
         ui.saveChoice = QString::fromStdString(dir / name);
-        main->SaveAsBtnClick(main->SaveAs);
+        main->SaveAsBtnClick(main->Actions().Action(QStringLiteral("SaveAs")));
         EXPECT_TRUE(ui.messages.empty());
         return LoadPngFile(dir / name);
     }
@@ -39,7 +39,7 @@ protected:
 TEST_F(SaveAsPngTest, OffersPngAfterBmp) {
     Open(WriteSti("tiles.sti", Image()));
     ui.saveChoice = QString::fromStdString(dir / "page.bmp");
-    main->SaveAsBtnClick(main->SaveAs);
+    main->SaveAsBtnClick(main->Actions().Action(QStringLiteral("SaveAs")));
     EXPECT_EQ(ui.saveFilter, QStringLiteral("*.bmp|*.bmp|*.png|*.png"));
     EXPECT_EQ(ui.saveDefaultExt, QStringLiteral("bmp"));
     EXPECT_EQ(fx::ReadFile(dir / "page.bmp").at(0), 'B');
@@ -48,8 +48,8 @@ TEST_F(SaveAsPngTest, OffersPngAfterBmp) {
 TEST_F(SaveAsPngTest, PageAsPaletteIndicesWithItsOffsets) {
     Settings().AllPagesinOne = false;
     Open(WriteSti("tiles.sti", Image()));
-    main->NextPageBtn->click();
-    ASSERT_EQ(main->PageIndex, 1);
+    main->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    ASSERT_EQ(main->Browser().Page(), 1);
     const TPngImage png = SaveAs("page.PNG");
     ASSERT_TRUE(png.Indexed);
     EXPECT_EQ(png.Indices, (std::vector<std::uint8_t>{2, 1, 2}));
@@ -99,7 +99,7 @@ TEST_F(SaveAsPngTest, PastedPictureAsRgb) {
     pasted.setPixel(1, 0, qRgb(200, 100, 50));
     ui.clipboardHasImage = true;
     ui.clipboard = pasted;
-    main->PasteBtnClick(main->PasteBtn);
+    main->PasteBtnClick(main->Actions().Button(QStringLiteral("PasteBtn")));
     const TPngImage png = SaveAs("pasted.png");
     ASSERT_FALSE(png.Indexed);
     EXPECT_EQ(png.Bitmap.Pixel(0, 0), 0x030201u);

@@ -61,7 +61,7 @@ protected:
     // The gallery opened with G (Shift+G for pages), its cells in view made.
     TGalleryView* Open(bool pages = false) {
         Press(form.get(), Qt::Key_G, pages ? Qt::ShiftModifier : Qt::NoModifier, pages ? "G" : "g");
-        TGalleryView* gallery = form->Gallery;
+        TGalleryView* gallery = form->Gallery();
         if (gallery) Fill(gallery);
         return gallery;
     }
@@ -85,11 +85,14 @@ protected:
         for (int item : g->Shown()) names.push_back(g->Item(item).name.toStdString());
         return names;
     }
-    bool ShowsGallery() const { return form->Gallery && form->Notebook->currentWidget() == form->Gallery; }
+    bool ShowsGallery() const {
+        return form->Gallery() &&
+               form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->currentWidget() == form->Gallery();
+    }
     // The caption and counter after stepping to item `index` from the first.
     std::pair<std::string, std::string> Stepped(const std::string& first, int index) {
         EXPECT_EQ(form->OpenPath(first), rc::kOk);
-        for (int i = 0; i < index; ++i) form->NextBtn->click();
+        for (int i = 0; i < index; ++i) form->Actions().Button(QStringLiteral("NextBtn"))->click();
         return {Caption(), Counter()};
     }
 };
@@ -98,21 +101,23 @@ TEST_F(GalleryTest, NeverOpenedTheWindowIsAsLaidOut) {
     const std::string a = Sti("f/a.sti", {{3, 2}});
     Sti("f/b.sti", {{4, 4}, {1, 1}});
     ASSERT_EQ(form->OpenPath(a), rc::kOk);
-    form->NextBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     Press(form.get(), Qt::Key_Space);
-    EXPECT_EQ(form->Gallery, nullptr);
+    EXPECT_EQ(form->Gallery(), nullptr);
     EXPECT_TRUE(form->findChildren<TGalleryView*>().isEmpty()) << "nothing of the gallery is made";
-    EXPECT_EQ(form->Notebook->count(), 3);
-    EXPECT_EQ(form->Notebook->currentIndex(), 0);
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->count(), 3);
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->currentIndex(), 0);
     EXPECT_FALSE(std::filesystem::exists(cacheHome)) << "no thumbnail is made";
     EXPECT_EQ(TIniFile(dir / "velmora.ini").ReadString("Main", "GalleryCellSize", "none"), "none");
     // The View menu: its four items first, as laid out, then the gallery's.
     std::vector<std::string> items;
-    for (QAction* a : form->View->actions()) items.push_back(a->objectName().toStdString());
+    for (QAction* a : form->Actions().Menu(QStringLiteral("View"))->actions())
+        items.push_back(a->objectName().toStdString());
     ASSERT_GE(items.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 4),
               (std::vector<std::string>{"NextFile", "PrevFile", "NextPage", "PrevPage"}));
-    EXPECT_TRUE(form->ShowGallery->shortcut().isEmpty()) << "the window serves the key itself";
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("ShowGallery"))->shortcut().isEmpty())
+        << "the window serves the key itself";
     // Escape still ends the window.
     Press(form.get(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
@@ -126,17 +131,17 @@ TEST_F(GalleryTest, ListsWhatSteppingStepsThroughInItsOrder) {
     ASSERT_EQ(form->OpenPath(first), rc::kOk);
     // The names that stepping shows, by the index it shows them at (it
     // starts at B.sti and wraps round).
-    std::vector<std::string> stepped(std::size_t(form->Items->Count()));
-    for (int i = 0; i < form->Items->Count(); ++i) {
-        stepped[std::size_t(form->ItemIndex)] = ExtractFileName(form->StiImage->FileName, kHostDelims);
-        form->NextBtn->click();
+    std::vector<std::string> stepped(std::size_t(form->Browser().Items().Count()));
+    for (int i = 0; i < form->Browser().Items().Count(); ++i) {
+        stepped[std::size_t(form->Browser().Item())] = ExtractFileName(form->Browser().Image().FileName, kHostDelims);
+        form->Actions().Button(QStringLiteral("NextBtn"))->click();
     }
     ASSERT_EQ(stepped, (std::vector<std::string>{"a.sti", "B.sti", "c.STI"}));
     TGalleryView* g = Open();
     ASSERT_NE(g, nullptr);
     EXPECT_TRUE(ShowsGallery());
     EXPECT_EQ(GalleryNames(g), stepped);
-    EXPECT_EQ(g->Current(), form->ItemIndex) << "the item on show is selected";
+    EXPECT_EQ(g->Current(), form->Browser().Item()) << "the item on show is selected";
     EXPECT_EQ(g->CounterText(), "3 of 3");
     for (int item : g->Shown()) {
         EXPECT_TRUE(g->Cell(item).made);
@@ -198,7 +203,7 @@ TEST_F(GalleryTest, TypingFiltersAndEnterOpensAsSteppingDoes) {
     Press(g->Grid, Qt::Key_Right);
     Press(g->Grid, Qt::Key_Return);
     EXPECT_FALSE(ShowsGallery());
-    EXPECT_EQ(form->ItemIndex, 3);
+    EXPECT_EQ(form->Browser().Item(), 3);
     EXPECT_EQ(std::make_pair(Caption(), Counter()), expected);
     EXPECT_EQ(Counter(), "5/4/3/1");
 
@@ -251,10 +256,10 @@ TEST_F(GalleryTest, PagesOfTheImageWithShiftG) {
     const std::string path = Sti("f/walk.sti", {{3, 2}, {4, 5}, {6, 1}});
     Sti("f/x.sti", {{1, 1}});
     ASSERT_EQ(form->OpenPath(path), rc::kOk);
-    form->NextPageBtn->click();
-    form->NextPageBtn->click();
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
     const std::pair<std::string, std::string> atPage2{Caption(), Counter()};
-    form->NextPageBtn->click();  // back to page 0
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();  // back to page 0
     TGalleryView* g = Open(true);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(GalleryNames(g), (std::vector<std::string>{"walk000.bmp", "walk001.bmp", "walk002.bmp"}));
@@ -263,7 +268,7 @@ TEST_F(GalleryTest, PagesOfTheImageWithShiftG) {
     EXPECT_EQ(g->Cell(2).pages, 3);
     Press(g->Grid, Qt::Key_End);
     Press(g->Grid, Qt::Key_Enter);
-    EXPECT_EQ(form->PageIndex, 2);
+    EXPECT_EQ(form->Browser().Page(), 2);
     EXPECT_EQ(std::make_pair(Caption(), Counter()), atPage2);
 }
 
@@ -368,7 +373,7 @@ TEST_F(GalleryTest, ClosingTheWindowWhileFillingStopsTheWorkers) {
     for (int i = 0; i < 200; ++i) Sti("f/p" + std::to_string(1000 + i) + ".sti", {{120, 90}, {2, 2}});
     ASSERT_EQ(form->OpenPath(dir / "f/p1000.sti"), rc::kOk);
     Press(form.get(), Qt::Key_G, Qt::NoModifier, "g");
-    ASSERT_NE(form->Gallery, nullptr);
+    ASSERT_NE(form->Gallery(), nullptr);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     form->close();
     form.reset();

@@ -58,7 +58,7 @@ protected:
         fx::WriteFile(path, sti.Build());
         return path;
     }
-    std::uint32_t Pixel(int x, int y) const { return form->Image->Bitmap().Pixel(x, y); }
+    std::uint32_t Pixel(int x, int y) const { return form->Picture().Bitmap().Pixel(x, y); }
 };
 
 // --- with every addition off
@@ -66,27 +66,33 @@ protected:
 TEST_F(AdditionsTest, AllOffTheWindowIsAsLaidOut) {
     form->show();
     QApplication::processEvents();
-    const int menu = form->MainMenu->height();
+    const int menu = form->menuBar()->height();
     EXPECT_EQ(form->minimumSize(), QSize(450 - 8, 276 - 46 + menu));
     EXPECT_EQ(form->maximumSize(), QSize(651 - 8, 555 - 46 + menu));
-    EXPECT_EQ(form->ToolBar->height() + form->Notebook->height(), 230) << "no status bar takes room";
-    EXPECT_FALSE(form->StatusBar->isVisible());
-    EXPECT_FALSE(form->PaletteForm->isVisible());
+    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->height() +
+                  form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->height(),
+              230)
+        << "no status bar takes room";
+    EXPECT_FALSE(form->statusBar()->isVisible());
+    EXPECT_FALSE(form->PaletteWindow().isVisible());
     EXPECT_FALSE(form->Playing());
-    EXPECT_EQ(form->Image->Zoom(), 1);
-    EXPECT_FALSE(form->Image->Fit());
-    EXPECT_FALSE(form->Image->Checkerboard());
-    for (QAction* a : {form->FitToWindow, form->Checkerboard, form->FreeWindowSize, form->ShowStatusBar,
-                       form->ShowPalette, form->Play})
+    EXPECT_EQ(form->Picture().Zoom(), 1);
+    EXPECT_FALSE(form->Picture().Fit());
+    EXPECT_FALSE(form->Picture().Checkerboard());
+    for (QAction* a :
+         {form->Actions().Action(QStringLiteral("FitToWindow")), form->Actions().Action(QStringLiteral("Checkerboard")),
+          form->Actions().Action(QStringLiteral("FreeWindowSize")),
+          form->Actions().Action(QStringLiteral("ShowStatusBar")),
+          form->Actions().Action(QStringLiteral("ShowPalette")), form->Actions().Action(QStringLiteral("Play"))})
         EXPECT_FALSE(a->isChecked()) << a->objectName().toStdString();
-    for (QAction* a : form->PictureMenu->actions())
+    for (QAction* a : form->Actions().Menu(QStringLiteral("PictureMenu"))->actions())
         EXPECT_TRUE(a->shortcut().isEmpty()) << "the window serves the keys: " << a->objectName().toStdString();
 
     // A picture is shown at its own size, and the standard keys still step.
     Sti("a.sti", {{4, 3}});
     Sti("b.sti", {{5, 2}, {6, 1}});
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
-    EXPECT_EQ(form->Image->size(), QSize(4, 3));
+    EXPECT_EQ(form->Picture().size(), QSize(4, 3));
     Press(form.get(), Qt::Key_Space);
     EXPECT_EQ(Caption(), "Velmora - b.sti (5,2)");
     Press(form.get(), Qt::Key_Space, Qt::ControlModifier);
@@ -122,10 +128,10 @@ TEST_P(ZoomKeys, StepTheZoom) {
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     form->ZoomAbout(c.startZoom, QPoint());
     Press(form.get(), c.key, c.modifiers);
-    EXPECT_EQ(form->Image->Fit(), c.fit);
+    EXPECT_EQ(form->Picture().Fit(), c.fit);
     if (!c.fit) {
-        EXPECT_EQ(form->Image->Zoom(), c.zoom);
-        EXPECT_EQ(form->Image->size(), QSize(10 * c.zoom, 8 * c.zoom));
+        EXPECT_EQ(form->Picture().Zoom(), c.zoom);
+        EXPECT_EQ(form->Picture().size(), QSize(10 * c.zoom, 8 * c.zoom));
     }
 }
 
@@ -149,17 +155,17 @@ TEST_F(AdditionsTest, ZoomStaysAcrossPagesAndFilesAndCopyTakesTheOwnSize) {
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), Qt::Key_Plus);
     Press(form.get(), Qt::Key_Plus);
-    ASSERT_EQ(form->Image->Zoom(), 3);
-    form->NextPageBtn->click();
-    EXPECT_EQ(form->Image->size(), QSize(6, 15));
-    form->NextBtn->click();
-    EXPECT_EQ(form->Image->size(), QSize(21, 3));
+    ASSERT_EQ(form->Picture().Zoom(), 3);
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    EXPECT_EQ(form->Picture().size(), QSize(6, 15));
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    EXPECT_EQ(form->Picture().size(), QSize(21, 3));
     EXPECT_EQ(Caption(), "Velmora - b.sti (7,1)") << "the caption gives the picture's own size";
 
-    form->CopyBtnClick(form->CopyBtn);
+    form->CopyBtnClick(form->Actions().Button(QStringLiteral("CopyBtn")));
     EXPECT_EQ(ui.clipboard.size(), QSize(7, 1));
     ui.saveChoice = QString::fromStdString(dir / "saved.bmp");
-    form->SaveAsBtnClick(form->SaveAsBtn);
+    form->SaveAsBtnClick(form->Actions().Button(QStringLiteral("SaveAsBtn")));
     EXPECT_EQ(QImage(ui.saveChoice).size(), QSize(7, 1)) << "Save as writes the picture at its own size";
 }
 
@@ -168,27 +174,27 @@ TEST_F(AdditionsTest, CtrlWheelZoomsAboutThePointer) {
     ASSERT_EQ(form->OpenPath(dir / "big.sti"), rc::kOk);
     form->show();
     QApplication::processEvents();
-    QWidget* viewport = form->ScrollBox->viewport();
+    QWidget* viewport = form->View().viewport();
     // Without Ctrl the wheel does not zoom.
     Wheel(viewport, QPoint(30, 20), 120, Qt::NoModifier);
-    EXPECT_EQ(form->Image->Zoom(), 1);
+    EXPECT_EQ(form->Picture().Zoom(), 1);
     // The picture point (30, 20) under the pointer stays under it: at
     // factor 2 it lies at (60, 40) in the control, scrolled by (30, 20).
     Wheel(viewport, QPoint(30, 20), 120, Qt::ControlModifier);
-    ASSERT_EQ(form->Image->Zoom(), 2);
-    EXPECT_EQ(form->ScrollBox->horizontalScrollBar()->value(), 30);
-    EXPECT_EQ(form->ScrollBox->verticalScrollBar()->value(), 20);
+    ASSERT_EQ(form->Picture().Zoom(), 2);
+    EXPECT_EQ(form->View().horizontalScrollBar()->value(), 30);
+    EXPECT_EQ(form->View().verticalScrollBar()->value(), 20);
     // A wheel of finer steps zooms once its turns add up to a notch.
     Wheel(viewport, QPoint(30, 20), 60, Qt::ControlModifier);
-    EXPECT_EQ(form->Image->Zoom(), 2);
+    EXPECT_EQ(form->Picture().Zoom(), 2);
     Wheel(viewport, QPoint(30, 20), 60, Qt::ControlModifier);
-    EXPECT_EQ(form->Image->Zoom(), 3);
+    EXPECT_EQ(form->Picture().Zoom(), 3);
     // Still picture point (30, 20) under the pointer: at factor 3 it lies
     // at (90, 60), scrolled by (60, 40).
-    EXPECT_EQ(form->ScrollBox->horizontalScrollBar()->value(), 60);
-    EXPECT_EQ(form->ScrollBox->verticalScrollBar()->value(), 40);
+    EXPECT_EQ(form->View().horizontalScrollBar()->value(), 60);
+    EXPECT_EQ(form->View().verticalScrollBar()->value(), 40);
     Wheel(viewport, QPoint(30, 20), -120, Qt::ControlModifier);
-    EXPECT_EQ(form->Image->Zoom(), 2);
+    EXPECT_EQ(form->Picture().Zoom(), 2);
 }
 
 TEST_F(AdditionsTest, PanningWorksAtEveryZoom) {
@@ -199,15 +205,15 @@ TEST_F(AdditionsTest, PanningWorksAtEveryZoom) {
     for (int zoom : {1, 3, 16}) {
         SCOPED_TRACE(zoom);
         form->ZoomAbout(zoom, QPoint());
-        QScrollBar* across = form->ScrollBox->horizontalScrollBar();
-        QScrollBar* down = form->ScrollBox->verticalScrollBar();
+        QScrollBar* across = form->View().horizontalScrollBar();
+        QScrollBar* down = form->View().verticalScrollBar();
         across->setValue(0);
         down->setValue(0);
-        form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 50, 50);
-        form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 40, 45);
+        form->View().MouseDown(Qt::RightButton, Qt::NoModifier, 50, 50);
+        form->View().MouseMove(Qt::RightButton, Qt::NoModifier, 40, 45);
         EXPECT_EQ(across->value(), 10);
         EXPECT_EQ(down->value(), 5);
-        form->ScrollBox->MouseUp(Qt::RightButton, Qt::NoModifier, 40, 45);
+        form->View().MouseUp(Qt::RightButton, Qt::NoModifier, 40, 45);
     }
 }
 
@@ -217,17 +223,17 @@ TEST_F(AdditionsTest, FitFollowsTheWindow) {
     Sti("wide.sti", {{20, 10}});
     ASSERT_EQ(form->OpenPath(dir / "wide.sti"), rc::kOk);
     Press(form.get(), Qt::Key_F);
-    ASSERT_TRUE(form->Image->Fit());
-    const QSize box = form->ScrollBox->maximumViewportSize();
-    const QSize fitted = form->Image->size();
+    ASSERT_TRUE(form->Picture().Fit());
+    const QSize box = form->View().maximumViewportSize();
+    const QSize fitted = form->Picture().size();
     EXPECT_TRUE(fitted.width() == box.width() || fitted.height() == box.height()) << fitted.width();
     EXPECT_LE(fitted.width(), box.width());
     EXPECT_LE(fitted.height(), box.height());
     // A key zooms from the fitted factor on and ends the fitting.
     Press(form.get(), Qt::Key_0);
-    EXPECT_FALSE(form->Image->Fit());
-    EXPECT_FALSE(form->FitToWindow->isChecked());
-    EXPECT_EQ(form->Image->size(), QSize(20, 10));
+    EXPECT_FALSE(form->Picture().Fit());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("FitToWindow"))->isChecked());
+    EXPECT_EQ(form->Picture().size(), QSize(20, 10));
 }
 
 // --- free window size
@@ -236,7 +242,7 @@ TEST_F(AdditionsTest, FreeWindowSizeLiftsTheLimitsAndEnterFillsTheScreen) {
     form->show();
     QApplication::processEvents();
     const QSize standardMax = form->maximumSize();
-    form->FreeWindowSize->trigger();
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     form->resize(900, 700);
     EXPECT_EQ(form->size(), QSize(900, 700));
@@ -246,7 +252,7 @@ TEST_F(AdditionsTest, FreeWindowSizeLiftsTheLimitsAndEnterFillsTheScreen) {
     Press(form.get(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(form->isMaximized());
-    form->FreeWindowSize->trigger();
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
     EXPECT_EQ(form->maximumSize(), standardMax);
     EXPECT_LE(form->width(), standardMax.width());
 }
@@ -256,20 +262,20 @@ TEST_F(AdditionsTest, FreeWindowSizeLiftsTheLimitsAndEnterFillsTheScreen) {
 TEST_F(AdditionsTest, ZoomAndCheckedItemsSurviveARestart) {
     Press(form.get(), Qt::Key_Plus);
     Press(form.get(), Qt::Key_Plus);
-    form->Checkerboard->trigger();
-    form->FreeWindowSize->trigger();
-    form->ShowStatusBar->trigger();
-    form->FrameRateMenu->findChild<QAction*>("FrameRate30")->trigger();
+    form->Actions().Action(QStringLiteral("Checkerboard"))->trigger();
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
+    form->Actions().Menu(QStringLiteral("FrameRateMenu"))->findChild<QAction*>("FrameRate30")->trigger();
     Restart();
-    EXPECT_EQ(form->Image->Zoom(), 3);
-    EXPECT_TRUE(form->Checkerboard->isChecked());
-    EXPECT_TRUE(form->Image->Checkerboard());
-    EXPECT_TRUE(form->FreeWindowSize->isChecked());
+    EXPECT_EQ(form->Picture().Zoom(), 3);
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("Checkerboard"))->isChecked());
+    EXPECT_TRUE(form->Picture().Checkerboard());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("FreeWindowSize"))->isChecked());
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    EXPECT_TRUE(form->ShowStatusBar->isChecked());
-    EXPECT_FALSE(form->StatusBar->isHidden());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("ShowStatusBar"))->isChecked());
+    EXPECT_FALSE(form->statusBar()->isHidden());
     EXPECT_EQ(Settings().FrameRate, 30);
-    EXPECT_TRUE(form->FrameRateMenu->findChild<QAction*>("FrameRate30")->isChecked());
+    EXPECT_TRUE(form->Actions().Menu(QStringLiteral("FrameRateMenu"))->findChild<QAction*>("FrameRate30")->isChecked());
 
     // In section Main, beside what the settings dialog writes.
     const TIniFile ini(Ini());
@@ -281,18 +287,18 @@ TEST_F(AdditionsTest, ZoomAndCheckedItemsSurviveARestart) {
 
     // Fitting too, and switching off again.
     Press(form.get(), Qt::Key_F);
-    form->Checkerboard->trigger();
+    form->Actions().Action(QStringLiteral("Checkerboard"))->trigger();
     Restart();
-    EXPECT_TRUE(form->Image->Fit());
-    EXPECT_FALSE(form->Checkerboard->isChecked());
+    EXPECT_TRUE(form->Picture().Fit());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("Checkerboard"))->isChecked());
 }
 
 TEST_F(AdditionsTest, ValuesOutOfRangeReadAsTheDefaults) {
     fx::WriteText(Ini(), "[Main]\r\nZoom=99\r\nFrameRate=0\r\nCheckerboard=x\r\n");
     Restart();
-    EXPECT_EQ(form->Image->Zoom(), 1);
+    EXPECT_EQ(form->Picture().Zoom(), 1);
     EXPECT_EQ(Settings().FrameRate, 15);
-    EXPECT_FALSE(form->Checkerboard->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("Checkerboard"))->isChecked());
 }
 
 // --- playback
@@ -301,12 +307,12 @@ TEST_F(AdditionsTest, PlaybackDrawsEveryPageAtItsOffsetsInOneBox) {
     ASSERT_EQ(form->OpenPath(Walker()), rc::kOk);
     Press(form.get(), Qt::Key_P);
     ASSERT_TRUE(form->Playing());
-    EXPECT_TRUE(form->Play->isChecked());
-    EXPECT_EQ(form->AnimationTimer->interval(), 1000 / 15);
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("Play"))->isChecked());
+    EXPECT_EQ(form->FrameInterval(), 1000 / 15);
     const std::uint32_t clear = fx::DefaultPaletteColour(0);
     // Page 1 first (the page on screen), at column 0 - (-1) = 1.
-    ASSERT_EQ(form->Image->Bitmap().Width(), 5);
-    ASSERT_EQ(form->Image->Bitmap().Height(), 3);
+    ASSERT_EQ(form->Picture().Bitmap().Width(), 5);
+    ASSERT_EQ(form->Picture().Bitmap().Height(), 3);
     EXPECT_EQ(Pixel(1, 0), fx::DefaultPaletteColour(1));
     EXPECT_EQ(Pixel(2, 1), fx::DefaultPaletteColour(1));
     EXPECT_EQ(Pixel(0, 0), clear);
@@ -328,16 +334,16 @@ TEST_F(AdditionsTest, PlaybackDrawsEveryPageAtItsOffsetsInOneBox) {
     // P again stops and shows the page as a step would.
     Press(form.get(), Qt::Key_P);
     EXPECT_FALSE(form->Playing());
-    EXPECT_EQ(form->Image->Bitmap().Width(), 2);
-    EXPECT_EQ(form->Image->Bitmap().Height(), 2);
+    EXPECT_EQ(form->Picture().Bitmap().Width(), 2);
+    EXPECT_EQ(form->Picture().Bitmap().Height(), 2);
 }
 
 TEST_F(AdditionsTest, TheTimerPlaysOnTheEventLoop) {
     ASSERT_EQ(form->OpenPath(Walker()), rc::kOk);
-    form->FrameRateMenu->findChild<QAction*>("FrameRate60")->trigger();
+    form->Actions().Menu(QStringLiteral("FrameRateMenu"))->findChild<QAction*>("FrameRate60")->trigger();
     Press(form.get(), Qt::Key_P);
     ASSERT_TRUE(form->Playing());
-    EXPECT_EQ(form->AnimationTimer->interval(), 1000 / 60);
+    EXPECT_EQ(form->FrameInterval(), 1000 / 60);
     for (int i = 0; i < 200 && Counter() == "1/1/3/1"; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
@@ -361,7 +367,7 @@ TEST_P(PlaybackStops, ByEveryWayOn) {
     ASSERT_TRUE(form->Playing());
     GetParam().act(*form, dir.path());
     EXPECT_FALSE(form->Playing());
-    EXPECT_FALSE(form->Play->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("Play"))->isChecked());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -369,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"FileStep", [](TMainForm& f, const std::string&) { Press(&f, Qt::Key_Space); }},
         StopCase{"PageStep", [](TMainForm& f, const std::string&) { Press(&f, Qt::Key_Right, Qt::ControlModifier); }},
-        StopCase{"ToolButton", [](TMainForm& f, const std::string&) { f.NextPageBtn->click(); }},
+        StopCase{"ToolButton",
+                 [](TMainForm& f, const std::string&) { f.Actions().Button(QStringLiteral("NextPageBtn"))->click(); }},
         StopCase{"Home", [](TMainForm& f, const std::string&) { Press(&f, Qt::Key_Home); }},
         StopCase{"Open", [](TMainForm& f, const std::string& d) { f.OpenPath(d + "/other.sti"); }},
         StopCase{"Drop",
@@ -385,61 +392,63 @@ TEST_F(AdditionsTest, NothingToPlayInOnePageOrAPicture) {
     ASSERT_EQ(form->OpenPath(dir / "p.bmp"), rc::kOk);
     Press(form.get(), Qt::Key_P);
     EXPECT_FALSE(form->Playing());
-    EXPECT_FALSE(form->Play->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("Play"))->isChecked());
 }
 
 // --- status bar and palette window
 
 TEST_F(AdditionsTest, StatusBarNamesThePixelThePageAndTheZoom) {
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     fx::Sti sti;
     sti.pages = {fx::Page{4, 2, 3, -4, {0x82, 2, 5, 6, 0, 0x82, 2, 7, 8, 0}}};
     fx::WriteFile(Make("half.sti"), sti.Build());
     ASSERT_EQ(form->OpenPath(dir / "half.sti"), rc::kOk);
     form->ZoomAbout(2, QPoint());
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 6, 3);  // picture pixel (3, 1)
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 6, 3);  // picture pixel (3, 1)
     const std::uint32_t c = fx::DefaultPaletteColour(8);
-    const QString text = form->StatusLine->text();
+    const QString text = form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text();
     EXPECT_TRUE(text.contains("3, 1  index 8")) << text.toStdString();
     EXPECT_TRUE(text.contains(QString("RGB %1, %2, %3").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg(c >> 16)))
         << text.toStdString();
     EXPECT_TRUE(text.contains("page 1/1: 4 x 2, offsets 3, -4")) << text.toStdString();
     EXPECT_TRUE(text.contains("zoom 200%")) << text.toStdString();
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 0, 0);
-    EXPECT_TRUE(form->StatusLine->text().contains("0, 0  index 0")) << form->StatusLine->text().toStdString();
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 0, 0);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("0, 0  index 0"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
 }
 
 TEST_F(AdditionsTest, StatusBarOverATrueColourPictureHasNoIndex) {
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     fx::WriteFile(Make("true.sti"), fx::TrueColorSti(2, 1, {0x07E0, 0xF800}));
     ASSERT_EQ(form->OpenPath(dir / "true.sti"), rc::kOk);
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 1, 0);
-    const QString text = form->StatusLine->text();
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 1, 0);
+    const QString text = form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text();
     EXPECT_TRUE(text.startsWith("1, 0    RGB 248, 0, 0")) << text.toStdString();
     EXPECT_FALSE(text.contains("index")) << text.toStdString();
 }
 
 TEST_F(AdditionsTest, StatusBarSaysWhyAnOpenFailed) {
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     fx::WriteText(Make("broken.sti"), "not an image at all");
     form->OpenPath(dir / "broken.sti");
     const QString expected =
         QString::fromStdString(ResultMessage(rc::kNotSti)) + QString(" (%1)").arg(ExitStatus(rc::kNotSti));
-    EXPECT_EQ(form->StatusLine->text(), expected);
-    EXPECT_TRUE(form->StatusLine->text().endsWith("(7)"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text(), expected);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().endsWith("(7)"));
     // The next image that opens replaces the words.
     Sti("good.sti", {{2, 2}});
     ASSERT_EQ(form->OpenPath(dir / "good.sti"), rc::kOk);
-    EXPECT_TRUE(form->StatusLine->text().contains("2 x 2")) << form->StatusLine->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("2 x 2"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     // A step onto the damaged file says so too.
-    form->NextBtn->click();
-    EXPECT_EQ(form->StatusLine->text(), expected);
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text(), expected);
 }
 
 // The problems check finds in the file on screen, in its words, at the
 // status bar's right; nothing there for a file without problems.
 TEST_F(AdditionsTest, StatusBarShowsWhatCheckFinds) {
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     fx::Sti sti;
     sti.pages = {fx::SolidPage(2, 2, 5), fx::SolidPage(2, 2, 6)};
     sti.formatFlags = 0x38;  // the zlib flag
@@ -459,19 +468,19 @@ TEST_F(AdditionsTest, StatusBarShowsWhatCheckFinds) {
     ASSERT_EQ(found.size(), 2u);
     const QString expected = QString("error: ") + QString::fromStdString(found[0].text) +
                              "    error: " + QString::fromStdString(found[1].text);
-    EXPECT_EQ(form->StatusCheck->text(), expected);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text(), expected);
     EXPECT_TRUE(expected.contains("zlib flag")) << expected.toStdString();
     EXPECT_TRUE(expected.contains("a-bad.jsd counts 3 structures")) << expected.toStdString();
-    EXPECT_TRUE(form->StatusCheck->isVisibleTo(form.get()));
-    form->NextBtn->click();
-    EXPECT_EQ(form->StatusCheck->text(), "");
-    EXPECT_FALSE(form->StatusCheck->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->isVisibleTo(form.get()));
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text(), "");
+    EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->isVisibleTo(form.get()));
 }
 
 // Stepping through a library, each entry shows its own problems: the
 // library's index read once serves every step.
 TEST_F(AdditionsTest, StatusBarShowsWhatCheckFindsInALibrary) {
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     fx::Sti sti;
     sti.pages = {fx::SolidPage(2, 2, 5)};
     sti.formatFlags = 0x28;
@@ -484,8 +493,8 @@ TEST_F(AdditionsTest, StatusBarShowsWhatCheckFindsInALibrary) {
     ASSERT_EQ(form->OpenPath(dir / "lib.slf"), rc::kOk);
     std::vector<std::string> shown;
     for (int i = 0; i < 3; ++i) {
-        shown.push_back(form->StatusCheck->text().toStdString());
-        form->NextBtn->click();
+        shown.push_back(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text().toStdString());
+        form->Actions().Button(QStringLiteral("NextBtn"))->click();
     }
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], "");
@@ -496,8 +505,8 @@ TEST_F(AdditionsTest, StatusBarShowsWhatCheckFindsInALibrary) {
 // Check's problems beside the status line take only the room its text
 // leaves: the page and the zoom are never cut short by them.
 TEST_F(AdditionsTest, CheckProblemsLeaveTheStatusLineWhole) {
-    form->FreeWindowSize->trigger();
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     form->show();
     form->resize(460, 300);
     fx::Sti sti;
@@ -509,14 +518,16 @@ TEST_F(AdditionsTest, CheckProblemsLeaveTheStatusLineWhole) {
     fx::WriteFile(Make("tiles.jsd"), jsd);
     ASSERT_EQ(form->OpenPath(dir / "tiles.sti"), rc::kOk);
     QApplication::processEvents();
-    ASSERT_TRUE(form->StatusCheck->isVisibleTo(form.get()));
-    const QString line = form->StatusLine->text();
+    ASSERT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->isVisibleTo(form.get()));
+    const QString line = form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text();
     ASSERT_TRUE(line.contains("zoom")) << line.toStdString();
-    const int needed = form->StatusLine->fontMetrics().horizontalAdvance(line);
-    ASSERT_LT(needed, form->StatusBar->width() / 2 + 100) << "the fixture's line must fit the window";
-    EXPECT_GE(form->StatusLine->contentsRect().width(), needed);
-    EXPECT_GT(form->StatusCheck->width(), 0);
-    EXPECT_LE(form->StatusLine->width() + form->StatusCheck->width(), form->StatusBar->width());
+    const int needed = form->findChild<QLabel*>(QStringLiteral("StatusLine"))->fontMetrics().horizontalAdvance(line);
+    ASSERT_LT(needed, form->statusBar()->width() / 2 + 100) << "the fixture's line must fit the window";
+    EXPECT_GE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->contentsRect().width(), needed);
+    EXPECT_GT(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->width(), 0);
+    EXPECT_LE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->width() +
+                  form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->width(),
+              form->statusBar()->width());
     EXPECT_EQ(form->width(), 460);
 }
 
@@ -526,33 +537,33 @@ TEST_F(AdditionsTest, PaletteWindowOutlinesTheEntryUnderThePointer) {
     fx::WriteFile(Make("p.sti"), sti.Build());
     ASSERT_EQ(form->OpenPath(dir / "p.sti"), rc::kOk);
     Press(form.get(), Qt::Key_L);
-    ASSERT_TRUE(form->PaletteForm->isVisible());
-    EXPECT_TRUE(form->ShowPalette->isChecked());
-    TPaletteGrid* grid = form->PaletteForm->Grid;
+    ASSERT_TRUE(form->PaletteWindow().isVisible());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("ShowPalette"))->isChecked());
+    TPaletteGrid* grid = form->PaletteWindow().Grid;
     EXPECT_TRUE(grid->HasPalette());
     EXPECT_EQ(grid->Colour(200), QColor(200, 55, 100));
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 2, 0);
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 2, 0);
     EXPECT_EQ(grid->Marked(), 10);
-    EXPECT_TRUE(form->PaletteForm->EntryLine->text().startsWith("index 10: 10, 245, 5"))
-        << form->PaletteForm->EntryLine->text().toStdString();
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 0, 0);
+    EXPECT_TRUE(form->PaletteWindow().EntryLine->text().startsWith("index 10: 10, 245, 5"))
+        << form->PaletteWindow().EntryLine->text().toStdString();
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 0, 0);
     EXPECT_EQ(grid->Marked(), 0);
-    EXPECT_TRUE(form->PaletteForm->EntryText(0).contains("see-through"));
+    EXPECT_TRUE(form->PaletteWindow().EntryText(0).contains("see-through"));
     // The grid: 16 entries a row, 16 pixels a cell.
     EXPECT_EQ(TPaletteGrid::EntryAt(QPoint(3 * 16 + 1, 2 * 16 + 1)), 35);
     EXPECT_EQ(TPaletteGrid::EntryAt(QPoint(16 * 16 + 1, 0)), -1);
 
     // The palette window hands its keys to the main window.
-    Press(form->PaletteForm, Qt::Key_Plus);
-    EXPECT_EQ(form->Image->Zoom(), 2);
+    Press(&form->PaletteWindow(), Qt::Key_Plus);
+    EXPECT_EQ(form->Picture().Zoom(), 2);
 
     // A BMP has no palette to show.
     mf::WriteBmp(Make("p.bmp"), 4, 4);
     ASSERT_EQ(form->OpenPath(dir / "p.bmp"), rc::kOk);
     EXPECT_FALSE(grid->HasPalette());
     Press(form.get(), Qt::Key_L);
-    EXPECT_FALSE(form->PaletteForm->isVisible());
-    EXPECT_FALSE(form->ShowPalette->isChecked());
+    EXPECT_FALSE(form->PaletteWindow().isVisible());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("ShowPalette"))->isChecked());
 }
 
 // --- first and last
@@ -574,7 +585,7 @@ TEST_F(AdditionsTest, HomeAndEndGoToTheFirstAndLastFileAndPage) {
     Settings().AllPagesinOne = true;
     form->ShowPage();
     Press(form.get(), Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(form->Browser().Page(), 0);
 }
 
 TEST_F(AdditionsTest, TheWindowHasTheProgramsIcon) {

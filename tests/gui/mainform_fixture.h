@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/Glyphs.h"
 #include "app/MainFrm.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
@@ -137,8 +138,10 @@ protected:
         return path;
     }
     std::string Caption() const { return form->windowTitle().toStdString(); }
-    std::string Counter() const { return form->CountShower->text().toStdString(); }
-    std::string SaveName() const { return form->SaveDialogFileName.toStdString(); }
+    std::string Counter() const {
+        return form->findChild<QLabel*>(QStringLiteral("CountShower"))->text().toStdString();
+    }
+    std::string SaveName() const { return form->SaveDialogName().toStdString(); }
 };
 
 // The program's windows made by the start-up code (CreateForms, StartForms)

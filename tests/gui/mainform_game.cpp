@@ -95,8 +95,8 @@ protected:
     }
     // The picture control as painted, at picture pixel (x, y).
     QColor Painted(int x, int y) {
-        const QImage shown = form->Image->grab().toImage();
-        const int zoom = form->Image->Zoom();
+        const QImage shown = form->Picture().grab().toImage();
+        const int zoom = form->Picture().Zoom();
         return shown.pixelColor(x * zoom, y * zoom);
     }
 };
@@ -106,27 +106,27 @@ TEST_P(GameShadows, EntryTwoFiftyFourDarkensWhatLiesBehind) {
     if (c.setUp) c.setUp(*form);
     form->show();
     ASSERT_EQ(form->OpenPath(Sprite()), rc::kOk);
-    for (int z = 1; z < c.zoom; ++z) form->ZoomIn->trigger();
+    for (int z = 1; z < c.zoom; ++z) form->Actions().Action(QStringLiteral("ZoomIn"))->trigger();
     if (c.then) c.then(*form);
     QApplication::processEvents();
 
     // Off: entry 254 is its palette colour, as the window is laid out.
-    ASSERT_FALSE(form->GameShadows->isChecked());
-    EXPECT_FALSE(form->Image->HasShadows());
+    ASSERT_FALSE(form->Actions().Action(QStringLiteral("GameShadows"))->isChecked());
+    EXPECT_FALSE(form->Picture().HasShadows());
     EXPECT_EQ(Painted(c.origin.x() + 1, c.origin.y()), Entry(254));
 
-    form->GameShadows->trigger();
+    form->Actions().Action(QStringLiteral("GameShadows"))->trigger();
     QApplication::processEvents();
-    EXPECT_TRUE(form->Image->HasShadows());
+    EXPECT_TRUE(form->Picture().HasShadows());
     EXPECT_EQ(Painted(c.origin.x() + 1, c.origin.y()), c.shadow);
     EXPECT_EQ(Painted(c.origin.x(), c.origin.y()), Entry(1)) << "other entries keep their colours";
     EXPECT_EQ(Painted(c.origin.x() + 2, c.origin.y()), c.seeThrough);
     // The bitmap (what Save as and Copy take) keeps the palette's colour.
-    EXPECT_EQ(form->Image->Bitmap().Pixel(c.origin.x() + 1, c.origin.y()), fx::DefaultPaletteColour(254));
+    EXPECT_EQ(form->Picture().Bitmap().Pixel(c.origin.x() + 1, c.origin.y()), fx::DefaultPaletteColour(254));
 
-    form->GameShadows->trigger();
+    form->Actions().Action(QStringLiteral("GameShadows"))->trigger();
     QApplication::processEvents();
-    EXPECT_FALSE(form->Image->HasShadows());
+    EXPECT_FALSE(form->Picture().HasShadows());
     EXPECT_EQ(Painted(c.origin.x() + 1, c.origin.y()), Entry(254));
 }
 
@@ -142,10 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  .shadow = QColor(122, 0, 0),
                                  .seeThrough = QColor(255, 0, 0)},
                       // Picture pixel (1, 0) lies in the checkerboard's light square.
-                      ShadowCase{.name = "Checkerboard",
-                                 .then = [](TMainForm& w) { w.Checkerboard->trigger(); },
-                                 .shadow = QColor(122, 122, 122),
-                                 .seeThrough = QColor(255, 255, 255)},
+                      ShadowCase{
+                          .name = "Checkerboard",
+                          .then = [](TMainForm& w) { w.Actions().Action(QStringLiteral("Checkerboard"))->trigger(); },
+                          .shadow = QColor(122, 122, 122),
+                          .seeThrough = QColor(255, 255, 255)},
                       // The sheet: page 0 inside its line, at (1, 1).
                       ShadowCase{.name = "Sheet",
                                  .setUp = [](TMainForm&) { Settings().AllPagesinOne = true; },
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShadowCase{.name = "PlaybackFrame",
                                  .then =
                                      [](TMainForm& w) {
-                                         w.Play->trigger();
+                                         w.Actions().Action(QStringLiteral("Play"))->trigger();
                                          w.AnimationFrame();
                                      },
                                  .origin = QPoint(1, 0),
@@ -170,13 +171,13 @@ TEST_F(MainFormTest, GameShadowsFollowThePlaybackFromFrameToFrame) {
     fx::WriteFile(Make("walk.sti"), sti.Build());
     form->show();
     ASSERT_EQ(form->OpenPath(dir / "walk.sti"), rc::kOk);
-    form->GameShadows->trigger();
-    form->Play->trigger();
+    form->Actions().Action(QStringLiteral("GameShadows"))->trigger();
+    form->Actions().Action(QStringLiteral("Play"))->trigger();
     ASSERT_TRUE(form->Playing());
     for (int frame = 0; frame < 3; ++frame) {
         QApplication::processEvents();
-        const QImage shown = form->Image->grab().toImage();
-        const int shadowAt = form->PageIndex == 0 ? 0 : 1;
+        const QImage shown = form->Picture().grab().toImage();
+        const int shadowAt = form->Browser().Page() == 0 ? 0 : 1;
         EXPECT_EQ(shown.pixelColor(shadowAt, 0), QColor(61, 61, 61)) << "frame " << frame;
         EXPECT_EQ(shown.pixelColor(1 - shadowAt, 0), Entry(1)) << "frame " << frame;
         form->AnimationFrame();
@@ -190,9 +191,9 @@ TEST_F(MainFormTest, GameShadowsLeaveOtherPicturesAlone) {
     mf::WriteBmp(Make("pic.bmp"), 3, 2);
     Settings().GameShadows = true;
     ASSERT_EQ(form->OpenPath(dir / "true.sti"), rc::kOk);
-    EXPECT_FALSE(form->Image->HasShadows());
+    EXPECT_FALSE(form->Picture().HasShadows());
     ASSERT_EQ(form->OpenPath(dir / "pic.bmp"), rc::kOk);
-    EXPECT_FALSE(form->Image->HasShadows());
+    EXPECT_FALSE(form->Picture().HasShadows());
 }
 
 TEST_F(MainFormTest, GameShadowsMarkNothingWhereNoPixelIsEntryTwoFiftyFour) {
@@ -204,12 +205,12 @@ TEST_F(MainFormTest, GameShadowsMarkNothingWhereNoPixelIsEntryTwoFiftyFour) {
     fx::WriteFile(Make("plain.sti"), sti.Build());
     Settings().GameShadows = true;
     ASSERT_EQ(form->OpenPath(dir / "plain.sti"), rc::kOk);
-    EXPECT_FALSE(form->Image->HasShadows());
+    EXPECT_FALSE(form->Picture().HasShadows());
     form->Step(TStepUnit::kPage, TStepTo::kNext);
-    EXPECT_FALSE(form->Image->HasShadows());
+    EXPECT_FALSE(form->Picture().HasShadows());
     Settings().AllPagesinOne = true;
     form->ShowPage();
-    EXPECT_FALSE(form->Image->HasShadows()) << "the sheet's lines are entry 255, its background entry 0";
+    EXPECT_FALSE(form->Picture().HasShadows()) << "the sheet's lines are entry 255, its background entry 0";
 }
 
 TEST_F(MainFormTest, GameShadowsAreRememberedOnceChanged) {
@@ -222,15 +223,15 @@ TEST_F(MainFormTest, GameShadowsAreRememberedOnceChanged) {
     EXPECT_FALSE(std::filesystem::exists(ini)) << "nothing written before the user changes it";
 
     form = std::make_unique<TMainForm>();
-    form->GameShadows->trigger();
+    form->Actions().Action(QStringLiteral("GameShadows"))->trigger();
     EXPECT_EQ(TIniFile(ini).ReadString("Main", "GameShadows", "none"), "1");
     form.reset();
     Settings() = TSettings{};
     LoadSettings();
     form = std::make_unique<TMainForm>();
-    EXPECT_TRUE(form->GameShadows->isChecked());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("GameShadows"))->isChecked());
     ASSERT_EQ(form->OpenPath(dir / "s.sti"), rc::kOk);
-    EXPECT_TRUE(form->Image->HasShadows());
+    EXPECT_TRUE(form->Picture().HasShadows());
 }
 
 // --- Soldier Colours
@@ -317,21 +318,21 @@ protected:
             form.SetsBrowse->click();
             for (const auto& [range, name] : picks) Pick(form, range, name);
         };
-        form->SoldierColours->trigger();
+        form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     }
     void ChooseWhole(const std::string& file) {
         colours.files = {QString::fromStdString(file)};
         colours.answer = QDialog::Accepted;
         colours.play = [](TSoldierColoursForm& form) { form.WholeBrowse->click(); };
-        form->SoldierColours->trigger();
+        form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     }
     void Answer(int answer) {
         colours.answer = answer;
         colours.play = nullptr;
-        form->SoldierColours->trigger();
+        form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     }
     // The colour drawn at column x of the picture's first row.
-    std::uint32_t At(int x) const { return form->Image->Bitmap().Pixel(x, 0); }
+    std::uint32_t At(int x) const { return form->Picture().Bitmap().Pixel(x, 0); }
     std::vector<std::uint32_t> Row(int from = 0) const {
         std::vector<std::uint32_t> row;
         for (std::size_t i = 0; i < kRow.size(); ++i) row.push_back(At(from + int(i)));
@@ -360,12 +361,12 @@ TEST_P(SoldierColourSets, EachRangeTakesItsSetEntryByEntry) {
     ASSERT_EQ(form->OpenPath(dir / "soldier.sti"), rc::kOk);
     ChooseSets(GetParam().picks);
     ASSERT_TRUE(colours.messages.empty()) << colours.messages[0].text.toStdString();
-    EXPECT_TRUE(form->SoldierColours->isChecked());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked());
     EXPECT_EQ(Row(), GetParam().row);
     // The palette window shows the palette drawn.
     for (std::size_t i = 0; i < kRow.size(); ++i) {
         const std::uint32_t c = GetParam().row[i];
-        EXPECT_EQ(form->PaletteForm->Grid->Colour(kRow[i]),
+        EXPECT_EQ(form->PaletteWindow().Grid->Colour(kRow[i]),
                   QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)))
             << "entry " << int(kRow[i]);
     }
@@ -406,12 +407,13 @@ TEST_F(SoldierColours, TheDialogListsEachRangeWithItsOwnSets) {
             items.push_back(names);
         }
     };
-    form->SoldierColours->trigger();
+    form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     EXPECT_EQ(labels, (std::vector<QString>{"Range 0 (entries 2 to 4):", "Range 1 (entries 10 to 11):"}));
     EXPECT_EQ(items,
               (std::vector<QStringList>{{"(none)", "BLONDHEAD", "BROWNHEAD"}, {"(none)", "PINKSKIN", "DARKSKIN"}}));
     EXPECT_TRUE(colours.openFilter.contains("*.dat"));
-    EXPECT_FALSE(form->SoldierColours->isChecked()) << "Cancel leaves the colours off";
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked())
+        << "Cancel leaves the colours off";
 }
 
 TEST_F(SoldierColours, TypingAFileOrPickingASetChoosesItsKind) {
@@ -429,7 +431,7 @@ TEST_F(SoldierColours, TypingAFileOrPickingASetChoosesItsKind) {
         emit f.RangeSets[1]->activated(2);
         sets = f.SetsButton->isChecked();
     };
-    form->SoldierColours->trigger();
+    form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     EXPECT_TRUE(whole);
     EXPECT_TRUE(sets);
 }
@@ -440,8 +442,8 @@ TEST_F(SoldierColours, AWholeColPaletteTakesThePlaceOfTheImages) {
     ASSERT_TRUE(colours.messages.empty()) << colours.messages[0].text.toStdString();
     for (std::size_t i = 0; i < kRow.size(); ++i) EXPECT_EQ(At(int(i)), Rgb(255 - kRow[i], kRow[i], 7)) << i;
     // Entry 0's new colour is the see-through one.
-    EXPECT_EQ(form->Image->TransparentColor(), Rgb(255, 0, 7));
-    EXPECT_EQ(form->PaletteForm->Grid->Colour(200), QColor(55, 200, 7));
+    EXPECT_EQ(form->Picture().TransparentColor(), Rgb(255, 0, 7));
+    EXPECT_EQ(form->PaletteWindow().Grid->Colour(200), QColor(55, 200, 7));
 }
 
 TEST_F(SoldierColours, TurnOffAndCancel) {
@@ -452,7 +454,7 @@ TEST_F(SoldierColours, TurnOffAndCancel) {
 
     // Cancel: the colours stay on, and so does the item's check.
     Answer(QDialog::Rejected);
-    EXPECT_TRUE(form->SoldierColours->isChecked());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked());
     EXPECT_EQ(Row(), recoloured);
 
     // The dialog opens with the choice in use.
@@ -463,13 +465,13 @@ TEST_F(SoldierColours, TurnOffAndCancel) {
                     f.RangeSets.size() == 2 && f.RangeSets[0]->currentText() == "BROWNHEAD" &&
                     f.RangeSets[1]->currentIndex() == 0 && f.TurnOffButton->isEnabled();
     };
-    form->SoldierColours->trigger();
+    form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     EXPECT_TRUE(sawChoice);
 
     Answer(TSoldierColoursForm::kTurnOff);
-    EXPECT_FALSE(form->SoldierColours->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked());
     EXPECT_EQ(Row(), Designed());
-    EXPECT_EQ(form->PaletteForm->Grid->Colour(3), QColor(3, 252, 1));
+    EXPECT_EQ(form->PaletteWindow().Grid->Colour(3), QColor(3, 252, 1));
 }
 
 TEST_F(SoldierColours, TheSheetAndPlaybackAreRecolouredToo) {
@@ -478,17 +480,17 @@ TEST_F(SoldierColours, TheSheetAndPlaybackAreRecolouredToo) {
     ChooseSets({{0, "BLONDHEAD"}, {1, "PINKSKIN"}});
     // The sheet: page 0 inside its line at (1, 1); the lines are entry 255's.
     for (std::size_t i = 0; i < kRow.size(); ++i)
-        EXPECT_EQ(form->Image->Bitmap().Pixel(1 + int(i), 1),
+        EXPECT_EQ(form->Picture().Bitmap().Pixel(1 + int(i), 1),
                   (std::vector<std::uint32_t>{kE1, Rgb(200, 180, 0), Rgb(201, 181, 1), Rgb(202, 182, 2),
                                               Rgb(250, 200, 200), Rgb(251, 201, 201), kE12})[i]);
-    EXPECT_EQ(form->Image->Bitmap().Pixel(0, 0), fx::DefaultPaletteColour(255));
+    EXPECT_EQ(form->Picture().Bitmap().Pixel(0, 0), fx::DefaultPaletteColour(255));
 
     Settings().AllPagesinOne = false;
     form->ShowPage();
-    form->Play->trigger();
+    form->Actions().Action(QStringLiteral("Play"))->trigger();
     ASSERT_TRUE(form->Playing());
     form->AnimationFrame();  // page 1, one column right in the box
-    ASSERT_EQ(form->PageIndex, 1);
+    ASSERT_EQ(form->Browser().Page(), 1);
     EXPECT_EQ(At(0), fx::DefaultPaletteColour(0)) << "the box around the page";
     EXPECT_EQ(Row(1)[2], Rgb(201, 181, 1));
     EXPECT_EQ(Row(1)[5], Rgb(251, 201, 201));
@@ -502,7 +504,7 @@ TEST_F(SoldierColours, SaveAsWritesTheColoursDrawn) {
     ASSERT_EQ(form->OpenPath(dir / "soldier.sti"), rc::kOk);
     ChooseSets({{0, "BROWNHEAD"}, {1, "DARKSKIN"}});
     colours.saveChoice = QString::fromStdString(dir / "page.png");
-    form->SaveAsBtnClick(form->SaveAs);
+    form->SaveAsBtnClick(form->Actions().Action(QStringLiteral("SaveAs")));
     const TPngImage png = LoadPngFile(dir / "page.png");
     ASSERT_TRUE(png.Indexed) << "the page's indices, with the palette drawn";
     EXPECT_EQ(png.Indices, kRow);
@@ -514,7 +516,7 @@ TEST_F(SoldierColours, SaveAsWritesTheColoursDrawn) {
     EXPECT_EQ(entry(12), kE12);
 
     colours.saveChoice = QString::fromStdString(dir / "page.bmp");
-    form->SaveAsBtnClick(form->SaveAs);
+    form->SaveAsBtnClick(form->Actions().Action(QStringLiteral("SaveAs")));
     const QImage bmp(QString::fromStdString(dir / "page.bmp"));
     ASSERT_EQ(bmp.size(), QSize(7, 1));
     EXPECT_EQ(bmp.pixelColor(3, 0), QColor(102, 52, 2));
@@ -528,7 +530,7 @@ TEST_F(SoldierColours, ANewImageIsDrawnWithTheSameSets) {
     fx::WriteFile(Make("other.sti"), other.Build());
     ASSERT_EQ(form->OpenPath(dir / "soldier.sti"), rc::kOk);
     ChooseSets({{1, "PINKSKIN"}});
-    form->NextFile->trigger();
+    form->Actions().Action(QStringLiteral("NextFile"))->trigger();
     ASSERT_EQ(Caption(), "Velmora - other.sti (7,1)");
     EXPECT_EQ(Row(), (std::vector<std::uint32_t>{Rgb(9, 9, 9), Rgb(9, 9, 9), Rgb(9, 9, 9), Rgb(9, 9, 9),
                                                  Rgb(250, 200, 200), Rgb(251, 201, 201), Rgb(9, 9, 9)}));
@@ -549,12 +551,12 @@ TEST_F(SoldierColours, AFileThatCannotBeReadChangesNothing) {
         f.SetsBrowse->click();
         said = !f.SetsProblem->isHidden() && f.SetsProblem->text().contains("cut.dat") && f.RangeSets.empty();
     };
-    form->SoldierColours->trigger();
+    form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     EXPECT_TRUE(said);
     ASSERT_EQ(colours.messages.size(), 1u);
     EXPECT_EQ(colours.messages[0].text.toStdString(), cut + ": " + ResultMessage(rc::kBadPaletteFile) + " (" +
                                                           std::to_string(ExitStatus(rc::kBadPaletteFile)) + ")");
-    EXPECT_FALSE(form->SoldierColours->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked());
     EXPECT_EQ(Row(), Designed());
     EXPECT_EQ(TIniFile(Ini()).ReadString("Main", "SoldierPalettes", "none"), "none") << "only a file used is kept";
 
@@ -562,17 +564,17 @@ TEST_F(SoldierColours, AFileThatCannotBeReadChangesNothing) {
     colours.messages.clear();
     colours.files.clear();
     colours.play = [](TSoldierColoursForm& f) { f.WholeButton->setChecked(true); };
-    form->SoldierColours->trigger();
+    form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     ASSERT_EQ(colours.messages.size(), 1u);
     EXPECT_EQ(colours.messages[0].text, "No palette file is chosen.");
-    EXPECT_FALSE(form->SoldierColours->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked());
 
     // A .col that is missing, likewise.
     colours.messages.clear();
     ChooseWhole(dir / "missing.col");
     ASSERT_EQ(colours.messages.size(), 1u);
     EXPECT_NE(colours.messages[0].text.indexOf("missing.col"), -1);
-    EXPECT_FALSE(form->SoldierColours->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked());
 }
 
 TEST_F(SoldierColours, ASetNameTheFileNoLongerHasIsRefusedByName) {
@@ -584,16 +586,16 @@ TEST_F(SoldierColours, ASetNameTheFileNoLongerHasIsRefusedByName) {
         // Meanwhile the file changes: its range 1 has only BROWNHEAD now.
         fx::WriteFile(dat, ColourSetsFile(kRanges, {kSets[1], kSets[2]}));
     };
-    form->SoldierColours->trigger();
+    form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     ASSERT_EQ(colours.messages.size(), 1u);
     EXPECT_NE(colours.messages[0].text.indexOf("BLONDHEAD"), -1);
-    EXPECT_FALSE(form->SoldierColours->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked());
     EXPECT_EQ(Row(), Designed());
 }
 
 TEST_F(SoldierColours, TheSetsFileIsRememberedOnceUsedAndTheColoursStartOff) {
     ASSERT_EQ(form->OpenPath(dir / "soldier.sti"), rc::kOk);
-    EXPECT_EQ(form->SoldierColoursForm, nullptr) << "nothing made before it is chosen";
+    EXPECT_EQ(form->SoldierColoursDialog(), nullptr) << "nothing made before it is chosen";
     form.reset();
     EXPECT_FALSE(std::filesystem::exists(Ini()));
 
@@ -608,7 +610,7 @@ TEST_F(SoldierColours, TheSetsFileIsRememberedOnceUsedAndTheColoursStartOff) {
     LoadSettings();
     form = std::make_unique<TMainForm>();
     ASSERT_EQ(form->OpenPath(dir / "soldier.sti"), rc::kOk);
-    EXPECT_FALSE(form->SoldierColours->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("SoldierColours"))->isChecked());
     EXPECT_EQ(Row(), Designed());
     // The dialog offers the file with its ranges listed.
     std::size_t ranges = 0;
@@ -618,7 +620,7 @@ TEST_F(SoldierColours, TheSetsFileIsRememberedOnceUsedAndTheColoursStartOff) {
         file = f.SetsFile->text();
         ranges = f.RangeSets.size();
     };
-    form->SoldierColours->trigger();
+    form->Actions().Action(QStringLiteral("SoldierColours"))->trigger();
     EXPECT_EQ(file.toStdString(), dat);
     EXPECT_EQ(ranges, 2u);
 }
@@ -630,9 +632,9 @@ TEST_F(SoldierColours, WithShadowsTheRecolouredSpriteKeepsItsShadow) {
     form->show();
     ASSERT_EQ(form->OpenPath(dir / "shadowed.sti"), rc::kOk);
     ChooseWhole(col);
-    form->GameShadows->trigger();
+    form->Actions().Action(QStringLiteral("GameShadows"))->trigger();
     QApplication::processEvents();
-    const QImage shown = form->Image->grab().toImage();
+    const QImage shown = form->Picture().grab().toImage();
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(253, 2, 7));
     EXPECT_EQ(shown.pixelColor(1, 0), QColor(61, 61, 61));
 }

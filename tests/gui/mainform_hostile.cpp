@@ -63,26 +63,29 @@ TEST_P(ViewerHostile, IsRefusedBeforeAllocating) {
     const fx::ChildOutcome o = fx::RunChild([&](std::string& report) {
         form->DropFiles({QString::fromStdString(path)});
         for (const auto& m : ui.messages) report += m.text.toStdString() + "\n";
+        report += form->View().BrokenText().toStdString();
         return 0;
     });
     ASSERT_EQ(o.status, 0) << "signal " << o.signal;
     // Names in a folder listing carry no folder.
     std::string expected = c.message;
-    expected.replace(expected.find("%s"), 2, std::filesystem::path(path).filename().string());
-    EXPECT_EQ(o.report, expected + "\n");
+    const std::string name = std::filesystem::path(path).filename().string();
+    for (std::size_t at = expected.find("%s"); at != std::string::npos; at = expected.find("%s"))
+        expected.replace(at, 2, name);
+    EXPECT_EQ(o.report, expected) << "the mark, and no dialog box";
     EXPECT_LT(o.maxRssKb - before, kPeakAllowanceKb)
         << "peak " << o.maxRssKb << " kB, " << before << " kB at the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerHostile,
                          ::testing::Values(HostileCase{"TruncatedBmpClaiming16384Squared", "b/huge.bmp",
-                                                       TruncatedHugeBmp, "Bitmap image is not valid: %s"},
+                                                       TruncatedHugeBmp, "%s\nBitmap image is not valid: %s"},
                                            HostileCase{"TrueColourSti64Bytes", "s/t.sti", TrueColour64Bytes,
-                                                       "%s: the 16-bit picture claims 16384 x 16384 pixels, more "
+                                                       "%s\nthe 16-bit picture claims 16384 x 16384 pixels, more "
                                                        "than its 0 bytes of data hold (2 a pixel) and more than the "
                                                        "16777216 pixels allowed beyond that"},
                                            HostileCase{"DamagedRealImage", "r/d.sti", DamagedRealImage,
-                                                       "%s: page 4 claims 2588 x 7178 pixels, more than its 0 bytes "
+                                                       "%s\npage 4 claims 2588 x 7178 pixels, more than its 0 bytes "
                                                        "of data can describe (127 a byte) and more than the 16777216 "
                                                        "pixels allowed beyond that"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -52,9 +52,9 @@ TEST_P(StandardKeys, DoWhatImageViewersDo) {
     Sti("c.sti", {{3, 1}});
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), k.key, k.modifiers);
-    EXPECT_EQ(form->ItemIndex, k.item);
-    EXPECT_EQ(form->PageIndex, k.page);
-    EXPECT_EQ(form->Image->Zoom(), k.zoom);
+    EXPECT_EQ(form->Browser().Item(), k.item);
+    EXPECT_EQ(form->Browser().Page(), k.page);
+    EXPECT_EQ(form->Picture().Zoom(), k.zoom);
     EXPECT_EQ(ui.openCalls, k.openCalls);
 }
 
@@ -80,11 +80,11 @@ TEST_F(MainFormTest, CtrlMinusAndCtrlZeroZoom) {
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Press(form.get(), Qt::Key_Plus);
     Press(form.get(), Qt::Key_Plus);
-    ASSERT_EQ(form->Image->Zoom(), 3);
+    ASSERT_EQ(form->Picture().Zoom(), 3);
     Press(form.get(), Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(form->Image->Zoom(), 2);
+    EXPECT_EQ(form->Picture().Zoom(), 2);
     Press(form.get(), Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(form->Image->Zoom(), 1);
+    EXPECT_EQ(form->Picture().Zoom(), 1);
 }
 
 TEST_F(MainFormTest, CtrlCCopiesAndCtrlQQuits) {
@@ -103,7 +103,7 @@ TEST_F(MainFormTest, F11IsFullScreenFreeOfTheSizeLimits) {
     QApplication::processEvents();
     const QSize limit = form->maximumSize();
     Press(form.get(), Qt::Key_F11);
-    EXPECT_TRUE(form->FullScreen->isChecked());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("FullScreen"))->isChecked());
     EXPECT_TRUE(form->windowState() & Qt::WindowFullScreen);
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     Press(form.get(), Qt::Key_F11);
@@ -123,18 +123,18 @@ protected:
         form->show();
         QApplication::processEvents();
     }
-    QScrollBar* Across() const { return form->ScrollBox->horizontalScrollBar(); }
+    QScrollBar* Across() const { return form->View().horizontalScrollBar(); }
 };
 
 TEST_F(PlacementTest, AtItsOwnSizeASmallPictureStandsTopLeftZoomedOrFittedCentred) {
     Sti("a.sti", {{10, 8}});
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     QApplication::processEvents();
-    EXPECT_EQ(form->Image->pos(), QPoint(0, 0)) << "as laid out";
+    EXPECT_EQ(form->Picture().pos(), QPoint(0, 0)) << "as laid out";
     // Centred to the pixel: the two sides' margins differ by one at most.
     const auto centred = [&] {
-        const QRect picture = form->Image->geometry();
-        const QSize view = form->ScrollBox->viewport()->size();
+        const QRect picture = form->Picture().geometry();
+        const QSize view = form->View().viewport()->size();
         const int left = picture.left(), right = view.width() - picture.right() - 1;
         const int top = picture.top(), bottom = view.height() - picture.bottom() - 1;
         return left + top > 0 && std::abs(left - right) <= 1 && std::abs(top - bottom) <= 1;
@@ -142,23 +142,23 @@ TEST_F(PlacementTest, AtItsOwnSizeASmallPictureStandsTopLeftZoomedOrFittedCentre
     form->ZoomAbout(2, QPoint());
     QApplication::processEvents();
     EXPECT_TRUE(centred()) << "zoomed";
-    form->FitToWindow->trigger();
+    form->Actions().Action(QStringLiteral("FitToWindow"))->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(centred()) << "fitted";
 }
 
 TEST_F(PlacementTest, FitFollowsTheWindowsSize) {
-    form->FreeWindowSize->trigger();
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
     Sti("a.sti", {{10, 10}});
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
-    form->FitToWindow->trigger();
+    form->Actions().Action(QStringLiteral("FitToWindow"))->trigger();
     form->resize(500, 500);
     QApplication::processEvents();
-    const int before = form->Image->width();
+    const int before = form->Picture().width();
     form->resize(800, 800);
     QApplication::processEvents();
-    EXPECT_GT(form->Image->width(), before);
-    EXPECT_EQ(form->Image->width(), form->Image->height());
+    EXPECT_GT(form->Picture().width(), before);
+    EXPECT_EQ(form->Picture().width(), form->Picture().height());
 }
 
 TEST_F(PlacementTest, ANewFileStartsAtItsTopLeftAPageStepKeepsThePlace) {
@@ -167,9 +167,9 @@ TEST_F(PlacementTest, ANewFileStartsAtItsTopLeftAPageStepKeepsThePlace) {
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     QApplication::processEvents();
     Across()->setValue(300);
-    form->NextPageBtn->click();
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
     EXPECT_EQ(Across()->value(), 300);
-    form->NextBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Across()->value(), 0);
 }
 
@@ -177,20 +177,20 @@ TEST_F(PlacementTest, TheLeftButtonPansOnceSwitchedOn) {
     mf::WriteBmp(Make("big.bmp"), 1000, 800);
     ASSERT_EQ(form->OpenPath(dir / "big.bmp"), rc::kOk);
     QApplication::processEvents();
-    form->LeftButtonPans->trigger();
-    form->ScrollBox->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
-    EXPECT_TRUE(form->ScrollBox->Panning());
+    form->Actions().Action(QStringLiteral("LeftButtonPans"))->trigger();
+    form->View().MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_TRUE(form->View().Panning());
     EXPECT_EQ(ScreenCursor(), cursor::kHand);
-    form->ScrollBox->MouseMove(Qt::LeftButton, Qt::NoModifier, 90, 80);
+    form->View().MouseMove(Qt::LeftButton, Qt::NoModifier, 90, 80);
     EXPECT_EQ(Across()->value(), 10);
-    form->ScrollBox->MouseUp(Qt::LeftButton, Qt::NoModifier, 90, 80);
-    EXPECT_FALSE(form->ScrollBox->Panning());
+    form->View().MouseUp(Qt::LeftButton, Qt::NoModifier, 90, 80);
+    EXPECT_FALSE(form->View().Panning());
     EXPECT_EQ(ScreenCursor(), cursor::kArrow);
     // Remembered for the next start.
     form.reset();
     LoadSettings();
     form = std::make_unique<TMainForm>();
-    EXPECT_TRUE(form->LeftButtonPans->isChecked());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("LeftButtonPans"))->isChecked());
 }
 
 }  // namespace
@@ -207,18 +207,23 @@ protected:
     }
     QStringList RecentItems() const {
         QStringList items;
-        if (!form->RecentMenu) return items;
-        for (QAction* a : form->RecentMenu->actions()) items << a->data().toString();
+        if (!form->findChild<QMenu*>(QStringLiteral("RecentMenu"))) return items;
+        for (QAction* a : form->findChild<QMenu*>(QStringLiteral("RecentMenu"))->actions())
+            items << a->data().toString();
         return items;
     }
     bool RecentInFile() const {
-        return form->RecentMenu && form->File->actions().contains(form->RecentMenu->menuAction());
+        return form->findChild<QMenu*>(QStringLiteral("RecentMenu")) &&
+               form->Actions()
+                   .Menu(QStringLiteral("File"))
+                   ->actions()
+                   .contains(form->findChild<QMenu*>(QStringLiteral("RecentMenu"))->menuAction());
     }
 };
 
 TEST_F(MemoryTest, RecentFilesAreTheLastTenNewestFirstAndComeBack) {
     EXPECT_FALSE(RecentInFile()) << "off: the File menu as laid out";
-    form->RememberRecent->trigger();
+    form->Actions().Action(QStringLiteral("RememberRecent"))->trigger();
     EXPECT_TRUE(RecentInFile());
     for (int i = 0; i < 12; ++i) Sti("f" + std::to_string(i) + ".sti", {{1, 1}});
     for (int i = 0; i < 12; ++i) ASSERT_EQ(form->OpenPath(dir / ("f" + std::to_string(i) + ".sti")), rc::kOk);
@@ -234,19 +239,19 @@ TEST_F(MemoryTest, RecentFilesAreTheLastTenNewestFirstAndComeBack) {
     EXPECT_TRUE(RecentInFile());
     EXPECT_EQ(RecentItems(), items);
     // Choosing one opens it.
-    form->RecentMenu->actions()[1]->trigger();
+    form->findChild<QMenu*>(QStringLiteral("RecentMenu"))->actions()[1]->trigger();
     EXPECT_EQ(Caption(), "Velmora - f11.sti (1,1)");
 }
 
 TEST_F(MemoryTest, AMissingRecentFileLeavesTheListWhenChosen) {
-    form->RememberRecent->trigger();
+    form->Actions().Action(QStringLiteral("RememberRecent"))->trigger();
     Sti("a.sti", {{2, 2}});
     Sti("b.sti", {{3, 3}});
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     ASSERT_EQ(form->OpenPath(dir / "b.sti"), rc::kOk);
     std::filesystem::remove(dir / "a.sti");
     const std::string caption = Caption();
-    form->RecentMenu->actions()[1]->trigger();
+    form->findChild<QMenu*>(QStringLiteral("RecentMenu"))->actions()[1]->trigger();
     EXPECT_EQ(RecentItems(), QStringList{QString::fromStdString(dir / "b.sti")});
     EXPECT_EQ(Caption(), caption);
     Restart();
@@ -254,7 +259,7 @@ TEST_F(MemoryTest, AMissingRecentFileLeavesTheListWhenChosen) {
 }
 
 TEST_F(MemoryTest, WithFreeWindowSizeTheWindowsPlaceComesBack) {
-    form->FreeWindowSize->trigger();
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
     form->show();
     QApplication::processEvents();
     form->setGeometry(QRect(40, 50, 700, 600));
@@ -280,21 +285,21 @@ protected:
 TEST_F(MannersTest, ThePaletteWindowOpensBesideTheMainWindow) {
     Sti("p.sti", {{4, 4}});
     ASSERT_EQ(form->OpenPath(dir / "p.sti"), rc::kOk);
-    form->ShowPalette->trigger();
+    form->Actions().Action(QStringLiteral("ShowPalette"))->trigger();
     QApplication::processEvents();
-    ASSERT_TRUE(form->PaletteForm->isVisible());
-    EXPECT_FALSE(form->frameGeometry().intersects(form->PaletteForm->frameGeometry()))
+    ASSERT_TRUE(form->PaletteWindow().isVisible());
+    EXPECT_FALSE(form->frameGeometry().intersects(form->PaletteWindow().frameGeometry()))
         << "main " << form->frameGeometry().x() << "," << form->frameGeometry().width() << " palette "
-        << form->PaletteForm->frameGeometry().x();
+        << form->PaletteWindow().frameGeometry().x();
 }
 
 TEST_F(MannersTest, TheStatusBarNeverWidensTheWindow) {
-    form->FreeWindowSize->trigger();
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     form->resize(460, 300);
     QApplication::processEvents();
     const int width = form->width();
-    form->StatusLine->setText(QString(2000, QLatin1Char('x')));
+    form->findChild<QLabel*>(QStringLiteral("StatusLine"))->setText(QString(2000, QLatin1Char('x')));
     QApplication::processEvents();
     EXPECT_EQ(form->width(), width);
     EXPECT_LE(form->minimumSizeHint().width(), width);
@@ -331,7 +336,7 @@ protected:
         std::vector<int> pages;
         for (int i = 0; i < n; ++i) {
             form->AnimationFrame();
-            pages.push_back(form->PageIndex);
+            pages.push_back(form->Browser().Page());
         }
         return pages;
     }
@@ -339,29 +344,32 @@ protected:
 
 TEST_F(DirectionsTest, ADirectionPlaysItsOwnFramesAndThePageKeysPickTheDirection) {
     ASSERT_EQ(form->OpenPath(Animation(true)), rc::kOk);
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     Press(Qt::Key_P);
     ASSERT_TRUE(form->Playing());
-    EXPECT_EQ(form->PageIndex, 0);
-    EXPECT_TRUE(form->StatusLine->text().contains("direction 1/2, frame 1/2")) << form->StatusLine->text().toStdString();
+    EXPECT_EQ(form->Browser().Page(), 0);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("direction 1/2, frame 1/2"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     EXPECT_EQ(Frames(3), (std::vector<int>{1, 0, 1}));
 
     Press(Qt::Key_Right, Qt::ControlModifier);  // the next direction, still playing
     ASSERT_TRUE(form->Playing());
-    EXPECT_EQ(form->PageIndex, 2);
-    EXPECT_TRUE(form->StatusLine->text().contains("direction 2/2, frame 1/3")) << form->StatusLine->text().toStdString();
+    EXPECT_EQ(form->Browser().Page(), 2);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("direction 2/2, frame 1/3"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     EXPECT_EQ(Frames(4), (std::vector<int>{3, 4, 2, 3}));
-    EXPECT_TRUE(form->StatusLine->text().contains("frame 2/3")) << form->StatusLine->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains("frame 2/3"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
 
-    form->NextPageBtn->click();  // wraps to the first direction
-    EXPECT_EQ(form->PageIndex, 0);
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();  // wraps to the first direction
+    EXPECT_EQ(form->Browser().Page(), 0);
     Press(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(form->PageIndex, 2);
+    EXPECT_EQ(form->Browser().Page(), 2);
 
     // P again ends playback, and the status bar names no direction.
     Press(Qt::Key_P);
     EXPECT_FALSE(form->Playing());
-    EXPECT_EQ(form->StatusLine->text().indexOf("direction"), -1);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().indexOf("direction"), -1);
 }
 
 TEST_F(DirectionsTest, WithoutRecordsEveryPagePlaysInTurn) {
@@ -388,10 +396,10 @@ TEST_F(ShowAtTest, OpensAnItemOrAPageAsAStepToItDoes) {
     EXPECT_EQ(Counter(), "2/1/3/3");
     EXPECT_EQ(form->ShowAt(TStepUnit::kFile, 1), rc::kOk);
     EXPECT_EQ(Caption(), "Velmora - b.sti (2,1)");
-    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(form->Browser().Page(), 0);
     EXPECT_EQ(form->ShowAt(TStepUnit::kFile, 2), rc::kNoItem);
     EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 1), rc::kNoItem) << "b.sti has one page";
-    EXPECT_EQ(form->ItemIndex, 1);
+    EXPECT_EQ(form->Browser().Item(), 1);
     mf::WriteBmp(Make("p/pic.bmp"), 3, 3);
     ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), rc::kOk);
     EXPECT_EQ(form->ShowAt(TStepUnit::kPage, 0), rc::kNoItem) << "no pages in a BMP";
@@ -420,8 +428,8 @@ TEST_F(AcceleratorTest, NoTwoItemsOfAMenuShareOne) {
             seen.insert(letter, text);
         }
     };
-    check(QStringLiteral("menu bar"), form->MainMenu->actions());
-    form->RememberRecent->trigger();  // the File menu with Recent Files
+    check(QStringLiteral("menu bar"), form->menuBar()->actions());
+    form->Actions().Action(QStringLiteral("RememberRecent"))->trigger();  // the File menu with Recent Files
     for (QMenu* menu : menus) check(menu->objectName(), menu->actions());
 }
 

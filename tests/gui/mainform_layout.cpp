@@ -51,7 +51,7 @@ TEST_F(MainFormTest, ToolBarButtons) {
         SCOPED_TRACE(b.name);
         auto* button = form->findChild<QToolButton*>(b.name);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->parentWidget(), form->ToolBar);
+        EXPECT_EQ(button->parentWidget(), form->findChild<QToolBar*>(QStringLiteral("ToolBar")));
         EXPECT_EQ(button->toolTip(), b.hint);
         EXPECT_EQ(button->property("ImageIndex").toInt(), b.glyph);
         EXPECT_EQ(button->icon().pixmap(16, 16).toImage(), ToolGlyph(b.glyph).toImage());
@@ -59,8 +59,8 @@ TEST_F(MainFormTest, ToolBarButtons) {
         EXPECT_EQ(button->isEnabled(), b.enabled);
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     }
-    EXPECT_EQ(form->OpenBtn->objectName(), "OpenBtn");
-    EXPECT_EQ(form->DelBut->objectName(), "DelBut");
+    EXPECT_EQ(form->Actions().Button(QStringLiteral("OpenBtn"))->objectName(), "OpenBtn");
+    EXPECT_EQ(form->Actions().Button(QStringLiteral("DelBut"))->objectName(), "DelBut");
 }
 
 TEST_F(MainFormTest, ToolBarOrderAndVisibility) {
@@ -68,8 +68,8 @@ TEST_F(MainFormTest, ToolBarOrderAndVisibility) {
     QApplication::processEvents();
     std::vector<std::string> order;
     std::vector<std::string> visible;
-    for (QAction* action : form->ToolBar->actions()) {
-        QWidget* widget = form->ToolBar->widgetForAction(action);
+    for (QAction* action : form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->actions()) {
+        QWidget* widget = form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->widgetForAction(action);
         const QString name = action->isSeparator() ? action->objectName() : widget->objectName();
         order.push_back(name.toStdString());
         if (action->isVisible()) visible.push_back(name.toStdString());
@@ -83,49 +83,54 @@ TEST_F(MainFormTest, ToolBarOrderAndVisibility) {
     EXPECT_EQ(visible,
               (std::vector<std::string>{"OpenBtn", "SaveAsBtn", "ToolButton3", "CopyBtn", "PasteBtn", "ToolButton10",
                                         "InfoBtn", "PrevBtn", "NextBtn", "PrevPageBtn", "NextPageBtn", "CountShower"}));
-    EXPECT_TRUE(form->SpeedButton1->isHidden());
-    EXPECT_EQ(form->SpeedButton1->size(), QSize(23, 22));
-    EXPECT_EQ(form->ToolBar->height(), 29);
-    EXPECT_FALSE(form->ToolBar->isMovable());
+    EXPECT_TRUE(form->findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->isHidden());
+    EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->size(), QSize(23, 22));
+    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->height(), 29);
+    EXPECT_FALSE(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->isMovable());
     // Buttons 23 wide, separators 8, the hidden buttons taking no room.
-    const int left = form->OpenBtn->x();
-    const std::pair<QWidget*, int> places[] = {
-        {form->SaveAsBtn, 23},    {form->CopyBtn, 54},      {form->PasteBtn, 77},
-        {form->InfoBtn, 108},     {form->PrevBtn, 131},     {form->NextBtn, 154},
-        {form->PrevPageBtn, 177}, {form->NextPageBtn, 200}, {form->CountShower, 223}};
+    const int left = form->Actions().Button(QStringLiteral("OpenBtn"))->x();
+    const std::pair<QWidget*, int> places[] = {{form->Actions().Button(QStringLiteral("SaveAsBtn")), 23},
+                                               {form->Actions().Button(QStringLiteral("CopyBtn")), 54},
+                                               {form->Actions().Button(QStringLiteral("PasteBtn")), 77},
+                                               {form->Actions().Button(QStringLiteral("InfoBtn")), 108},
+                                               {form->Actions().Button(QStringLiteral("PrevBtn")), 131},
+                                               {form->Actions().Button(QStringLiteral("NextBtn")), 154},
+                                               {form->Actions().Button(QStringLiteral("PrevPageBtn")), 177},
+                                               {form->Actions().Button(QStringLiteral("NextPageBtn")), 200},
+                                               {form->findChild<QLabel*>(QStringLiteral("CountShower")), 223}};
     for (const auto& [widget, x] : places) {
         EXPECT_EQ(widget->x() - left, x) << widget->objectName().toStdString();
-        EXPECT_EQ(widget->y(), form->OpenBtn->y());
+        EXPECT_EQ(widget->y(), form->Actions().Button(QStringLiteral("OpenBtn"))->y());
     }
 }
 
 TEST_F(MainFormTest, CounterPanel) {
-    EXPECT_EQ(form->CountShower->objectName(), "CountShower");
-    EXPECT_EQ(form->CountShower->toolTip(), "Current directory index");
-    EXPECT_EQ(form->CountShower->size(), QSize(148, 22));
-    EXPECT_EQ(form->CountShower->frameShadow(), QFrame::Sunken);
-    EXPECT_TRUE(form->CountShower->alignment() & Qt::AlignLeft);
-    EXPECT_TRUE(form->CountShower->text().isEmpty());
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("CountShower"))->objectName(), "CountShower");
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("CountShower"))->toolTip(), "Current directory index");
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("CountShower"))->size(), QSize(148, 22));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("CountShower"))->frameShadow(), QFrame::Sunken);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("CountShower"))->alignment() & Qt::AlignLeft);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("CountShower"))->text().isEmpty());
 }
 
 TEST_F(MainFormTest, NotebookAndScrollBox) {
-    ASSERT_EQ(form->Notebook->count(), 3);
-    EXPECT_EQ(form->Notebook->widget(0)->objectName(), "Graphics");
-    EXPECT_EQ(form->Notebook->widget(1)->objectName(), "Text");
-    EXPECT_EQ(form->Notebook->widget(2)->objectName(), "Convert");
-    EXPECT_EQ(form->Notebook->currentIndex(), 0);
-    EXPECT_EQ(form->Notebook->objectName(), "Notebook");
-    EXPECT_EQ(form->centralWidget(), form->Notebook);
-    EXPECT_EQ(form->ScrollBox->objectName(), "ScrollBox");
-    EXPECT_EQ(form->ScrollBox->frameShape(), QFrame::NoFrame);
-    EXPECT_TRUE(form->Notebook->widget(0)->isAncestorOf(form->ScrollBox));
-    EXPECT_EQ(form->ScrollBox->widget(), form->Image);
-    EXPECT_EQ(form->Image->objectName(), "Image");
+    ASSERT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->count(), 3);
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->widget(0)->objectName(), "Graphics");
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->widget(1)->objectName(), "Text");
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->widget(2)->objectName(), "Convert");
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->currentIndex(), 0);
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->objectName(), "Notebook");
+    EXPECT_EQ(form->centralWidget(), form->findChild<QStackedWidget*>(QStringLiteral("Notebook")));
+    EXPECT_EQ(form->View().objectName(), "ScrollBox");
+    EXPECT_EQ(form->View().frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->widget(0)->isAncestorOf(&form->View()));
+    EXPECT_EQ(form->View().widget(), &form->Picture());
+    EXPECT_EQ(form->Picture().objectName(), "Image");
     EXPECT_EQ(form->WorkspaceColor(), 0x808080u);
-    QWidget* viewport = form->ScrollBox->viewport();
+    QWidget* viewport = form->View().viewport();
     EXPECT_EQ(viewport->palette().color(viewport->backgroundRole()), QColor(128, 128, 128));
     EXPECT_TRUE(viewport->autoFillBackground());
-    EXPECT_FALSE(form->Image->autoFillBackground());
+    EXPECT_FALSE(form->Picture().autoFillBackground());
 }
 
 TEST_F(MainFormTest, WindowSizeAndPlace) {
@@ -134,9 +139,11 @@ TEST_F(MainFormTest, WindowSizeAndPlace) {
     form->show();
     QApplication::processEvents();
     // The client area below the menu: tool bar and notebook.
-    EXPECT_EQ(form->Notebook->width(), 442);
-    EXPECT_EQ(form->ToolBar->height() + form->Notebook->height(), 230);
-    const int menu = form->MainMenu->height();
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->width(), 442);
+    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->height() +
+                  form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->height(),
+              230);
+    const int menu = form->menuBar()->height();
     EXPECT_EQ(form->minimumSize(), QSize(450 - 8, 276 - 46 + menu));
     EXPECT_EQ(form->maximumSize(), QSize(651 - 8, 555 - 46 + menu));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -159,17 +166,17 @@ QString MenuCaption(const char* text, int spaces, const char* key) {
 }
 
 TEST_F(MainFormTest, Menus) {
-    const QList<QAction*> menus = form->MainMenu->actions();
+    const QList<QAction*> menus = form->menuBar()->actions();
     // The four menus as laid out, with the additions' menu between View and "?".
     ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Options");
     EXPECT_EQ(menus[2]->text(), "&View");
-    EXPECT_EQ(menus[3]->menu(), form->PictureMenu);
+    EXPECT_EQ(menus[3]->menu(), form->Actions().Menu(QStringLiteral("PictureMenu")));
     EXPECT_EQ(menus[4]->text(), "&?");
-    EXPECT_EQ(menus[0]->menu(), form->File);
-    EXPECT_EQ(form->File->objectName(), "File");
-    EXPECT_EQ(form->Help->objectName(), "Help");
+    EXPECT_EQ(menus[0]->menu(), form->Actions().Menu(QStringLiteral("File")));
+    EXPECT_EQ(form->Actions().Menu(QStringLiteral("File"))->objectName(), "File");
+    EXPECT_EQ(form->Actions().Menu(QStringLiteral("Help"))->objectName(), "Help");
 
     struct Item {
         QMenu* menu;
@@ -180,20 +187,28 @@ TEST_F(MainFormTest, Menus) {
         bool checked;
     };
     const Item items[] = {
-        {form->File, "Open", MenuCaption("&Open", 19, "O"), true, true, false},
-        {form->File, "SaveAs", MenuCaption("&Save as ...", 10, "S"), true, true, false},
-        {form->File, "Exit", MenuCaption("E&xit", 22, "X"), true, true, false},
-        {form->Options, "Properties", MenuCaption("&Properties", 8, "P"), true, true, false},
-        {form->Options, "TransparentOld", MenuCaption("&Transparent", 15, "T"), false, true, true},
-        {form->Options, "AllPagesinOneOld", MenuCaption("&All Pages in One", 8, "A"), false, true, false},
-        {form->Options, "WriteDispOld", "Write Disp", false, true, true},
-        {form->Options, "WorkspaceColorOld", "Workspace &Color", false, true, false},
-        {form->Options, "Associate1", "Associate with &STI", false, false, false},
-        {form->View, "NextFile", MenuCaption("&Next File in Directory", 15, "Space"), true, true, false},
-        {form->View, "PrevFile", MenuCaption("&Previous File in Directory", 9, "Backspace"), true, true, false},
-        {form->View, "NextPage", MenuCaption("N&ext Page in File", 21, "Ctrl+Space"), true, true, false},
-        {form->View, "PrevPage", MenuCaption("P&revious Page in File", 15, "Ctrl+Backspace"), true, true, false},
-        {form->Help, "About", MenuCaption("&About", 9, "A"), true, true, false},
+        {form->Actions().Menu(QStringLiteral("File")), "Open", MenuCaption("&Open", 19, "O"), true, true, false},
+        {form->Actions().Menu(QStringLiteral("File")), "SaveAs", MenuCaption("&Save as ...", 10, "S"), true, true,
+         false},
+        {form->Actions().Menu(QStringLiteral("File")), "Exit", MenuCaption("E&xit", 22, "X"), true, true, false},
+        {form->Actions().Menu(QStringLiteral("Options")), "Properties", MenuCaption("&Properties", 8, "P"), true, true,
+         false},
+        {form->Actions().Menu(QStringLiteral("Options")), "TransparentOld", MenuCaption("&Transparent", 15, "T"), false,
+         true, true},
+        {form->Actions().Menu(QStringLiteral("Options")), "AllPagesinOneOld", MenuCaption("&All Pages in One", 8, "A"),
+         false, true, false},
+        {form->Actions().Menu(QStringLiteral("Options")), "WriteDispOld", "Write Disp", false, true, true},
+        {form->Actions().Menu(QStringLiteral("Options")), "WorkspaceColorOld", "Workspace &Color", false, true, false},
+        {form->Actions().Menu(QStringLiteral("Options")), "Associate1", "Associate with &STI", false, false, false},
+        {form->Actions().Menu(QStringLiteral("View")), "NextFile", MenuCaption("&Next File in Directory", 15, "Space"),
+         true, true, false},
+        {form->Actions().Menu(QStringLiteral("View")), "PrevFile",
+         MenuCaption("&Previous File in Directory", 9, "Backspace"), true, true, false},
+        {form->Actions().Menu(QStringLiteral("View")), "NextPage", MenuCaption("N&ext Page in File", 21, "Ctrl+Space"),
+         true, true, false},
+        {form->Actions().Menu(QStringLiteral("View")), "PrevPage",
+         MenuCaption("P&revious Page in File", 15, "Ctrl+Backspace"), true, true, false},
+        {form->Actions().Menu(QStringLiteral("Help")), "About", MenuCaption("&About", 9, "A"), true, true, false},
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.name);
@@ -211,11 +226,12 @@ TEST_F(MainFormTest, Menus) {
         EXPECT_TRUE(found->shortcut().isEmpty()) << "no shortcut key is bound";
     }
     std::vector<std::string> file;
-    for (QAction* a : form->File->actions()) file.push_back(a->objectName().toStdString());
+    for (QAction* a : form->Actions().Menu(QStringLiteral("File"))->actions())
+        file.push_back(a->objectName().toStdString());
     EXPECT_EQ(file, (std::vector<std::string>{"Open", "SaveAs", "N1", "Exit"}));
-    EXPECT_TRUE(form->N1->isSeparator());
-    EXPECT_EQ(form->Open->objectName(), "Open");
-    EXPECT_EQ(form->PrevPage->objectName(), "PrevPage");
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("N1"))->isSeparator());
+    EXPECT_EQ(form->Actions().Action(QStringLiteral("Open"))->objectName(), "Open");
+    EXPECT_EQ(form->Actions().Action(QStringLiteral("PrevPage"))->objectName(), "PrevPage");
 }
 
 // The Picture menu's mnemonics (a letter after "&") each reach one item, so
@@ -223,12 +239,12 @@ TEST_F(MainFormTest, Menus) {
 // is another item's already, and those keep theirs, so it has none.
 TEST_F(MainFormTest, PictureMenuMnemonicsAreTheirItemsOwn) {
     std::map<QChar, QString> taken;
-    for (QAction* a : form->PictureMenu->actions()) {
+    for (QAction* a : form->Actions().Menu(QStringLiteral("PictureMenu"))->actions()) {
         if (a->isSeparator()) continue;
         const QString text = a->text().section(QLatin1Char('\t'), 0, 0);
         SCOPED_TRACE(text.toStdString());
         const qsizetype at = text.indexOf(QLatin1Char('&'));
-        if (a == form->SoldierColours) {
+        if (a == form->Actions().Action(QStringLiteral("SoldierColours"))) {
             EXPECT_EQ(at, -1);
             continue;
         }
@@ -240,12 +256,12 @@ TEST_F(MainFormTest, PictureMenuMnemonicsAreTheirItemsOwn) {
         const auto [clash, fresh] = taken.emplace(key, text);
         EXPECT_TRUE(fresh) << "the same letter as " << clash->second.toStdString();
     }
-    EXPECT_EQ(form->GameShadows->text(), "Game S&hadows");
-    EXPECT_EQ(form->FreeWindowSize->text(), "Free Window &Size");
+    EXPECT_EQ(form->Actions().Action(QStringLiteral("GameShadows"))->text(), "Game S&hadows");
+    EXPECT_EQ(form->Actions().Action(QStringLiteral("FreeWindowSize"))->text(), "Free Window &Size");
 }
 
 TEST_F(MainFormTest, WorkspaceColourSubmenu) {
-    const QList<QAction*> colours = form->WorkspaceColorOld->actions();
+    const QList<QAction*> colours = form->Actions().Menu(QStringLiteral("WorkspaceColorOld"))->actions();
     std::vector<std::string> names;
     for (QAction* a : colours) {
         names.push_back(a->objectName().toStdString());
@@ -256,10 +272,10 @@ TEST_F(MainFormTest, WorkspaceColourSubmenu) {
         EXPECT_EQ(a->actionGroup(), colours[0]->actionGroup());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Gray", "Black", "White", "Red", "Green", "Blue"}));
-    EXPECT_TRUE(form->Gray->isChecked());
-    form->Red->trigger();
-    EXPECT_TRUE(form->Red->isChecked());
-    EXPECT_FALSE(form->Gray->isChecked());
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("Gray"))->isChecked());
+    form->Actions().Action(QStringLiteral("Red"))->trigger();
+    EXPECT_TRUE(form->Actions().Action(QStringLiteral("Red"))->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("Gray"))->isChecked());
     EXPECT_EQ(form->WorkspaceColor(), 0x808080u) << "the old items do nothing";
 }
 
@@ -299,9 +315,9 @@ fx::Bytes HalfTransparentSti() {
 TEST_F(MainFormTest, TransparentPixelsAreSeeThrough) {
     fx::WriteFile(Make("half.sti"), HalfTransparentSti());
     ASSERT_EQ(form->OpenPath(dir / "half.sti"), rc::kOk);
-    EXPECT_TRUE(form->Image->Transparent());
-    EXPECT_EQ(form->Image->TransparentColor(), fx::DefaultPaletteColour(0));
-    const QImage& shown = form->Image->Shown();
+    EXPECT_TRUE(form->Picture().Transparent());
+    EXPECT_EQ(form->Picture().TransparentColor(), fx::DefaultPaletteColour(0));
+    const QImage& shown = form->Picture().Shown();
     ASSERT_EQ(shown.size(), QSize(4, 2));
     for (int y = 0; y < 2; ++y) {
         EXPECT_EQ(qAlpha(shown.pixel(0, y)), 0);
@@ -310,16 +326,16 @@ TEST_F(MainFormTest, TransparentPixelsAreSeeThrough) {
         EXPECT_EQ(shown.pixel(3, y), qRgb(5, 250, 2));
     }
     // The bitmap itself keeps the colour of palette entry 0.
-    EXPECT_EQ(form->Image->Bitmap().Pixel(0, 0), fx::DefaultPaletteColour(0));
+    EXPECT_EQ(form->Picture().Bitmap().Pixel(0, 0), fx::DefaultPaletteColour(0));
 
     // On screen the workspace colour shows through.
     form->show();
     QApplication::processEvents();
-    QImage screen = form->ScrollBox->viewport()->grab().toImage();
+    QImage screen = form->View().viewport()->grab().toImage();
     EXPECT_EQ(screen.pixelColor(0, 0), QColor(128, 128, 128));
     EXPECT_EQ(screen.pixelColor(3, 1), QColor(5, 250, 2));
     form->SetWorkspaceColor(0x0000FF);  // red
-    screen = form->ScrollBox->viewport()->grab().toImage();
+    screen = form->View().viewport()->grab().toImage();
     EXPECT_EQ(screen.pixelColor(1, 0), QColor(255, 0, 0));
     EXPECT_EQ(screen.pixelColor(10, 10), QColor(255, 0, 0));
 }
@@ -328,8 +344,8 @@ TEST_F(MainFormTest, TransparencyOffShowsEveryPixel) {
     Settings().Transparent = false;
     fx::WriteFile(Make("half.sti"), HalfTransparentSti());
     ASSERT_EQ(form->OpenPath(dir / "half.sti"), rc::kOk);
-    EXPECT_FALSE(form->Image->Transparent());
-    const QImage& shown = form->Image->Shown();
+    EXPECT_FALSE(form->Picture().Transparent());
+    const QImage& shown = form->Picture().Shown();
     EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 255, 0));
     EXPECT_EQ(shown.pixel(2, 1), qRgb(5, 250, 2));
 }
@@ -340,8 +356,8 @@ TEST_F(MainFormTest, TrueColourIsNeverTransparent) {
     fx::WriteFile(Make("true.sti"), fx::TrueColorSti(2, 1, {0x07E0, 0xF800}));
     ASSERT_EQ(form->OpenPath(dir / "half.sti"), rc::kOk);
     ASSERT_EQ(form->OpenPath(dir / "true.sti"), rc::kOk);
-    EXPECT_FALSE(form->Image->Transparent());
-    const QImage& shown = form->Image->Shown();
+    EXPECT_FALSE(form->Picture().Transparent());
+    const QImage& shown = form->Picture().Shown();
     ASSERT_EQ(shown.size(), QSize(2, 1));
     EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 255);
     EXPECT_EQ(qAlpha(shown.pixel(1, 0)), 255);
@@ -396,11 +412,11 @@ TEST_F(StartUpTest, WithoutArgumentTheOpenDialogStartsInTheRememberedFolder) {
     Start();
     TMainForm* main = Forms().MainForm;
     EXPECT_EQ(main->windowTitle(), "Velmora");
-    EXPECT_TRUE(main->CountShower->text().isEmpty());
+    EXPECT_TRUE(main->findChild<QLabel*>(QStringLiteral("CountShower"))->text().isEmpty());
     EXPECT_EQ(ApplicationTitle(), "Velmora");
-    EXPECT_EQ(main->OpenDialogInitialDir.toStdString(), dir / "remembered");
+    EXPECT_EQ(main->OpenDialogFolder().toStdString(), dir / "remembered");
     ui.openChoice.clear();
-    main->OpenClick(main->OpenBtn);
+    main->OpenClick(main->Actions().Button(QStringLiteral("OpenBtn")));
     EXPECT_EQ(ui.openInitialDir.toStdString(), dir / "remembered");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -411,7 +427,7 @@ TEST_F(StartUpTest, TheFirstArgumentIsOpened) {
     SetCommandLineArguments({QString::fromStdString(dir / "s/first.sti"), QStringLiteral("/ignored/second.sti")});
     Start();
     EXPECT_EQ(Forms().MainForm->windowTitle(), "Velmora - first.sti (6,7)");
-    EXPECT_EQ(Forms().MainForm->OpenDialogInitialDir.toStdString(), dir / "s/");
+    EXPECT_EQ(Forms().MainForm->OpenDialogFolder().toStdString(), dir / "s/");
     EXPECT_TRUE(ui.messages.empty());
     // A second show does not open it again.
     Forms().MainForm->hide();

@@ -32,17 +32,17 @@ TEST_F(LibraryTest, ListsTheStiEntriesInIndexOrder) {
 
     EXPECT_EQ(form->OpenPath(lib), rc::kOk);
 
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"b.sti", "a.STI"}));
-    EXPECT_EQ(form->Mode, 2);
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"b.sti", "a.STI"}));
+    EXPECT_EQ(form->Browser().Mode(), 2);
+    EXPECT_EQ(form->Browser().Item(), 0);
     EXPECT_EQ(Counter(), "2/1");
     EXPECT_EQ(Caption(), "Velmora - b.sti (7,3)");
-    EXPECT_EQ(form->StiImage->FileName, "b.sti") << "the entry's name, not the library's path";
-    EXPECT_EQ(form->SlfLibrary->FileName, lib);
-    EXPECT_EQ(form->Items->Objects(0), form->SlfLibrary->Entries.Objects(0));
-    EXPECT_EQ(form->Items->Objects(1), form->SlfLibrary->Entries.Objects(1));
+    EXPECT_EQ(form->Browser().Image().FileName, "b.sti") << "the entry's name, not the library's path";
+    EXPECT_EQ(form->Browser().Library().FileName, lib);
+    EXPECT_EQ(form->Browser().Items().Objects(0), form->Browser().Library().Entries.Objects(0));
+    EXPECT_EQ(form->Browser().Items().Objects(1), form->Browser().Library().Entries.Objects(1));
     EXPECT_EQ(GetCurrentDir(), before) << "a library does not change the current folder";
-    EXPECT_EQ(form->OpenDialogInitialDir.toStdString(), dir / "lib/");
+    EXPECT_EQ(form->OpenDialogFolder().toStdString(), dir / "lib/");
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -54,8 +54,8 @@ TEST_F(LibraryTest, AFileThatIsNoLibraryIsNotSupported) {
     const std::string path = Make("junk.slf");
     fx::WriteFile(path, lib);
     EXPECT_EQ(form->OpenPath(path), rc::kUnsupported);
-    EXPECT_EQ(form->Items->Count(), 0);
-    EXPECT_EQ(form->SlfLibrary->Entries.Count(), 0);
+    EXPECT_EQ(form->Browser().Items().Count(), 0);
+    EXPECT_EQ(form->Browser().Library().Entries.Count(), 0);
     form->DropFiles({QString::fromStdString(path)});
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
@@ -65,7 +65,7 @@ TEST_F(LibraryTest, AFileThatIsNoLibraryIsNotSupported) {
 TEST_F(LibraryTest, LibraryPathStandsInTheName) {
     const std::string lib = Library("Tiles.SLF", "tiles\\", {{"grass.sti", PagesSti({{9, 4}, {2, 2}})}});
     ASSERT_EQ(form->OpenPath(lib), rc::kOk);
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"tiles\\grass.sti"}));
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"tiles\\grass.sti"}));
     EXPECT_EQ(Caption(), "Velmora - tiles\\grass.sti (9,4)");
     EXPECT_EQ(SaveName(), "grass");
     EXPECT_EQ(ApplicationTitle(), "tiles\\grass.sti");
@@ -78,21 +78,21 @@ TEST_F(LibraryTest, StepsWithinAndAcrossEntries) {
                                      {"two.sti", PagesSti({{2, 2}})},
                                      {"two.sti", PagesSti({{3, 3}})}});
     ASSERT_EQ(form->OpenPath(lib), rc::kOk);
-    form->NextPageBtn->click();
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (11,1)");
     EXPECT_EQ(Counter(), "2/1/3/2");
-    form->PrevPage->trigger();
-    form->PrevPage->trigger();
+    form->Actions().Action(QStringLiteral("PrevPage"))->trigger();
+    form->Actions().Action(QStringLiteral("PrevPage"))->trigger();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (21,1)");
 
     // Of the two current entries named two.sti the game reads the later:
     // the earlier is not listed.
-    form->NextBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - gfx\\two.sti (3,3)");
     EXPECT_EQ(Counter(), "2/2");
-    form->NextFile->trigger();
+    form->Actions().Action(QStringLiteral("NextFile"))->trigger();
     EXPECT_EQ(Caption(), "Velmora - gfx\\one.sti (1,1)");
-    form->PrevBtn->click();
+    form->Actions().Button(QStringLiteral("PrevBtn"))->click();
     EXPECT_EQ(Counter(), "2/2");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -109,19 +109,21 @@ TEST_F(LibraryTest, TheLaterOfTwoCurrentEntriesIsShown) {
     const std::string lib = Make("lib.slf");
     fx::WriteFile(lib, bytes);
     ASSERT_EQ(form->OpenPath(lib), rc::kOk);
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"old.sti", "tiles/a.STI", "old.sti"}));
-    form->NextBtn->click();
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"old.sti", "tiles/a.STI", "old.sti"}));
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - tiles/a.STI (3,3)");
 }
 
-TEST_F(LibraryTest, RefusedEntryLeavesTheScreen) {
+TEST_F(LibraryTest, RefusedEntryShowsTheMarkUnderItsName) {
     const std::string lib =
         Library("lib.slf", "", {{"good.sti", PagesSti({{4, 4}})}, {"bad.sti", fx::Bytes(100, 'x')}});
     ASSERT_EQ(form->OpenPath(lib), rc::kOk);
-    form->NextBtn->click();
-    EXPECT_EQ(form->ItemIndex, 1);
-    EXPECT_EQ(Caption(), "Velmora - good.sti (4,4)");
-    EXPECT_EQ(form->StiImage->FileName, "bad.sti");
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    EXPECT_EQ(form->Browser().Item(), 1);
+    EXPECT_EQ(Caption(), "Velmora - bad.sti");
+    EXPECT_EQ(Counter(), "2/2");
+    EXPECT_EQ(form->View().BrokenText().toStdString(), "bad.sti\n" + ResultMessage(rc::kNotSti));
+    EXPECT_EQ(form->Browser().Image().FileName, "bad.sti");
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -130,10 +132,10 @@ TEST_F(LibraryTest, AnotherKindOfPathLeavesLibraryMode) {
     Sti("s/out.sti", {{6, 6}});
     ASSERT_EQ(form->OpenPath(lib), rc::kOk);
     ASSERT_EQ(form->OpenPath(dir / "s/out.sti"), rc::kOk);
-    EXPECT_EQ(form->Mode, 1);
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"out.sti"}));
-    EXPECT_EQ(form->Items->Objects(0), nullptr);
-    EXPECT_EQ(form->SlfLibrary->FileName, lib) << "the library stays open";
+    EXPECT_EQ(form->Browser().Mode(), 1);
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"out.sti"}));
+    EXPECT_EQ(form->Browser().Items().Objects(0), nullptr);
+    EXPECT_EQ(form->Browser().Library().FileName, lib) << "the library stays open";
 }
 
 // A library whose next Open gives up half-way, after its old records are
@@ -152,22 +154,22 @@ public:
 };
 
 TEST_F(LibraryTest, NoNamePointsAtARecordOfTheLibraryOpenedBefore) {
-    auto* library = new TFailingSlf();
-    delete static_cast<TJa*>(form->SlfLibrary);
-    form->SlfLibrary = library;
+    auto owned = std::make_unique<TFailingSlf>();
+    TFailingSlf* library = owned.get();
+    form->Browser().SetLibraryReader(std::move(owned));
     const std::string lib = Library("lib.slf", "", {{"one.sti", PagesSti({{4, 4}})}, {"two.sti", PagesSti({{5, 5}})}});
     ASSERT_EQ(form->OpenPath(lib), rc::kOk);
-    ASSERT_EQ(form->Items->Count(), 2);
+    ASSERT_EQ(form->Browser().Items().Count(), 2);
 
     library->failNext = true;
     form->DropFiles({QString::fromStdString(lib)});
 
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Out of system resources");
-    ASSERT_EQ(form->Items->Count(), 0) << "the names of the old records are gone with them";
+    ASSERT_EQ(form->Browser().Items().Count(), 0) << "the names of the old records are gone with them";
     // Steps find nothing to show (and touch no freed record).
-    form->NextBtn->click();
-    form->PrevBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    form->Actions().Button(QStringLiteral("PrevBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - one.sti (4,4)");
     EXPECT_EQ(ui.messages.size(), 1u);
 }
@@ -178,14 +180,14 @@ TEST_F(LibraryTest, ReopeningALibraryReplacesItsNames) {
     const std::string second =
         Library("b/second.slf", "", {{"z.sti", PagesSti({{6, 6}})}, {"w.sti", PagesSti({{7, 7}})}});
     ASSERT_EQ(form->OpenPath(first), rc::kOk);
-    form->NextBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     ASSERT_EQ(form->OpenPath(second), rc::kOk);
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"z.sti", "w.sti"}));
-    for (int i = 0; i < form->Items->Count(); ++i)
-        EXPECT_EQ(form->Items->Objects(i), form->SlfLibrary->Entries.Objects(i));
-    form->NextBtn->click();
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"z.sti", "w.sti"}));
+    for (int i = 0; i < form->Browser().Items().Count(); ++i)
+        EXPECT_EQ(form->Browser().Items().Objects(i), form->Browser().Library().Entries.Objects(i));
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - w.sti (7,7)");
-    form->NextBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - z.sti (6,6)");
 }
 
@@ -213,14 +215,14 @@ TEST_P(NoFilesTest, WarnsAndKeepsTheScreen) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::Warning);
     EXPECT_EQ(ui.messages[0].text, "There are no files for show !");
-    EXPECT_EQ(form->Mode, 2);
-    EXPECT_EQ(form->Items->Count(), 0);
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(form->Browser().Mode(), 2);
+    EXPECT_EQ(form->Browser().Items().Count(), 0);
+    EXPECT_EQ(form->Browser().Item(), 0);
     EXPECT_EQ(Caption(), "Velmora - shown.sti (5,5)");
     EXPECT_EQ(Counter(), "1/1/2/1");
     // File steps do nothing now.
-    form->NextBtn->click();
-    EXPECT_EQ(form->ItemIndex, 0);
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    EXPECT_EQ(form->Browser().Item(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

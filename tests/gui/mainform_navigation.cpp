@@ -31,14 +31,14 @@ protected:
         ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     }
     QObject* Sender(const std::string& name) const {
-        if (name == "NextBtn") return form->NextBtn;
-        if (name == "PrevBtn") return form->PrevBtn;
-        if (name == "NextFile") return form->NextFile;
-        if (name == "PrevFile") return form->PrevFile;
-        if (name == "NextPageBtn") return form->NextPageBtn;
-        if (name == "PrevPageBtn") return form->PrevPageBtn;
-        if (name == "NextPage") return form->NextPage;
-        if (name == "PrevPage") return form->PrevPage;
+        if (name == "NextBtn") return form->Actions().Button(QStringLiteral("NextBtn"));
+        if (name == "PrevBtn") return form->Actions().Button(QStringLiteral("PrevBtn"));
+        if (name == "NextFile") return form->Actions().Action(QStringLiteral("NextFile"));
+        if (name == "PrevFile") return form->Actions().Action(QStringLiteral("PrevFile"));
+        if (name == "NextPageBtn") return form->Actions().Button(QStringLiteral("NextPageBtn"));
+        if (name == "PrevPageBtn") return form->Actions().Button(QStringLiteral("PrevPageBtn"));
+        if (name == "NextPage") return form->Actions().Action(QStringLiteral("NextPage"));
+        if (name == "PrevPage") return form->Actions().Action(QStringLiteral("PrevPage"));
         ADD_FAILURE() << name;
         return nullptr;
     }
@@ -58,15 +58,15 @@ class FileStepTest : public StepTest, public ::testing::WithParamInterface<FileS
 TEST_P(FileStepTest, StepsAndWraps) {
     const FileStep& s = GetParam();
     if (s.from < 0) {
-        form->OpenClick(form->OpenBtn);  // cancelled
-        ASSERT_EQ(form->ItemIndex, -1);
+        form->OpenClick(form->Actions().Button(QStringLiteral("OpenBtn")));  // cancelled
+        ASSERT_EQ(form->Browser().Item(), -1);
     } else {
-        form->ItemIndex = s.from;
+        form->ShowAt(TStepUnit::kFile, s.from);
     }
     mf::Click(Sender(s.sender));
-    EXPECT_EQ(form->ItemIndex, s.to);
+    EXPECT_EQ(form->Browser().Item(), s.to);
     EXPECT_EQ(Caption(), s.caption);
-    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(form->Browser().Page(), 0);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -80,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FileStepTest,
                                            FileStep{-1, "PrevFile", 2, "Velmora - c.sti (3,1)"}));
 
 TEST_F(StepTest, FileStepResetsThePage) {
-    form->NextPageBtn->click();
-    ASSERT_EQ(form->PageIndex, 1);
-    form->NextBtn->click();
-    EXPECT_EQ(form->PageIndex, 0);
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    ASSERT_EQ(form->Browser().Page(), 1);
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    EXPECT_EQ(form->Browser().Page(), 0);
     EXPECT_EQ(Counter(), "3/2/3/1");
 }
 
@@ -91,10 +91,10 @@ TEST_F(MainFormTest, OneItemDoesNotEvenReload) {
     const std::string only = Sti("only.sti", {{4, 4}});
     ASSERT_EQ(form->OpenPath(only), rc::kOk);
     fx::WriteFile(only, mf::PagesSti({{9, 9}}));  // a reload would show 9 x 9
-    form->NextBtn->click();
-    form->PrevFile->trigger();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    form->Actions().Action(QStringLiteral("PrevFile"))->trigger();
     EXPECT_EQ(Caption(), "Velmora - only.sti (4,4)");
-    EXPECT_EQ(form->Image->Bitmap().Width(), 4);
+    EXPECT_EQ(form->Picture().Bitmap().Width(), 4);
 }
 
 TEST_F(MainFormTest, AfterNotSupportedTheFolderBmpsAreStepped) {
@@ -102,24 +102,29 @@ TEST_F(MainFormTest, AfterNotSupportedTheFolderBmpsAreStepped) {
     mf::WriteBmp(Make("b.bmp"), 5, 5);
     fx::WriteText(Make("notes.txt"), "x");
     EXPECT_EQ(form->OpenPath(dir / "notes.txt"), rc::kUnsupported);
-    EXPECT_EQ(form->ItemIndex, -1);
-    form->NextBtn->click();
+    EXPECT_EQ(form->Browser().Item(), -1);
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - a.bmp (3,3)");
-    form->ItemIndex = -1;
-    form->PrevBtn->click();
+    form->Browser().Unselect();
+    form->Actions().Button(QStringLiteral("PrevBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - b.bmp (5,5)");
 }
 
-TEST_F(MainFormTest, RefusedItemInAStepReportsNothing) {
+TEST_F(MainFormTest, RefusedItemInAStepShowsTheMarkUnderItsOwnName) {
     Sti("a.sti", {{2, 2}});
     fx::WriteText(Make("b.sti"), "garbage that is not an STI at all, long enough to be read as a header....");
     Sti("c.sti", {{3, 3}});
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
-    form->NextBtn->click();
-    EXPECT_EQ(form->ItemIndex, 1);
-    EXPECT_EQ(Caption(), "Velmora - a.sti (2,2)");
-    form->NextBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    EXPECT_EQ(form->Browser().Item(), 1);
+    EXPECT_EQ(Caption(), "Velmora - b.sti");
+    EXPECT_EQ(Counter(), "3/2");
+    EXPECT_EQ(form->View().BrokenText().toStdString(), "b.sti\n" + ResultMessage(rc::kNotSti));
+    EXPECT_FALSE(form->Picture().HasPicture()) << "a.sti's picture is not shown as b.sti's";
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - c.sti (3,3)");
+    EXPECT_TRUE(form->View().BrokenText().isEmpty());
+    EXPECT_TRUE(form->Picture().HasPicture());
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -137,12 +142,12 @@ class PageStepTest : public StepTest, public ::testing::WithParamInterface<PageS
 
 TEST_P(PageStepTest, StepsAndWraps) {
     const PageStep& s = GetParam();
-    form->PageIndex = s.from;
+    form->ShowAt(TStepUnit::kPage, s.from);
     mf::Click(Sender(s.sender));
-    EXPECT_EQ(form->PageIndex, s.to);
+    EXPECT_EQ(form->Browser().Page(), s.to);
     EXPECT_EQ(Caption(), s.caption);
     EXPECT_EQ(Counter(), s.counter);
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(form->Browser().Item(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PageStepTest,
@@ -155,27 +160,27 @@ TEST_F(StepTest, PageStepsDoNothingForBmpSheetOrOnePage) {
     // Mode 0: the STI opened before still has three pages.
     mf::WriteBmp(Make("p/pic.bmp"), 7, 7);
     ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), rc::kOk);
-    form->NextPageBtn->click();
-    EXPECT_EQ(form->PageIndex, 0);
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    EXPECT_EQ(form->Browser().Page(), 0);
     EXPECT_EQ(Caption(), "Velmora - pic.bmp (7,7)");
 
     // The sheet shows every page.
     ASSERT_EQ(form->OpenPath(dir / "a.sti"), rc::kOk);
     Settings().AllPagesinOne = true;
-    form->NextPageBtn->click();
-    form->PrevPage->trigger();
-    EXPECT_EQ(form->PageIndex, 0);
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    form->Actions().Action(QStringLiteral("PrevPage"))->trigger();
+    EXPECT_EQ(form->Browser().Page(), 0);
     Settings().AllPagesinOne = false;
 
     // One page, and the one picture of a 16-bit STI.
     Sti("o/one.sti", {{5, 5}});
     fx::WriteFile(Make("o/true.sti"), fx::TrueColorSti(2, 2, {1, 2, 3, 4}));
     ASSERT_EQ(form->OpenPath(dir / "o/one.sti"), rc::kOk);
-    form->NextPageBtn->click();
-    EXPECT_EQ(form->PageIndex, 0);
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    EXPECT_EQ(form->Browser().Page(), 0);
     ASSERT_EQ(form->OpenPath(dir / "o/true.sti"), rc::kOk);
-    form->PrevPageBtn->click();
-    EXPECT_EQ(form->PageIndex, 0);
+    form->Actions().Button(QStringLiteral("PrevPageBtn"))->click();
+    EXPECT_EQ(form->Browser().Page(), 0);
 }
 
 // Keys as the window receives them.
@@ -195,8 +200,8 @@ TEST_P(KeyTest, StepsFilesOrPages) {
     const KeyCase& k = GetParam();
     QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
     QApplication::sendEvent(form.get(), &press);
-    EXPECT_EQ(form->ItemIndex, k.item);
-    EXPECT_EQ(form->PageIndex, k.page);
+    EXPECT_EQ(form->Browser().Item(), k.item);
+    EXPECT_EQ(form->Browser().Page(), k.page);
     EXPECT_FALSE(press.isAccepted()) << "the window does not consume the key";
 }
 
@@ -241,8 +246,8 @@ TEST_P(WiringTest, ControlStepsItsWay) {
         ASSERT_NE(action, nullptr) << w.control;
         action->trigger();
     }
-    EXPECT_EQ(form->ItemIndex, w.item);
-    EXPECT_EQ(form->PageIndex, w.page);
+    EXPECT_EQ(form->Browser().Item(), w.item);
+    EXPECT_EQ(form->Browser().Page(), w.page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WiringTest,
@@ -255,12 +260,12 @@ INSTANTIATE_TEST_SUITE_P(Table, WiringTest,
 TEST_F(StepTest, OpenAndExitAreWired) {
     form->show();
     QApplication::processEvents();
-    form->OpenBtn->click();
+    form->Actions().Button(QStringLiteral("OpenBtn"))->click();
     EXPECT_EQ(ui.openCalls, 1);
-    form->Open->trigger();
+    form->Actions().Action(QStringLiteral("Open"))->trigger();
     EXPECT_EQ(ui.openCalls, 2);
-    EXPECT_EQ(form->ItemIndex, -1) << "both cancelled";
-    form->Exit->trigger();
+    EXPECT_EQ(form->Browser().Item(), -1) << "both cancelled";
+    form->Actions().Action(QStringLiteral("Exit"))->trigger();
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -274,7 +279,7 @@ TEST_F(StepTest, EnterMaximisesAndRestores) {
     QKeyEvent keypadEnter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
     QApplication::sendEvent(form.get(), &keypadEnter);
     EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(form->Browser().Item(), 0);
 }
 
 TEST_F(StepTest, EscapeClosesWithoutLoading) {
@@ -284,7 +289,7 @@ TEST_F(StepTest, EscapeClosesWithoutLoading) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &escape);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(form->Browser().Item(), 0);
     EXPECT_EQ(Caption(), caption);
 }
 
@@ -294,13 +299,13 @@ TEST_F(StepTest, KeyHandlerTakesTheWindowsKeys) {
         QApplication::sendEvent(form.get(), &event);
     };
     press(Qt::Key_Space, Qt::NoModifier);
-    EXPECT_EQ(form->ItemIndex, 1);
+    EXPECT_EQ(form->Browser().Item(), 1);
     press(Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(form->PageIndex, 1);
+    EXPECT_EQ(form->Browser().Page(), 1);
     press(Qt::Key_Backspace, Qt::NoModifier);
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(form->Browser().Item(), 0);
     press(Qt::Key_Up, Qt::NoModifier);  // up arrow: nothing
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(form->Browser().Item(), 0);
 }
 
 // --- dropped files
@@ -385,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DropTest, AStiAfterAFailureKeepsTheStisFolderListing) {
     form->DropFiles({QString::fromStdString(dir / "t/one.txt"), QString::fromStdString(dir / "s/first.sti")});
-    EXPECT_EQ(form->Mode, 1);
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"first.sti"}));
+    EXPECT_EQ(form->Browser().Mode(), 1);
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"first.sti"}));
 }
 
 TEST_F(MainFormTest, DropOpensALongPathWhole) {
@@ -453,8 +458,8 @@ protected:
         ASSERT_GT(Across()->maximum(), 100);
         ASSERT_GT(Down()->maximum(), 100);
     }
-    QScrollBar* Across() const { return form->ScrollBox->horizontalScrollBar(); }
-    QScrollBar* Down() const { return form->ScrollBox->verticalScrollBar(); }
+    QScrollBar* Across() const { return form->View().horizontalScrollBar(); }
+    QScrollBar* Down() const { return form->View().verticalScrollBar(); }
     static QImage CursorImage(const QCursor& c) { return c.pixmap().toImage(); }
     bool ScreenShows(int number) const {
         const QCursor* shown = QGuiApplication::overrideCursor();
@@ -464,80 +469,80 @@ protected:
 
 TEST_F(PanTest, RightDragScrollsAndChangesTheCursor) {
     EXPECT_TRUE(ScreenShows(1));
-    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    EXPECT_TRUE(form->ScrollBox->Panning());
-    EXPECT_EQ(form->ScrollBox->PanStart().x(), 100);
-    EXPECT_EQ(form->ScrollBox->PanStart().y(), 100);
+    form->View().MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    EXPECT_TRUE(form->View().Panning());
+    EXPECT_EQ(form->View().PanStart().x(), 100);
+    EXPECT_EQ(form->View().PanStart().y(), 100);
     EXPECT_EQ(ScreenCursor(), 2);
     EXPECT_TRUE(ScreenShows(2));
 
-    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 90, 80);
+    form->View().MouseMove(Qt::RightButton, Qt::NoModifier, 90, 80);
     EXPECT_EQ(Across()->value(), 10);
     EXPECT_EQ(Down()->value(), 20);
     // The picture moved with the scroll: the pointer is over the start point again.
-    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->View().MouseMove(Qt::RightButton, Qt::NoModifier, 100, 100);
     EXPECT_EQ(Across()->value(), 10);
-    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 105, 97);
+    form->View().MouseMove(Qt::RightButton, Qt::NoModifier, 105, 97);
     EXPECT_EQ(Across()->value(), 5);
     EXPECT_EQ(Down()->value(), 23);
-    EXPECT_EQ(form->ScrollBox->PanStart().x(), 100) << "the start point never moves";
+    EXPECT_EQ(form->View().PanStart().x(), 100) << "the start point never moves";
 
-    form->ScrollBox->MouseUp(Qt::RightButton, Qt::NoModifier, 105, 97);
-    EXPECT_FALSE(form->ScrollBox->Panning());
+    form->View().MouseUp(Qt::RightButton, Qt::NoModifier, 105, 97);
+    EXPECT_FALSE(form->View().Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(ScreenShows(1));
 }
 
 TEST_F(PanTest, PositionsStayWithinTheRange) {
-    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
-    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 5000, 5000);
+    form->View().MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
+    form->View().MouseMove(Qt::RightButton, Qt::NoModifier, 5000, 5000);
     EXPECT_EQ(Across()->value(), 0);
     EXPECT_EQ(Down()->value(), 0);
-    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, -5000, -5000);
+    form->View().MouseMove(Qt::RightButton, Qt::NoModifier, -5000, -5000);
     EXPECT_EQ(Across()->value(), Across()->maximum());
     EXPECT_EQ(Down()->value(), Down()->maximum());
 }
 
 TEST_F(PanTest, LeftButtonDoesNothing) {
-    form->ScrollBox->MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
-    EXPECT_FALSE(form->ScrollBox->Panning());
+    form->View().MouseDown(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_FALSE(form->View().Panning());
     EXPECT_EQ(ScreenCursor(), 1);
-    form->ScrollBox->MouseMove(Qt::LeftButton, Qt::NoModifier, 50, 50);
+    form->View().MouseMove(Qt::LeftButton, Qt::NoModifier, 50, 50);
     EXPECT_EQ(Across()->value(), 0);
     EXPECT_EQ(Down()->value(), 0);
 }
 
 TEST_F(PanTest, ReleaseOfAnyButtonEndsPanning) {
-    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    form->ScrollBox->MouseUp(Qt::LeftButton, Qt::NoModifier, 100, 100);
-    EXPECT_FALSE(form->ScrollBox->Panning());
+    form->View().MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->View().MouseUp(Qt::LeftButton, Qt::NoModifier, 100, 100);
+    EXPECT_FALSE(form->View().Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(ScreenShows(1));
 }
 
 TEST_F(PanTest, MoveWithoutTheRightButtonEndsPanning) {
-    form->ScrollBox->MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
-    form->ScrollBox->MouseMove(Qt::NoButton, Qt::NoModifier, 50, 50);
-    EXPECT_FALSE(form->ScrollBox->Panning());
+    form->View().MouseDown(Qt::RightButton, Qt::NoModifier, 100, 100);
+    form->View().MouseMove(Qt::NoButton, Qt::NoModifier, 50, 50);
+    EXPECT_FALSE(form->View().Panning());
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_EQ(Across()->value(), 0);
     // A right-button move after that does not pan.
-    form->ScrollBox->MouseMove(Qt::RightButton, Qt::NoModifier, 10, 10);
+    form->View().MouseMove(Qt::RightButton, Qt::NoModifier, 10, 10);
     EXPECT_EQ(Across()->value(), 0);
 }
 
 TEST_F(PanTest, MouseEventsOfThePictureReachTheHandlers) {
     const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, at, form->Image->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(form->Image, &event);
+        QMouseEvent event(type, at, form->Picture().mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&form->Picture(), &event);
     };
     send(QEvent::MouseButtonPress, QPointF(200, 150), Qt::RightButton, Qt::RightButton);
-    EXPECT_TRUE(form->ScrollBox->Panning());
+    EXPECT_TRUE(form->View().Panning());
     send(QEvent::MouseMove, QPointF(170, 110), Qt::NoButton, Qt::RightButton);
     EXPECT_EQ(Across()->value(), 30);
     EXPECT_EQ(Down()->value(), 40);
     send(QEvent::MouseButtonRelease, QPointF(200, 150), Qt::RightButton, Qt::NoButton);
-    EXPECT_FALSE(form->ScrollBox->Panning());
+    EXPECT_FALSE(form->View().Panning());
     EXPECT_EQ(ScreenCursor(), 1);
 }
 

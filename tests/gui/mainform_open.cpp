@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "formats/Slf.h"
 #include "platform/Paths.h"
 #include "tests/gui/mainform_fixture.h"
 
@@ -14,20 +15,20 @@ using mf::MainFormTest;
 using mf::Names;
 
 TEST_F(MainFormTest, StartsEmpty) {
-    EXPECT_EQ(form->Mode, 0);
-    EXPECT_EQ(form->Items->Count(), 0);
-    EXPECT_EQ(form->ItemIndex, 0);
-    EXPECT_EQ(form->PageIndex, 0);
-    EXPECT_FALSE(form->ScrollBox->Panning());
+    EXPECT_EQ(form->Browser().Mode(), 0);
+    EXPECT_EQ(form->Browser().Items().Count(), 0);
+    EXPECT_EQ(form->Browser().Item(), 0);
+    EXPECT_EQ(form->Browser().Page(), 0);
+    EXPECT_FALSE(form->View().Panning());
     EXPECT_EQ(Caption(), "Velmora");
-    EXPECT_NE(form->StiImage, nullptr);
-    EXPECT_NE(form->SlfLibrary, nullptr);
+    EXPECT_EQ(form->Browser().Image().Pages.Count(), 0);
+    EXPECT_EQ(form->Browser().Library().Entries.Count(), 0);
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(form->acceptDrops());
     // Steps before anything is open do nothing.
-    form->NextBtn->click();
-    form->NextPageBtn->click();
-    EXPECT_EQ(form->ItemIndex, 0);
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    EXPECT_EQ(form->Browser().Item(), 0);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -38,19 +39,19 @@ TEST_F(MainFormTest, TilesStiInAFolderOfThree) {
 
     EXPECT_EQ(form->OpenPath(dir / "Tiles.STI"), rc::kOk);
 
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"a.sti", "b.sti", "tiles.sti"}));
-    EXPECT_EQ(form->ItemIndex, 2);
-    EXPECT_EQ(form->Mode, 1);
-    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"a.sti", "b.sti", "tiles.sti"}));
+    EXPECT_EQ(form->Browser().Item(), 2);
+    EXPECT_EQ(form->Browser().Mode(), 1);
+    EXPECT_EQ(form->Browser().Page(), 0);
     EXPECT_EQ(Caption(), "Velmora - tiles.sti (17,9)");
     EXPECT_EQ(Counter(), "3/3/3/1");
     EXPECT_EQ(SaveName(), "tiles");
     EXPECT_EQ(ApplicationTitle(), "tiles.sti");
-    EXPECT_EQ(form->OpenDialogInitialDir.toStdString(), dir.path() + "/");
+    EXPECT_EQ(form->OpenDialogFolder().toStdString(), dir.path() + "/");
     EXPECT_EQ(GetCurrentDir(), dir.path()) << "listing a folder makes it the current one";
-    EXPECT_EQ(form->Image->Bitmap().Width(), 17);
-    EXPECT_EQ(form->Image->Bitmap().Height(), 9);
-    EXPECT_EQ(form->Image->size(), QSize(17, 9)) << "the picture takes the bitmap's size";
+    EXPECT_EQ(form->Picture().Bitmap().Width(), 17);
+    EXPECT_EQ(form->Picture().Bitmap().Height(), 9);
+    EXPECT_EQ(form->Picture().size(), QSize(17, 9)) << "the picture takes the bitmap's size";
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -58,10 +59,10 @@ TEST_F(MainFormTest, ExtensionsInAnyLetterCase) {
     Sti("Pic.Sti", {{3, 3}});
     mf::WriteBmp(Make("Photo.BMP"), 6, 2);
     EXPECT_EQ(form->OpenPath(dir / "pic.STI"), rc::kOk);
-    EXPECT_EQ(form->Mode, 1);
+    EXPECT_EQ(form->Browser().Mode(), 1);
     EXPECT_EQ(Caption(), "Velmora - Pic.Sti (3,3)");
     EXPECT_EQ(form->OpenPath(dir / "Photo.BMP"), rc::kOk);
-    EXPECT_EQ(form->Mode, 0);
+    EXPECT_EQ(form->Browser().Mode(), 0);
     EXPECT_EQ(Caption(), "Velmora - Photo.BMP (6,2)");
 }
 
@@ -123,7 +124,7 @@ TEST_F(MainFormTest, UpdateCaptionRules) {
     EXPECT_EQ(Counter(), "");
     EXPECT_EQ(ApplicationTitle(), "Velmora");
     EXPECT_EQ(SaveName(), "");
-    form->SaveDialogFileName = "kept";
+    form->UpdateCaption("kept.sti", 1, 1);
     form->UpdateCaption("", -1, -1);
     EXPECT_EQ(SaveName(), "kept");
 }
@@ -144,10 +145,10 @@ TEST_F(MainFormTest, BmpAfterManyPagesHasNoPagePart) {
     ASSERT_EQ(form->OpenPath(dir / "s/many.sti"), rc::kOk);
     EXPECT_EQ(Counter(), "1/1/4/1");
     ASSERT_EQ(form->OpenPath(dir / "p/pic.bmp"), rc::kOk);
-    EXPECT_EQ(form->Mode, 0);
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"other.bmp", "pic.bmp"}));
+    EXPECT_EQ(form->Browser().Mode(), 0);
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"other.bmp", "pic.bmp"}));
     EXPECT_EQ(Counter(), "2/2");
-    EXPECT_FALSE(form->Image->Transparent());
+    EXPECT_FALSE(form->Picture().Transparent());
 }
 
 TEST_F(MainFormTest, BmpPixelsReachTheBitmap) {
@@ -156,7 +157,7 @@ TEST_F(MainFormTest, BmpPixelsReachTheBitmap) {
     image.setPixelColor(2, 1, QColor(200, 100, 50));
     ASSERT_TRUE(image.save(QString::fromStdString(Make("c.bmp")), "BMP"));
     ASSERT_EQ(form->OpenPath(dir / "c.bmp"), rc::kOk);
-    const TBitmap& bitmap = form->Image->Bitmap();
+    const TBitmap& bitmap = form->Picture().Bitmap();
     ASSERT_EQ(bitmap.Width(), 3);
     ASSERT_EQ(bitmap.Height(), 2);
     const std::uint8_t* row = bitmap.ScanLine(1);
@@ -164,7 +165,7 @@ TEST_F(MainFormTest, BmpPixelsReachTheBitmap) {
     EXPECT_EQ(row[7], 100);  // green
     EXPECT_EQ(row[8], 200);  // red
     EXPECT_EQ(bitmap.Pixel(0, 0), 1u + 2u * 256 + 3u * 65536);
-    EXPECT_TRUE(form->Image->HasPicture());
+    EXPECT_TRUE(form->Picture().HasPicture());
 }
 
 TEST_F(MainFormTest, BmpBitmapClaimsTheFilesDepth) {
@@ -175,12 +176,12 @@ TEST_F(MainFormTest, BmpBitmapClaimsTheFilesDepth) {
     indexed.fill(1);
     ASSERT_TRUE(indexed.save(QString::fromStdString(Make("i/eight.bmp")), "BMP"));
     ASSERT_EQ(form->OpenPath(dir / "i/eight.bmp"), rc::kOk);
-    EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf8bit);
-    EXPECT_EQ(form->Image->Bitmap().Pixel(3, 1), 9u + 8u * 256 + 7u * 65536) << "widened to 24 bits";
+    EXPECT_EQ(form->Picture().Bitmap().PixelFormat(), TPixelFormat::pf8bit);
+    EXPECT_EQ(form->Picture().Bitmap().Pixel(3, 1), 9u + 8u * 256 + 7u * 65536) << "widened to 24 bits";
 
     mf::WriteBmp(Make("t/full.bmp"), 2, 2);
     ASSERT_EQ(form->OpenPath(dir / "t/full.bmp"), rc::kOk);
-    EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(form->Picture().Bitmap().PixelFormat(), TPixelFormat::pf24bit);
 }
 
 TEST_F(MainFormTest, BmpAboveQtsReadingLimitOpens) {
@@ -206,44 +207,43 @@ TEST_F(MainFormTest, TextFileIsNotSupported) {
     const std::string counter = Counter();
 
     ui.openChoice = QString::fromStdString(dir / "t/readme.txt");
-    form->OpenClick(form->OpenBtn);
+    form->OpenClick(form->Actions().Button(QStringLiteral("OpenBtn")));
 
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
     EXPECT_EQ(ui.messages[0].text, "The format is not supported !");
     EXPECT_EQ(ui.messages[0].title, "one.sti") << "titled with the application's title";
-    EXPECT_EQ(form->Items->Count(), 0);
-    EXPECT_EQ(form->Mode, 0);
-    EXPECT_EQ(form->ItemIndex, -1);
+    EXPECT_EQ(form->Browser().Items().Count(), 0);
+    EXPECT_EQ(form->Browser().Mode(), 0);
+    EXPECT_EQ(form->Browser().Item(), -1);
     EXPECT_EQ(Caption(), caption);
     EXPECT_EQ(Counter(), counter);
-    EXPECT_EQ(form->Image->Bitmap().Width(), 6) << "the old picture stays";
+    EXPECT_EQ(form->Picture().Bitmap().Width(), 6) << "the old picture stays";
 }
 
 TEST_F(MainFormTest, HiddenStiIsNotListedAndNotSupported) {
     Sti(".hidden.sti", {{3, 3}});
     EXPECT_EQ(form->OpenPath(dir / ".hidden.sti"), rc::kUnsupported);
-    EXPECT_EQ(form->Mode, 0);
-    EXPECT_EQ(form->ItemIndex, -1);
+    EXPECT_EQ(form->Browser().Mode(), 0);
+    EXPECT_EQ(form->Browser().Item(), -1);
 }
 
-TEST_F(MainFormTest, RefusedStiLeavesTheScreenAsItWas) {
+TEST_F(MainFormTest, RefusedStiShowsTheMarkUnderItsOwnName) {
     Sti("good.sti", {{6, 3}, {1, 1}});
     fx::WriteText(Make("bad.sti"), "NOTANSTIFILE-----------------------------------------------------------------");
     ASSERT_EQ(form->OpenPath(dir / "good.sti"), rc::kOk);
-    const std::string caption = Caption();
-    const std::string counter = Counter();
 
     EXPECT_EQ(form->OpenPath(dir / "bad.sti"), rc::kOk) << "OpenPath succeeds whatever ShowItem found";
     EXPECT_EQ(form->ShowItem(), rc::kNotSti);
 
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(Caption(), caption);
-    EXPECT_EQ(Counter(), counter);
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"bad.sti", "good.sti"}));
-    EXPECT_EQ(form->ItemIndex, 0);
-    EXPECT_EQ(form->Mode, 1);
-    EXPECT_EQ(form->Image->Bitmap().Width(), 6);
+    EXPECT_EQ(Caption(), "Velmora - bad.sti");
+    EXPECT_EQ(Counter(), "2/1");
+    EXPECT_EQ(form->View().BrokenText().toStdString(), "bad.sti\n" + ResultMessage(rc::kNotSti));
+    EXPECT_FALSE(form->Picture().HasPicture());
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"bad.sti", "good.sti"}));
+    EXPECT_EQ(form->Browser().Item(), 0);
+    EXPECT_EQ(form->Browser().Mode(), 1);
 }
 
 TEST_F(MainFormTest, MissingFolderRaisesTheErrorBox) {
@@ -254,44 +254,44 @@ TEST_F(MainFormTest, MissingFolderRaisesTheErrorBox) {
     EXPECT_EQ(ui.messages[0].title, "Velmora");
     EXPECT_NE(ui.messages[0].text.toStdString().find("no/such/folder"), std::string::npos)
         << ui.messages[0].text.toStdString();
-    EXPECT_EQ(form->ItemIndex, -1);
-    EXPECT_EQ(form->OpenDialogInitialDir.toStdString(), dir / "no/such/folder/");
+    EXPECT_EQ(form->Browser().Item(), -1);
+    EXPECT_EQ(form->OpenDialogFolder().toStdString(), dir / "no/such/folder/");
 }
 
-TEST_F(MainFormTest, UnreadableBmpRaisesTheErrorBoxAndKeepsThePicture) {
+TEST_F(MainFormTest, UnreadableBmpShowsTheMarkWithItsReason) {
     Sti("s/one.sti", {{6, 3}});
     fx::WriteText(Make("b/broken.bmp"), "this is not a bitmap");
     ASSERT_EQ(form->OpenPath(dir / "s/one.sti"), rc::kOk);
-    const std::string caption = Caption();
 
     form->DropFiles({QString::fromStdString(dir / "b/broken.bmp")});
 
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
-    EXPECT_NE(ui.messages[0].text.toStdString().find("broken.bmp"), std::string::npos)
-        << ui.messages[0].text.toStdString();
-    EXPECT_EQ(Caption(), caption);
-    EXPECT_EQ(form->Image->Bitmap().Width(), 6);
-    EXPECT_EQ(form->Mode, 0);
-    EXPECT_EQ(Names(*form->Items), (std::vector<std::string>{"broken.bmp"}));
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_TRUE(ui.messages.empty()) << "no dialog box";
+    const std::string mark = form->View().BrokenText().toStdString();
+    EXPECT_EQ(mark.substr(0, mark.find('\n')), "broken.bmp");
+    EXPECT_NE(mark.find("Bitmap image is not valid"), std::string::npos) << mark;
+    EXPECT_EQ(Caption(), "Velmora - broken.bmp");
+    EXPECT_EQ(Counter(), "1/1");
+    EXPECT_FALSE(form->Picture().HasPicture());
+    EXPECT_EQ(form->Browser().Mode(), 0);
+    EXPECT_EQ(Names(form->Browser().Items()), (std::vector<std::string>{"broken.bmp"}));
+    EXPECT_EQ(form->Browser().Item(), 0);
 }
 
 TEST_F(MainFormTest, ShowItemWithoutCurrentItem) {
     EXPECT_EQ(form->ShowItem(), rc::kNoItem);
-    form->ItemIndex = -1;
+    form->Browser().Unselect();
     EXPECT_EQ(form->ShowItem(), rc::kNoItem);
-    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(form->Browser().Page(), 0);
 
-    // Past the last name: nothing is loaded, only the page index is reset.
+    // No current item in a list: nothing is loaded, nothing shown changes.
     Sti("only.sti", {{4, 3}, {2, 2}});
     ASSERT_EQ(form->OpenPath(dir / "only.sti"), rc::kOk);
-    form->NextPageBtn->click();
-    ASSERT_EQ(form->PageIndex, 1);
+    form->Actions().Button(QStringLiteral("NextPageBtn"))->click();
+    ASSERT_EQ(form->Browser().Page(), 1);
     const std::string caption = Caption();
-    form->ItemIndex = form->Items->Count();
+    form->Browser().Unselect();
     EXPECT_EQ(form->ShowItem(), rc::kNoItem);
-    EXPECT_EQ(form->PageIndex, 0);
+    EXPECT_EQ(form->Browser().Page(), 1);
     EXPECT_EQ(Caption(), caption);
 }
 
@@ -314,7 +314,7 @@ TEST_P(NameMatchTest, TheFileOfThatNameIsShown) {
     mf::WriteBmp(Make("P.bmp"), 6, 1);
     mf::WriteBmp(Make("p.bmp"), 7, 1);
     ASSERT_EQ(form->OpenPath(dir / c.opened), rc::kOk);
-    EXPECT_EQ(form->ItemIndex, c.index);
+    EXPECT_EQ(form->Browser().Item(), c.index);
     EXPECT_EQ(Caption(), c.caption);
 }
 
@@ -329,7 +329,7 @@ TEST_F(MainFormTest, SheetCaptionGivesPageSize) {
     Sti("sheet.sti", {{10, 6}, {20, 8}});
     ASSERT_EQ(form->OpenPath(dir / "sheet.sti"), rc::kOk);
     EXPECT_EQ(Caption(), "Velmora - sheet.sti (10,6)");
-    EXPECT_EQ(form->Image->Bitmap().Width(), kSheetWidth);
+    EXPECT_EQ(form->Picture().Bitmap().Width(), kSheetWidth);
 }
 
 TEST_F(MainFormTest, ReportResultShowsTheTwoMessages) {
@@ -351,16 +351,16 @@ TEST_F(MainFormTest, OpenClickAsksWithTheFilterAndMovesTheCurrentFolder) {
     mf::WriteBmp(Make("p/pic.bmp"), 4, 4);
     ASSERT_EQ(form->OpenPath(dir / "s/two.sti"), rc::kOk);
     int indexWhileOpen = 99;
-    ui.whileOpenDialog = [&] { indexWhileOpen = form->ItemIndex; };
+    ui.whileOpenDialog = [&] { indexWhileOpen = form->Browser().Item(); };
     ui.openChoice = QString::fromStdString(dir / "p/pic.bmp");
 
-    form->OpenClick(form->Open);
+    form->OpenClick(form->Actions().Action(QStringLiteral("Open")));
 
     EXPECT_EQ(indexWhileOpen, -1);
     EXPECT_EQ(ui.openFilter, "*.bmp; *.sti; *.slf; *.png; *.pcx|*.bmp; *.sti; *.slf; *.png; *.pcx|*.*|*.*");
     EXPECT_EQ(ui.openInitialDir.toStdString(), dir / "s/");
     EXPECT_EQ(GetCurrentDir(), dir / "p");
-    EXPECT_EQ(form->Mode, 0);
+    EXPECT_EQ(form->Browser().Mode(), 0);
     EXPECT_EQ(Caption(), "Velmora - pic.bmp (4,4)");
 }
 
@@ -368,11 +368,11 @@ TEST_F(MainFormTest, CancelledOpenKeepsEverythingButTheIndex) {
     Sti("one.sti", {{2, 2}});
     Sti("two.sti", {{3, 3}});
     ASSERT_EQ(form->OpenPath(dir / "two.sti"), rc::kOk);
-    form->OpenClick(form->OpenBtn);
+    form->OpenClick(form->Actions().Button(QStringLiteral("OpenBtn")));
     EXPECT_EQ(ui.openCalls, 1);
-    EXPECT_EQ(form->ItemIndex, -1);
-    EXPECT_EQ(form->Mode, 1);
-    EXPECT_EQ(form->Items->Count(), 2);
+    EXPECT_EQ(form->Browser().Item(), -1);
+    EXPECT_EQ(form->Browser().Mode(), 1);
+    EXPECT_EQ(form->Browser().Items().Count(), 2);
     EXPECT_EQ(Caption(), "Velmora - two.sti (3,3)");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -381,17 +381,17 @@ TEST_F(MainFormTest, RelativePathUsesTheListingsFolder) {
     Sti("rel.sti", {{5, 1}});
     ASSERT_EQ(form->OpenPath(dir / "rel.sti"), rc::kOk);  // the listing is in dir now
     ASSERT_EQ(form->OpenPath("rel.sti"), rc::kOk);
-    EXPECT_EQ(form->ItemIndex, 0);
+    EXPECT_EQ(form->Browser().Item(), 0);
     EXPECT_EQ(Caption(), "Velmora - rel.sti (5,1)");
-    EXPECT_EQ(form->OpenDialogInitialDir, "");
+    EXPECT_EQ(form->OpenDialogFolder(), "");
 }
 
 TEST_F(MainFormTest, SpeedButtonMarksTheBitmapAs8Bit) {
     Sti("one.sti", {{2, 2}});
     ASSERT_EQ(form->OpenPath(dir / "one.sti"), rc::kOk);
-    EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf24bit);
-    form->SpeedButton1Click(form->SpeedButton1);
-    EXPECT_EQ(form->Image->Bitmap().PixelFormat(), TPixelFormat::pf8bit);
+    EXPECT_EQ(form->Picture().Bitmap().PixelFormat(), TPixelFormat::pf24bit);
+    form->SpeedButton1Click(form->findChild<QToolButton*>(QStringLiteral("SpeedButton1")));
+    EXPECT_EQ(form->Picture().Bitmap().PixelFormat(), TPixelFormat::pf8bit);
 }
 
 }  // namespace
@@ -405,14 +405,14 @@ TEST_F(MainFormTest, RealFilesOpen) {
     ASSERT_EQ(form->OpenPath(real + "/save-load-addons.sti"), rc::kOk);
     EXPECT_EQ(Caption().rfind("Velmora - save-load-addons.sti (", 0), 0u) << Caption();
     EXPECT_EQ(Counter().substr(Counter().size() - 4), "/5/1") << Counter();
-    form->PrevPageBtn->click();
+    form->Actions().Button(QStringLiteral("PrevPageBtn"))->click();
     EXPECT_EQ(Counter().substr(Counter().size() - 4), "/5/5") << Counter();
 
     Settings().AllPagesinOne = true;
     ASSERT_EQ(form->OpenPath(real + "/FONT10ARIAL.sti"), rc::kOk);
     EXPECT_NE(Counter().find("/7108/1"), std::string::npos) << Counter();
-    EXPECT_EQ(form->Image->Bitmap().Width(), kSheetWidth);
-    EXPECT_EQ(form->Image->Shown().size(), form->Image->size());
+    EXPECT_EQ(form->Picture().Bitmap().Width(), kSheetWidth);
+    EXPECT_EQ(form->Picture().Shown().size(), form->Picture().size());
 
     EXPECT_EQ(form->OpenPath(real + "/custom.slf"), rc::kNoFilesToShow);
     EXPECT_TRUE(ui.messages.empty());

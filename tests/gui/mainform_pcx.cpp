@@ -53,10 +53,10 @@ protected:
         return path;
     }
     QColor Shown(int x, int y) const {
-        const std::uint32_t c = form->Image->Bitmap().Pixel(x, y);
+        const std::uint32_t c = form->Picture().Bitmap().Pixel(x, y);
         return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
     }
-    std::string Status() const { return form->StatusLine->text().toStdString(); }
+    std::string Status() const { return form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString(); }
 };
 
 TEST_F(PcxTest, APcxPathListsThePcxPicturesOfItsFolderInAnyLetterCase) {
@@ -65,59 +65,62 @@ TEST_F(PcxTest, APcxPathListsThePcxPicturesOfItsFolderInAnyLetterCase) {
     mf::WriteBmp(Make("c.bmp"), 4, 4);
     Pcx("d.png", PaddedPcx());  // no PNG, and not listed with the PCX pictures
     ASSERT_EQ(form->OpenPath(dir / "a.pcx"), rc::kOk);
-    EXPECT_EQ(form->Mode, mode::kPictureFolder);
-    EXPECT_EQ(mf::Names(*form->Items), (std::vector<std::string>{"a.pcx", "b.PCX"}));
+    EXPECT_EQ(form->Browser().Mode(), mode::kPictureFolder);
+    EXPECT_EQ(mf::Names(form->Browser().Items()), (std::vector<std::string>{"a.pcx", "b.PCX"}));
     EXPECT_EQ(Caption(), "Velmora - a.pcx (3,2)");
     EXPECT_EQ(Counter(), "2/1");
-    form->NextBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - b.PCX (2,1)");
     EXPECT_TRUE(ui.messages.empty());
     // An upper-case path is the same list.
     ASSERT_EQ(form->OpenPath(dir / "b.PCX"), rc::kOk);
-    EXPECT_EQ(form->Items->Count(), 2);
-    EXPECT_EQ(form->ItemIndex, 1);
+    EXPECT_EQ(form->Browser().Items().Count(), 2);
+    EXPECT_EQ(form->Browser().Item(), 1);
     // A BMP path still lists the BMP pictures only.
     ASSERT_EQ(form->OpenPath(dir / "c.bmp"), rc::kOk);
-    EXPECT_EQ(form->Items->Count(), 1);
+    EXPECT_EQ(form->Browser().Items().Count(), 1);
 }
 
 TEST_F(PcxTest, AnIndexedPcxShowsItsColoursIndicesAndPalette) {
     ASSERT_EQ(form->OpenPath(Pcx("p.pcx", PaddedPcx())), rc::kOk);
-    ASSERT_EQ(form->Image->Bitmap().Width(), 3);
-    ASSERT_EQ(form->Image->Bitmap().Height(), 2);
+    ASSERT_EQ(form->Picture().Bitmap().Width(), 3);
+    ASSERT_EQ(form->Picture().Bitmap().Height(), 2);
     for (int i = 0; i < 6; ++i) {
         const int v = kPaddedIndices[i];
         EXPECT_EQ(Shown(i % 3, i / 3), QColor(v, (2 * v) & 0xFF, (3 * v) & 0xFF)) << i;
     }
-    form->ShowStatusBar->trigger();
-    form->ShowPalette->trigger();
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);
-    EXPECT_TRUE(form->StatusLine->text().startsWith("2, 1  index 200    RGB 200, 144, 88")) << Status();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
+    form->Actions().Action(QStringLiteral("ShowPalette"))->trigger();
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))
+                    ->text()
+                    .startsWith("2, 1  index 200    RGB 200, 144, 88"))
+        << Status();
     EXPECT_NE(Status().find("3 x 2"), std::string::npos) << Status();
-    TPaletteGrid* grid = form->PaletteForm->Grid;
+    TPaletteGrid* grid = form->PaletteWindow().Grid;
     ASSERT_TRUE(grid->HasPalette());
     EXPECT_EQ(grid->Colour(5), QColor(5, 10, 15));
     EXPECT_EQ(grid->Marked(), 200);
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 1, 0);
-    EXPECT_TRUE(form->StatusLine->text().startsWith("1, 0  index 1")) << Status();
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 1, 0);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().startsWith("1, 0  index 1")) << Status();
     EXPECT_EQ(grid->Marked(), 1);
 
     // A PCX of three planes is a picture of its own colours, without indices.
     ASSERT_EQ(form->OpenPath(Pcx("rgb/rgb.pcx", RgbPcx())), rc::kOk);
     EXPECT_EQ(Shown(0, 0), QColor(10, 20, 30));
     EXPECT_EQ(Shown(1, 0), QColor(250, 240, 230));
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 1, 0);
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 1, 0);
     EXPECT_EQ(Status().find("index"), std::string::npos) << Status();
     EXPECT_FALSE(grid->HasPalette());
 }
 
 TEST_F(PcxTest, SaveAsAndCopyTakeThePictureShown) {
     ASSERT_EQ(form->OpenPath(Pcx("p.pcx", PaddedPcx())), rc::kOk);
-    const TBitmap& shown = form->Image->Bitmap();
+    const TBitmap& shown = form->Picture().Bitmap();
     for (const char* name : {"out.bmp", "out.png"}) {
         SCOPED_TRACE(name);
         ui.saveChoice = QString::fromStdString(dir / name);
-        form->SaveAsBtnClick(form->SaveAs);
+        form->SaveAsBtnClick(form->Actions().Action(QStringLiteral("SaveAs")));
         EXPECT_TRUE(ui.messages.empty());
         const QImage saved(QString::fromStdString(dir / name));
         ASSERT_EQ(saved.size(), QSize(3, 2));
@@ -126,7 +129,7 @@ TEST_F(PcxTest, SaveAsAndCopyTakeThePictureShown) {
     }
     EXPECT_EQ(LoadPngFile(dir / "out.png").Width, shown.Width());
 
-    form->CopyBtnClick(form->CopyBtn);
+    form->CopyBtnClick(form->Actions().Button(QStringLiteral("CopyBtn")));
     ASSERT_EQ(ui.clipboard.size(), QSize(3, 2));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(QColor(ui.clipboard.pixel(x, y)), Shown(x, y)) << x << "," << y;
@@ -136,7 +139,7 @@ TEST_F(PcxTest, SaveAsAndCopyTakeThePictureShown) {
 // padded lines, which the game reads skewed), and nothing for a clean PCX
 // or for a BMP, which the game does not read.
 TEST_F(PcxTest, StatusBarShowsWhatCheckFindsInThePcxOnScreen) {
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     Pcx("a-padded.pcx", PaddedPcx());
     Pcx("b-clean.pcx", fx::PcxBytes({.xMax = 2, .yMax = 1, .bytesPerLine = 3}, fx::LiteralStream({0, 1, 2, 3, 4, 200}),
                                     TimesPalette()));
@@ -144,19 +147,22 @@ TEST_F(PcxTest, StatusBarShowsWhatCheckFindsInThePcxOnScreen) {
     ASSERT_EQ(form->OpenPath(dir / "a-padded.pcx"), rc::kOk);
     const TFindings found = CheckPath(dir / "a-padded.pcx");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(form->StatusCheck->text(), "warning: " + QString::fromStdString(found[0].text));
-    EXPECT_TRUE(form->StatusCheck->text().contains("4 bytes per line for a picture 3 pixels wide"))
-        << form->StatusCheck->text().toStdString();
-    EXPECT_TRUE(form->StatusCheck->isVisibleTo(form.get()));
-    form->NextBtn->click();
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text(),
+              "warning: " + QString::fromStdString(found[0].text));
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))
+                    ->text()
+                    .contains("4 bytes per line for a picture 3 pixels wide"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text().toStdString();
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->isVisibleTo(form.get()));
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - b-clean.pcx (3,2)");
-    EXPECT_EQ(form->StatusCheck->text(), "");
-    EXPECT_FALSE(form->StatusCheck->isVisibleTo(form.get()));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text(), "");
+    EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->isVisibleTo(form.get()));
     ASSERT_EQ(form->OpenPath(Pcx("d/bad.pcx", PaddedPcx())), rc::kOk);
-    EXPECT_TRUE(form->StatusCheck->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->isVisibleTo(form.get()));
     ASSERT_EQ(form->OpenPath(dir / "c.bmp"), rc::kOk);
-    EXPECT_EQ(form->StatusCheck->text(), "");
-    EXPECT_FALSE(form->StatusCheck->isVisibleTo(form.get()));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->text(), "");
+    EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("StatusCheck"))->isVisibleTo(form.get()));
 }
 
 // A damaged PCX: the message names the file and the reason, the status bar
@@ -169,20 +175,19 @@ struct DamagedCase {
 };
 class PcxDamagedTest : public PcxTest, public ::testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(PcxDamagedTest, IsRefusedWithItsReasonAndThePictureBeforeStays) {
+TEST_P(PcxDamagedTest, IsRefusedWithItsReasonUnderItsName) {
     const DamagedCase& c = GetParam();
     ASSERT_EQ(form->OpenPath(Pcx("ok.pcx", PaddedPcx())), rc::kOk);
-    form->ShowStatusBar->trigger();
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     Pcx("d/broken.pcx", c.bytes);
     form->DropFiles({QString::fromStdString(dir / "d/broken.pcx")});
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
-    const std::string text = ui.messages[0].text.toStdString();
-    EXPECT_NE(text.find("broken.pcx"), std::string::npos) << text;
+    EXPECT_TRUE(ui.messages.empty()) << "no dialog box";
+    const std::string text = form->View().BrokenText().toStdString();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "broken.pcx") << text;
     EXPECT_NE(text.find(c.words), std::string::npos) << text;
     EXPECT_EQ(Status(), ResultMessage(c.result) + " (" + std::to_string(ExitStatus(c.result)) + ")");
-    EXPECT_EQ(form->Image->Bitmap().Width(), 3);
-    EXPECT_EQ(Shown(2, 1), QColor(200, 144, 88));
+    EXPECT_EQ(Caption(), "Velmora - broken.pcx");
+    EXPECT_FALSE(form->Picture().HasPicture()) << "ok.pcx's picture is not shown as broken.pcx's";
 }
 
 Bytes CutPcx() {

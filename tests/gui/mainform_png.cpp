@@ -41,45 +41,48 @@ TEST_F(PngTest, APngPathListsThePngsOfItsFolderAndStepsThroughThem) {
     RgbPng("b.png", 7, 5);
     mf::WriteBmp(Make("c.bmp"), 4, 4);
     ASSERT_EQ(form->OpenPath(dir / "a.png"), rc::kOk);
-    EXPECT_EQ(form->Mode, mode::kPictureFolder);
-    EXPECT_EQ(mf::Names(*form->Items), (std::vector<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(form->Browser().Mode(), mode::kPictureFolder);
+    EXPECT_EQ(mf::Names(form->Browser().Items()), (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_EQ(Caption(), "Velmora - a.png (3,2)");
-    form->NextBtn->click();
+    form->Actions().Button(QStringLiteral("NextBtn"))->click();
     EXPECT_EQ(Caption(), "Velmora - b.png (7,5)");
     EXPECT_TRUE(ui.messages.empty());
     // A BMP path still lists the BMP pictures only.
     ASSERT_EQ(form->OpenPath(dir / "c.bmp"), rc::kOk);
-    EXPECT_EQ(form->Items->Count(), 1);
+    EXPECT_EQ(form->Browser().Items().Count(), 1);
 }
 
 TEST_F(PngTest, APalettePngShowsItsIndicesAndItsPalette) {
     ASSERT_EQ(form->OpenPath(PalettePng("p.png")), rc::kOk);
-    form->ShowStatusBar->trigger();
-    form->ShowPalette->trigger();
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);  // index 5
-    EXPECT_TRUE(form->StatusLine->text().startsWith("2, 1  index 5")) << form->StatusLine->text().toStdString();
-    TPaletteGrid* grid = form->PaletteForm->Grid;
+    form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
+    form->Actions().Action(QStringLiteral("ShowPalette"))->trigger();
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);  // index 5
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().startsWith("2, 1  index 5"))
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
+    TPaletteGrid* grid = form->PaletteWindow().Grid;
     ASSERT_TRUE(grid->HasPalette());
     EXPECT_EQ(grid->Colour(5), QColor(5, 10, 15));
     EXPECT_EQ(grid->Marked(), 5);
 
     // An RGB PNG has neither.
     ASSERT_EQ(form->OpenPath(RgbPng("q/rgb.png", 3, 2)), rc::kOk);
-    emit form->Image->MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);
-    EXPECT_EQ(form->StatusLine->text().indexOf("index"), -1) << form->StatusLine->text().toStdString();
+    emit form->Picture().MouseMove(Qt::NoButton, Qt::NoModifier, 2, 1);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().indexOf("index"), -1)
+        << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
     EXPECT_FALSE(grid->HasPalette());
 }
 
-TEST_F(PngTest, ADamagedPngIsReportedAndThePictureBeforeStays) {
+TEST_F(PngTest, ADamagedPngIsShownBrokenUnderItsName) {
     mf::WriteBmp(Make("ok.bmp"), 6, 6);
     ASSERT_EQ(form->OpenPath(dir / "ok.bmp"), rc::kOk);
     fx::WriteText(Make("d/broken.png"), "\x89PNG\r\n\x1a\nnot really");
     form->DropFiles({QString::fromStdString(dir / "d/broken.png")});
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, TMessageKind::Error);
-    EXPECT_NE(ui.messages[0].text.toStdString().find("broken.png"), std::string::npos)
-        << ui.messages[0].text.toStdString();
-    EXPECT_EQ(form->Image->Bitmap().Width(), 6);
+    EXPECT_TRUE(ui.messages.empty()) << "no dialog box";
+    const std::string text = form->View().BrokenText().toStdString();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "broken.png") << text;
+    EXPECT_GT(text.size(), std::string("broken.png\n").size()) << "with a reason";
+    EXPECT_EQ(Caption(), "Velmora - broken.png");
+    EXPECT_FALSE(form->Picture().HasPicture());
 }
 
 }  // namespace

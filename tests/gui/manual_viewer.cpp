@@ -60,7 +60,7 @@ TEST_F(ViewerManual, NamesEveryKeyOfThePictureMenu) {
     const std::set<std::string> keys = BoldWords(Section(Page(), "KEYS"));
     ASSERT_FALSE(keys.empty());
     int shown = 0;
-    for (QAction* action : form->PictureMenu->actions()) {
+    for (QAction* action : form->Actions().Menu(QStringLiteral("PictureMenu"))->actions()) {
         const QString text = action->text();
         const qsizetype tab = text.indexOf('\t');
         if (tab < 0) continue;

@@ -54,7 +54,7 @@ protected:
         MainFormTest::TearDown();
         unsetenv("XDG_CACHE_HOME");
     }
-    bool GalleryShown() const { return form->Gallery && form->Notebook->currentWidget() == form->Gallery; }
+    bool GalleryShown() const { return form->Gallery() && form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->currentWidget() == form->Gallery(); }
     QRect Area() const { return form->screen()->availableGeometry(); }
 };
 
@@ -71,7 +71,7 @@ class FullScreenBack : public WindowTest, public ::testing::WithParamInterface<T
 
 TEST_P(FullScreenBack, GivesBackThePlaceAndSize) {
     const TPlaceCase& c = GetParam();
-    if (c.freeSize) form->FreeWindowSize->trigger();
+    if (c.freeSize) form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
     form->setGeometry(c.place);
     if (c.maximized) form->showMaximized();
     Settle();
@@ -85,7 +85,7 @@ TEST_P(FullScreenBack, GivesBackThePlaceAndSize) {
     Settle();
 
     EXPECT_FALSE(form->isFullScreen());
-    EXPECT_FALSE(form->FullScreen->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("FullScreen"))->isChecked());
     EXPECT_EQ(form->geometry(), before);
     EXPECT_EQ(bool(form->windowState() & Qt::WindowMaximized), c.maximized);
     EXPECT_EQ(form->maximumSize(), limit) << "the window's own limits come back";
@@ -105,7 +105,7 @@ TEST_F(WindowTest, EscapeLeavesFullScreenFirstThenEndsTheWindow) {
     form->setGeometry(140, 110, 442, 249);
     Settle();
     const QRect before = form->geometry();
-    form->FullScreen->trigger();
+    form->Actions().Action(QStringLiteral("FullScreen"))->trigger();
     Settle();
     ASSERT_TRUE(form->isFullScreen());
 
@@ -113,7 +113,7 @@ TEST_F(WindowTest, EscapeLeavesFullScreenFirstThenEndsTheWindow) {
     Settle();
     EXPECT_TRUE(form->isVisible()) << "Escape in full screen ended the window";
     EXPECT_FALSE(form->isFullScreen());
-    EXPECT_FALSE(form->FullScreen->isChecked()) << "the menu item follows";
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("FullScreen"))->isChecked()) << "the menu item follows";
     EXPECT_EQ(form->geometry(), before);
 
     Press(form.get(), Qt::Key_Escape);
@@ -125,12 +125,12 @@ TEST_F(WindowTest, EnterInFullScreenLeavesItAtThePlaceKept) {
     Settle();
     const QRect before = form->geometry();
     const QSize limit = form->maximumSize();
-    form->FullScreen->trigger();
+    form->Actions().Action(QStringLiteral("FullScreen"))->trigger();
     Settle();
     Press(form.get(), Qt::Key_Return);
     Settle();
     EXPECT_FALSE(form->isFullScreen());
-    EXPECT_FALSE(form->FullScreen->isChecked());
+    EXPECT_FALSE(form->Actions().Action(QStringLiteral("FullScreen"))->isChecked());
     EXPECT_EQ(form->geometry(), before);
     EXPECT_EQ(form->maximumSize(), limit);
     // Out of full screen, Enter maximises as before.
@@ -141,12 +141,12 @@ TEST_F(WindowTest, EnterInFullScreenLeavesItAtThePlaceKept) {
 TEST_F(WindowTest, EscapeInTheGalleryInFullScreenGoesBackThenLeavesThenEnds) {
     Sti("f/a.sti", {{3, 2}});
     ASSERT_EQ(form->OpenPath(Sti("f/b.sti", {{4, 4}})), rc::kOk);
-    form->FullScreen->trigger();
-    form->ShowGallery->trigger();
+    form->Actions().Action(QStringLiteral("FullScreen"))->trigger();
+    form->Actions().Action(QStringLiteral("ShowGallery"))->trigger();
     Settle();
     ASSERT_TRUE(GalleryShown());
 
-    Press(form->Gallery->Grid, Qt::Key_Escape);
+    Press(form->Gallery()->Grid, Qt::Key_Escape);
     EXPECT_FALSE(GalleryShown());
     EXPECT_TRUE(form->isFullScreen()) << "the gallery's Escape is the gallery's";
     Press(form.get(), Qt::Key_Escape);
@@ -176,19 +176,19 @@ TEST_P(GalleryKeys, ServedAsInThePictureWhenTheyMeanSomethingThere) {
     const TGalleryKeyCase& c = GetParam();
     Sti("f/a.sti", {{3, 2}});
     ASSERT_EQ(form->OpenPath(Sti("f/b.sti", {{4, 4}, {2, 2}, {1, 1}})), rc::kOk);
-    form->ShowGallery->trigger();
+    form->Actions().Action(QStringLiteral("ShowGallery"))->trigger();
     Settle();
     ASSERT_TRUE(GalleryShown());
 
-    Press(form->Gallery->Grid, c.key, c.modifiers, c.text);
+    Press(form->Gallery()->Grid, c.key, c.modifiers, c.text);
     Settle();
 
     EXPECT_EQ(form->isFullScreen(), c.fullScreen);
-    EXPECT_EQ(form->FullScreen->isChecked(), c.fullScreen);
+    EXPECT_EQ(form->Actions().Action(QStringLiteral("FullScreen"))->isChecked(), c.fullScreen);
     EXPECT_EQ(ui.openCalls, c.openCalls);
     EXPECT_EQ(!form->isVisible(), c.closed);
-    EXPECT_EQ(form->Gallery->Filter(), c.filter);
-    EXPECT_EQ(form->PageIndex, c.pageIndex);
+    EXPECT_EQ(form->Gallery()->Filter(), c.filter);
+    EXPECT_EQ(form->Browser().Page(), c.pageIndex);
     if (!c.closed && c.openCalls == 0) {
         EXPECT_TRUE(GalleryShown()) << "the gallery stays";
     }
@@ -213,20 +213,20 @@ TEST_F(WindowTest, F11TwiceInTheGalleryComesBackToTheGrownGallery) {
     Sti("f/a.sti", {{3, 2}});
     ASSERT_EQ(form->OpenPath(Sti("f/b.sti", {{4, 4}})), rc::kOk);
     const QRect designed = form->geometry();
-    form->ShowGallery->trigger();
+    form->Actions().Action(QStringLiteral("ShowGallery"))->trigger();
     Settle();
     const QRect grown = form->geometry();
     ASSERT_NE(grown, designed);
 
-    Press(form->Gallery->Grid, Qt::Key_F11);
+    Press(form->Gallery()->Grid, Qt::Key_F11);
     Settle();
     ASSERT_TRUE(form->isFullScreen());
-    Press(form->Gallery->Grid, Qt::Key_F11);
+    Press(form->Gallery()->Grid, Qt::Key_F11);
     Settle();
     EXPECT_EQ(form->geometry(), grown);
-    EXPECT_GE(form->Gallery->Grid->Columns(), kGalleryFitColumns);
+    EXPECT_GE(form->Gallery()->Grid->Columns(), kGalleryFitColumns);
 
-    Press(form->Gallery->Grid, Qt::Key_Escape);
+    Press(form->Gallery()->Grid, Qt::Key_Escape);
     EXPECT_EQ(form->geometry(), designed) << "leaving the gallery gives the size back";
 }
 
@@ -235,11 +235,11 @@ TEST_F(WindowTest, GalleryLeftInFullScreenReturnsToThePlaceBeforeItGrew) {
     ASSERT_EQ(form->OpenPath(Sti("f/b.sti", {{4, 4}})), rc::kOk);
     const QRect designed = form->geometry();
     const QSize limit = form->maximumSize();
-    form->ShowGallery->trigger();
-    Press(form->Gallery->Grid, Qt::Key_F11);
+    form->Actions().Action(QStringLiteral("ShowGallery"))->trigger();
+    Press(form->Gallery()->Grid, Qt::Key_F11);
     Settle();
     // An item opened from the gallery in full screen.
-    Press(form->Gallery->Grid, Qt::Key_Return);
+    Press(form->Gallery()->Grid, Qt::Key_Return);
     ASSERT_FALSE(GalleryShown());
     EXPECT_TRUE(form->isFullScreen());
     EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) << "full screen keeps no limits";
@@ -253,13 +253,13 @@ TEST_F(WindowTest, GalleryOpenedInFullScreenGrowsTheWindowOnTheWayBack) {
     Sti("f/a.sti", {{3, 2}});
     ASSERT_EQ(form->OpenPath(Sti("f/b.sti", {{4, 4}})), rc::kOk);
     const QRect designed = form->geometry();
-    form->FullScreen->trigger();
-    form->ShowGallery->trigger();
+    form->Actions().Action(QStringLiteral("FullScreen"))->trigger();
+    form->Actions().Action(QStringLiteral("ShowGallery"))->trigger();
     Settle();
-    Press(form->Gallery->Grid, Qt::Key_F11);
+    Press(form->Gallery()->Grid, Qt::Key_F11);
     Settle();
-    EXPECT_GE(form->Gallery->Grid->Columns(), kGalleryFitColumns);
-    Press(form->Gallery->Grid, Qt::Key_Escape);
+    EXPECT_GE(form->Gallery()->Grid->Columns(), kGalleryFitColumns);
+    Press(form->Gallery()->Grid, Qt::Key_Escape);
     EXPECT_EQ(form->geometry(), designed);
 }
 
@@ -280,18 +280,18 @@ class GalleryGrows : public WindowTest, public ::testing::WithParamInterface<TGr
 TEST_P(GalleryGrows, ToFourColumnsWithinTheScreenAndBack) {
     const TGrowCase& c = GetParam();
     Settings().GalleryCellSize = c.cellSize;
-    if (c.statusBar) form->ShowStatusBar->trigger();
+    if (c.statusBar) form->Actions().Action(QStringLiteral("ShowStatusBar"))->trigger();
     for (int i = 0; i < 5; ++i) Sti("f/" + std::string(1, char('a' + i)) + ".sti", {{30, 20}});
     ASSERT_EQ(form->OpenPath(dir / "f/a.sti"), rc::kOk);
-    for (int z = 1; z < c.zoom; ++z) form->ZoomIn->trigger();
+    for (int z = 1; z < c.zoom; ++z) form->Actions().Action(QStringLiteral("ZoomIn"))->trigger();
     form->move(Area().topLeft() + QPoint(60, 50));
     Settle();
     const QRect designed = form->geometry();
     const QSize limit = form->maximumSize();
 
-    form->ShowGallery->trigger();
+    form->Actions().Action(QStringLiteral("ShowGallery"))->trigger();
     Settle();
-    TGalleryGrid* grid = form->Gallery->Grid;
+    TGalleryGrid* grid = form->Gallery()->Grid;
     const QRect frame = form->frameGeometry();
     EXPECT_TRUE(Area().contains(frame)) << "the window stays on the screen's available area";
     const QSize box = grid->CellBox();
@@ -305,10 +305,10 @@ TEST_P(GalleryGrows, ToFourColumnsWithinTheScreenAndBack) {
     }
     EXPECT_GE(grid->viewport()->height(), box.height()) << "a whole row with its lines";
     if (c.statusBar) {
-        EXPECT_GE(form->StatusLine->width(), form->StatusLine->sizeHint().width())
-            << form->StatusLine->text().toStdString();
+        EXPECT_GE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->width(), form->findChild<QLabel*>(QStringLiteral("StatusLine"))->sizeHint().width())
+            << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
         if (c.zoom > 1) {
-            EXPECT_TRUE(form->StatusLine->text().contains(QStringLiteral("zoom %1%").arg(c.zoom * 100)));
+            EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains(QStringLiteral("zoom %1%").arg(c.zoom * 100)));
         }
     }
 
@@ -330,11 +330,11 @@ TEST_F(WindowTest, LargerCellsInTheGalleryGrowTheWindowAgain) {
     form->move(Area().topLeft());
     Settle();
     const QRect designed = form->geometry();
-    form->ShowGallery->trigger();
+    form->Actions().Action(QStringLiteral("ShowGallery"))->trigger();
     Settle();
-    form->Gallery->SetCellSize(kDefaultGalleryCell + 32);
+    form->Gallery()->SetCellSize(kDefaultGalleryCell + 32);
     Settle();
-    TGalleryGrid* grid = form->Gallery->Grid;
+    TGalleryGrid* grid = form->Gallery()->Grid;
     EXPECT_GE(grid->Columns(), kGalleryFitColumns);
     EXPECT_GE(grid->viewport()->height(), grid->CellBox().height());
     Press(grid, Qt::Key_Escape);
@@ -342,13 +342,13 @@ TEST_F(WindowTest, LargerCellsInTheGalleryGrowTheWindowAgain) {
 }
 
 TEST_F(WindowTest, ClosedInTheGalleryTheWindowsOwnPlaceIsRemembered) {
-    form->FreeWindowSize->trigger();
+    form->Actions().Action(QStringLiteral("FreeWindowSize"))->trigger();
     for (int i = 0; i < 5; ++i) Sti("f/" + std::string(1, char('a' + i)) + ".sti", {{30, 20}});
     ASSERT_EQ(form->OpenPath(dir / "f/a.sti"), rc::kOk);
     form->setGeometry(Area().left() + 70, Area().top() + 60, 442, 249);
     Settle();
     const QRect own = form->geometry();
-    form->ShowGallery->trigger();
+    form->Actions().Action(QStringLiteral("ShowGallery"))->trigger();
     Settle();
     ASSERT_NE(form->geometry(), own);
     form.reset();
@@ -472,7 +472,7 @@ public:
 };
 
 TEST_F(OpenFilter, FirstEntryNamesEveryKindTheViewerOpens) {
-    form->OpenClick(form->Open);
+    form->OpenClick(form->Actions().Action(QStringLiteral("Open")));
     ASSERT_EQ(ui.openCalls, 1);
     const QStringList patterns = FirstPatterns(ui.openFilter);
     ASSERT_FALSE(patterns.isEmpty());

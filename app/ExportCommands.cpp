@@ -1,5 +1,5 @@
-// The main window's commands that move the picture out and back in (Save as,
-// Copy, Paste) and those that show the dialogs (information, About, settings).
+// The commands that move the picture on screen out and back in: Save as,
+// Copy and Paste.
 //
 // The disp file written beside a saved BMP is plain 8-bit text, every line
 // ending in CR LF: line 1 the STI header's DataSizeMirror as a signed 32-bit
@@ -28,10 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/AboutFrm.h"
-#include "app/Application.h"
-#include "app/InfoFrm.h"
-#include "app/MainFrm.h"
+#include "app/ExportCommands.h"
+#include "app/Picture.h"
 #include "app/SoldierColours.h"
 #include "app/Ui.h"
 #include "formats/SheetJson.h"
@@ -148,116 +146,61 @@ std::vector<std::uint8_t> PictureAsPng(TSti* sti, const TStiPalette* palette, bo
     return EncodeRgbPng(shown);
 }
 
-QString Number(long long value) { return QString::fromStdString(IntToStr(value)); }
-
 }  // namespace
 
-void TMainForm::SaveAsBtnClick(QObject*) {
-    Guarded(this, [this] {
-        const TCurrentDirKeeper keepFolder;
-        QString chosen;
-        if (!Ui().SaveFile(this, QString::fromStdString(GetCurrentDir()), SaveDialogFileName,
-                           QStringLiteral("*.bmp|*.bmp|*.png|*.png"), QStringLiteral("bmp"), chosen))
-            return;
-        const std::string path = chosen.toStdString();
-        // The dialog offers the chosen file the next time, until a new item is shown.
-        SaveDialogFileName = chosen;
+TExportCommands::TExportCommands(QWidget* window) : window_(window) {}
 
-        const bool png = SameText(ExtractFileExt(path), ".png");
-        const bool pictureWritten = Image->HasPicture();
-        if (pictureWritten && png)
-            SavePngFile(path, PictureAsPng(Mode == mode::kPictureFolder ? nullptr : StiImage,
-                                           Mode == mode::kPictureFolder ? nullptr : &ShownPalette(),
-                                           Settings().AllPagesinOne, PageIndex, Image->Bitmap()));
-        else if (pictureWritten)
-            SaveBmpFile(path, Image->Bitmap());
+void TExportCommands::SaveAs(const TImage& picture, TSti& sti, bool stiOnScreen, const TStiPalette& palette, int page,
+                             QString& proposedName) {
+    const TCurrentDirKeeper keepFolder;
+    QString chosen;
+    if (!Ui().SaveFile(window_, QString::fromStdString(GetCurrentDir()), proposedName,
+                       QStringLiteral("*.bmp|*.bmp|*.png|*.png"), QStringLiteral("bmp"), chosen))
+        return;
+    const std::string path = chosen.toStdString();
+    // The dialog offers the chosen file the next time, until a new item is shown.
+    proposedName = chosen;
 
-        if (Settings().AllPagesinOne && Settings().WriteDisp && StiImage) {
-            std::string text;
-            if (png) {
-                TBitmap sheet;
-                if (!StiImage->Pages.Empty() && StiImage->RenderSheet(sheet) == rc::kOk)
-                    text = SheetJson(*StiImage, ExtractFileName(path), sheet.Width(), sheet.Height());
-            } else {
-                text = DispFileText(*StiImage);
-            }
-            if (text.empty()) return;
-            const std::string dispPath = ChangeFileExt(path, png ? ".json" : ".txt");
-            // A picture saved under a ".txt" name would be overwritten by its
-            // own disp file: the picture is kept and the disp file left out.
-            if (pictureWritten && SameEntry(dispPath, path)) {
-                Ui().Message(this, TMessageKind::Error, ApplicationTitle(),
-                             QString::fromStdString("The disp file was not written: its name " + dispPath +
-                                                    " is that of the picture just saved"));
-                return;
-            }
-            ReplaceFileContents(dispPath, text);
+    const bool png = SameText(ExtractFileExt(path), ".png");
+    const bool pictureWritten = picture.HasPicture();
+    if (pictureWritten && png)
+        SavePngFile(path, PictureAsPng(stiOnScreen ? &sti : nullptr, stiOnScreen ? &palette : nullptr,
+                                       Settings().AllPagesinOne, page, picture.Bitmap()));
+    else if (pictureWritten)
+        SaveBmpFile(path, picture.Bitmap());
+
+    if (Settings().AllPagesinOne && Settings().WriteDisp) {
+        std::string text;
+        if (png) {
+            TBitmap sheet;
+            if (!sti.Pages.Empty() && sti.RenderSheet(sheet) == rc::kOk)
+                text = SheetJson(sti, ExtractFileName(path), sheet.Width(), sheet.Height());
+        } else {
+            text = DispFileText(sti);
         }
-    });
+        if (text.empty()) return;
+        const std::string dispPath = ChangeFileExt(path, png ? ".json" : ".txt");
+        // A picture saved under a ".txt" name would be overwritten by its
+        // own disp file: the picture is kept and the disp file left out.
+        if (pictureWritten && SameEntry(dispPath, path)) {
+            Ui().Message(window_, TMessageKind::Error, ApplicationTitle(),
+                         QString::fromStdString("The disp file was not written: its name " + dispPath +
+                                                " is that of the picture just saved"));
+            return;
+        }
+        ReplaceFileContents(dispPath, text);
+    }
 }
 
-void TMainForm::CopyBtnClick(QObject*) {
-    Guarded(this, [this] {
-        const TBitmap& bitmap = Image->Bitmap();
-        if (!Image->HasPicture() || bitmap.Empty()) return;
-        Ui().SetClipboardImage(ToQImage(bitmap));
-    });
+void TExportCommands::Copy(const TImage& picture) {
+    const TBitmap& bitmap = picture.Bitmap();
+    if (!picture.HasPicture() || bitmap.Empty()) return;
+    Ui().SetClipboardImage(ToQImage(bitmap));
 }
 
-void TMainForm::PasteBtnClick(QObject*) {
-    Guarded(this, [this] {
-        if (!Ui().ClipboardHasImage()) return;
-        const QImage image = Ui().ClipboardImage();
-        if (image.isNull()) return;
-        // Into a fresh bitmap first, so that a failure leaves the picture as it was.
-        TBitmap pasted;
-        if (!FromQImage(image, pasted)) return;
-        StopAnimation();
-        Image->Bitmap() = std::move(pasted);
-        Image->TakeBottomLeftTransparentColor();
-        Image->SetHasPicture(true);
-        Image->Modified();
-        shownSti_ = false;
-        shownPage_ = -1;
-        shownPicture_ = TPictureFile{};
-        NoteShown(rc::kOk);
-    });
-}
-
-void TMainForm::InfoBtnClick(QObject*) {
-    Guarded(this, [this] {
-        TInfoForm* info = Forms().InfoForm;
-        if (!info || !StiImage) return;
-        info->NumPages->setText(Number(StiImage->PageCount()));
-        if (StiImage->Pages.Empty()) return;
-        const TStiRecord* page = StiImage->Page(PageIndex);
-        if (!page) return;
-        info->DispX->setText(Number(page->OffsetX));
-        info->DispY->setText(Number(page->OffsetY));
-        info->WH->setText(Number(page->Width) + QLatin1Char('/') + Number(page->Height));
-        info->Name->setText(QString::fromStdString(StiImage->FileName));
-        if (Mode != mode::kPictureFolder && !StiImage->IsTrueColor()) Ui().ShowModal(info);
-    });
-}
-
-void TMainForm::AboutClick(QObject*) {
-    Guarded(this, [] {
-        if (TAboutForm* about = Forms().AboutForm) Ui().ShowModal(about);
-    });
-}
-
-void TMainForm::PropertiesClick(QObject*) {
-    Guarded(this, [this] {
-        if (TPropertiesForm* properties = Forms().PropertiesForm) Ui().ShowModal(properties);
-        ApplyDialogSettings();
-    });
-}
-
-void TMainForm::ApplyDialogSettings() {
-    Guarded(this, [this] {
-        Image->SetTransparent(Settings().Transparent);
-        const int colour = Settings().WorkspaceColor;
-        if (colour >= 0 && colour < kWorkspaceColorCount) SetWorkspaceColor(WorkspaceColorValue(colour));
-        if (Mode != mode::kPictureFolder) ShowPage();
-    });
+bool TExportCommands::Paste(TBitmap& pasted) {
+    if (!Ui().ClipboardHasImage()) return false;
+    const QImage image = Ui().ClipboardImage();
+    if (image.isNull()) return false;
+    return FromQImage(image, pasted);
 }
