@@ -474,12 +474,12 @@ void KeyToScreenRows(benchmark::State& state) {
         QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), &event);
     };
     const auto settle = [&] {
-        while (form->Gallery && form->Gallery->Filling()) QApplication::processEvents();
+        while (form->Gallery() && form->Gallery()->Filling()) QApplication::processEvents();
         QApplication::processEvents();
     };
     // The gallery made once, then back to the picture.
     press(Qt::Key_G, QStringLiteral("g"));
-    TGalleryView* gallery = form->Gallery;
+    TGalleryView* gallery = form->Gallery();
     if (!gallery) {
         state.SkipWithError("G opened no gallery");
         return;
