@@ -189,7 +189,7 @@ void TMainForm::FormDestroy() {
     Items = nullptr;
     delete static_cast<TJa*>(SlfLibrary);
     SlfLibrary = nullptr;
-    delete static_cast<TJa*>(StiImage);
+    delete StiImage;
     StiImage = nullptr;
     if (ownsCursor_ && QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     ownsCursor_ = false;

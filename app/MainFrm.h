@@ -75,7 +75,7 @@ public:
     void ExitClick(QObject* sender);
     rc OpenPath(const std::string& path);
     rc ShowItem();
-    void ReportRefusal(rc result, const std::string& name);
+    void ReportRefusal(const TResult& opened, const std::string& name);
     rc ShowPage();
     void UpdateCaption(const std::string& name, int width, int height);
     void ReportResult(rc code);

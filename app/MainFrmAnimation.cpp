@@ -17,6 +17,7 @@
 #include "app/SoldierColours.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
 
@@ -37,10 +38,10 @@ struct TPagesBox {
 TPagesBox PagesBox(const TSti& sti) {
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;
     std::int64_t widest = 0, highest = 0;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
-        const std::int64_t w = std::max<std::int64_t>(page.Width, 0);
-        const std::int64_t h = std::max<std::int64_t>(page.Height, 0);
+        const std::int64_t w = std::max<std::int64_t>(SignedSide(page.Width), 0);
+        const std::int64_t h = std::max<std::int64_t>(SignedSide(page.Height), 0);
         widest = std::max(widest, w);
         highest = std::max(highest, h);
         if (i == 0) {
@@ -66,7 +67,7 @@ std::vector<std::pair<int, int>> Directions(const TSti& sti) {
     std::vector<std::pair<int, int>> directions;
     if (!sti.HasPageRecords()) return directions;
     const std::vector<TStiPageRecord> records = sti.PageRecords();
-    const int pages = std::min<int>(int(records.size()), sti.Pages.Count());
+    const int pages = std::min<int>(int(records.size()), sti.Pages().Count());
     for (int i = 0; i < pages; ++i) {
         const int frames = records[std::size_t(i)].NumberOfFrames;
         if (frames == 0) continue;
@@ -87,7 +88,7 @@ void TMainForm::PlayClick(QObject*) {
         }
         Play->setChecked(false);
         // Pages to play: an STI image of indexed pages, at least two.
-        if (Mode == mode::kPictureFolder || !shownSti_ || StiImage->IsTrueColor() || StiImage->Pages.Count() < 2)
+        if (Mode == mode::kPictureFolder || !shownSti_ || StiImage->IsTrueColor() || StiImage->Pages().Count() < 2)
             return;
         const TPagesBox box = PagesBox(*StiImage);
         animationBox_ = box.box;
@@ -96,7 +97,7 @@ void TMainForm::PlayClick(QObject*) {
         directions_.clear();
         direction_ = -1;
         for (const auto& [first, count] : Directions(*StiImage)) directions_.push_back({first, count});
-        if (PageIndex < 0 || PageIndex >= StiImage->Pages.Count()) PageIndex = 0;
+        if (PageIndex < 0 || PageIndex >= StiImage->Pages().Count()) PageIndex = 0;
         if (!directions_.empty()) {
             // The direction of the page on screen, or the first.
             direction_ = 0;
@@ -116,7 +117,7 @@ void TMainForm::PlayClick(QObject*) {
 }
 
 void TMainForm::AnimationFrame() {
-    const int count = StiImage->Pages.Count();
+    const int count = StiImage->Pages().Count();
     if (count < 1 || animationBox_.isEmpty()) {
         StopAnimation();
         return;
@@ -132,7 +133,7 @@ void TMainForm::AnimationFrame() {
     TBitmap pageBitmap;
     {
         const TDrawingPalette colours(*StiImage, ShownPalette());
-        StiImage->RenderPage(PageIndex, pageBitmap, 0, 0);
+        TStiDecoder(*StiImage).RenderPage(PageIndex, pageBitmap, 0, 0);
     }
     const std::uint32_t seeThrough = ShownTransparentColor();
     // Pages spread too far for one box all stand at its corner.
@@ -160,7 +161,7 @@ void TMainForm::AnimationFrame() {
     shownPage_ = PageIndex;
     shownPageAt_ = at;
     ApplyShadows();
-    UpdateCaption(StiImage->FileName, page.Width, page.Height);
+    UpdateCaption(StiImage->FileName, SignedSide(page.Width), SignedSide(page.Height));
     UpdateStatus();
 }
 

@@ -36,6 +36,7 @@
 #include "app/Ui.h"
 #include "formats/SheetJson.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -70,10 +71,10 @@ private:
 
 // The whole disp file; empty when the image has no pages.
 std::string DispFileText(const TSti& sti) {
-    if (sti.Pages.Empty()) return {};
+    if (sti.Pages().Empty()) return {};
     std::string text = IntToStr(static_cast<std::int32_t>(sti.DataSizeMirror()));
     text += "\r\n";
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord* page = sti.Page(i);
         text += IntToStr(page->OffsetX);
         text += ' ';
@@ -121,7 +122,7 @@ bool SamePixels(const TBitmap& a, const TBitmap& b) {
 // (the image's own, or its soldier colours), else RGB.
 std::vector<std::uint8_t> PictureAsPng(TSti* sti, const TStiPalette* palette, bool sheet, int pageIndex,
                                        const TBitmap& shown) {
-    if (sti && palette && !sti->IsTrueColor() && !sti->Pages.Empty()) {
+    if (sti && palette && !sti->IsTrueColor() && !sti->Pages().Empty()) {
         TBitmap drawn;
         std::vector<std::uint8_t> indices;
         const TStiPalette colours = *palette;
@@ -130,18 +131,18 @@ std::vector<std::uint8_t> PictureAsPng(TSti* sti, const TStiPalette* palette, bo
             int width = 0, height = 0;
             {
                 const TDrawingPalette drawing(*sti, colours);
-                same = sti->RenderSheet(drawn) == rc::kOk && SamePixels(drawn, shown);
+                same = TStiDecoder(*sti).RenderSheet(drawn) == rc::kOk && SamePixels(drawn, shown);
             }
-            if (same && sti->RenderSheetIndices(indices, width, height) == rc::kOk)
+            if (same && TStiDecoder(*sti).RenderSheetIndices(indices, width, height) == rc::kOk)
                 return EncodePalettePng(width, height, indices, colours);
-        } else if (pageIndex >= 0 && pageIndex < sti->Pages.Count()) {
+        } else if (pageIndex >= 0 && pageIndex < sti->Pages().Count()) {
             const TStiRecord& page = *sti->Page(pageIndex);
             const TPngOffset offset{page.OffsetX, page.OffsetY};
             {
                 const TDrawingPalette drawing(*sti, colours);
-                same = sti->RenderPage(pageIndex, drawn, 0, 0) == rc::kOk && SamePixels(drawn, shown);
+                same = TStiDecoder(*sti).RenderPage(pageIndex, drawn, 0, 0) == rc::kOk && SamePixels(drawn, shown);
             }
-            if (same && sti->PageIndices(pageIndex, indices) == rc::kOk)
+            if (same && TStiDecoder(*sti).PageIndices(pageIndex, indices) == rc::kOk)
                 return EncodePalettePng(drawn.Width(), drawn.Height(), indices, colours, &offset);
         }
     }
@@ -176,7 +177,7 @@ void TMainForm::SaveAsBtnClick(QObject*) {
             std::string text;
             if (png) {
                 TBitmap sheet;
-                if (!StiImage->Pages.Empty() && StiImage->RenderSheet(sheet) == rc::kOk)
+                if (!StiImage->Pages().Empty() && TStiDecoder(*StiImage).RenderSheet(sheet) == rc::kOk)
                     text = SheetJson(*StiImage, ExtractFileName(path), sheet.Width(), sheet.Height());
             } else {
                 text = DispFileText(*StiImage);
@@ -229,12 +230,12 @@ void TMainForm::InfoBtnClick(QObject*) {
         TInfoForm* info = Forms().InfoForm;
         if (!info || !StiImage) return;
         info->NumPages->setText(Number(StiImage->PageCount()));
-        if (StiImage->Pages.Empty()) return;
+        if (StiImage->Pages().Empty()) return;
         const TStiRecord* page = StiImage->Page(PageIndex);
         if (!page) return;
         info->DispX->setText(Number(page->OffsetX));
         info->DispY->setText(Number(page->OffsetY));
-        info->WH->setText(Number(page->Width) + QLatin1Char('/') + Number(page->Height));
+        info->WH->setText(Number(SignedSide(page->Width)) + QLatin1Char('/') + Number(SignedSide(page->Height)));
         info->Name->setText(QString::fromStdString(StiImage->FileName));
         if (Mode != mode::kPictureFolder && !StiImage->IsTrueColor()) Ui().ShowModal(info);
     });

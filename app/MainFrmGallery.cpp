@@ -43,11 +43,11 @@ void TMainForm::GalleryClick(bool pages) {
             } else {
                 source.path = Absolute(Items->Strings(ItemIndex));
             }
-            const int count = StiImage->IsTrueColor() ? 1 : StiImage->Pages.Count();
+            const int count = StiImage->IsTrueColor() ? 1 : StiImage->Pages().Count();
             for (int i = 0; i < count; ++i) {
                 source.page = i;
                 const std::string name = StiImage->IsTrueColor() ? ExtractFileName(StiImage->FileName, kNameDelims)
-                                                                 : StiImage->Pages[i];
+                                                                 : StiImage->Pages()[i];
                 items.push_back({QString::fromStdString(name), source});
             }
         } else {

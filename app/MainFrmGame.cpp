@@ -23,6 +23,7 @@
 #include "app/SoldierColoursFrm.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
 
@@ -54,29 +55,29 @@ bool MayHoldShadows(const TStiRecord& page) {
 }  // namespace
 
 void TMainForm::ApplyShadows() {
-    const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor() && !StiImage->Pages.Empty();
+    const bool indexed = shownSti_ && StiImage && !StiImage->IsTrueColor() && !StiImage->Pages().Empty();
     if (!Settings().GameShadows || !indexed) {
         Image->SetShadows({}, QRect());
         return;
     }
     std::vector<std::uint8_t> indices;
     QRect where;
-    const bool onePage = shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count();
+    const bool onePage = shownPage_ >= 0 && shownPage_ < StiImage->Pages().Count();
     bool may = false;
-    for (int i = onePage ? shownPage_ : 0; i < (onePage ? shownPage_ + 1 : StiImage->Pages.Count()) && !may; ++i)
+    for (int i = onePage ? shownPage_ : 0; i < (onePage ? shownPage_ + 1 : StiImage->Pages().Count()) && !may; ++i)
         may = MayHoldShadows(*StiImage->Page(i));
     if (!may) {
         Image->SetShadows({}, QRect());
         return;
     }
     if (onePage) {
-        if (StiImage->PageIndices(shownPage_, indices) != rc::kOk) indices.clear();
+        if (TStiDecoder(*StiImage).PageIndices(shownPage_, indices) != rc::kOk) indices.clear();
         const TStiRecord& page = *StiImage->Page(shownPage_);
-        where = QRect(shownPageAt_, QSize(page.Width, page.Height));
+        where = QRect(shownPageAt_, QSize(SignedSide(page.Width), SignedSide(page.Height)));
     } else {
         // The sheet of all pages, drawn as the bitmap holds it.
         int width = 0, height = 0;
-        if (StiImage->RenderSheetIndices(indices, width, height) != rc::kOk) indices.clear();
+        if (TStiDecoder(*StiImage).RenderSheetIndices(indices, width, height) != rc::kOk) indices.clear();
         where = QRect(0, 0, width, height);
     }
     // The page may stand partly outside the bitmap (a frame of playback at

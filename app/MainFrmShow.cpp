@@ -15,6 +15,7 @@
 #include "formats/Check.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Text.h"
@@ -147,16 +148,18 @@ rc TMainForm::ShowItem() {
         shownSti_ = false;
         shownPage_ = -1;
     } else if (Mode == mode::kStiFolder) {
-        r = StiImage->Open(name, 0);
+        const TResult opened = StiImage->Open(name, 0);
+        r = opened;
         if (r == rc::kOk) r = ShowPage();
-        ReportRefusal(r, name);
+        ReportRefusal(opened, name);
     } else {
         const auto* record = dynamic_cast<const TSlfRecord*>(Items->Objects(ItemIndex));
         if (!record) return rc::kNoItem;
-        r = StiImage->Open(SlfLibrary->FileName, static_cast<std::int32_t>(record->EntryOffset()));
+        const TResult opened = StiImage->Open(SlfLibrary->FileName, static_cast<std::int32_t>(record->EntryOffset()));
+        r = opened;
         StiImage->FileName = name;
         if (r == rc::kOk) r = ShowPage();
-        ReportRefusal(r, name);
+        ReportRefusal(opened, name);
     }
     // A new item starts at its top left (a page step keeps the place).
     if (r == rc::kOk) ScrollBox->ShowFromTopLeft();
@@ -168,10 +171,9 @@ rc TMainForm::ShowItem() {
 // An image whose claims its data cannot back (formats/Limits.h) is refused
 // with a message that says which claim and limit; the picture shown before
 // stays.
-void TMainForm::ReportRefusal(rc result, const std::string& name) {
-    if (result != rc::kNotSti || StiImage->Refusal.empty()) return;
-    Ui().Message(this, TMessageKind::Error, ApplicationTitle(),
-                 QString::fromStdString(name + ": " + StiImage->Refusal));
+void TMainForm::ReportRefusal(const TResult& opened, const std::string& name) {
+    if (opened.code != rc::kNotSti || opened.detail.empty()) return;
+    Ui().Message(this, TMessageKind::Error, ApplicationTitle(), QString::fromStdString(name + ": " + opened.detail));
 }
 
 rc TMainForm::ShowPage() {
@@ -185,15 +187,15 @@ rc TMainForm::ShowPage() {
     if (StiImage->IsTrueColor()) {
         Image->SetTransparent(false);
         UpdateCaption(StiImage->FileName, StiImage->PictureWidth(), StiImage->PictureHeight());
-    } else if (PageIndex >= 0 && PageIndex < StiImage->Pages.Count()) {
+    } else if (PageIndex >= 0 && PageIndex < StiImage->Pages().Count()) {
         const TStiRecord* page = StiImage->Page(PageIndex);
-        UpdateCaption(StiImage->FileName, page->Width, page->Height);
+        UpdateCaption(StiImage->FileName, SignedSide(page->Width), SignedSide(page->Height));
     }
     rc r = rc::kOk;
     {
         const TDrawingPalette colours(*StiImage, ShownPalette());
-        r = settings.AllPagesinOne ? StiImage->RenderSheet(Image->Bitmap())
-                                   : StiImage->RenderPage(PageIndex, Image->Bitmap(), 0, 0);
+        r = settings.AllPagesinOne ? TStiDecoder(*StiImage).RenderSheet(Image->Bitmap())
+                                   : TStiDecoder(*StiImage).RenderPage(PageIndex, Image->Bitmap(), 0, 0);
     }
     Image->SetHasPicture(true);
     Image->Modified();

@@ -96,7 +96,7 @@ QString TMainForm::StatusText() const {
 
     QStringList parts;
     const TStiRecord* page =
-        shownSti_ && shownPage_ >= 0 && shownPage_ < StiImage->Pages.Count() ? StiImage->Page(shownPage_) : nullptr;
+        shownSti_ && shownPage_ >= 0 && shownPage_ < StiImage->Pages().Count() ? StiImage->Page(shownPage_) : nullptr;
     const QPoint at = ScrollBox->PointerPixel();
     if (at.x() >= 0 && at.y() >= 0 && at.x() < bitmap.Width() && at.y() < bitmap.Height()) {
         const std::uint32_t colour = bitmap.Pixel(at.x(), at.y());
@@ -127,9 +127,9 @@ QString TMainForm::StatusText() const {
     if (page) {
         parts << QStringLiteral("page %1/%2: %3 x %4, offsets %5, %6")
                      .arg(shownPage_ + 1)
-                     .arg(StiImage->Pages.Count())
-                     .arg(page->Width)
-                     .arg(page->Height)
+                     .arg(StiImage->Pages().Count())
+                     .arg(SignedSide(page->Width))
+                     .arg(SignedSide(page->Height))
                      .arg(page->OffsetX)
                      .arg(page->OffsetY);
     } else {

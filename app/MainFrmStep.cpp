@@ -52,7 +52,7 @@ void TMainForm::Step(TStepUnit unit, TStepTo to) {
             ShowAt(TStepUnit::kFile, target);
             return;
         }
-        const int count = StiImage->Pages.Count();
+        const int count = StiImage->Pages().Count();
         if (count < 2) return;
         const int target = StepTarget(to, PageIndex, count);
         if (toEnd && target == PageIndex) return;
@@ -71,7 +71,7 @@ rc TMainForm::ShowAt(TStepUnit unit, int index) {
             return;
         }
         // Pages are not for a BMP or the sheet of all pages.
-        if (Mode == mode::kPictureFolder || Settings().AllPagesinOne || index < 0 || index >= StiImage->Pages.Count())
+        if (Mode == mode::kPictureFolder || Settings().AllPagesinOne || index < 0 || index >= StiImage->Pages().Count())
             return;
         StopAnimation();
         PageIndex = index;

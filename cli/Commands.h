@@ -12,6 +12,7 @@
 #include "formats/PaletteFiles.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 
 // A command line the command cannot use: exit status 64. It is velmora-cli's
 // own and no result code of the formats.
@@ -25,7 +26,7 @@ void SetComplaintSink(std::function<void(const std::string& subject, const std::
 
 // One line for each picture of the last AddPictureFiles whose pixels found
 // no colour of the palette (TSti::Unmatched); `hint` names the way out.
-void NoteUnmatched(const TSti& sti, const std::string& hint);
+void NoteUnmatched(const TStiEditor& editor, const std::string& hint);
 
 // --no-limits: lifts the output limits of extract and sheet (formats/Limits.h).
 void SetNoLimits(bool on);
