@@ -69,8 +69,7 @@ rc TMainForm::OpenPath(const std::string& path) {
         libraryCheck_.reset();
         // A file whose index or entries lie outside the file is no library:
         // shown as a file that cannot be read, with nothing listed from it.
-        std::string why;
-        if (SlfLibrary->Open(path, 0) == rc::kOk && SlfLibrary->CheckLayout(why) != rc::kOk) {
+        if (SlfLibrary->Open(path, 0) == rc::kOk && SlfLibrary->CheckLayout() != rc::kOk) {
             SlfLibrary->ClearEntries();
             NoteShown(rc::kUnsupported);
             return rc::kUnsupported;

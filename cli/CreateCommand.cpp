@@ -329,8 +329,8 @@ rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAd
         }
         if (f.contains("record")) {
             TStiPageRecord record;
-            std::string why;
-            if (!ReadPageRecordJson(f["record"], record, why)) return Fail(jsonPath, rc::kBadSheet, which + ": " + why);
+            if (const TResult read = ReadPageRecordJson(f["record"], record); !read.Ok())
+                return Fail(jsonPath, read.code, which + ": " + read.detail);
             part.HasPageRecord = true;
             part.PageRecord = record.ToBytes();
         }

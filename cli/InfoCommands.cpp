@@ -225,14 +225,14 @@ rc InfoJsd(const std::string& source) {
         return rc::kCannotOpenSti;
     }
     TJsd jsd;
-    const rc r = ReadJsd(bytes, jsd, why);
+    const TResult r = ReadJsd(bytes, jsd);
     if (r == rc::kNotJsd) {
         Complain(source, ResultMessage(r));
         return r;
     }
     const std::string text = JsdText(jsd, source);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (r != rc::kOk) Complain(source, why);
+    if (r != rc::kOk) Complain(source, r.detail);
     return r;
 }
 

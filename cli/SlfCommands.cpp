@@ -252,9 +252,8 @@ bool IsLibrarySource(const std::string& source) {
 }
 
 rc CheckLibrary(const std::string& path, const TSlf& slf) {
-    std::string why;
-    const rc r = slf.CheckLayout(why);
-    if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + why + "; nothing was read from it");
+    const TResult r = slf.CheckLayout();
+    if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + r.detail + "; nothing was read from it");
     return r;
 }
 

@@ -240,8 +240,7 @@ void SlfWrite(TInput data) {
     const std::string lib((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TSlf slf;
     Require(slf.Open(path, 0) == rc::kOk);
-    std::string why;
-    Require(slf.CheckLayout(why) == rc::kOk);
+    Require(slf.CheckLayout() == rc::kOk);
     Require(slf.LibraryPath() == plan.libraryPath);
     Require(slf.Entries.Count() == static_cast<int>(given.size()));
     for (std::size_t i = 0; i < given.size(); ++i) {
@@ -282,8 +281,7 @@ void Sti(TInput data) {
     for (const char* name : {"f.sti", "f.jsd"})
         for (const TFinding& f : CheckFile(name, data, beside)) Require(!f.text.empty());
     TJsd jsd;
-    std::string why;
-    if (ReadJsd(data, jsd, why) == rc::kOk) Require(jsd.StructureList.size() <= jsd.StructuresStored);
+    if (ReadJsd(data, jsd) == rc::kOk) Require(jsd.StructureList.size() <= jsd.StructuresStored);
     const std::string path = Fresh("f.sti", data);
     TSti sti;
     try {
@@ -312,13 +310,13 @@ void Slf(TInput data) {
     if (slf.Open(path, 0) != rc::kOk) return;
     Require(static_cast<std::uint64_t>(slf.Entries.Count()) * kSlfEntrySize <= data.size());
     (void)slf.ListText();
-    std::string why;
-    if (slf.CheckLayout(why) == rc::kOk) {
+    const TResult layout = slf.CheckLayout();
+    if (layout == rc::kOk) {
         // Every entry's data lies inside the file.
         for (int i = 0; i < slf.Entries.Count(); ++i)
             Require(std::uint64_t(slf.Entry(i)->EntryOffset()) + slf.Entry(i)->EntryLength() <= data.size());
     } else {
-        Require(!why.empty());
+        Require(!layout.detail.empty());
     }
 
     TNameList names;
