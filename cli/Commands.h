@@ -27,6 +27,9 @@ void SetComplaintSink(std::function<void(const std::string& subject, const std::
 // One line for each picture of the last AddPictureFiles whose pixels found
 // no colour of the palette (TSti::Unmatched); `hint` names the way out.
 void NoteUnmatched(const TStiEditor& editor, const std::string& hint);
+// A platform error that came back as a result (rc::kSystemError): said as
+// one that is raised is ("velmora-cli: MESSAGE"), with exit status 1.
+rc PlatformFailure(const TResult& result);
 
 // --no-limits: lifts the output limits of extract and sheet (formats/Limits.h).
 void SetNoLimits(bool on);

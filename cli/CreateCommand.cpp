@@ -432,7 +432,9 @@ rc CreateCommand(const std::vector<std::string>& args) {
             TNameList files;
             for (const std::string& p : pictures) files.Add(p);
             TStiEditor editor(sti);
-            result = editor.AddPictureFiles(files, options);
+            const TResult added = editor.AddPictureFiles(files, options);
+            if (added == rc::kSystemError) return PlatformFailure(added);
+            result = added;
             if (result != rc::kOk) return Fail(out, result);
             NoteUnmatched(editor, "--palette FROM matches the nearest colour of a given palette");
         }

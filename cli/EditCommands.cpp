@@ -156,7 +156,9 @@ rc AddCommand(const std::vector<std::string>& args) {
         for (const std::string& p : pictures) files.Add(p);
         const int pagesBefore = sti.Pages().Count();
         TStiEditor editor(sti);
-        rc result = editor.AddPictureFiles(files, options);
+        const TResult added = editor.AddPictureFiles(files, options);
+        if (added == rc::kSystemError) return PlatformFailure(added);
+        rc result = added;
         if (result == rc::kOk) result = StructureGuard(file, pagesBefore, sti.Pages().Count(), force);
         if (result == rc::kStructureFileCounts) return result;
         if (result == rc::kOk) result = editor.Save(std::string());

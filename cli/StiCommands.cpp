@@ -97,10 +97,7 @@ rc ExtractSti(const std::string& source, const std::string& dir, const std::vect
         if (png && result == rc::kEmptyPage) Complain(source, ResultMessage(result));
         // A file that cannot be written ends the command with the
         // platform's message, as every platform error does.
-        if (result == rc::kSystemError) {
-            std::fprintf(stderr, "velmora-cli: %s\n", result.detail.c_str());
-            return ResultFromStatus(1);
-        }
+        if (result == rc::kSystemError) return PlatformFailure(result);
         return result.code;
     };
     if (!WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes)) return rc::kNotSti;

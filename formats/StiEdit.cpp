@@ -26,6 +26,7 @@
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/Pcx.h"
+#include "platform/PlatformError.h"
 #include "platform/Png.h"
 #include "platform/Tga.h"
 #include "platform/Text.h"
@@ -581,11 +582,20 @@ TResult TStiEditor::Add(const TNameList& files, std::int32_t argc, const char* c
 }
 
 TResult TStiEditor::AddPictures(const TNameList& files, const TAddOptions& options) {
-    const rc result = AddPictureFiles(files, options);
-    return result == rc::kOk ? Save(std::string()) : TResult(result);
+    const TResult result = AddPictureFiles(files, options);
+    return result.Ok() ? Save(std::string()) : result;
 }
 
-rc TStiEditor::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
+TResult TStiEditor::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
+    try {
+        return AddEachPicture(files, options);
+    } catch (const EPlatformError& e) {
+        // A picture that cannot be read; the pages before it stay added.
+        return {rc::kSystemError, e.what()};
+    }
+}
+
+rc TStiEditor::AddEachPicture(const TNameList& files, const TAddOptions& options) {
     if (options.nearest) sti_.NearestMatch = 1;
     TBitmap bitmap;
     rc result = rc::kOk;
@@ -601,7 +611,7 @@ rc TStiEditor::AddPictureFiles(const TNameList& files, const TAddOptions& option
         } else if (IsPcxName(path)) {
             result = AddPcxPage(LoadPcxFile(path), name.empty() ? name : ChangeFileExt(name, ".bmp"), options);
         } else {
-            // A file that cannot be read raises, for the caller.
+            // A file that cannot be read raises, for AddPictureFiles.
             if (IsTgaName(path))
                 LoadTgaFile(path, bitmap);
             else

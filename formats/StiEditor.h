@@ -120,17 +120,18 @@ public:
     // --- the files
     // AddPage of every BMP file, then Save (options as velmora-cli add
     // passes them). rc::kBadNumber for an option that is not an integer;
-    // rc::kNot24Bit for a picture that is not 24-bit; else AddPage's or
-    // Save's result. Raises EPlatformError when a BMP cannot be read
-    // (LoadBmpFile); nothing is written then.
+    // rc::kNot24Bit for a picture that is not 24-bit; rc::kSystemError, with
+    // the platform's message, when a picture cannot be read (nothing is
+    // written then); else AddPage's or Save's result.
     TResult Add(const TNameList& files, std::int32_t argc, const char* const* argv);
     // Add's loop over the pictures with its options read: BMP and TGA files
     // as before, PNG files through AddPngPage, PCX files (by the name's
     // extension) through AddPcxPage; then Save. A picture that cannot be
-    // read raises EPlatformError (EPcxError for a PCX).
+    // read gives rc::kSystemError with the platform's message (the PCX
+    // codec's for a PCX).
     TResult AddPictures(const TNameList& files, const TAddOptions& options);
     // The same without the Save: the pages are added in memory only.
-    rc AddPictureFiles(const TNameList& files, const TAddOptions& options);
+    TResult AddPictureFiles(const TNameList& files, const TAddOptions& options);
     // The pictures of the last AddPictureFiles (or AddPictures) that had
     // pixels of colours the palette does not hold, under exact matching.
     std::vector<TUnmatchedPixels> Unmatched;
@@ -163,6 +164,8 @@ private:
     // Puts a new page in place of page `replace`, or after the last page when
     // `replace` is negative (with an empty name).
     void StorePage(TStiRecord page, int replace);
+    // AddPictureFiles' loop, letting the platform's errors pass.
+    rc AddEachPicture(const TNameList& files, const TAddOptions& options);
 };
 
 // A 16-bit STI image of the picture, as the game's loading screens are

@@ -18,6 +18,7 @@
 #include "formats/StiEditor.h"
 #include "formats/StiExporter.h"
 #include "platform/Bmp.h"
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "support/Child.h"
 
@@ -461,7 +462,7 @@ protected:
         SaveBmpFile(p, EntriesPicture(width, height, entries));
         return p;
     }
-    rc Add(const TNameList& files, std::vector<const char*> args) {
+    TResult Add(const TNameList& files, std::vector<const char*> args) {
         args.insert(args.begin(), "editor");
         return TStiEditor(sti).Add(files, static_cast<std::int32_t>(args.size()), args.data());
     }
@@ -585,11 +586,15 @@ TEST_F(AddTest, EightBitPictureGives101AfterEarlierPages) {
     EXPECT_EQ(fx::ReadFile(path), original);
 }
 
-TEST_F(AddTest, UnreadablePictureRaisesAndWritesNothing) {
+// The platform's error comes back as the result, with its message.
+TEST_F(AddTest, UnreadablePictureFailsWithThePlatformsMessageAndWritesNothing) {
     const std::string good = Bmp("good.bmp", 1, 1, {9});
     fx::WriteFile(dir / "bad.bmp", {'B', 'M', 1, 2});
-    EXPECT_THROW(Add(TNameList{good, dir / "bad.bmp"}, {"-"}), EPlatformError);
-    EXPECT_THROW(Add(TNameList{dir / "none.bmp"}, {"-"}), EPlatformError);
+    for (const TNameList& files : {TNameList{good, dir / "bad.bmp"}, TNameList{dir / "none.bmp"}}) {
+        const TResult result = Add(files, {"-"});
+        EXPECT_EQ(result, rc::kSystemError) << files[files.Count() - 1];
+        EXPECT_NE(result.detail.find(ExtractFileName(files[files.Count() - 1])), std::string::npos) << result.detail;
+    }
     EXPECT_EQ(sti.Pages().Count(), 4);
     EXPECT_EQ(fx::ReadFile(path), original);
 }
