@@ -46,8 +46,8 @@ void TMainForm::GalleryClick(bool pages) {
             const int count = StiImage->IsTrueColor() ? 1 : StiImage->Pages().Count();
             for (int i = 0; i < count; ++i) {
                 source.page = i;
-                const std::string name = StiImage->IsTrueColor() ? ExtractFileName(StiImage->FileName, kNameDelims)
-                                                                 : StiImage->Pages()[i];
+                const std::string name =
+                    StiImage->IsTrueColor() ? ExtractFileName(StiImage->FileName, kNameDelims) : StiImage->Pages()[i];
                 items.push_back({QString::fromStdString(name), source});
             }
         } else {

@@ -68,7 +68,8 @@ void LinearIndices(TSti& sti, const TBitmap& bmp, std::vector<std::uint8_t>& out
     out.resize(static_cast<std::size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y) {
         const std::uint8_t* row = bmp.ScanLine(y);
-        for (int x = 0; x < kWidth; ++x) out[static_cast<std::size_t>(y) * kWidth + x] = TStiEditor(sti).MatchColor(row + 3 * x);
+        for (int x = 0; x < kWidth; ++x)
+            out[static_cast<std::size_t>(y) * kWidth + x] = TStiEditor(sti).MatchColor(row + 3 * x);
     }
 }
 
@@ -146,7 +147,8 @@ void Encode(benchmark::State& state, Kind kind, bool nearest, bool fast) {
     }
     for (auto _ : state) {
         std::uint32_t length = 0;
-        std::vector<std::uint8_t> data = fast ? TStiEditor(s.sti).EncodePage(s.bmp, length) : LinearEncode(s.sti, s.bmp, length);
+        std::vector<std::uint8_t> data =
+            fast ? TStiEditor(s.sti).EncodePage(s.bmp, length) : LinearEncode(s.sti, s.bmp, length);
         benchmark::DoNotOptimize(data.data());
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);

@@ -293,7 +293,8 @@ rc WriteSti(const std::string& out, const TPicture& picture) {
     const std::int16_t oy = picture.hasOffset ? static_cast<std::int16_t>(picture.offset.Y) : 0;
     if (picture.hasOffset && (picture.offset.X != ox || picture.offset.Y != oy))
         return Fail(out, rc::kOffsetOutOfRange);
-    const rc added = TStiEditor(sti).AddIndexedPage(picture.indices, picture.width, picture.height, std::string(), ox, oy);
+    const rc added =
+        TStiEditor(sti).AddIndexedPage(picture.indices, picture.width, picture.height, std::string(), ox, oy);
     if (added != rc::kOk) return Fail(out, added);
     SetIndexedPictureSize(sti);
     const rc written = TStiEditor(sti).Write(out);

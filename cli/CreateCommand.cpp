@@ -190,12 +190,12 @@ rc AddSharedPalettePictures(const std::vector<TPalettePicture>& pictures, const 
                 result = TStiEditor(sti).AddPngPage(picture.image, std::string(), options);
                 break;
             case TPalettePicture::EKind::kBmp:
-                result = TStiEditor(sti).AddIndexedPage(picture.bmp.indices, picture.bmp.width, picture.bmp.height, std::string(),
-                                            options.offsetX, options.offsetY);
+                result = TStiEditor(sti).AddIndexedPage(picture.bmp.indices, picture.bmp.width, picture.bmp.height,
+                                                        std::string(), options.offsetX, options.offsetY);
                 break;
             case TPalettePicture::EKind::kPcx:
-                result = TStiEditor(sti).AddIndexedPage(picture.pcx.Indices, picture.pcx.Width, picture.pcx.Height, std::string(),
-                                            options.offsetX, options.offsetY);
+                result = TStiEditor(sti).AddIndexedPage(picture.pcx.Indices, picture.pcx.Width, picture.pcx.Height,
+                                                        std::string(), options.offsetX, options.offsetY);
                 break;
         }
         if (result != rc::kOk) return result;

@@ -116,8 +116,8 @@ std::string InfoText(const TSti& sti, const std::string& source) {
     out += "\n";
     for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
-        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", sti.Pages()[i].c_str(), page.DataLength, SignedSide(page.Width), SignedSide(page.Height),
-                      page.OffsetX, page.OffsetY);
+        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", sti.Pages()[i].c_str(), page.DataLength, SignedSide(page.Width),
+                      SignedSide(page.Height), page.OffsetX, page.OffsetY);
         if (records) {
             const TStiPageRecord r = sti.PageRecord(i);
             out += Format("%-5u%-6u%-9u%-6u%-7u%u", r.WallOrientation, r.NumberOfTiles, r.TileLocationIndex,

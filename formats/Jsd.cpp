@@ -134,21 +134,21 @@ TResult ReadJsd(std::span<const std::uint8_t> bytes, TJsd& out) {
                                    std::uint64_t(out.TileLocationsStored) * jsd::kTileLocationSize;
         if (!in.Has(at, size)) {
             return {rc::kBadJsd, "the file ends inside its page records and tile locations (" + std::to_string(size) +
-                  " bytes from byte 16)"};
+                                     " bytes from byte 16)"};
         }
         at += size;
     }
     if (!out.HasStructureData()) return rc::kOk;
     if (!in.Has(at, out.StructureDataSize)) {
         return {rc::kBadJsd, "the file ends inside its structure data (" + std::to_string(out.StructureDataSize) +
-              " bytes from byte " + std::to_string(at) + ")"};
+                                 " bytes from byte " + std::to_string(at) + ")"};
     }
     const TByteReader data = in.Sub(at, out.StructureDataSize);
     std::uint64_t p = 0;
     for (int i = 0; i < out.StructuresStored; ++i) {
         if (!data.Has(p, jsd::kStructureSize)) {
             return {rc::kBadJsd, "structure " + std::to_string(i) + " of " + std::to_string(out.StructuresStored) +
-                  " lies past the structure data"};
+                                     " lies past the structure data"};
         }
         TJsdStructure s;
         std::uint8_t b = 0;

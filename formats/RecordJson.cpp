@@ -65,11 +65,12 @@ TResult ReadPageRecordJson(const nlohmann::json& object, TStiPageRecord& record)
         if (!ok) return {rc::kBadSheet, "the record's \"bytes\" are not 32 hexadecimal digits"};
     }
     record = TStiPageRecord::FromBytes(bytes);
-    for (TResult read : {Field(object, "wallOrientation", 255, record.WallOrientation),
-                         Field(object, "numberOfTiles", 255, record.NumberOfTiles),
-                         Field(object, "tileLocationIndex", 65535, record.TileLocationIndex),
-                         Field(object, "currentFrame", 255, record.CurrentFrame),
-                         Field(object, "numberOfFrames", 255, record.NumberOfFrames), Field(object, "flags", 255, record.Flags)})
+    for (TResult read :
+         {Field(object, "wallOrientation", 255, record.WallOrientation),
+          Field(object, "numberOfTiles", 255, record.NumberOfTiles),
+          Field(object, "tileLocationIndex", 65535, record.TileLocationIndex),
+          Field(object, "currentFrame", 255, record.CurrentFrame),
+          Field(object, "numberOfFrames", 255, record.NumberOfFrames), Field(object, "flags", 255, record.Flags)})
         if (!read.Ok()) return read;
     return rc::kOk;
 }

@@ -188,9 +188,9 @@ TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8
         record.Data = TPageBytes::View(slice);
         record.DataLength = static_cast<std::uint32_t>(slice.size());
         copies += slice.size();
-        if (overclaim_ < 0 &&
-            limits::ClaimTooLarge(std::int64_t(NotNegative(SignedSide(record.Width))) * NotNegative(SignedSide(record.Height)),
-                                  limits::IndexedPixelsOf(record.DataLength)))
+        if (overclaim_ < 0 && limits::ClaimTooLarge(std::int64_t(NotNegative(SignedSide(record.Width))) *
+                                                        NotNegative(SignedSide(record.Height)),
+                                                    limits::IndexedPixelsOf(record.DataLength)))
             overclaim_ = first + static_cast<int>(i);
     };
     const TByteReader rest(all.Clip(dataStart, whole.size()));

@@ -14,7 +14,6 @@
 #include "formats/Sti.h"
 #include "platform/Bitmap.h"
 
-
 // Where a page stands on the sheet: the rectangle drawn (a page wider than a
 // band is cut at the sheet's edge, so w may be less than the page's width).
 struct TSheetFrame {

@@ -390,7 +390,7 @@ std::vector<std::uint8_t> TStiEditor::EncodePage(const TBitmap& bitmap, std::uin
 }
 
 std::vector<std::uint8_t> TStiEditor::EncodeIndices(std::span<const std::uint8_t> indices, int width, int height,
-                                              std::uint32_t& length) {
+                                                    std::uint32_t& length) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(EncodedCapacity(width, height)));
@@ -415,7 +415,8 @@ void TStiEditor::UpdateOffsets() {
     if (sti_.DataSizeMirror() == sti_.DataSize()) PutU32(sti_.Header.data() + sti::kDataSizeMirror, sum);
     PutU32(sti_.Header.data() + sti::kDataSize, sum);
     if (sti_.HasPageRecords())
-        PutU32(sti_.Header.data() + sti::kRecordsSize, static_cast<std::uint32_t>(sti::kRecordSize * sti_.Pages().Count()));
+        PutU32(sti_.Header.data() + sti::kRecordsSize,
+               static_cast<std::uint32_t>(sti::kRecordSize * sti_.Pages().Count()));
 }
 
 void TStiEditor::AppendPage(std::string name, TStiRecord page) {
@@ -620,8 +621,8 @@ rc TStiEditor::AddEachPicture(const TNameList& files, const TAddOptions& options
                 result = rc::kNot24Bit;
                 break;
             }
-            result = AddPage(bitmap, name, sti_.NearestMatch, options.offsetX, options.offsetY, options.red, options.green,
-                             options.blue);
+            result = AddPage(bitmap, name, sti_.NearestMatch, options.offsetX, options.offsetY, options.red,
+                             options.green, options.blue);
         }
         if (result == rc::kOk && lastUnmatched_ != 0) Unmatched.push_back({path, lastUnmatched_});
     }

@@ -89,7 +89,7 @@ TResult TStiExporter::Extract(const TNameList& names) {
 }
 
 rc TStiExporter::ExportPages(const TNameList& names, const std::string& extension, const TPageEncoder& encode,
-                       const TPageSaver& save, const TPageExport& single) {
+                             const TPageSaver& save, const TPageExport& single) {
     const TNameIndex pages(sti_.Pages());  // each name found as IndexOfText finds it
     rc result = rc::kOk;
     if (names.Count() < kPipelinedPages) {
@@ -191,7 +191,6 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
     return result;
 }
 
-
 rc TStiExporter::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
     const rc result = TStiDecoder(sti_).RenderPage(index, bitmap, 0, 0);
     if (result == rc::kOk) SaveBmpFile(file, bitmap, TDurability::kRemadePage);
@@ -210,13 +209,12 @@ std::string TStiExporter::ListText() const {
     std::string out = kHeading + rule;
     for (int i = 0; i < sti_.Pages().Count(); ++i) {
         if (sti_.IsTrueColor()) {
-            AppendRow(out, sti_.Pages()[i], ListedSize(sti_.PictureWidth(), sti_.PictureHeight()), sti_.PictureWidth(), sti_.PictureHeight(), 0,
-                      0);
+            AppendRow(out, sti_.Pages()[i], ListedSize(sti_.PictureWidth(), sti_.PictureHeight()), sti_.PictureWidth(),
+                      sti_.PictureHeight(), 0, 0);
         } else {
             const TStiRecord& page = *sti_.Page(i);
-            AppendRow(out, sti_.Pages()[i], ListedSize(SignedSide(page.Width), SignedSide(page.Height)), SignedSide(page.Width),
-                      SignedSide(page.Height), page.OffsetX,
-                      page.OffsetY);
+            AppendRow(out, sti_.Pages()[i], ListedSize(SignedSide(page.Width), SignedSide(page.Height)),
+                      SignedSide(page.Width), SignedSide(page.Height), page.OffsetX, page.OffsetY);
         }
     }
     return out + rule;

@@ -156,7 +156,7 @@ rc TStiExporter::ExtractPagePng(int index, const std::string& file) {
 }
 
 rc TStiEditor::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
-                        std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record) {
+                              std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record) {
     if (sti_.IsTrueColor()) return rc::kTrueColor;
     const int replace = name.empty() ? -1 : sti_.Pages().IndexOfText(name);
     if (replace < 0 && sti_.Pages().Count() >= kMaxStiPages) return rc::kTooManyPages;
@@ -297,7 +297,8 @@ std::vector<TSheetFrame> TStiDecoder::SheetFrames(int sheetWidth) const {
 
 int TStiDecoder::WholePagesSheetWidth() const {
     int widest = 0;
-    for (int i = 0; i < sti_.Pages().Count(); ++i) widest = std::max(widest, NotNegative(SignedSide(sti_.Page(i)->Width)));
+    for (int i = 0; i < sti_.Pages().Count(); ++i)
+        widest = std::max(widest, NotNegative(SignedSide(sti_.Page(i)->Width)));
     // A page of up to kSheetWidth - 2 stands whole on the 643-wide sheet
     // (alone in its band, between the lines either side).
     return widest <= kSheetWidth - 2 ? kSheetWidth : widest + 3;

@@ -66,8 +66,8 @@ void TSti::LoadRecords(TInFile& file, std::uint64_t start, std::span<const std::
     records_ = TStiRecords::kMismatch;
     if (size != wanted || static_cast<std::uint64_t>(names_.Count()) != count) {
         recordsProblem_ = "the header gives the block of per-page records " + std::to_string(size) + " bytes, but " +
-                         std::to_string(count) + " pages need 16 x " + std::to_string(count) + " = " +
-                         std::to_string(wanted);
+                          std::to_string(count) + " pages need 16 x " + std::to_string(count) + " = " +
+                          std::to_string(wanted);
         if (static_cast<std::uint64_t>(names_.Count()) != count)
             recordsProblem_ += " (and the file holds " + std::to_string(names_.Count()) + " of the pages' entries)";
         return;
@@ -84,7 +84,7 @@ void TSti::LoadRecords(TInFile& file, std::uint64_t start, std::span<const std::
     }
     if (block.size() != wanted) {
         recordsProblem_ = "the block of per-page records is cut short: the file holds " + std::to_string(block.size()) +
-                         " of its " + std::to_string(wanted) + " bytes";
+                          " of its " + std::to_string(wanted) + " bytes";
         return;
     }
     for (int i = 0; i < names_.Count(); ++i)

@@ -99,7 +99,8 @@ rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     const TByteReader file(bytes);
     for (int i = 0; i < sti->Pages().Count(); ++i) {
         const TStiRecord& page = *sti->Page(i);
-        const TPageInfo info{NotNegative(SignedSide(page.Width)), NotNegative(SignedSide(page.Height)), page.OffsetX, page.OffsetY};
+        const TPageInfo info{NotNegative(SignedSide(page.Width)), NotNegative(SignedSide(page.Height)), page.OffsetX,
+                             page.OffsetY};
         const std::int64_t data = std::int64_t(std::min<std::size_t>(page.DataLength, page.Data.size()));
         if (limits::IndexedPixelsOf(data) < std::int64_t(info.width) * info.height) return rc::kIncompleteImage;
         // The core cuts a page's data at the end of the file; its entry

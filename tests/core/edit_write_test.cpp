@@ -171,7 +171,8 @@ TEST(AddPage, NameOfAPageReplacesItInPlace) {
     image.pages.push_back(fx::SolidPage(4, 1, 8));
     Hold(sti, image, "");
     const auto palette = sti.Palette;
-    ASSERT_EQ(TStiEditor(sti).AddPage(EntriesPicture(3, 2, {0, 9, 9, 9, 0, 0}), "IMG002.bmp", 0, -4, 6, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(EntriesPicture(3, 2, {0, 9, 9, 9, 0, 0}), "IMG002.bmp", 0, -4, 6, -1, -1, -1),
+              rc::kOk);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img000.bmp", "img001.bmp", "img002.bmp", "img003.bmp"}));
     const TStiRecord* r = sti.Page(2);
     EXPECT_EQ(r->Width, 3);
@@ -519,7 +520,8 @@ TEST_F(AddTest, OffsetsFromArgumentsFourAndFive) {
 
 TEST_F(AddTest, TransparentColourRebuildsTheEmptiedImage) {
     // Emptied in memory: Delete of every page would refuse to write it.
-    for (const char* page : {"img000.bmp", "img001.bmp", "img002.bmp"}) ASSERT_EQ(TStiEditor(sti).DeletePage(page), rc::kOk);
+    for (const char* page : {"img000.bmp", "img001.bmp", "img002.bmp"})
+        ASSERT_EQ(TStiEditor(sti).DeletePage(page), rc::kOk);
     const std::string bmp = dir / "pic.bmp";
     const std::uint32_t magenta = Rgb(255, 0, 255), blue = Rgb(0, 0, 200);
     SaveBmpFile(bmp, Picture(3, 1, {blue, magenta, blue}));
@@ -650,7 +652,7 @@ TEST(EditRoundTrip, ExportedPagesAddedBackWithMGiveTheSameImage) {
     TNameList names{"anim000.bmp", "anim001.bmp", "anim002.bmp"};
     ASSERT_EQ(TStiExporter(sti).Extract(names), rc::kOk);
     ASSERT_EQ(TStiEditor(sti).Add(TNameList{"anim002.bmp", "anim000.bmp", "anim001.bmp"}, 2,
-                      std::vector<const char*>{"editor", "m"}.data()),
+                                  std::vector<const char*>{"editor", "m"}.data()),
               rc::kOk);
 
     TSti again;

@@ -243,7 +243,8 @@ std::uint32_t PaletteColour(const TSti& sti, int i) {
 // clipRight. Rows end only after a literal run fills them.
 void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, int clipRight) {
     const TStiRecord& page = *sti.Page(index);
-    const std::int64_t width = std::max<int>(SignedSide(page.Width), 0), height = std::max<int>(SignedSide(page.Height), 0);
+    const std::int64_t width = std::max<int>(SignedSide(page.Width), 0),
+                       height = std::max<int>(SignedSide(page.Height), 0);
     auto put = [&](std::int64_t r, std::int64_t c, int entry) {
         if (r < y || r >= y + height || c < x || c >= x + width || c >= clipRight) return;
         if (r < 0 || c < 0 || r >= bitmap.Height() || c >= bitmap.Width()) return;
@@ -265,7 +266,8 @@ void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, 
 void ReferenceRenderPage(const TSti& sti, int index, TBitmap& bitmap, int x, int y) {
     const TStiRecord& page = *sti.Page(index);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    if (x == 0 && y == 0) bitmap.SetSize(std::max<int>(SignedSide(page.Width), 0), std::max<int>(SignedSide(page.Height), 0));
+    if (x == 0 && y == 0)
+        bitmap.SetSize(std::max<int>(SignedSide(page.Width), 0), std::max<int>(SignedSide(page.Height), 0));
     ReferenceDecode(sti, index, bitmap, x, y, bitmap.Width());
 }
 
@@ -453,7 +455,8 @@ TEST(Equivalence, OpenedPagesSurviveEditingAndLoadingAgain) {
     TBitmap picture;
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SetSize(2, 2);
-    ASSERT_EQ(TStiEditor(sti).AddPage(picture, "pages003.bmp", 0, 0, 0, -1, -1, -1), rc::kOk);  // replaces an opened page
+    ASSERT_EQ(TStiEditor(sti).AddPage(picture, "pages003.bmp", 0, 0, 0, -1, -1, -1),
+              rc::kOk);  // replaces an opened page
     ASSERT_EQ(TStiEditor(sti).DeletePage("pages005.bmp"), rc::kOk);
     ASSERT_EQ(TStiEditor(sti).AddPage(picture, "", 0, 0, 0, -1, -1, -1), rc::kOk);
     const TStiRecord copy = *sti.Page(0);  // a copy holds its own bytes

@@ -241,7 +241,8 @@ TEST_F(PngCli, SheetPngIsTheSheetInIndicesAndTheJsonItsFrames) {
     std::vector<std::uint8_t> indices;
     int width = 0, height = 0;
     // As wide as the widest page needs: every page is whole on it.
-    ASSERT_EQ(TStiDecoder(sti).RenderSheetIndices(indices, width, height, TStiDecoder(sti).WholePagesSheetWidth()), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheetIndices(indices, width, height, TStiDecoder(sti).WholePagesSheetWidth()),
+              rc::kOk);
     const TPngImage png = LoadPngFile(dir / "s.png");
     ASSERT_TRUE(png.Indexed);
     EXPECT_EQ(png.Width, width);

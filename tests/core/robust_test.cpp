@@ -354,7 +354,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         const std::uint64_t words = NotNegative(sti.PictureWidth()) * NotNegative(sti.PictureHeight());
         EXPECT_EQ(r.Data, Slice(file, b + kStiHeaderSize, 2 * words));
         CheckTrueColourRender(sti);
-        EXPECT_EQ(TStiEditor(sti).Save(savePath.empty() ? path : savePath), base != 0 ? rc::kInsideLibrary : rc::kTrueColor);
+        EXPECT_EQ(TStiEditor(sti).Save(savePath.empty() ? path : savePath),
+                  base != 0 ? rc::kInsideLibrary : rc::kTrueColor);
         return out;
     }
 
@@ -399,7 +400,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         CheckIndexedRender(sti, i, colours, screen);
     // Export writes what RenderPage draws, as a 24-bit BMP of the page's size.
     for (int i = 0; exportPages && i < std::min(pages, kExportedPages); ++i) {
-        const std::int64_t w = NotNegative(SignedSide(sti.Page(i)->Width)), h = NotNegative(SignedSide(sti.Page(i)->Height));
+        const std::int64_t w = NotNegative(SignedSide(sti.Page(i)->Width)),
+                           h = NotNegative(SignedSide(sti.Page(i)->Height));
         if (w * h > kInspectedPixels) continue;
         std::error_code ec;
         std::filesystem::remove(sti.Pages()[i], ec);  // see WriteNew

@@ -217,7 +217,8 @@ TEST_F(StiExtractManyTest, WritesWhatFewAtATimeWrite) {
         const rc together = TStiExporter(sti).Extract(all);
         SetCurrentDir(few);
         rc apart = rc::kOk;
-        for (int at = 0; at < all.Count(); at += 20) apart = TStiExporter(sti).Extract(Part(all, at, std::min(at + 20, all.Count())));
+        for (int at = 0; at < all.Count(); at += 20)
+            apart = TStiExporter(sti).Extract(Part(all, at, std::min(at + 20, all.Count())));
         EXPECT_EQ(together, apart);
         const auto got = Files(many), expected = Files(few);
         EXPECT_EQ(got.size(), expected.size());
