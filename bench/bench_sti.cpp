@@ -61,7 +61,8 @@ void OpenAndDecodeAll(benchmark::State& state, const std::string& path) {
     TBitmap bitmap;
     for (auto _ : state) {
         if (sti.Open(path, 0) != rc::kOk) state.SkipWithError("Open failed");
-        for (int i = 0; i < sti.Pages().Count(); ++i) TStiDecoder(sti).RenderPage(i, bitmap, 0, 0);
+        TStiDecoder decoder(sti);
+        for (int i = 0; i < sti.Pages().Count(); ++i) decoder.RenderPage(i, bitmap, 0, 0);
         benchmark::DoNotOptimize(bitmap.Width());
     }
     state.counters["pages"] = sti.Pages().Count();

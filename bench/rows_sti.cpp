@@ -30,7 +30,8 @@ std::string Detail(const char* a, double ta, const char* b, double tb) {
 }
 
 void DecodeAll(TSti& sti, TBitmap& bitmap) {
-    for (int i = 0; i < sti.Pages().Count(); ++i) TStiDecoder(sti).RenderPage(i, bitmap, 0, 0);
+    TStiDecoder decoder(sti);
+    for (int i = 0; i < sti.Pages().Count(); ++i) decoder.RenderPage(i, bitmap, 0, 0);
     benchmark::DoNotOptimize(bitmap.Width());
 }
 
@@ -38,8 +39,9 @@ void DecodeAll(TSti& sti, TBitmap& bitmap) {
 std::vector<std::uint8_t> PagesAsOneBmp(TSti& sti, std::int64_t& pixels) {
     TBitmap page;
     std::vector<std::uint8_t> all;
+    TStiDecoder decoder(sti);
     for (int i = 0; i < sti.Pages().Count(); ++i) {
-        TStiDecoder(sti).RenderPage(i, page, 0, 0);
+        decoder.RenderPage(i, page, 0, 0);
         for (int y = 0; y < page.Height(); ++y)
             all.insert(all.end(), page.ScanLine(y), page.ScanLine(y) + page.RowBytes());
     }

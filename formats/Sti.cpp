@@ -179,10 +179,9 @@ TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8
     // CheckClaims. With the whole file read, a page gets its slice as its
     // entry is read (the file's bytes past the data area start are the
     // area's, cut to the file); else once the area has been read.
-    std::vector<TStiRecord> records;
-    records.reserve(static_cast<std::size_t>(loaded));
+    const std::size_t first = pages_.size();
+    pages_.reserve(first + static_cast<std::size_t>(loaded));
     std::uint64_t copies = 0;
-    const int first = names_.Count();
     auto view = [&](TStiRecord& record, const TByteReader& data, std::size_t i) {
         const std::span<const std::uint8_t> slice = data.Clip(record.DataOffset, record.DataLength);
         record.Data = TPageBytes::View(slice);
@@ -191,7 +190,7 @@ TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8
         if (overclaim_ < 0 && limits::ClaimTooLarge(std::int64_t(NotNegative(SignedSide(record.Width))) *
                                                         NotNegative(SignedSide(record.Height)),
                                                     limits::IndexedPixelsOf(record.DataLength)))
-            overclaim_ = first + static_cast<int>(i);
+            overclaim_ = static_cast<int>(first + i);
     };
     const TByteReader rest(all.Clip(dataStart, whole.size()));
     std::uint64_t dataEnd = 0;
@@ -199,7 +198,7 @@ TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8
         // Entries below `loaded` lie wholly inside the table's bytes.
         const std::uint8_t* e = table.Bytes().data() + kStiPageEntrySize * static_cast<std::size_t>(i);
         TStiRecord& record =
-            records.emplace_back(LoadU32(e + sti::kEntryDataOffset), LoadU32(e + sti::kEntryDataLength),
+            pages_.emplace_back(LoadU32(e + sti::kEntryDataOffset), LoadU32(e + sti::kEntryDataLength),
                                  static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetX)),
                                  static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetY)),
                                  LoadU16(e + sti::kEntryHeight), LoadU16(e + sti::kEntryWidth));
@@ -213,28 +212,28 @@ TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8
         area = std::span<const std::uint8_t>(bytes.get(), file.ReadInto(dataStart, length, bytes.get()));
         bytes_.push_back(std::move(bytes));
         const TByteReader data(area);
-        for (std::size_t i = 0; i < records.size(); ++i) view(records[i], data, i);
+        for (std::size_t i = first; i < pages_.size(); ++i) view(pages_[i], data, i - first);
     }
     // Pages may share data, but a table whose pages overlap so much that
     // copies of their data would need far more memory than the file holds is
     // refused the way any allocation beyond the system's means is.
-    if (copies > area.size() + kStiMaxSharedPageData) RequireMemory(copies, area.size() + kStiMaxSharedPageData);
-    // The names come from the pages' places in the table.
-    names_.Reserve(names_.Count() + records.size());
-    std::string name;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        name = base;
-        if (count != 1) {
-            if (i < 10)
-                name += "00";
-            else if (i < 100)
-                name += "0";
-            name += std::to_string(i);
-        }
-        name += ".bmp";
-        names_.Add(name);
+    if (copies > area.size() + kStiMaxSharedPageData) {
+        pages_.resize(first);
+        RequireMemory(copies, area.size() + kStiMaxSharedPageData);
     }
-    pages_.insert(pages_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    // Names are made when asked for, from the page's place in the table.
+    names_.SetKeyNamer([base, count](std::uint32_t index, std::string& out) {
+        out += base;
+        if (count != 1) {
+            if (index < 10)
+                out += "00";
+            else if (index < 100)
+                out += "0";
+            out += std::to_string(index);
+        }
+        out += ".bmp";
+    });
+    names_.AddKeyed(static_cast<std::uint32_t>(pages_.size() - first));
     return rc::kOk;
 }
 

@@ -259,7 +259,8 @@ public:
     // Page `index`; an index outside the pages raises EPlatformError as
     // the name list does ("List index out of bounds (%d)").
     const TStiRecord* Page(int index) const {
-        names_.Strings(index);
+        // Outside the pages: the list's own bounds check raises.
+        if (static_cast<std::size_t>(index) >= pages_.size()) (void)names_.Objects(index);
         return &pages_[static_cast<std::size_t>(index)];
     }
     // The pages' names, in page order.

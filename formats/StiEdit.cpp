@@ -425,7 +425,7 @@ void TStiEditor::AppendPage(std::string name, TStiRecord page) {
 }
 
 TStiRecord& TStiEditor::Page(int index) {
-    sti_.Page(index);  // refused outside the pages, as reading it is
+    (void)sti_.Page(index);  // refused outside the pages, as reading it is
     return sti_.pages_[static_cast<std::size_t>(index)];
 }
 
