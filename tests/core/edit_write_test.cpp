@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/edit_support.h"
+#include "core/sti_support.h"
 #include "formats/Sti.h"
 #include "formats/StiDecoder.h"
 #include "formats/StiEditor.h"
@@ -20,6 +21,7 @@
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/Text.h"
 #include "support/Child.h"
 
 namespace {
@@ -137,6 +139,60 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UpdateOffsetsCase, ::testing::ValuesIn(kOffsets)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- DeletePage -------------------------------------------------------------------
+
+// The image holds its pages by value: pages read from the file (viewing the
+// image's copy of it) and pages the editor made (holding their own bytes)
+// keep their pixels and names in order through deletions, replacements and
+// enough appended pages to move every page in memory, and the file written
+// from them reads back the same.
+TEST(PagesAsValues, KeepTheirPixelsAndNamesThroughEdits) {
+    fx::TempDir dir;
+    std::vector<fx::Page> pages;
+    for (int i = 0; i < 30; ++i)
+        pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(3 + i % 7), static_cast<std::int16_t>(2 + i % 5)));
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "many.sti", stitest::Build(pages));
+    ASSERT_EQ(sti.Pages().Count(), 30);
+
+    // What each page should hold afterwards, by name, in order.
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> expected;
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
+        std::vector<std::uint8_t> indices;
+        ASSERT_EQ(TStiDecoder(sti).PageIndices(i, indices), rc::kOk);
+        expected.emplace_back(sti.Pages()[i], indices);
+    }
+    TStiEditor editor(sti);
+    for (const char* name : {"many000.bmp", "MANY007.BMP", "many020.bmp"}) {
+        ASSERT_EQ(editor.DeletePage(name), rc::kOk) << name;
+        std::erase_if(expected, [&](const auto& e) { return SameText(e.first, name); });
+    }
+    const std::vector<std::uint8_t> replaced(4 * 3, 9);
+    ASSERT_EQ(editor.AddIndexedPage(replaced, 4, 3, "many013.bmp", 1, 2), rc::kOk);
+    for (auto& e : expected)
+        if (e.first == "many013.bmp") e.second = replaced;
+    for (int i = 0; i < 300; ++i) {
+        const std::vector<std::uint8_t> made(static_cast<std::size_t>(2 * (1 + i % 4)), static_cast<std::uint8_t>(1 + i % 200));
+        ASSERT_EQ(editor.AddIndexedPage(made, 1 + i % 4, 2, std::string(), 0, 0), rc::kOk);
+        expected.emplace_back(std::string(), made);
+    }
+
+    auto expectPages = [&](const TSti& image, const char* when) {
+        ASSERT_EQ(image.Pages().Count(), static_cast<int>(expected.size())) << when;
+        for (int i = 0; i < image.Pages().Count(); ++i) {
+            const auto& [name, indices] = expected[static_cast<std::size_t>(i)];
+            if (!name.empty()) EXPECT_EQ(image.Pages()[i], name) << when << ": page " << i;
+            std::vector<std::uint8_t> got;
+            ASSERT_EQ(TStiDecoder(image).PageIndices(i, got), rc::kOk) << when << ": page " << i;
+            EXPECT_EQ(got, indices) << when << ": page " << i << " " << name;
+        }
+    };
+    expectPages(sti, "edited");
+    ASSERT_EQ(editor.Save(std::string()), rc::kOk);
+    TSti again;
+    ASSERT_EQ(again.Open(dir / "many.sti", 0), rc::kOk);
+    for (auto& e : expected) e.first.clear();  // the written file names its pages by their places
+    expectPages(again, "read back");
+}
 
 TEST(DeletePage, IgnoresLetterCaseAndClosesTheGap) {
     TSti sti;

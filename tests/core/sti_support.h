@@ -75,8 +75,7 @@ inline fx::Bytes Build(std::vector<fx::Page> pages) {
 }
 
 // Writes `bytes` as `name` in `dir` and opens it; fails the test when Open
-// does not return `expected`.
-// Open's detail, when `detail` is given.
+// does not return `expected`. `detail`, when given, gets Open's detail.
 inline void OpenBytes(TSti& sti, const fx::TempDir& dir, const std::string& name, const fx::Bytes& bytes,
                       rc expected = rc::kOk, std::string* detail = nullptr) {
     fx::WriteFile(dir / name, bytes);
