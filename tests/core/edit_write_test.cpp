@@ -149,7 +149,8 @@ TEST(PagesAsValues, KeepTheirPixelsAndNamesThroughEdits) {
     fx::TempDir dir;
     std::vector<fx::Page> pages;
     for (int i = 0; i < 30; ++i)
-        pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(3 + i % 7), static_cast<std::int16_t>(2 + i % 5)));
+        pages.push_back(
+            stitest::PatternPage(static_cast<std::int16_t>(3 + i % 7), static_cast<std::int16_t>(2 + i % 5)));
     TSti sti;
     stitest::OpenBytes(sti, dir, "many.sti", stitest::Build(pages));
     ASSERT_EQ(sti.Pages().Count(), 30);
@@ -171,7 +172,8 @@ TEST(PagesAsValues, KeepTheirPixelsAndNamesThroughEdits) {
     for (auto& e : expected)
         if (e.first == "many013.bmp") e.second = replaced;
     for (int i = 0; i < 300; ++i) {
-        const std::vector<std::uint8_t> made(static_cast<std::size_t>(2 * (1 + i % 4)), static_cast<std::uint8_t>(1 + i % 200));
+        const std::vector<std::uint8_t> made(static_cast<std::size_t>(2 * (1 + i % 4)),
+                                             static_cast<std::uint8_t>(1 + i % 200));
         ASSERT_EQ(editor.AddIndexedPage(made, 1 + i % 4, 2, std::string(), 0, 0), rc::kOk);
         expected.emplace_back(std::string(), made);
     }
