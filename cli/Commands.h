@@ -25,7 +25,7 @@ void Complain(const std::string& subject, const std::string& text);
 void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
 
 // One line for each picture of the last AddPictureFiles whose pixels found
-// no colour of the palette (TSti::Unmatched); `hint` names the way out.
+// no colour of the palette (TStiEditor::Unmatched); `hint` names the way out.
 void NoteUnmatched(const TStiEditor& editor, const std::string& hint);
 // A platform error that came back as a result (rc::kSystemError): said as
 // one that is raised is ("velmora-cli: MESSAGE"), with exit status 1.
@@ -91,7 +91,7 @@ rc RemapCommand(const std::vector<std::string>& args);
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
 rc ListSti(const std::string& source);
-// png: PNG files instead of BMP files (TSti::ExtractPng).
+// png: PNG files instead of BMP files (TStiExporter::ExtractPng).
 // `change`, when given, is made to the image's palette first.
 rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
               bool png = false, const TPaletteChange* change = nullptr);

@@ -6,9 +6,9 @@
 // file counts them is refused, naming the file, and nothing is written;
 // --force makes it anyway, with a warning.
 //
-// The options are read as TSti::Add reads its argument vector (a number that
+// The options are read as TStiEditor::Add reads its argument vector (a number that
 // is not an integer gives rc::kBadNumber once the image has opened) and go
-// to TSti::AddPictures, which also knows whether --offset was given: only
+// to TStiEditor::AddPictures, which also knows whether --offset was given: only
 // then do the offsets win over a PNG picture's own.
 #include <cstdint>
 #include <functional>
@@ -136,7 +136,7 @@ rc AddCommand(const std::vector<std::string>& args) {
         const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
 
-        // Numbers as TSti::Add reads them from its argument vector.
+        // Numbers as TStiEditor::Add reads them from its argument vector.
         TAddOptions options;
         options.byName = byName;
         options.nearest = nearest;
@@ -187,7 +187,7 @@ rc DeleteCommand(const std::vector<std::string>& words) {
         const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
         const int pagesBefore = sti.Pages().Count();
-        // TSti::Delete, with the structure file's care before the Save.
+        // TStiEditor::Delete, with the structure file's care before the Save.
         for (std::size_t i = 1; i < args.size(); ++i)
             if (const rc r = TStiEditor(sti).DeletePage(args[i]); r != rc::kOk) return Finish(file, r, &sti);
         if (args.size() > 1 && sti.Pages().Empty()) return Finish(file, rc::kNoPagesLeft, &sti);

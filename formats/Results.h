@@ -1,11 +1,13 @@
 // The result codes that the program's own code returns, and their texts.
 //
 // The error rule. The program's own code (formats/, cli/, the windows)
-// reports failures as these codes and never throws an exception of its own.
-// Only the platform raises, as EPlatformError (platform/PlatformError.h),
-// with the platform's message; a function that lets one pass says so in its
-// header comment. Code that must tell errors apart catches their types,
-// never their message text.
+// reports failures as these codes and never throws an exception of its own;
+// a failure whose message needs more than the code's text returns a TResult
+// (below), the code with its detail. Only the platform raises, as
+// EPlatformError (platform/PlatformError.h), with the platform's message; a
+// function that lets one pass says so in its header comment, one that
+// catches it at its edge returns rc::kSystemError with the message. Code
+// that must tell errors apart catches their types, never their message text.
 //
 // Every code has its text in ResultMessage (Results.cpp): a new code gets its
 // text in the same change. The numbers are also velmora-cli's exit statuses;

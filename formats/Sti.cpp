@@ -1,4 +1,5 @@
-// STI images: reading, the two page decoders and the sheet of all pages.
+// STI images: reading the header, the palette and the pages (drawing them
+// is TStiDecoder's, StiRender.cpp).
 //
 // The file layout and its field offsets are in StiLayout.h.
 //

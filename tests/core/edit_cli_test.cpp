@@ -1,4 +1,4 @@
-// velmora-cli add and delete: the files they write equal what TSti's Add and
+// velmora-cli add and delete: the files they write equal what TStiEditor's Add and
 // Delete write from the argument vector the options stand for.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
         fx::WriteFile(byCli, original);
         fx::WriteFile(byApi, original);
     }
-    // What TSti::Add writes with this argument vector.
+    // What TStiEditor::Add writes with this argument vector.
     rc ApiAdd(const std::vector<std::string>& files, const std::vector<const char*>& argv) {
         TSti sti;
         EXPECT_EQ(sti.Open(byApi, 0), rc::kOk);
