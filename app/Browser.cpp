@@ -88,9 +88,8 @@ rc TBrowser::ListLibrary(const std::string& path) {
     libraryIdentity_ = IdentityOf(path);
     // A file whose index or entries lie outside the file is no library:
     // shown as a file that cannot be read, with nothing listed from it.
-    std::string why;
     libraryOpened_ = slf_->Open(path, 0);
-    if (libraryOpened_ == rc::kOk && slf_->CheckLayout(why) != rc::kOk) {
+    if (libraryOpened_ == rc::kOk && slf_->CheckLayout() != rc::kOk) {
         slf_->ClearEntries();
         return rc::kUnsupported;
     }
@@ -200,16 +199,16 @@ rc TBrowser::ReadItem() {
             picture_ = std::move(picture);
         else
             itemFailure_ = read.detail;
-    } else if (mode_ == mode::kStiFolder) {
-        r = sti_->Open(name, 0);
     } else {
-        r = sti_->Open(slf_->FileName, ItemOffset(item_));
-        sti_->FileName = name;
-    }
-    if (r != rc::kOk && itemFailure_.empty()) {
+        const TResult opened =
+            mode_ == mode::kStiFolder ? sti_->Open(name, 0) : sti_->Open(slf_->FileName, ItemOffset(item_));
+        if (mode_ != mode::kStiFolder) sti_->FileName = name;
+        r = opened.code;
         // An image whose claims its data cannot back says which claim.
-        itemFailure_ = r == rc::kNotSti && !sti_->Refusal.empty() ? sti_->Refusal : ResultMessage(r);
+        if (r != rc::kOk && itemFailure_.empty())
+            itemFailure_ = r == rc::kNotSti && !opened.detail.empty() ? opened.detail : ResultMessage(r);
     }
+    if (r != rc::kOk && itemFailure_.empty()) itemFailure_ = ResultMessage(r);
     if (r != rc::kOk && mode_ != mode::kPictureFolder) sti_->ClearPages();
     if (r != rc::kOk) picture_ = TPictureFile{};
     itemResult_ = r;
@@ -227,7 +226,7 @@ rc TBrowser::Step(TStepUnit unit, TStepTo to) {
         if (toEnd && target == item_) return rc::kNoItem;
         return ShowAt(TStepUnit::kFile, target);
     }
-    const int count = sti_->Pages.Count();
+    const int count = sti_->Pages().Count();
     if (count < 2) return rc::kNoItem;
     const int target = StepTarget(to, page_, count);
     if (toEnd && target == page_) return rc::kNoItem;
@@ -246,7 +245,7 @@ rc TBrowser::ShowAt(TStepUnit unit, int index) {
 }
 
 rc TBrowser::PlayAt(int page) {
-    if (mode_ == mode::kPictureFolder || page < 0 || page >= sti_->Pages.Count()) return rc::kNoItem;
+    if (mode_ == mode::kPictureFolder || page < 0 || page >= sti_->Pages().Count()) return rc::kNoItem;
     page_ = page;
     emit PageChanged(page_);
     return rc::kOk;

@@ -34,6 +34,7 @@
 #include "app/Ui.h"
 #include "formats/SheetJson.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -68,10 +69,10 @@ private:
 
 // The whole disp file; empty when the image has no pages.
 std::string DispFileText(const TSti& sti) {
-    if (sti.Pages.Empty()) return {};
+    if (sti.Pages().Empty()) return {};
     std::string text = IntToStr(static_cast<std::int32_t>(sti.DataSizeMirror()));
     text += "\r\n";
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord* page = sti.Page(i);
         text += IntToStr(page->OffsetX);
         text += ' ';
@@ -119,7 +120,7 @@ bool SamePixels(const TBitmap& a, const TBitmap& b) {
 // (the image's own, or its soldier colours), else RGB.
 std::vector<std::uint8_t> PictureAsPng(TSti* sti, const TStiPalette* palette, bool sheet, int pageIndex,
                                        const TBitmap& shown) {
-    if (sti && palette && !sti->IsTrueColor() && !sti->Pages.Empty()) {
+    if (sti && palette && !sti->IsTrueColor() && !sti->Pages().Empty()) {
         TBitmap drawn;
         std::vector<std::uint8_t> indices;
         const TStiPalette colours = *palette;
@@ -128,18 +129,18 @@ std::vector<std::uint8_t> PictureAsPng(TSti* sti, const TStiPalette* palette, bo
             int width = 0, height = 0;
             {
                 const TDrawingPalette drawing(*sti, colours);
-                same = sti->RenderSheet(drawn) == rc::kOk && SamePixels(drawn, shown);
+                same = TStiDecoder(*sti).RenderSheet(drawn) == rc::kOk && SamePixels(drawn, shown);
             }
-            if (same && sti->RenderSheetIndices(indices, width, height) == rc::kOk)
+            if (same && TStiDecoder(*sti).RenderSheetIndices(indices, width, height) == rc::kOk)
                 return EncodePalettePng(width, height, indices, colours);
-        } else if (pageIndex >= 0 && pageIndex < sti->Pages.Count()) {
+        } else if (pageIndex >= 0 && pageIndex < sti->Pages().Count()) {
             const TStiRecord& page = *sti->Page(pageIndex);
             const TPngOffset offset{page.OffsetX, page.OffsetY};
             {
                 const TDrawingPalette drawing(*sti, colours);
-                same = sti->RenderPage(pageIndex, drawn, 0, 0) == rc::kOk && SamePixels(drawn, shown);
+                same = TStiDecoder(*sti).RenderPage(pageIndex, drawn, 0, 0) == rc::kOk && SamePixels(drawn, shown);
             }
-            if (same && sti->PageIndices(pageIndex, indices) == rc::kOk)
+            if (same && TStiDecoder(*sti).PageIndices(pageIndex, indices) == rc::kOk)
                 return EncodePalettePng(drawn.Width(), drawn.Height(), indices, colours, &offset);
         }
     }
@@ -173,7 +174,7 @@ void TExportCommands::SaveAs(const TImage& picture, TSti& sti, bool stiOnScreen,
         std::string text;
         if (png) {
             TBitmap sheet;
-            if (!sti.Pages.Empty() && sti.RenderSheet(sheet) == rc::kOk)
+            if (!sti.Pages().Empty() && TStiDecoder(sti).RenderSheet(sheet) == rc::kOk)
                 text = SheetJson(sti, ExtractFileName(path), sheet.Width(), sheet.Height());
         } else {
             text = DispFileText(sti);

@@ -16,6 +16,7 @@
 #include "formats/PcxPicture.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformError.h"
 
@@ -59,13 +60,13 @@ struct TPicture {
 // Reads the size and page count of page `page` of the open image into
 // `out`; false when it has no such page.
 bool PageInfo(TSti& sti, int page, TPicture& out) {
-    if (sti.IsTrueColor() ? page != 0 : page >= sti.Pages.Count()) {
+    if (sti.IsTrueColor() ? page != 0 : page >= sti.Pages().Count()) {
         out.result = rc::kBadPageIndex;
         return false;
     }
-    out.pages = sti.IsTrueColor() ? 1 : std::max<int>(sti.PageCount(), sti.Pages.Count());
-    out.width = sti.IsTrueColor() ? sti.PictureWidth() : sti.Page(page)->Width;
-    out.height = sti.IsTrueColor() ? sti.PictureHeight() : sti.Page(page)->Height;
+    out.pages = sti.IsTrueColor() ? 1 : std::max<int>(sti.PageCount(), sti.Pages().Count());
+    out.width = sti.IsTrueColor() ? sti.PictureWidth() : SignedSide(sti.Page(page)->Width);
+    out.height = sti.IsTrueColor() ? sti.PictureHeight() : SignedSide(sti.Page(page)->Height);
     return true;
 }
 
@@ -78,10 +79,12 @@ bool OpenSti(const TGallerySource& source, TSti& sti, TPicture& out, int last = 
     // A cell only looks: undoing a write that was killed halfway is left to
     // the file's next opening in the window (as the desktop's thumbnailer
     // leaves it), which spares each cell the journal's lookups.
-    out.result = source.inLibrary && source.library ? sti.Open(*source.library, source.path, source.offset, pages)
-                                                    : sti.Open(source.path, source.offset, pages, false);
+    const TResult opened = source.inLibrary && source.library
+                               ? sti.Open(*source.library, source.path, source.offset, pages)
+                               : sti.Open(source.path, source.offset, pages, false);
+    out.result = opened;
     if (out.result != rc::kOk) {
-        out.detail = sti.Refusal;
+        out.detail = opened.detail;
         return false;
     }
     return PageInfo(sti, page, out);
@@ -93,7 +96,7 @@ void DecodePage(TSti& sti, int page, TPicture& out) {
     std::unique_lock<std::mutex> large(kLargeDecode, std::defer_lock);
     if (std::int64_t(out.width) * out.height > kLargePixels) large.lock();
     TBitmap bitmap;
-    out.result = sti.RenderPage(page, bitmap, 0, 0);
+    out.result = TStiDecoder(sti).RenderPage(page, bitmap, 0, 0);
     if (out.result != rc::kOk) return;
     out.image = ToImage(bitmap, !sti.IsTrueColor(), sti.TransparentColor);
     if (out.image.isNull()) out.result = rc::kOutOfMemory;

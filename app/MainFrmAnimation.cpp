@@ -10,6 +10,7 @@
 #include "app/Ui.h"
 #include "app/ViewOptions.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
 

@@ -56,7 +56,7 @@ void TMainForm::InfoBtnClick(QObject*) {
         const TSti& sti = browser_->Image();
         if (!info) return;
         info->NumPages->setText(Number(sti.PageCount()));
-        if (sti.Pages.Empty()) return;
+        if (sti.Pages().Empty()) return;
         const TStiRecord* page = sti.Page(browser_->Page());
         if (!page) return;
         info->DispX->setText(Number(page->OffsetX));

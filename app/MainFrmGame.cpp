@@ -24,6 +24,7 @@
 #include "app/SoldierColoursFrm.h"
 #include "app/Ui.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "settings/PropFrm.h"
 #include "settings/Settings.h"
 
@@ -56,29 +57,29 @@ bool MayHoldShadows(const TStiRecord& page) {
 
 void TMainForm::ApplyShadows() {
     TSti& sti = browser_->Image();
-    const bool indexed = shownSti_ && !sti.IsTrueColor() && !sti.Pages.Empty();
+    const bool indexed = shownSti_ && !sti.IsTrueColor() && !sti.Pages().Empty();
     if (!Settings().GameShadows || !indexed) {
         image_->SetShadows({}, QRect());
         return;
     }
     std::vector<std::uint8_t> indices;
     QRect where;
-    const bool onePage = shownPage_ >= 0 && shownPage_ < sti.Pages.Count();
+    const bool onePage = shownPage_ >= 0 && shownPage_ < sti.Pages().Count();
     bool may = false;
-    for (int i = onePage ? shownPage_ : 0; i < (onePage ? shownPage_ + 1 : sti.Pages.Count()) && !may; ++i)
+    for (int i = onePage ? shownPage_ : 0; i < (onePage ? shownPage_ + 1 : sti.Pages().Count()) && !may; ++i)
         may = MayHoldShadows(*sti.Page(i));
     if (!may) {
         image_->SetShadows({}, QRect());
         return;
     }
     if (onePage) {
-        if (sti.PageIndices(shownPage_, indices) != rc::kOk) indices.clear();
+        if (TStiDecoder(sti).PageIndices(shownPage_, indices) != rc::kOk) indices.clear();
         const TStiRecord& page = *sti.Page(shownPage_);
         where = QRect(shownPageAt_, QSize(page.Width, page.Height));
     } else {
         // The sheet of all pages, drawn as the bitmap holds it.
         int width = 0, height = 0;
-        if (sti.RenderSheetIndices(indices, width, height) != rc::kOk) indices.clear();
+        if (TStiDecoder(sti).RenderSheetIndices(indices, width, height) != rc::kOk) indices.clear();
         where = QRect(0, 0, width, height);
     }
     // The page may stand partly outside the bitmap (a frame of playback at

@@ -16,6 +16,7 @@
 #include "formats/Check.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Paths.h"
 #include "settings/Settings.h"
 
@@ -129,15 +130,15 @@ rc TMainForm::ShowPage() {
     if (sti.IsTrueColor()) {
         image_->SetTransparent(false);
         UpdateCaption(sti.FileName, sti.PictureWidth(), sti.PictureHeight());
-    } else if (pageIndex >= 0 && pageIndex < sti.Pages.Count()) {
+    } else if (pageIndex >= 0 && pageIndex < sti.Pages().Count()) {
         const TStiRecord* page = sti.Page(pageIndex);
         UpdateCaption(sti.FileName, page->Width, page->Height);
     }
     rc r = rc::kOk;
     {
         const TDrawingPalette colours(sti, ShownPalette());
-        r = settings.AllPagesinOne ? sti.RenderSheet(image_->Bitmap())
-                                   : sti.RenderPage(pageIndex, image_->Bitmap(), 0, 0);
+        r = settings.AllPagesinOne ? TStiDecoder(sti).RenderSheet(image_->Bitmap())
+                                   : TStiDecoder(sti).RenderPage(pageIndex, image_->Bitmap(), 0, 0);
     }
     view_->HideBroken();
     image_->SetHasPicture(true);

@@ -12,6 +12,7 @@
 #include "app/Ui.h"
 #include "app/ViewOptions.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "settings/PropFrm.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct TPagesBox {
 TPagesBox PagesBox(const TSti& sti) {
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;
     std::int64_t widest = 0, highest = 0;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
         const std::int64_t w = std::max<std::int64_t>(page.Width, 0);
         const std::int64_t h = std::max<std::int64_t>(page.Height, 0);
@@ -60,7 +61,7 @@ std::vector<std::pair<int, int>> Directions(const TSti& sti) {
     std::vector<std::pair<int, int>> directions;
     if (!sti.HasPageRecords()) return directions;
     const std::vector<TStiPageRecord> records = sti.PageRecords();
-    const int pages = std::min<int>(int(records.size()), sti.Pages.Count());
+    const int pages = std::min<int>(int(records.size()), sti.Pages().Count());
     for (int i = 0; i < pages; ++i) {
         const int frames = records[std::size_t(i)].NumberOfFrames;
         if (frames == 0) continue;
@@ -85,7 +86,7 @@ int TPlayback::Interval() const { return timer_->interval(); }
 bool TPlayback::Start(int frameRate) {
     const TSti& sti = browser_.Image();
     // Pages to play: an STI image of indexed pages, at least two.
-    if (!browser_.ShowsSti() || sti.IsTrueColor() || sti.Pages.Count() < 2) return false;
+    if (!browser_.ShowsSti() || sti.IsTrueColor() || sti.Pages().Count() < 2) return false;
     const TPagesBox box = PagesBox(sti);
     box_ = box.box;
     atOffsets_ = box.atOffsets;
@@ -94,7 +95,7 @@ bool TPlayback::Start(int frameRate) {
     direction_ = -1;
     for (const auto& [first, count] : Directions(sti)) directions_.push_back({first, count});
     int page = browser_.Page();
-    if (page < 0 || page >= sti.Pages.Count()) page = 0;
+    if (page < 0 || page >= sti.Pages().Count()) page = 0;
     if (!directions_.empty()) {
         // The direction of the page on screen, or the first.
         direction_ = 0;
@@ -129,7 +130,7 @@ void TPlayback::Show(int page) {
 }
 
 void TPlayback::NextFrame() {
-    const int count = browser_.Image().Pages.Count();
+    const int count = browser_.Image().Pages().Count();
     if (count < 1 || box_.isEmpty()) {
         Stop();
         return;
@@ -173,7 +174,7 @@ QPoint TPlayback::DrawFrame(TSti& sti, int index, const TStiPalette& palette, st
     TBitmap pageBitmap;
     {
         const TDrawingPalette colours(sti, palette);
-        sti.RenderPage(index, pageBitmap, 0, 0);
+        TStiDecoder(sti).RenderPage(index, pageBitmap, 0, 0);
     }
     // Pages spread too far for one box all stand at its corner.
     const QPoint at = atOffsets_ ? QPoint(page.OffsetX, page.OffsetY) - box_.topLeft() : QPoint(0, 0);

@@ -65,7 +65,7 @@ QString TStatusBar::Text(const TStatusFacts& facts) {
     QStringList parts;
     const TSti* sti = facts.sti;
     const TStiRecord* page =
-        sti && facts.page >= 0 && facts.page < sti->Pages.Count() ? sti->Page(facts.page) : nullptr;
+        sti && facts.page >= 0 && facts.page < sti->Pages().Count() ? sti->Page(facts.page) : nullptr;
     const QPoint at = facts.pointer;
     if (at.x() >= 0 && at.y() >= 0 && at.x() < bitmap.Width() && at.y() < bitmap.Height()) {
         const std::uint32_t colour = bitmap.Pixel(at.x(), at.y());
@@ -89,7 +89,7 @@ QString TStatusBar::Text(const TStatusFacts& facts) {
     if (page) {
         parts << QStringLiteral("page %1/%2: %3 x %4, offsets %5, %6")
                      .arg(facts.page + 1)
-                     .arg(sti->Pages.Count())
+                     .arg(sti->Pages().Count())
                      .arg(page->Width)
                      .arg(page->Height)
                      .arg(page->OffsetX)

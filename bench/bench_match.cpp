@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ void LinearIndices(TSti& sti, const TBitmap& bmp, std::vector<std::uint8_t>& out
     out.resize(static_cast<std::size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y) {
         const std::uint8_t* row = bmp.ScanLine(y);
-        for (int x = 0; x < kWidth; ++x) out[static_cast<std::size_t>(y) * kWidth + x] = sti.MatchColor(row + 3 * x);
+        for (int x = 0; x < kWidth; ++x)
+            out[static_cast<std::size_t>(y) * kWidth + x] = TStiEditor(sti).MatchColor(row + 3 * x);
     }
 }
 
@@ -82,14 +84,14 @@ std::vector<std::uint8_t> LinearEncode(TSti& sti, const TBitmap& bmp, std::uint3
         do {
             for (;;) {
                 int t = 0;
-                while (x < w && sti.MatchColor(row + 3 * x) == 0 && t < 127) ++x, ++t;
+                while (x < w && TStiEditor(sti).MatchColor(row + 3 * x) == 0 && t < 127) ++x, ++t;
                 if (t == 0) break;
                 out[n++] = static_cast<std::uint8_t>(0x80 + t);
             }
             const std::size_t at = n++;
             int k = 0;
             std::uint8_t v;
-            while (x < w && (v = sti.MatchColor(row + 3 * x)) != 0 && k < 127) {
+            while (x < w && (v = TStiEditor(sti).MatchColor(row + 3 * x)) != 0 && k < 127) {
                 out[n++] = v;
                 ++x, ++k;
             }
@@ -112,7 +114,7 @@ struct Setup {
     bool Agree() {
         std::vector<std::uint8_t> a, b;
         LinearIndices(sti, bmp, a);
-        sti.MatchPixels(bmp, b);
+        TStiEditor(sti).MatchPixels(bmp, b);
         return a == b;
     }
 };
@@ -126,7 +128,7 @@ void Match(benchmark::State& state, Kind kind, bool nearest, bool fast) {
     std::vector<std::uint8_t> indices;
     for (auto _ : state) {
         if (fast)
-            s.sti.MatchPixels(s.bmp, indices);
+            TStiEditor(s.sti).MatchPixels(s.bmp, indices);
         else
             LinearIndices(s.sti, s.bmp, indices);
         benchmark::DoNotOptimize(indices.data());
@@ -138,14 +140,15 @@ void Encode(benchmark::State& state, Kind kind, bool nearest, bool fast) {
     Setup s(kind, nearest);
     std::uint32_t la = 0, lb = 0;
     const std::vector<std::uint8_t> a = LinearEncode(s.sti, s.bmp, la);
-    const std::vector<std::uint8_t> b = s.sti.EncodePage(s.bmp, lb);
+    const std::vector<std::uint8_t> b = TStiEditor(s.sti).EncodePage(s.bmp, lb);
     if (la != lb || !std::equal(a.begin(), a.begin() + la, b.begin())) {
         state.SkipWithError("EncodePage differs from the linear encoder");
         return;
     }
     for (auto _ : state) {
         std::uint32_t length = 0;
-        std::vector<std::uint8_t> data = fast ? s.sti.EncodePage(s.bmp, length) : LinearEncode(s.sti, s.bmp, length);
+        std::vector<std::uint8_t> data =
+            fast ? TStiEditor(s.sti).EncodePage(s.bmp, length) : LinearEncode(s.sti, s.bmp, length);
         benchmark::DoNotOptimize(data.data());
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -51,7 +52,7 @@ void OpenOnly(benchmark::State& state, const std::string& path) {
     TSti sti;
     for (auto _ : state) {
         if (sti.Open(path, 0) != rc::kOk) state.SkipWithError("Open failed");
-        benchmark::DoNotOptimize(sti.Pages.Count());
+        benchmark::DoNotOptimize(sti.Pages().Count());
     }
 }
 
@@ -60,10 +61,11 @@ void OpenAndDecodeAll(benchmark::State& state, const std::string& path) {
     TBitmap bitmap;
     for (auto _ : state) {
         if (sti.Open(path, 0) != rc::kOk) state.SkipWithError("Open failed");
-        for (int i = 0; i < sti.Pages.Count(); ++i) sti.RenderPage(i, bitmap, 0, 0);
+        TStiDecoder decoder(sti);
+        for (int i = 0; i < sti.Pages().Count(); ++i) decoder.RenderPage(i, bitmap, 0, 0);
         benchmark::DoNotOptimize(bitmap.Width());
     }
-    state.counters["pages"] = sti.Pages.Count();
+    state.counters["pages"] = sti.Pages().Count();
 }
 
 void Sheet(benchmark::State& state, const std::string& path) {
@@ -71,7 +73,7 @@ void Sheet(benchmark::State& state, const std::string& path) {
     if (sti.Open(path, 0) != rc::kOk) state.SkipWithError("Open failed");
     TBitmap bitmap;
     for (auto _ : state) {
-        sti.RenderSheet(bitmap);
+        TStiDecoder(sti).RenderSheet(bitmap);
         benchmark::DoNotOptimize(bitmap.Height());
     }
     state.counters["rows"] = bitmap.Height();
@@ -103,7 +105,7 @@ void BM_StiTrueColor640x480(benchmark::State& state) {
     if (sti.Open(dir / "pic.sti", 0) != rc::kOk) state.SkipWithError("Open failed");
     TBitmap bitmap;
     for (auto _ : state) {
-        sti.RenderTrueColor(bitmap);
+        TStiDecoder(sti).RenderTrueColor(bitmap);
         benchmark::DoNotOptimize(bitmap.Width());
     }
 }

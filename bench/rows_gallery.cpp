@@ -118,9 +118,9 @@ std::vector<TGalleryItem> FontPageItems() {
     if (path.empty()) return out;
     TSti sti;
     if (sti.Open(path, 0) != rc::kOk) return out;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         TGalleryItem item;
-        item.name = QString::fromStdString(sti.Pages[i]);
+        item.name = QString::fromStdString(sti.Pages()[i]);
         item.source.path = path;
         item.source.page = i;
         out.push_back(item);

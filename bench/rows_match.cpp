@@ -9,6 +9,8 @@
 #include "Inputs.h"
 #include "Ratio.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ void Linear(TSti& sti, const TBitmap& bmp, std::vector<std::uint8_t>& out) {
     std::size_t k = 0;
     for (int y = 0; y < bmp.Height(); ++y) {
         const std::uint8_t* row = bmp.ScanLine(y);
-        for (int x = 0; x < bmp.Width(); ++x) out[k++] = sti.FindNearestColor(row + 3 * x);
+        for (int x = 0; x < bmp.Width(); ++x) out[k++] = TStiEditor(sti).FindNearestColor(row + 3 * x);
     }
 }
 
@@ -84,13 +86,13 @@ void MatchRow(benchmark::State& state, TSti& sti, const TBitmap& bmp, const std:
     sti.NearestMatch = 1;
     std::vector<std::uint8_t> a, b;
     Linear(sti, bmp, a);
-    sti.MatchPixels(bmp, b);
+    TStiEditor(sti).MatchPixels(bmp, b);
     if (a != b) {
         state.SkipWithError("the matcher differs from the linear scan");
         return;
     }
     const auto t = bench::TimePair(
-        state, [&] { Linear(sti, bmp, a); }, [&] { sti.MatchPixels(bmp, b); });
+        state, [&] { Linear(sti, bmp, a); }, [&] { TStiEditor(sti).MatchPixels(bmp, b); });
     char detail[96];
     std::snprintf(detail, sizeof detail, "linear %.3f ms, matcher %.3f ms", t.subject * 1e3, t.yardstick * 1e3);
     bench::Report(state, {what, input, t.subject / t.yardstick, AtLeast(goal), detail});
@@ -110,7 +112,7 @@ void RealRow(benchmark::State& state, const char* file) {
         return;
     }
     TBitmap sheet;
-    sti.RenderSheet(sheet);
+    TStiDecoder(sti).RenderSheet(sheet);
     MatchRow(state, sti, sheet, file, 5.0, "nearest colour: linear / matcher, real pictures");
 }
 

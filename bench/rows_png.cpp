@@ -11,6 +11,7 @@
 #include "Inputs.h"
 #include "Ratio.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Png.h"
 #include "support/Cli.h"
 
@@ -80,15 +81,17 @@ std::vector<std::vector<std::uint8_t>> PngsOf(const std::string& path, bool shee
     std::vector<std::uint8_t> indices;
     if (sheet) {
         int width = 0, height = 0;
-        if (sti.RenderSheetIndices(indices, width, height) == rc::kOk)
+        if (TStiDecoder(sti).RenderSheetIndices(indices, width, height) == rc::kOk)
             out.push_back(EncodePalettePng(width, height, indices, sti.Palette));
         return out;
     }
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
-        if (page.Width <= 0 || page.Height <= 0 || sti.PageIndices(i, indices) != rc::kOk) continue;
+        if (SignedSide(page.Width) <= 0 || SignedSide(page.Height) <= 0 ||
+            TStiDecoder(sti).PageIndices(i, indices) != rc::kOk)
+            continue;
         const TPngOffset offset{page.OffsetX, page.OffsetY};
-        out.push_back(EncodePalettePng(page.Width, page.Height, indices, sti.Palette, &offset));
+        out.push_back(EncodePalettePng(SignedSide(page.Width), SignedSide(page.Height), indices, sti.Palette, &offset));
     }
     return out;
 }

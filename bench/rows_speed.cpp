@@ -195,13 +195,13 @@ void BM_Ratio_ThumbnailerVsGdkPixbuf(benchmark::State& state) {
     const std::string font = Font(input);
     // Page 0 as a PNG, as extract --png writes it.
     TSti sti;
-    if (sti.Open(font, 0, 1) != rc::kOk || sti.Pages.Empty()) {
+    if (sti.Open(font, 0, 1) != rc::kOk || sti.Pages().Empty()) {
         state.SkipWithError("the font does not open");
         return;
     }
     const std::string dir = bench::Scratch() / "thumb-page";
-    RunProcess({VELMORA_CLI, "extract", font, "--png", "-C", dir, sti.Pages[0]});
-    const std::string page = dir + "/" + fs::path(sti.Pages[0]).replace_extension(".png").string();
+    RunProcess({VELMORA_CLI, "extract", font, "--png", "-C", dir, sti.Pages()[0]});
+    const std::string page = dir + "/" + fs::path(sti.Pages()[0]).replace_extension(".png").string();
     if (!fs::exists(page)) {
         state.SkipWithError("no PNG of page 0");
         return;

@@ -11,6 +11,8 @@
 #include "Ratio.h"
 #include "formats/FileIo.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiExporter.h"
 #include "platform/Bmp.h"
 
 namespace {
@@ -28,7 +30,8 @@ std::string Detail(const char* a, double ta, const char* b, double tb) {
 }
 
 void DecodeAll(TSti& sti, TBitmap& bitmap) {
-    for (int i = 0; i < sti.Pages.Count(); ++i) sti.RenderPage(i, bitmap, 0, 0);
+    TStiDecoder decoder(sti);
+    for (int i = 0; i < sti.Pages().Count(); ++i) decoder.RenderPage(i, bitmap, 0, 0);
     benchmark::DoNotOptimize(bitmap.Width());
 }
 
@@ -36,8 +39,9 @@ void DecodeAll(TSti& sti, TBitmap& bitmap) {
 std::vector<std::uint8_t> PagesAsOneBmp(TSti& sti, std::int64_t& pixels) {
     TBitmap page;
     std::vector<std::uint8_t> all;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
-        sti.RenderPage(i, page, 0, 0);
+    TStiDecoder decoder(sti);
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
+        decoder.RenderPage(i, page, 0, 0);
         for (int y = 0; y < page.Height(); ++y)
             all.insert(all.end(), page.ScanLine(y), page.ScanLine(y) + page.RowBytes());
     }
@@ -107,7 +111,7 @@ void SheetRow(benchmark::State& state, const std::string& path, const std::strin
     const auto t = bench::TimePair(
         state,
         [&] {
-            sti.RenderSheet(sheet);
+            TStiDecoder(sti).RenderSheet(sheet);
             benchmark::DoNotOptimize(sheet.Height());
         },
         [&] { DecodeAll(sti, page); });
@@ -136,7 +140,7 @@ void BM_Ratio_ExtractGrowth(benchmark::State& state) {
     }
     auto names = [](const TSti& sti) {
         TNameList list;
-        for (int i = 0; i < sti.Pages.Count(); ++i) list.Add(sti.Pages[i]);
+        for (int i = 0; i < sti.Pages().Count(); ++i) list.Add(sti.Pages()[i]);
         return list;
     };
     const TNameList smallNames = names(small), largeNames = names(large);
@@ -148,7 +152,7 @@ void BM_Ratio_ExtractGrowth(benchmark::State& state) {
         const std::string dir = root + "/" + std::to_string(runs++);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
-        benchmark::DoNotOptimize(sti.Extract(list));
+        benchmark::DoNotOptimize(TStiExporter(sti).Extract(list));
         std::filesystem::current_path(saved);
     };
     const auto t = bench::TimePair(

@@ -12,6 +12,7 @@
 #include "formats/PaletteFiles.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 
 // A command line the command cannot use: exit status 64. It is velmora-cli's
 // own and no result code of the formats.
@@ -24,8 +25,11 @@ void Complain(const std::string& subject, const std::string& text);
 void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
 
 // One line for each picture of the last AddPictureFiles whose pixels found
-// no colour of the palette (TSti::Unmatched); `hint` names the way out.
-void NoteUnmatched(const TSti& sti, const std::string& hint);
+// no colour of the palette (TStiEditor::Unmatched); `hint` names the way out.
+void NoteUnmatched(const TStiEditor& editor, const std::string& hint);
+// A platform error that came back as a result (rc::kSystemError): said as
+// one that is raised is ("velmora-cli: MESSAGE"), with exit status 1.
+rc PlatformFailure(const TResult& result);
 
 // --no-limits: lifts the output limits of extract and sheet (formats/Limits.h).
 void SetNoLimits(bool on);
@@ -87,7 +91,7 @@ rc RemapCommand(const std::vector<std::string>& args);
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
 rc ListSti(const std::string& source);
-// png: PNG files instead of BMP files (TSti::ExtractPng).
+// png: PNG files instead of BMP files (TStiExporter::ExtractPng).
 // `change`, when given, is made to the image's palette first.
 rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
               bool png = false, const TPaletteChange* change = nullptr);

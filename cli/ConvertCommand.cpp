@@ -42,6 +42,8 @@
 #include "formats/PaletteMaker.h"
 #include "formats/PcxPicture.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/Pcx.h"
@@ -143,38 +145,38 @@ rc LoadSti(const std::string& source, const std::string& page, bool havePage, TP
     if (opened != rc::kOk) return opened;
     int index = -1;
     if (havePage) {
-        const TNameIndex names(sti.Pages);
+        const TNameIndex names(sti.Pages());
         index = names.IndexOfText(page);
         int number = -1;
-        if (index < 0 && TryStrToInt(page, number) && number >= 0 && number < sti.Pages.Count()) index = number;
+        if (index < 0 && TryStrToInt(page, number) && number >= 0 && number < sti.Pages().Count()) index = number;
         if (index < 0) {
-            const int pages = sti.Pages.Count();
+            const int pages = sti.Pages().Count();
             const std::string has = pages == 0   ? "the image has no page"
                                     : pages == 1 ? "the image has 1 page, number 0"
                                                  : "the image has " + std::to_string(pages) + " pages, numbered 0 to " +
                                                        std::to_string(pages - 1);
             return Fail(source, rc::kNoSuchPage, "'" + page + "'; " + has + "; nothing was written");
         }
-    } else if (sti.Pages.Count() == 1) {
+    } else if (sti.Pages().Count() == 1) {
         index = 0;
-    } else if (sti.Pages.Count() == 0) {
+    } else if (sti.Pages().Count() == 0) {
         return Fail(source, rc::kBadPageIndex, "the image has no page");
     } else {
-        return Fail(source, rc::kPageNeeded, std::to_string(sti.Pages.Count()) + " pages; nothing was written");
+        return Fail(source, rc::kPageNeeded, std::to_string(sti.Pages().Count()) + " pages; nothing was written");
     }
     if (sti.IsTrueColor()) {
-        const rc drawn = sti.RenderTrueColorExact(picture.rgb);
+        const rc drawn = TStiDecoder(sti).RenderTrueColorExact(picture.rgb);
         if (drawn != rc::kOk) return Fail(source, drawn);
         picture.width = picture.rgb.Width();
         picture.height = picture.rgb.Height();
         return rc::kOk;
     }
-    const rc read = sti.PageIndices(index, picture.indices);
+    const rc read = TStiDecoder(sti).PageIndices(index, picture.indices);
     if (read != rc::kOk) return Fail(source, read);
     const TStiRecord& record = *sti.Page(index);
     picture.indexed = true;
-    picture.width = std::max<int>(record.Width, 0);
-    picture.height = std::max<int>(record.Height, 0);
+    picture.width = std::max<int>(SignedSide(record.Width), 0);
+    picture.height = std::max<int>(SignedSide(record.Height), 0);
     picture.palette = sti.Palette.Bytes();
     picture.seeThrough0 = true;
     picture.hasOffset = true;
@@ -291,10 +293,11 @@ rc WriteSti(const std::string& out, const TPicture& picture) {
     const std::int16_t oy = picture.hasOffset ? static_cast<std::int16_t>(picture.offset.Y) : 0;
     if (picture.hasOffset && (picture.offset.X != ox || picture.offset.Y != oy))
         return Fail(out, rc::kOffsetOutOfRange);
-    const rc added = sti.AddIndexedPage(picture.indices, picture.width, picture.height, std::string(), ox, oy);
+    const rc added =
+        TStiEditor(sti).AddIndexedPage(picture.indices, picture.width, picture.height, std::string(), ox, oy);
     if (added != rc::kOk) return Fail(out, added);
     SetIndexedPictureSize(sti);
-    const rc written = sti.Write(out);
+    const rc written = TStiEditor(sti).Write(out);
     return written == rc::kOk ? rc::kOk : Fail(out, written);
 }
 

@@ -52,6 +52,7 @@
 #include "formats/PcxPicture.h"
 #include "formats/RecordJson.h"
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 #include "formats/StiLayout.h"
 #include "platform/Bmp.h"
 #include "platform/Bytes.h"
@@ -95,9 +96,9 @@ void NewIndexedHeader(TSti& sti) {
 
 void SetIndexedPictureSize(TSti& sti) {
     int width = 0, height = 0;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
-        width = std::max<int>(width, sti.Page(i)->Width);
-        height = std::max<int>(height, sti.Page(i)->Height);
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
+        width = std::max<int>(width, SignedSide(sti.Page(i)->Width));
+        height = std::max<int>(height, SignedSide(sti.Page(i)->Height));
     }
     PutU16(sti.Header.data() + sti::kPictureWidth, static_cast<std::uint16_t>(width));
     PutU16(sti.Header.data() + sti::kPictureHeight, static_cast<std::uint16_t>(height));
@@ -186,15 +187,15 @@ rc AddSharedPalettePictures(const std::vector<TPalettePicture>& pictures, const 
         rc result = rc::kOk;
         switch (picture.kind) {
             case TPalettePicture::EKind::kPng:
-                result = sti.AddPngPage(picture.image, std::string(), options);
+                result = TStiEditor(sti).AddPngPage(picture.image, std::string(), options);
                 break;
             case TPalettePicture::EKind::kBmp:
-                result = sti.AddIndexedPage(picture.bmp.indices, picture.bmp.width, picture.bmp.height, std::string(),
-                                            options.offsetX, options.offsetY);
+                result = TStiEditor(sti).AddIndexedPage(picture.bmp.indices, picture.bmp.width, picture.bmp.height,
+                                                        std::string(), options.offsetX, options.offsetY);
                 break;
             case TPalettePicture::EKind::kPcx:
-                result = sti.AddIndexedPage(picture.pcx.Indices, picture.pcx.Width, picture.pcx.Height, std::string(),
-                                            options.offsetX, options.offsetY);
+                result = TStiEditor(sti).AddIndexedPage(picture.pcx.Indices, picture.pcx.Width, picture.pcx.Height,
+                                                        std::string(), options.offsetX, options.offsetY);
                 break;
         }
         if (result != rc::kOk) return result;
@@ -328,12 +329,12 @@ rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAd
         }
         if (f.contains("record")) {
             TStiPageRecord record;
-            std::string why;
-            if (!ReadPageRecordJson(f["record"], record, why)) return Fail(jsonPath, rc::kBadSheet, which + ": " + why);
+            if (const TResult read = ReadPageRecordJson(f["record"], record); !read.Ok())
+                return Fail(jsonPath, read.code, which + ": " + read.detail);
             part.HasPageRecord = true;
             part.PageRecord = record.ToBytes();
         }
-        const rc result = sti.AddPngPage(part, std::string(), options);
+        const rc result = TStiEditor(sti).AddPngPage(part, std::string(), options);
         if (result != rc::kOk) return Fail(jsonPath, result, which);
     }
     return rc::kOk;
@@ -430,21 +431,24 @@ rc CreateCommand(const std::vector<std::string>& args) {
         } else {
             TNameList files;
             for (const std::string& p : pictures) files.Add(p);
-            result = sti.AddPictureFiles(files, options);
+            TStiEditor editor(sti);
+            const TResult added = editor.AddPictureFiles(files, options);
+            if (added == rc::kSystemError) return PlatformFailure(added);
+            result = added;
             if (result != rc::kOk) return Fail(out, result);
-            NoteUnmatched(sti, "--palette FROM matches the nearest colour of a given palette");
+            NoteUnmatched(editor, "--palette FROM matches the nearest colour of a given palette");
         }
     }
     // The game reads no image without pages (delete of every page is
     // refused alike).
-    if (sti.Pages.Empty()) {
+    if (sti.Pages().Empty()) {
         Complain(sheet.empty() ? out : json,
                  std::string(sheet.empty() ? "no picture" : "no frame") +
                      " gives a page, and an image needs one; nothing was written");
         return rc::kNoPagesLeft;
     }
     SetIndexedPictureSize(sti);
-    result = sti.Write(out);
+    result = TStiEditor(sti).Write(out);
     if (result != rc::kOk) return Fail(out, result);
     return rc::kOk;
 }

@@ -6,9 +6,9 @@
 // file counts them is refused, naming the file, and nothing is written;
 // --force makes it anyway, with a warning.
 //
-// The options are read as TSti::Add reads its argument vector (a number that
+// The options are read as TStiEditor::Add reads its argument vector (a number that
 // is not an integer gives rc::kBadNumber once the image has opened) and go
-// to TSti::AddPictures, which also knows whether --offset was given: only
+// to TStiEditor::AddPictures, which also knows whether --offset was given: only
 // then do the offsets win over a PNG picture's own.
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,7 @@
 #include "cli/Commands.h"
 #include "formats/Jsd.h"
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 #include "platform/Files.h"
 #include "platform/NameList.h"
 #include "platform/Text.h"
@@ -33,15 +34,15 @@ rc UsageError(const std::string& problem) {
 // the refusal to write it back comes from Save with its own message.
 rc OpenForEdit(const std::string& path, TSti& sti) {
     if (IsLibrarySource(path)) return OpenStiSource(path, sti);
-    const rc result = sti.Open(path, 0);
+    const TResult result = sti.Open(path, 0);
     // A failed read says why, and a refused claim which, as info says it.
-    if (result != rc::kOk) Complain(path, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(result));
+    if (result != rc::kOk) Complain(path, result.Text());
     return result;
 }
 
 rc Finish(const std::string& path, rc result, const TSti* sti = nullptr) {
     if (result == rc::kRecordsMismatch && sti)
-        Complain(path, ResultMessage(result) + " (" + sti->RecordsProblem + "); the file is not changed");
+        Complain(path, ResultMessage(result) + " (" + sti->RecordsCheck().detail + "); the file is not changed");
     else if (result != rc::kOk)
         Complain(path, ResultMessage(result));
     return result;
@@ -135,7 +136,7 @@ rc AddCommand(const std::vector<std::string>& args) {
         const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
 
-        // Numbers as TSti::Add reads them from its argument vector.
+        // Numbers as TStiEditor::Add reads them from its argument vector.
         TAddOptions options;
         options.byName = byName;
         options.nearest = nearest;
@@ -153,12 +154,15 @@ rc AddCommand(const std::vector<std::string>& args) {
         options.offsetY = static_cast<std::int16_t>(y);
         TNameList files;
         for (const std::string& p : pictures) files.Add(p);
-        const int pagesBefore = sti.Pages.Count();
-        rc result = sti.AddPictureFiles(files, options);
-        if (result == rc::kOk) result = StructureGuard(file, pagesBefore, sti.Pages.Count(), force);
+        const int pagesBefore = sti.Pages().Count();
+        TStiEditor editor(sti);
+        const TResult added = editor.AddPictureFiles(files, options);
+        if (added == rc::kSystemError) return PlatformFailure(added);
+        rc result = added;
+        if (result == rc::kOk) result = StructureGuard(file, pagesBefore, sti.Pages().Count(), force);
         if (result == rc::kStructureFileCounts) return result;
-        if (result == rc::kOk) result = sti.Save(std::string());
-        if (result == rc::kOk) NoteUnmatched(sti, "-a matches the nearest colour");
+        if (result == rc::kOk) result = editor.Save(std::string());
+        if (result == rc::kOk) NoteUnmatched(editor, "-a matches the nearest colour");
         return Finish(file, result, &sti);
     });
 }
@@ -182,13 +186,13 @@ rc DeleteCommand(const std::vector<std::string>& words) {
         TSti sti;
         const rc opened = OpenForEdit(file, sti);
         if (opened != rc::kOk) return opened;
-        const int pagesBefore = sti.Pages.Count();
-        // TSti::Delete, with the structure file's care before the Save.
+        const int pagesBefore = sti.Pages().Count();
+        // TStiEditor::Delete, with the structure file's care before the Save.
         for (std::size_t i = 1; i < args.size(); ++i)
-            if (const rc r = sti.DeletePage(args[i]); r != rc::kOk) return Finish(file, r, &sti);
-        if (args.size() > 1 && sti.Pages.Empty()) return Finish(file, rc::kNoPagesLeft, &sti);
-        if (const rc r = StructureGuard(file, pagesBefore, sti.Pages.Count(), force); r != rc::kOk) return r;
-        return Finish(file, sti.Save(std::string()), &sti);
+            if (const rc r = TStiEditor(sti).DeletePage(args[i]); r != rc::kOk) return Finish(file, r, &sti);
+        if (args.size() > 1 && sti.Pages().Empty()) return Finish(file, rc::kNoPagesLeft, &sti);
+        if (const rc r = StructureGuard(file, pagesBefore, sti.Pages().Count(), force); r != rc::kOk) return r;
+        return Finish(file, TStiEditor(sti).Save(std::string()), &sti);
     });
 }
 

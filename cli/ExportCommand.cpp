@@ -46,6 +46,8 @@
 #include "formats/Limits.h"
 #include "formats/SheetJson.h"
 #include "formats/Slf.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiExporter.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -268,9 +270,9 @@ private:
         ++pagesDone_;
         open.credited += open.bytesPerPage;
         bytesDone_ += open.bytesPerPage;
-        if (png_) return open.sti.ExtractPagePng(p, ChangeFileExt(path, ".png"));
+        if (png_) return TStiExporter(open.sti).ExtractPagePng(p, ChangeFileExt(path, ".png"));
         TBitmap bitmap;
-        return open.sti.ExtractPageBmp(p, path, bitmap);
+        return TStiExporter(open.sti).ExtractPageBmp(p, path, bitmap);
     }
 
     // Opens image i, checks its limits, makes its folder, then writes its
@@ -300,9 +302,10 @@ private:
         auto open = std::make_shared<TOpenImage>();
         open->image = i;
         TSti& sti = open->sti;
-        rc r = sti.Open(image.file, image.offset);
+        const TResult opened = sti.Open(image.file, image.offset);
+        rc r = opened;
         if (r != rc::kOk) {
-            Fail(i, r, r == rc::kNotSti && !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
+            Fail(i, r, r == rc::kNotSti && !opened.detail.empty() ? opened.detail : ResultMessage(r));
             Finished(i);
             return nullptr;
         }
@@ -314,10 +317,10 @@ private:
         }
         // An entry is named by its name in the library, as extract names it.
         if (!image.entry.empty()) sti.FileName = image.entry;
-        const int count = sti.Pages.Count();
+        const int count = sti.Pages().Count();
         open->bytesPerPage = count ? image.bytes / static_cast<std::uint64_t>(count) : 0;
         open->names.reserve(static_cast<std::size_t>(count));
-        for (int p = 0; p < count; ++p) open->names.push_back(sti.Pages[p]);
+        for (int p = 0; p < count; ++p) open->names.push_back(sti.Pages()[p]);
 
         // extract's limit for this image, then the run's.
         TNameList all;
@@ -365,7 +368,8 @@ private:
             std::uint64_t blockPixels = 0;
             while (q < count && q - p < kBlockPages && blockPixels < kBlockPixels) {
                 const TStiRecord& page = *sti.Page(q);
-                blockPixels += std::uint64_t(std::max<int>(page.Width, 1)) * std::uint64_t(std::max<int>(page.Height, 1));
+                blockPixels += std::uint64_t(std::max<int>(SignedSide(page.Width), 1)) *
+                               std::uint64_t(std::max<int>(SignedSide(page.Height), 1));
                 ++q;
             }
             blocks.emplace_back(p, q);

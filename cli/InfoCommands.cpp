@@ -44,16 +44,16 @@ std::string Format(const char* format, auto... values) {
 }
 
 std::string RecordsText(const TSti& sti) {
-    switch (sti.Records) {
+    switch (sti.Records()) {
         case TStiRecords::kNone:
             return "none";
         case TStiRecords::kKept:
             return std::to_string(sti::kRecordSize) + " bytes a page (" +
-                   std::to_string(sti::kRecordSize * static_cast<std::size_t>(sti.Pages.Count())) + " bytes)";
+                   std::to_string(sti::kRecordSize * static_cast<std::size_t>(sti.Pages().Count())) + " bytes)";
         case TStiRecords::kMismatch:
             break;
     }
-    return "do not match the pages: " + sti.RecordsProblem + " (edits are refused)";
+    return "do not match the pages: " + sti.RecordsCheck().detail + " (edits are refused)";
 }
 
 const char* RecordsWord(TStiRecords records) {
@@ -114,10 +114,10 @@ std::string InfoText(const TSti& sti, const std::string& source) {
     if (records) out += Format("%-5s%-6s%-9s%-6s%-7s%s", "Wall", "Tiles", "Location", "Frame", "Frames", "Flags");
     while (out.back() == ' ') out.pop_back();
     out += "\n";
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
-        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", sti.Pages[i].c_str(), page.DataLength, page.Width, page.Height,
-                      page.OffsetX, page.OffsetY);
+        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", sti.Pages()[i].c_str(), page.DataLength, SignedSide(page.Width),
+                      SignedSide(page.Height), page.OffsetX, page.OffsetY);
         if (records) {
             const TStiPageRecord r = sti.PageRecord(i);
             out += Format("%-5u%-6u%-9u%-6u%-7u%u", r.WallOrientation, r.NumberOfTiles, r.TileLocationIndex,
@@ -134,16 +134,16 @@ nlohmann::ordered_json StiJson(const TSti& sti, const std::string& source) {
     nlohmann::ordered_json doc;
     doc["file"] = source;
     doc["format"] = sti.IsTrueColor() ? "RGB565" : "indexed";
-    doc["records"] = RecordsWord(sti.Records);
-    if (sti.Records == TStiRecords::kMismatch) doc["recordsProblem"] = sti.RecordsProblem;
+    doc["records"] = RecordsWord(sti.Records());
+    if (sti.Records() == TStiRecords::kMismatch) doc["recordsProblem"] = sti.RecordsCheck().detail;
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
         nlohmann::ordered_json p;
-        p["name"] = sti.Pages[i];
+        p["name"] = sti.Pages()[i];
         p["storedSize"] = sti.IsTrueColor() ? static_cast<std::uint64_t>(page.Data.size()) : page.DataLength;
-        p["width"] = sti.IsTrueColor() ? sti.PictureWidth() : page.Width;
-        p["height"] = sti.IsTrueColor() ? sti.PictureHeight() : page.Height;
+        p["width"] = sti.IsTrueColor() ? sti.PictureWidth() : SignedSide(page.Width);
+        p["height"] = sti.IsTrueColor() ? sti.PictureHeight() : SignedSide(page.Height);
         p["offsetX"] = sti.IsTrueColor() ? 0 : page.OffsetX;
         p["offsetY"] = sti.IsTrueColor() ? 0 : page.OffsetY;
         if (sti.HasPageRecords()) p["record"] = PageRecordJson(sti.PageRecord(i));
@@ -225,14 +225,14 @@ rc InfoJsd(const std::string& source) {
         return rc::kCannotOpenSti;
     }
     TJsd jsd;
-    const rc r = ReadJsd(bytes, jsd, why);
+    const TResult r = ReadJsd(bytes, jsd);
     if (r == rc::kNotJsd) {
         Complain(source, ResultMessage(r));
         return r;
     }
     const std::string text = JsdText(jsd, source);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (r != rc::kOk) Complain(source, why);
+    if (r != rc::kOk) Complain(source, r.detail);
     return r;
 }
 

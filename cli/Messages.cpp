@@ -32,8 +32,16 @@ void Complain(const std::string& subject, const std::string& text) {
     std::fprintf(stderr, "velmora-cli: %s: %s\n", subject.c_str(), text.c_str());
 }
 
-void NoteUnmatched(const TSti& sti, const std::string& hint) {
-    for (const TUnmatchedPixels& u : sti.Unmatched)
+rc PlatformFailure(const TResult& result) {
+    if (Sink())
+        Sink()(std::string(), result.detail);
+    else
+        std::fprintf(stderr, "velmora-cli: %s\n", result.detail.c_str());
+    return ResultFromStatus(1);
+}
+
+void NoteUnmatched(const TStiEditor& editor, const std::string& hint) {
+    for (const TUnmatchedPixels& u : editor.Unmatched)
         Complain(u.picture, std::to_string(u.pixels) + (u.pixels == 1 ? " pixel" : " pixels") +
                                 " found no colour of the palette and became see-through (" + hint + ")");
 }

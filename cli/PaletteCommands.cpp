@@ -23,6 +23,7 @@
 #include "cli/Commands.h"
 #include "formats/FileIo.h"
 #include "formats/PcxPicture.h"
+#include "formats/StiEditor.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/Png.h"
@@ -120,8 +121,8 @@ rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entri
     switch (kind) {
         case ESourceKind::kSti: {
             TSti sti;
-            const rc opened = sti.Open(from, 0);
-            if (opened != rc::kOk) return Fail(from, opened, sti.Refusal);
+            const TResult opened = sti.Open(from, 0);
+            if (opened != rc::kOk) return Fail(from, opened, opened.detail);
             if (sti.IsTrueColor()) return Fail(from, rc::kBadPalette, "a 16-bit picture has no palette");
             palette = sti.Palette;
             entries = kPaletteEntries;
@@ -301,8 +302,8 @@ rc RemapCommand(const std::vector<std::string>& args) {
         TSti sti;
         const rc opened = OpenImageForEdit(file, sti);
         if (opened != rc::kOk) return opened;
-        const rc moved = sti.RemapOnto(palette);
+        const rc moved = TStiEditor(sti).RemapOnto(palette);
         if (moved != rc::kOk) return FinishEdit(file, moved, &sti);
-        return FinishEdit(file, sti.Save(std::string()), &sti);
+        return FinishEdit(file, TStiEditor(sti).Save(std::string()), &sti);
     });
 }

@@ -252,9 +252,8 @@ bool IsLibrarySource(const std::string& source) {
 }
 
 rc CheckLibrary(const std::string& path, const TSlf& slf) {
-    std::string why;
-    const rc r = slf.CheckLayout(why);
-    if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + why + "; nothing was read from it");
+    const TResult r = slf.CheckLayout();
+    if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + r.detail + "; nothing was read from it");
     return r;
 }
 
@@ -271,17 +270,15 @@ namespace {
 
 // Open's result as a complaint: a refused claim says which, and the limit; a
 // failed read says why.
-void ComplainOpen(const std::string& subject, const TSti& sti, rc r) {
-    Complain(subject, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
-}
+void ComplainOpen(const std::string& subject, const TResult& opened) { Complain(subject, opened.Text()); }
 
 }  // namespace
 
 rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     std::string library, entryName;
     if (!SplitLibrarySource(source, library, entryName)) {
-        rc r = sti.Open(source, 0);
-        if (r != rc::kOk) ComplainOpen(source, sti, r);
+        const TResult r = sti.Open(source, 0);
+        if (r != rc::kOk) ComplainOpen(source, r);
         struct stat st {};
         if (bytes) *bytes = stat(source.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         return r;
@@ -297,10 +294,11 @@ rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     if (found >= 0) {
         const int i = found;
         const TSlfRecord* record = slf.Entry(i);
-        r = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
+        const TResult opened = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
+        r = opened;
         // Named by the entry, as the viewer names it.
         sti.FileName = slf.Entries[i];
-        if (r != rc::kOk) ComplainOpen(source, sti, r);
+        if (r != rc::kOk) ComplainOpen(source, opened);
         struct stat st {};
         if (bytes) {
             const std::uint64_t size = stat(library.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;

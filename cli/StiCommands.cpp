@@ -7,6 +7,7 @@
 // when the image cannot be opened, else that of the last page named
 // (rc::kNoSuchPage when no page has that name), as the container's export
 // reports it.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "cli/Commands.h"
 #include "formats/Limits.h"
 #include "formats/SheetJson.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiExporter.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -66,7 +69,7 @@ rc ListSti(const std::string& source) {
     TSti sti;
     const rc r = OpenStiSource(source, sti);
     if (r != rc::kOk) return r;
-    sti.List();
+    TStiExporter(sti).List();
     return rc::kOk;
 }
 
@@ -80,9 +83,9 @@ rc ExtractSti(const std::string& source, const std::string& dir, const std::vect
 
     TNameList names;
     if (pages.empty()) {
-        for (int i = 0; i < sti.Pages.Count(); ++i) names.Add(sti.Pages[i]);
+        for (int i = 0; i < sti.Pages().Count(); ++i) names.Add(sti.Pages()[i]);
     } else {
-        const TNameIndex index(sti.Pages);
+        const TNameIndex index(sti.Pages());
         for (const std::string& page : pages) {
             if (index.IndexOfText(page) < 0) Complain(source, "no page named '" + page + "'");
             names.Add(page);
@@ -90,9 +93,12 @@ rc ExtractSti(const std::string& source, const std::string& dir, const std::vect
     }
 
     auto extract = [&] {
-        const rc result = png ? sti.ExtractPng(names) : sti.Extract(names);
+        const TResult result = png ? TStiExporter(sti).ExtractPng(names) : TStiExporter(sti).Extract(names);
         if (png && result == rc::kEmptyPage) Complain(source, ResultMessage(result));
-        return result;
+        // A file that cannot be written ends the command with the
+        // platform's message, as every platform error does.
+        if (result == rc::kSystemError) return PlatformFailure(result);
+        return result.code;
     };
     if (!WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes)) return rc::kNotSti;
     if (dir.empty()) return extract();
@@ -122,7 +128,7 @@ rc SheetSti(const std::string& source, const std::string& output, const TPalette
         return rc::kOk;
     }
     TBitmap sheet;
-    r = sti.RenderSheet(sheet);
+    r = TStiDecoder(sti).RenderSheet(sheet);
     if (r != rc::kOk) {
         Complain(source, ResultMessage(r));
         return r;
@@ -140,7 +146,7 @@ rc SheetStiPng(const std::string& source, const std::string& png, const std::str
     if (const rc changed = ChangePalette(source, change, sti); changed != rc::kOk) return changed;
     // As wide as the widest page needs, so that every page is whole in it
     // (the BMP sheet stays 643 wide).
-    const int sheetWidth = sti.IsTrueColor() ? kSheetWidth : sti.WholePagesSheetWidth();
+    const int sheetWidth = sti.IsTrueColor() ? kSheetWidth : TStiDecoder(sti).WholePagesSheetWidth();
     const std::uint64_t most =
         sti.IsTrueColor() ? sti.SheetPixelsAtMost() : sti.SheetPixelsAtMost() / kSheetWidth * std::uint64_t(sheetWidth);
     if (!WithinOutputLimit(source, "sheet", most, fileBytes)) return rc::kNotSti;
@@ -148,14 +154,14 @@ rc SheetStiPng(const std::string& source, const std::string& png, const std::str
     int width = 0, height = 0;
     if (sti.IsTrueColor()) {
         TBitmap sheet;
-        r = sti.RenderSheet(sheet);
+        r = TStiDecoder(sti).RenderSheet(sheet);
         width = sheet.Width();
         height = sheet.Height();
         if (r == rc::kOk && sheet.Empty()) r = rc::kEmptyPage;
         if (r == rc::kOk) bytes = EncodeRgbPng(sheet);
     } else {
         std::vector<std::uint8_t> indices;
-        r = sti.RenderSheetIndices(indices, width, height, sheetWidth);
+        r = TStiDecoder(sti).RenderSheetIndices(indices, width, height, sheetWidth);
         if (r == rc::kOk) bytes = EncodePalettePng(width, height, indices, sti.Palette);
     }
     if (r != rc::kOk) {

@@ -213,14 +213,13 @@ TFindings CheckStiRules(const std::string& name, std::span<const std::uint8_t> b
 TFindings CheckJsdRules(const std::string&, std::span<const std::uint8_t> bytes, const TNeighbourReader&) {
     TFindings out;
     TJsd jsd;
-    std::string why;
-    const rc r = ReadJsd(bytes, jsd, why);
+    const TResult r = ReadJsd(bytes, jsd);
     if (r == rc::kNotJsd) {
         Error(out, "not a structure file (it does not begin with J2SD and a 16-byte header)");
         return out;
     }
     if (jsd.Structures == 0) Error(out, "the structure file counts 0 structures: the game refuses it");
-    if (r != rc::kOk) Error(out, why);
+    if (r != rc::kOk) Error(out, r.detail);
     return out;
 }
 

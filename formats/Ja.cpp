@@ -7,11 +7,8 @@
 rc TJa::Open(std::string, std::int32_t) { return rc::kOk; }
 rc TJa::Extract(const TNameList&) { return rc::kOk; }
 rc TJa::Extract2(const TNameList&) { return rc::kOk; }
-rc TJa::Reserved1(void*) { return rc::kOk; }
 rc TJa::Delete(const TNameList&) { return rc::kOk; }
-rc TJa::Reserved2(void*) { return rc::kOk; }
 rc TJa::Add(const TNameList&, std::int32_t, const char* const*) { return rc::kOk; }
-rc TJa::Reserved3(void*) { return rc::kOk; }
 rc TJa::List() { return rc::kOk; }
 
 rc TJa::PrintListing(const std::string& text) {

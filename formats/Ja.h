@@ -1,4 +1,4 @@
-// The container interface shared by STI images and SLF libraries. Every
+// The container interface of SLF libraries. Every
 // container operation reports a result code of rc:: (formats/Results.h).
 #pragma once
 
@@ -19,11 +19,8 @@ public:
     virtual rc Open(std::string path, std::int32_t offset);
     virtual rc Extract(const TNameList& names);
     virtual rc Extract2(const TNameList& names);
-    virtual rc Reserved1(void* arg);
     virtual rc Delete(const TNameList& names);
-    virtual rc Reserved2(void* arg);
     virtual rc Add(const TNameList& files, std::int32_t argc, const char* const* argv);
-    virtual rc Reserved3(void* arg);
     // Prints a listing to standard output.
     virtual rc List();
 

@@ -118,7 +118,7 @@ bool JsdStructureCount(std::span<const std::uint8_t> bytes, std::uint16_t& count
     return in.U16(kStructures, count);
 }
 
-rc ReadJsd(std::span<const std::uint8_t> bytes, TJsd& out, std::string& why) {
+TResult ReadJsd(std::span<const std::uint8_t> bytes, TJsd& out) {
     out = TJsd{};
     const TByteReader in(bytes);
     if (!in.Has(0, jsd::kHeaderSize) || std::memcmp(bytes.data(), jsd::kMagic, jsd::kMagicSize) != 0)
@@ -133,25 +133,22 @@ rc ReadJsd(std::span<const std::uint8_t> bytes, TJsd& out, std::string& why) {
         const std::uint64_t size = std::uint64_t(out.Structures) * jsd::kPageRecordSize +
                                    std::uint64_t(out.TileLocationsStored) * jsd::kTileLocationSize;
         if (!in.Has(at, size)) {
-            why = "the file ends inside its page records and tile locations (" + std::to_string(size) +
-                  " bytes from byte 16)";
-            return rc::kBadJsd;
+            return {rc::kBadJsd, "the file ends inside its page records and tile locations (" + std::to_string(size) +
+                                     " bytes from byte 16)"};
         }
         at += size;
     }
     if (!out.HasStructureData()) return rc::kOk;
     if (!in.Has(at, out.StructureDataSize)) {
-        why = "the file ends inside its structure data (" + std::to_string(out.StructureDataSize) +
-              " bytes from byte " + std::to_string(at) + ")";
-        return rc::kBadJsd;
+        return {rc::kBadJsd, "the file ends inside its structure data (" + std::to_string(out.StructureDataSize) +
+                                 " bytes from byte " + std::to_string(at) + ")"};
     }
     const TByteReader data = in.Sub(at, out.StructureDataSize);
     std::uint64_t p = 0;
     for (int i = 0; i < out.StructuresStored; ++i) {
         if (!data.Has(p, jsd::kStructureSize)) {
-            why = "structure " + std::to_string(i) + " of " + std::to_string(out.StructuresStored) +
-                  " lies past the structure data";
-            return rc::kBadJsd;
+            return {rc::kBadJsd, "structure " + std::to_string(i) + " of " + std::to_string(out.StructuresStored) +
+                                     " lies past the structure data"};
         }
         TJsdStructure s;
         std::uint8_t b = 0;
@@ -168,9 +165,8 @@ rc ReadJsd(std::span<const std::uint8_t> bytes, TJsd& out, std::string& why) {
         data.U8(p + kZTileOffsetY, b), s.ZTileOffsetY = S8(b);
         p += jsd::kStructureSize;
         if (!data.Has(p, std::uint64_t(s.TileCount) * jsd::kTileSize)) {
-            why = "the tiles of structure " + std::to_string(i) + " run past the structure data";
             out.StructureList.push_back(std::move(s));
-            return rc::kBadJsd;
+            return {rc::kBadJsd, "the tiles of structure " + std::to_string(i) + " run past the structure data"};
         }
         s.Tiles.resize(s.TileCount);
         for (TJsdTile& t : s.Tiles) {

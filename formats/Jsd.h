@@ -63,10 +63,10 @@ struct TJsd {
 
 // Reads a JSD file held in memory. rc::kOk; rc::kNotJsd when it does not
 // begin with "J2SD" (or is shorter than its header); rc::kBadJsd, with
-// `why` in words, when the file holds less than its header says or a
+// the problem in words, when the file holds less than its header says or a
 // structure's tiles run past the structure data. `jsd` keeps what was read
 // before the problem.
-rc ReadJsd(std::span<const std::uint8_t> bytes, TJsd& jsd, std::string& why);
+TResult ReadJsd(std::span<const std::uint8_t> bytes, TJsd& jsd);
 
 // Just the header's structure count (u16 at 4), for checks that compare it
 // with an image's pages: false when the bytes are no JSD.

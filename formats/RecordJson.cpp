@@ -23,18 +23,17 @@ int HexDigit(char c) {
     return -1;
 }
 
-// The field `key` into `value` when given: false when it is there but not a
-// whole number from 0 to `most`.
+// The field `key` into `value` when given: rc::kBadSheet when it is there
+// but not a whole number from 0 to `most`.
 template <class T>
-bool Field(const nlohmann::json& object, const char* key, std::int64_t most, T& value, std::string& why) {
+TResult Field(const nlohmann::json& object, const char* key, std::int64_t most, T& value) {
     const auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > most) {
-        why = std::string("the record's \"") + key + "\" is not a whole number from 0 to " + std::to_string(most);
-        return false;
-    }
+    if (it == object.end()) return rc::kOk;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > most)
+        return {rc::kBadSheet,
+                std::string("the record's \"") + key + "\" is not a whole number from 0 to " + std::to_string(most)};
     value = static_cast<T>(it->get<std::int64_t>());
-    return true;
+    return rc::kOk;
 }
 
 }  // namespace
@@ -51,11 +50,8 @@ nlohmann::ordered_json PageRecordJson(const TStiPageRecord& record) {
     return j;
 }
 
-bool ReadPageRecordJson(const nlohmann::json& object, TStiPageRecord& record, std::string& why) {
-    if (!object.is_object()) {
-        why = "the record is not an object";
-        return false;
-    }
+TResult ReadPageRecordJson(const nlohmann::json& object, TStiPageRecord& record) {
+    if (!object.is_object()) return {rc::kBadSheet, "the record is not an object"};
     std::array<std::uint8_t, sti::kRecordSize> bytes{};
     const auto it = object.find("bytes");
     if (it != object.end()) {
@@ -66,16 +62,15 @@ bool ReadPageRecordJson(const nlohmann::json& object, TStiPageRecord& record, st
             ok = hi >= 0 && lo >= 0;
             bytes[i] = static_cast<std::uint8_t>(hi << 4 | lo);
         }
-        if (!ok) {
-            why = "the record's \"bytes\" are not 32 hexadecimal digits";
-            return false;
-        }
+        if (!ok) return {rc::kBadSheet, "the record's \"bytes\" are not 32 hexadecimal digits"};
     }
     record = TStiPageRecord::FromBytes(bytes);
-    return Field(object, "wallOrientation", 255, record.WallOrientation, why) &&
-           Field(object, "numberOfTiles", 255, record.NumberOfTiles, why) &&
-           Field(object, "tileLocationIndex", 65535, record.TileLocationIndex, why) &&
-           Field(object, "currentFrame", 255, record.CurrentFrame, why) &&
-           Field(object, "numberOfFrames", 255, record.NumberOfFrames, why) &&
-           Field(object, "flags", 255, record.Flags, why);
+    for (TResult read :
+         {Field(object, "wallOrientation", 255, record.WallOrientation),
+          Field(object, "numberOfTiles", 255, record.NumberOfTiles),
+          Field(object, "tileLocationIndex", 65535, record.TileLocationIndex),
+          Field(object, "currentFrame", 255, record.CurrentFrame),
+          Field(object, "numberOfFrames", 255, record.NumberOfFrames), Field(object, "flags", 255, record.Flags)})
+        if (!read.Ok()) return read;
+    return rc::kOk;
 }

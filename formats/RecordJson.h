@@ -14,6 +14,6 @@
 #include "formats/Sti.h"
 
 nlohmann::ordered_json PageRecordJson(const TStiPageRecord& record);
-// False, with `why` set, when a field is not a whole number in its range or
-// "bytes" is not 32 hexadecimal digits.
-bool ReadPageRecordJson(const nlohmann::json& object, TStiPageRecord& record, std::string& why);
+// rc::kBadSheet, with the field named, when a field is not a whole number
+// in its range or "bytes" is not 32 hexadecimal digits.
+TResult ReadPageRecordJson(const nlohmann::json& object, TStiPageRecord& record);

@@ -68,6 +68,7 @@ constexpr TResultText kResultTexts[] = {
     {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
     {rc::kNoSuchColourSet, "no colour set has that name"},
     {rc::kNoPaletteToChange, "a picture of colours has no palette to change"},
+    {rc::kSystemError, "the system refused to read or write a file, or to give memory"},
 };
 
 }  // namespace

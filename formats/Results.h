@@ -1,11 +1,13 @@
 // The result codes that the program's own code returns, and their texts.
 //
 // The error rule. The program's own code (formats/, cli/, the windows)
-// reports failures as these codes and never throws an exception of its own.
-// Only the platform raises, as EPlatformError (platform/PlatformError.h),
-// with the platform's message; a function that lets one pass says so in its
-// header comment. Code that must tell errors apart catches their types,
-// never their message text.
+// reports failures as these codes and never throws an exception of its own;
+// a failure whose message needs more than the code's text returns a TResult
+// (below), the code with its detail. Only the platform raises, as
+// EPlatformError (platform/PlatformError.h), with the platform's message; a
+// function that lets one pass says so in its header comment, one that
+// catches it at its edge returns rc::kSystemError with the message. Code
+// that must tell errors apart catches their types, never their message text.
 //
 // Every code has its text in ResultMessage (Results.cpp): a new code gets its
 // text in the same change. The numbers are also velmora-cli's exit statuses;
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 enum class rc : int {
     kOk = 0,
@@ -73,6 +76,7 @@ enum class rc : int {
     kBadPaletteFile = 240,       // a palette file or the game's colour sets cannot be read as their kind
     kNoSuchColourSet = 241,      // --recolour: no colour set has the name
     kNoPaletteToChange = 255,    // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
+    kSystemError = 258,          // the system refused a file or memory: the detail is the platform's message
 };
 
 // The text of a result code, for messages and the status bar: a phrase
@@ -90,9 +94,21 @@ constexpr int ExitStatus(rc code) { return static_cast<int>(code); }
 constexpr rc ResultFromStatus(int status) { return static_cast<rc>(status); }
 
 // A result code with the detail that a message about it needs (a file name,
-// the platform's own words), for callers that show failures to the user.
+// the platform's own words, which claim of a file is refused): what every
+// fallible function returns. It stands for its code where a code is wanted
+// (compared with one, switched on, stored as one), so that a caller that
+// needs only the code reads it as before.
 struct TResult {
     rc code = rc::kOk;
     std::string detail;
+
+    TResult() = default;
+    TResult(rc c) : code(c) {}  // NOLINT(google-explicit-constructor): a code is a result without detail
+    TResult(rc c, std::string d) : code(c), detail(std::move(d)) {}
+
     bool Ok() const { return code == rc::kOk; }
+    operator rc() const { return code; }  // NOLINT(google-explicit-constructor)
+    // The detail, or the code's text when there is none.
+    std::string Text() const { return detail.empty() ? ResultMessage(code) : detail; }
+    friend bool operator==(const TResult& a, rc b) { return a.code == b; }
 };

@@ -6,18 +6,19 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/RecordJson.h"
+#include "formats/StiDecoder.h"
 #include "platform/Paths.h"
 
 std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, int sheetHeight) {
-    const std::vector<TSheetFrame> frames = sti.SheetFrames(sheetWidth);
+    const std::vector<TSheetFrame> frames = TStiDecoder(sti).SheetFrames(sheetWidth);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (int i = 0; i < sti.Pages.Count() && i < static_cast<int>(frames.size()); ++i) {
+    for (int i = 0; i < sti.Pages().Count() && i < static_cast<int>(frames.size()); ++i) {
         const TSheetFrame& f = frames[static_cast<std::size_t>(i)];
         const TStiRecord& page = *sti.Page(i);
-        const int width = sti.IsTrueColor() ? f.w : page.Width;
-        const int height = sti.IsTrueColor() ? f.h : page.Height;
+        const int width = sti.IsTrueColor() ? f.w : SignedSide(page.Width);
+        const int height = sti.IsTrueColor() ? f.h : SignedSide(page.Height);
         nlohmann::ordered_json frame;
-        frame["filename"] = sti.Pages[i];
+        frame["filename"] = sti.Pages()[i];
         frame["frame"] = {{"x", f.x}, {"y", f.y}, {"w", f.w}, {"h", f.h}};
         frame["rotated"] = false;
         frame["trimmed"] = false;
@@ -35,7 +36,7 @@ std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, i
     meta["format"] = sti.IsTrueColor() ? "RGB888" : "indexed";
     meta["size"] = {{"w", sheetWidth}, {"h", sheetHeight}};
     meta["scale"] = "1";
-    meta["pages"] = sti.Pages.Count();
+    meta["pages"] = sti.Pages().Count();
     meta["dataSize"] = sti.DataSize();
     nlohmann::ordered_json doc;
     doc["frames"] = std::move(list);

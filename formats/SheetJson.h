@@ -9,7 +9,7 @@
 //    "meta": {"app", "version", "image": imageName, "source": the STI's file
 //             name, "format": "indexed" or "RGB888", "size": {w, h} of the
 //             sheet, "scale": "1", "pages", "dataSize"}}
-// The frames are laid out as on a sheet `sheetWidth` wide (TSti::SheetFrames):
+// The frames are laid out as on a sheet `sheetWidth` wide (TStiDecoder::SheetFrames):
 // a page wider than the sheet's band is cut there, so its frame's w is less
 // than its sourceSize w. Bytes of names that are not UTF-8 become U+FFFD.
 #pragma once

@@ -168,27 +168,26 @@ std::uint64_t TSlfRecord::EntryTime() const {
 
 TSlf::~TSlf() { ClearEntries(); }
 
-rc TSlf::CheckLayout(std::string& why) const {
-    why.clear();
+TResult TSlf::CheckLayout() const {
     const std::int64_t count = EntryCount();
     if (fileSize_ < kSlfHeaderSize) {
-        why = "the file is shorter than a library's header of " + std::to_string(kSlfHeaderSize) + " bytes";
-        return rc::kNotLibrary;
+        return {rc::kNotLibrary,
+                "the file is shorter than a library's header of " + std::to_string(kSlfHeaderSize) + " bytes"};
     }
     // A count of 0 or less is an empty index, as Open reads it.
     if (count > 0 && static_cast<std::uint64_t>(count) > (fileSize_ - kSlfHeaderSize) / kSlfEntrySize) {
-        why = "its index of " + std::to_string(count) + " entries does not lie inside the file after the header";
-        return rc::kNotLibrary;
+        return {rc::kNotLibrary,
+                "its index of " + std::to_string(count) + " entries does not lie inside the file after the header"};
     }
     const std::uint64_t indexStart =
         fileSize_ - static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)) * kSlfEntrySize;
     for (int i = 0; i < Entries.Count(); ++i) {
         const std::uint64_t at = Entry(i)->EntryOffset(), length = Entry(i)->EntryLength();
         if (at < kSlfHeaderSize || at > indexStart || length > indexStart - at) {
-            why = "the data of entry " + std::to_string(i) + " (" + std::to_string(length) + " bytes at " +
-                  std::to_string(at) + ") does not lie between the header and the index (bytes " +
-                  std::to_string(kSlfHeaderSize) + " to " + std::to_string(indexStart) + ")";
-            return rc::kNotLibrary;
+            return {rc::kNotLibrary, "the data of entry " + std::to_string(i) + " (" + std::to_string(length) +
+                                         " bytes at " + std::to_string(at) +
+                                         ") does not lie between the header and the index (bytes " +
+                                         std::to_string(kSlfHeaderSize) + " to " + std::to_string(indexStart) + ")"};
         }
     }
     return rc::kOk;

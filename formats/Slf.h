@@ -88,9 +88,9 @@ public:
     // inside the file after the 532-byte header, and every entry's data
     // inside the file between the header and the index (a count of 0 or
     // less is an empty index). rc::kOk, or
-    // rc::kNotLibrary with `why` saying what lies elsewhere. Open takes
+    // rc::kNotLibrary with the detail saying what lies elsewhere. Open takes
     // what it can of any file; the commands and the viewer ask this first.
-    rc CheckLayout(std::string& why) const;
+    TResult CheckLayout() const;
     // The size of the file opened last.
     std::uint64_t FileSize() const { return fileSize_; }
 

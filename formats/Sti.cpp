@@ -1,4 +1,5 @@
-// STI images: reading, the two page decoders and the sheet of all pages.
+// STI images: reading the header, the palette and the pages (drawing them
+// is TStiDecoder's, StiRender.cpp).
 //
 // The file layout and its field offsets are in StiLayout.h.
 //
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "formats/FileIo.h"
@@ -40,9 +40,9 @@ TSti::TSti() = default;
 
 TSti::~TSti() { ClearPages(); }
 
-rc TSti::Open(std::string path, std::int32_t offset) { return Open(std::move(path), offset, kMaxStiPages); }
+TResult TSti::Open(std::string path, std::int32_t offset) { return Open(std::move(path), offset, kMaxStiPages); }
 
-rc TSti::Open(std::string path, std::int32_t offset, int pageLimit, bool recover) {
+TResult TSti::Open(std::string path, std::int32_t offset, int pageLimit, bool recover) {
     TInFile file;
     // (The journal's lookups are for files of their own: a library is never
     // written in place.)
@@ -55,7 +55,7 @@ rc TSti::Open(std::string path, std::int32_t offset, int pageLimit, bool recover
     return OpenFrom(file, std::move(path), offset, pageLimit, !recover);
 }
 
-rc TSti::Open(const TSharedFile& shared, std::string path, std::int32_t offset, int pageLimit) {
+TResult TSti::Open(const TSharedFile& shared, std::string path, std::int32_t offset, int pageLimit) {
     TInFile file;
     file.View(shared);
     return OpenFrom(file, std::move(path), offset, pageLimit, true);
@@ -63,13 +63,12 @@ rc TSti::Open(const TSharedFile& shared, std::string path, std::int32_t offset, 
 
 void TSti::Forget(std::string path, std::int32_t offset) {
     ClearPages();
-    Refusal.clear();
     PaletteUsed = 256;
     FileName = std::move(path);
     BaseOffset = offset;
 }
 
-rc TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool opened) {
+TResult TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int pageLimit, bool opened) {
     Forget(std::move(path), offset);
 
     // A negative position lies before the file: nothing is there to read.
@@ -105,59 +104,40 @@ rc TSti::OpenFrom(TInFile& file, std::string path, std::int32_t offset, int page
         TransparentColor = EntryColour(Palette, 0);
     }
 
-    const rc loaded = LoadPages(file, pageLimit, whole, opened);
+    const TResult loaded = LoadPages(file, pageLimit, whole, opened);
     if (file.Failed()) return ReadFailed(file);
-    if (loaded != rc::kOk) return loaded;
+    if (!loaded.Ok()) return loaded;
     // The records go with the pages; an open of part of the pages reads none.
     if (pageLimit >= PageCount()) LoadRecords(file, base, whole);
     if (file.Failed()) return ReadFailed(file);
     return CheckClaims();
 }
 
-rc TSti::ReadFailed(const TInFile& file) {
+TResult TSti::ReadFailed(const TInFile& file) {
     // Bytes that did not come from the file are no image: nothing of them is
     // kept, and an edit cannot write them back.
     ClearPages();
     Header.fill(0);
-    Refusal = file.ReadError();
-    return rc::kCannotOpenSti;
+    return {rc::kCannotOpenSti, file.ReadError()};
 }
 
 void TSti::ClearPages() {
-    // Records of Open's blocks go with their block; others one by one.
-    if (records_.size() == 1 && !records_[0].empty()) {
-        const TObject* first = &records_[0].front();
-        const TObject* last = &records_[0].back();
-        Pages.ForEachObject([first, last](TObject* record) {
-            if (std::less<const TObject*>()(record, first) || std::less<const TObject*>()(last, record)) delete record;
-        });
-    } else {
-        for (int i = 0; i < Pages.Count(); ++i) FreeRecord(Pages.Objects(i));
-    }
-    Pages.Clear();
-    records_.clear();
+    names_.Clear();
+    pages_.clear();
     bytes_.clear();
-    Records = TStiRecords::kNone;
-    RecordsProblem.clear();
+    records_ = TStiRecords::kNone;
+    recordsProblem_.clear();
 }
 
-void TSti::FreeRecord(TObject* record) {
-    for (const std::vector<TStiRecord>& block : records_)
-        if (!block.empty() && !std::less<const TObject*>()(record, &block.front()) &&
-            !std::less<const TObject*>()(&block.back(), record))
-            return;
-    delete record;
-}
-
-rc TSti::LoadPages() {
+TResult TSti::LoadPages() {
     // Called on its own, LoadPages reads the file named by FileName.
     TInFile file;
     if (!file.Open(FileName)) return rc::kFileNotFound;
-    const rc loaded = LoadPages(file, kMaxStiPages);
+    TResult loaded = LoadPages(file, kMaxStiPages);
     return file.Failed() ? ReadFailed(file) : loaded;
 }
 
-rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole, bool opened) {
+TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> whole, bool opened) {
     overclaim_ = -1;
     // The directory search for the file: on this system the name is stored
     // as given, so the path's last component is the found name.
@@ -172,10 +152,9 @@ rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> w
     if (IsTrueColor()) {
         const std::uint64_t words = static_cast<std::uint64_t>(NotNegative(PictureWidth())) *
                                     static_cast<std::uint64_t>(NotNegative(PictureHeight()));
-        auto record = std::make_unique<TStiRecord>();
-        record->Data = file.ReadAt(start + sti::kPictureWords, words * kTrueColorBytesPerPixel);
-        Pages.Add(base + ".bmp", record.get());
-        record.release();
+        TStiRecord& picture = pages_.emplace_back();
+        picture.Data = file.ReadAt(start + sti::kPictureWords, words * kTrueColorBytesPerPixel);
+        names_.Add(base + ".bmp");
         return rc::kOk;
     }
 
@@ -201,20 +180,18 @@ rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> w
     // CheckClaims. With the whole file read, a page gets its slice as its
     // entry is read (the file's bytes past the data area start are the
     // area's, cut to the file); else once the area has been read.
-    records_.emplace_back();
-    std::vector<TStiRecord>& records = records_.back();
-    records.reserve(static_cast<std::size_t>(loaded));
+    const std::size_t first = pages_.size();
+    pages_.reserve(first + static_cast<std::size_t>(loaded));
     std::uint64_t copies = 0;
-    const int first = Pages.Count();
     auto view = [&](TStiRecord& record, const TByteReader& data, std::size_t i) {
         const std::span<const std::uint8_t> slice = data.Clip(record.DataOffset, record.DataLength);
         record.Data = TPageBytes::View(slice);
         record.DataLength = static_cast<std::uint32_t>(slice.size());
         copies += slice.size();
-        if (overclaim_ < 0 &&
-            limits::ClaimTooLarge(std::int64_t(NotNegative(record.Width)) * NotNegative(record.Height),
-                                  limits::IndexedPixelsOf(record.DataLength)))
-            overclaim_ = first + static_cast<int>(i);
+        if (overclaim_ < 0 && limits::ClaimTooLarge(std::int64_t(NotNegative(SignedSide(record.Width))) *
+                                                        NotNegative(SignedSide(record.Height)),
+                                                    limits::IndexedPixelsOf(record.DataLength)))
+            overclaim_ = static_cast<int>(first + i);
     };
     const TByteReader rest(all.Clip(dataStart, whole.size()));
     std::uint64_t dataEnd = 0;
@@ -222,11 +199,10 @@ rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> w
         // Entries below `loaded` lie wholly inside the table's bytes.
         const std::uint8_t* e = table.Bytes().data() + kStiPageEntrySize * static_cast<std::size_t>(i);
         TStiRecord& record =
-            records.emplace_back(LoadU32(e + sti::kEntryDataOffset), LoadU32(e + sti::kEntryDataLength),
+            pages_.emplace_back(LoadU32(e + sti::kEntryDataOffset), LoadU32(e + sti::kEntryDataLength),
                                  static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetX)),
                                  static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetY)),
-                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryHeight)),
-                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryWidth)));
+                                 LoadU16(e + sti::kEntryHeight), LoadU16(e + sti::kEntryWidth));
         dataEnd = std::max<std::uint64_t>(dataEnd, std::uint64_t(record.DataOffset) + record.DataLength);
         if (!whole.empty()) view(record, rest, static_cast<std::size_t>(i));
     }
@@ -237,18 +213,17 @@ rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> w
         area = std::span<const std::uint8_t>(bytes.get(), file.ReadInto(dataStart, length, bytes.get()));
         bytes_.push_back(std::move(bytes));
         const TByteReader data(area);
-        for (std::size_t i = 0; i < records.size(); ++i) view(records[i], data, i);
+        for (std::size_t i = first; i < pages_.size(); ++i) view(pages_[i], data, i - first);
     }
     // Pages may share data, but a table whose pages overlap so much that
     // copies of their data would need far more memory than the file holds is
     // refused the way any allocation beyond the system's means is.
     if (copies > area.size() + kStiMaxSharedPageData) {
-        records_.pop_back();
+        pages_.resize(first);
         RequireMemory(copies, area.size() + kStiMaxSharedPageData);
     }
     // Names are made when asked for, from the page's place in the table.
-    Pages.SetNamer([first = records.data(), base, count](const TObject& record, std::string& out) {
-        const int index = static_cast<int>(static_cast<const TStiRecord*>(&record) - first);
+    names_.SetKeyNamer([base, count](std::uint32_t index, std::string& out) {
         out += base;
         if (count != 1) {
             if (index < 10)
@@ -259,7 +234,7 @@ rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> w
         }
         out += ".bmp";
     });
-    Pages.AddNamedEach(std::span<TStiRecord>(records));
+    names_.AddKeyed(static_cast<std::uint32_t>(pages_.size() - first));
     return rc::kOk;
 }
 

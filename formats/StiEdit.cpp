@@ -21,10 +21,12 @@
 #include "formats/FileIo.h"
 #include "formats/PcxPicture.h"
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 #include "platform/Bytes.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/Pcx.h"
+#include "platform/PlatformError.h"
 #include "platform/Png.h"
 #include "platform/Tga.h"
 #include "platform/Text.h"
@@ -289,23 +291,23 @@ void EncodeRow(const std::uint8_t* row, int width, std::uint8_t* out, std::size_
 
 // --- colour matching
 
-std::uint8_t TSti::MatchColor(const std::uint8_t* bgr) {
-    return NearestMatch != 0 ? FindNearestColor(bgr) : FindExactColor(bgr);
+std::uint8_t TStiEditor::MatchColor(const std::uint8_t* bgr) {
+    return sti_.NearestMatch != 0 ? FindNearestColor(bgr) : FindExactColor(bgr);
 }
 
-std::uint8_t TSti::FindExactColor(const std::uint8_t* bgr) {
+std::uint8_t TStiEditor::FindExactColor(const std::uint8_t* bgr) {
     for (int i = 0; i < kPaletteEntries; ++i) {
-        const std::uint8_t* e = Palette.data() + 3 * i;
+        const std::uint8_t* e = sti_.Palette.data() + 3 * i;
         if (e[2] == bgr[0] && e[1] == bgr[1] && e[0] == bgr[2]) return static_cast<std::uint8_t>(i);
     }
     return 0;
 }
 
-std::uint8_t TSti::FindNearestColor(const std::uint8_t* bgr) {
+std::uint8_t TStiEditor::FindNearestColor(const std::uint8_t* bgr) {
     int best = kNoDistance;
     std::uint8_t result = 0;
     for (int i = 0; i < kPaletteEntries; ++i) {
-        const std::uint8_t* e = Palette.data() + 3 * i;
+        const std::uint8_t* e = sti_.Palette.data() + 3 * i;
         const int dr = int(e[0]) - int(bgr[2]);
         const int dg = int(e[1]) - int(bgr[1]);
         const int db = int(e[2]) - int(bgr[0]);
@@ -318,45 +320,45 @@ std::uint8_t TSti::FindNearestColor(const std::uint8_t* bgr) {
     return result;
 }
 
-void TSti::MatchPixels(const TBitmap& bitmap, std::vector<std::uint8_t>& indices) const {
+void TStiEditor::MatchPixels(const TBitmap& bitmap, std::vector<std::uint8_t>& indices) const {
     const int width = bitmap.Width();
     const int height = bitmap.Height();
     indices.assign(PixelCount(bitmap), 0);
     if (indices.empty()) return;
-    TRowMatcher matcher(Palette, NearestMatch != 0, indices.size());
+    TRowMatcher matcher(sti_.Palette, sti_.NearestMatch != 0, indices.size());
     for (int y = 0; y < height; ++y)
         matcher.Row(bitmap.ScanLine(y), width, indices.data() + static_cast<std::size_t>(y) * width);
 }
 
 // --- palette building
 
-rc TSti::AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    // A count below 0 can only come from code writing PaletteUsed directly;
+rc TStiEditor::AddPaletteColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    // A count below 0 can only come from code writing sti_.PaletteUsed directly;
     // it must not index before the palette.
-    if (PaletteUsed >= kPaletteEntries || PaletteUsed < 0) return rc::kPaletteFull;
-    std::uint8_t* e = Palette.data() + 3 * PaletteUsed;
+    if (sti_.PaletteUsed >= kPaletteEntries || sti_.PaletteUsed < 0) return rc::kPaletteFull;
+    std::uint8_t* e = sti_.Palette.data() + 3 * sti_.PaletteUsed;
     e[0] = red;
     e[1] = green;
     e[2] = blue;
-    ++PaletteUsed;
+    ++sti_.PaletteUsed;
     return rc::kOk;
 }
 
-void TSti::BuildPalette(const TBitmap& bitmap, int red, int green, int blue) {
-    if (Pages.Empty()) {
+void TStiEditor::BuildPalette(const TBitmap& bitmap, int red, int green, int blue) {
+    if (sti_.Pages().Empty()) {
         if (red == -1 || green == -1 || blue == -1)
-            PaletteUsed = 0;
+            sti_.PaletteUsed = 0;
         else
             AddPaletteColor(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                             static_cast<std::uint8_t>(blue));
     }
     // Only the entries filled so far count; the ones after them hold leftovers.
     TColourIndex known;
-    const int filled = std::clamp(PaletteUsed, 0, kPaletteEntries);
-    for (int i = 0; i < filled; ++i) known.Insert(EntryColour(Palette, i), static_cast<std::uint8_t>(i));
+    const int filled = std::clamp(sti_.PaletteUsed, 0, kPaletteEntries);
+    for (int i = 0; i < filled; ++i) known.Insert(EntryColour(sti_.Palette, i), static_cast<std::uint8_t>(i));
 
     const int width = bitmap.Width();
-    for (int y = 0; y < bitmap.Height() && PaletteUsed < kPaletteEntries; ++y) {
+    for (int y = 0; y < bitmap.Height() && sti_.PaletteUsed < kPaletteEntries; ++y) {
         const std::uint8_t* row = bitmap.ScanLine(y);
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = row + 3 * x;
@@ -364,21 +366,21 @@ void TSti::BuildPalette(const TBitmap& bitmap, int red, int green, int blue) {
             if (known.Find(c) >= 0) continue;
             // Once the palette is full the rest of the row's new colours are dropped.
             if (AddPaletteColor(p[2], p[1], p[0]) == rc::kOk)
-                known.Insert(c, static_cast<std::uint8_t>(PaletteUsed - 1));
+                known.Insert(c, static_cast<std::uint8_t>(sti_.PaletteUsed - 1));
         }
     }
 }
 
 // --- encoding
 
-std::vector<std::uint8_t> TSti::EncodePage(const TBitmap& bitmap, std::uint32_t& length) {
+std::vector<std::uint8_t> TStiEditor::EncodePage(const TBitmap& bitmap, std::uint32_t& length) {
     const int width = std::max(bitmap.Width(), 0);
     const int height = std::max(bitmap.Height(), 0);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(EncodedCapacity(width, height)));
     std::size_t n = 0;
 
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
-    TRowMatcher matcher(Palette, NearestMatch != 0, PixelCount(bitmap));
+    TRowMatcher matcher(sti_.Palette, sti_.NearestMatch != 0, PixelCount(bitmap));
     for (int y = 0; y < height; ++y) {
         if (width > 0) matcher.Row(bitmap.ScanLine(y), width, row.data());
         EncodeRow(row.data(), width, out.data(), n);
@@ -387,8 +389,8 @@ std::vector<std::uint8_t> TSti::EncodePage(const TBitmap& bitmap, std::uint32_t&
     return out;
 }
 
-std::vector<std::uint8_t> TSti::EncodeIndices(std::span<const std::uint8_t> indices, int width, int height,
-                                              std::uint32_t& length) {
+std::vector<std::uint8_t> TStiEditor::EncodeIndices(std::span<const std::uint8_t> indices, int width, int height,
+                                                    std::uint32_t& length) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(EncodedCapacity(width, height)));
@@ -403,60 +405,69 @@ std::vector<std::uint8_t> TSti::EncodeIndices(std::span<const std::uint8_t> indi
 
 // --- editing
 
-void TSti::UpdateOffsets() {
+void TStiEditor::UpdateOffsets() {
     std::uint32_t sum = 0;
-    for (int i = 0; i < Pages.Count(); ++i) {
-        TStiRecord* page = Page(i);
-        if (!page) continue;
-        page->DataOffset = sum;
-        sum += page->DataLength;
+    for (TStiRecord& page : sti_.pages_) {
+        page.DataOffset = sum;
+        sum += page.DataLength;
     }
-    PutU16(Header.data() + sti::kPageCount, static_cast<std::uint16_t>(Pages.Count()));
-    if (DataSizeMirror() == DataSize()) PutU32(Header.data() + sti::kDataSizeMirror, sum);
-    PutU32(Header.data() + sti::kDataSize, sum);
-    if (HasPageRecords())
-        PutU32(Header.data() + sti::kRecordsSize, static_cast<std::uint32_t>(sti::kRecordSize * Pages.Count()));
+    PutU16(sti_.Header.data() + sti::kPageCount, static_cast<std::uint16_t>(sti_.Pages().Count()));
+    if (sti_.DataSizeMirror() == sti_.DataSize()) PutU32(sti_.Header.data() + sti::kDataSizeMirror, sum);
+    PutU32(sti_.Header.data() + sti::kDataSize, sum);
+    if (sti_.HasPageRecords())
+        PutU32(sti_.Header.data() + sti::kRecordsSize,
+               static_cast<std::uint32_t>(sti::kRecordSize * sti_.Pages().Count()));
 }
 
-rc TSti::DeletePage(const std::string& name) {
-    if (IsTrueColor()) return rc::kTrueColor;
-    const int index = Pages.IndexOfText(name);
+void TStiEditor::AppendPage(std::string name, TStiRecord page) {
+    sti_.names_.Add(std::move(name));
+    sti_.pages_.push_back(std::move(page));
+}
+
+TStiRecord& TStiEditor::Page(int index) {
+    (void)sti_.Page(index);  // refused outside the pages, as reading it is
+    return sti_.pages_[static_cast<std::size_t>(index)];
+}
+
+rc TStiEditor::DeletePage(const std::string& name) {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
+    const int index = sti_.Pages().IndexOfText(name);
     if (index < 0) return rc::kNoSuchPage;
-    FreeRecord(Pages.Objects(index));
-    Pages.Delete(index);
+    sti_.names_.Delete(index);
+    sti_.pages_.erase(sti_.pages_.begin() + index);
     return rc::kOk;
 }
 
-rc TSti::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
-                 std::int16_t offsetY, int red, int green, int blue) {
-    if (IsTrueColor()) return rc::kTrueColor;
-    const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
+rc TStiEditor::AddPage(const TBitmap& bitmap, const std::string& name, std::uint8_t nearest, std::int16_t offsetX,
+                       std::int16_t offsetY, int red, int green, int blue) {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
+    const int replace = name.empty() ? -1 : sti_.Pages().IndexOfText(name);
     // The header counts pages in a signed 16-bit field: one more page could
     // not be written. Refused before anything changes.
-    if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
+    if (replace < 0 && sti_.Pages().Count() >= kMaxStiPages) return rc::kTooManyPages;
     // A page's width and height are signed 16-bit fields as well: a larger
     // picture would be written with a wrapped size and decode as garbage.
     if (bitmap.Width() > kMaxStiPageSide || bitmap.Height() > kMaxStiPageSide) return rc::kPictureTooLarge;
 
-    NearestMatch = nearest;
-    if (Pages.Empty()) PaletteUsed = 0;
-    if (NearestMatch == 0) BuildPalette(bitmap, red, green, blue);
+    sti_.NearestMatch = nearest;
+    if (sti_.Pages().Empty()) sti_.PaletteUsed = 0;
+    if (sti_.NearestMatch == 0) BuildPalette(bitmap, red, green, blue);
 
-    lastUnmatched_ = NearestMatch == 0 ? CountUnmatched(bitmap, nullptr) : 0;
-    auto record = std::make_unique<TStiRecord>();
-    record->Data = EncodePage(bitmap, record->DataLength);
-    record->Width = static_cast<std::int16_t>(bitmap.Width());
-    record->Height = static_cast<std::int16_t>(bitmap.Height());
-    record->OffsetX = offsetX;
-    record->OffsetY = offsetY;
-    StorePage(std::move(record), replace);
+    lastUnmatched_ = sti_.NearestMatch == 0 ? CountUnmatched(bitmap, nullptr) : 0;
+    TStiRecord page;
+    page.Data = EncodePage(bitmap, page.DataLength);
+    page.Width = static_cast<std::uint16_t>(bitmap.Width());
+    page.Height = static_cast<std::uint16_t>(bitmap.Height());
+    page.OffsetX = offsetX;
+    page.OffsetY = offsetY;
+    StorePage(std::move(page), replace);
     return rc::kOk;
 }
 
-std::uint64_t TSti::CountUnmatched(const TBitmap& bitmap, const std::vector<std::uint8_t>* alpha) const {
+std::uint64_t TStiEditor::CountUnmatched(const TBitmap& bitmap, const std::vector<std::uint8_t>* alpha) const {
     // Exact matching looks at all 256 entries.
     TColourIndex known;
-    for (int i = 0; i < kPaletteEntries; ++i) known.Insert(EntryColour(Palette, i), static_cast<std::uint8_t>(i));
+    for (int i = 0; i < kPaletteEntries; ++i) known.Insert(EntryColour(sti_.Palette, i), static_cast<std::uint8_t>(i));
     std::uint64_t count = 0;
     std::size_t at = 0;
     for (int y = 0; y < bitmap.Height(); ++y) {
@@ -467,52 +478,59 @@ std::uint64_t TSti::CountUnmatched(const TBitmap& bitmap, const std::vector<std:
     return count;
 }
 
-void TSti::StorePage(std::unique_ptr<TStiRecord> record, int replace) {
+void TStiEditor::StorePage(TStiRecord page, int replace) {
     if (replace >= 0) {
         // A replaced page keeps its record of the per-page block.
-        record->RecordBytes = Page(replace)->RecordBytes;
-        FreeRecord(Pages.Objects(replace));
-        Pages.SetObject(replace, record.release());
+        TStiRecord& old = Page(replace);
+        page.RecordBytes = old.RecordBytes;
+        old = std::move(page);
     } else {
-        const int at = Pages.Add(std::string());
-        Pages.SetObject(at, record.release());
+        AppendPage(std::string(), std::move(page));
     }
+}
+
+void TStiEditor::SetPageRecord(int index, const TStiPageRecord& record) {
+    if (index < 0 || index >= sti_.Pages().Count()) return;
+    if (sti_.records_ == TStiRecords::kNone) {
+        // The other pages' records are zeros already.
+        sti_.records_ = TStiRecords::kKept;
+        sti_.recordsProblem_.clear();
+    }
+    Page(index).RecordBytes = record.ToBytes();
 }
 
 // --- writing
 
-rc TSti::Save(std::string target) {
-    if (BaseOffset != 0) return rc::kInsideLibrary;
-    if (IsTrueColor()) return rc::kTrueColor;
-    if (Records == TStiRecords::kMismatch) return rc::kRecordsMismatch;
-    if (target.empty()) target = FileName;
+TResult TStiEditor::Save(std::string target) {
+    if (sti_.BaseOffset != 0) return rc::kInsideLibrary;
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
+    if (TResult records = sti_.RecordsCheck(); !records.Ok()) return records;
+    if (target.empty()) target = sti_.FileName;
     UpdateOffsets();
     // An STI is only ever written over a file that exists.
     if (!FileExists(target)) return rc::kTargetMissing;
     return Write(target);
 }
 
-rc TSti::Write(const std::string& target) {
-    if (IsTrueColor()) return rc::kTrueColor;
-    if (Records == TStiRecords::kMismatch) return rc::kRecordsMismatch;
+TResult TStiEditor::Write(const std::string& target) {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
+    if (TResult records = sti_.RecordsCheck(); !records.Ok()) return records;
     UpdateOffsets();
-    const std::uint64_t count = static_cast<std::uint64_t>(Pages.Count());
+    const std::uint64_t count = static_cast<std::uint64_t>(sti_.Pages().Count());
     std::uint64_t dataSize = 0;
-    for (int i = 0; i < Pages.Count(); ++i)
-        if (const TStiRecord* page = Page(i)) dataSize += page->DataLength;
+    for (const TStiRecord& page : sti_.pages_) dataSize += page.DataLength;
     // Offsets and sizes are 32-bit fields; more data could not be addressed.
     if (dataSize > std::numeric_limits<std::uint32_t>::max()) return rc::kCannotWrite;
     const std::uint64_t dataStart = kStiPageTableOffset + kStiPageEntrySize * count;
 
     // The whole file is built in memory and replaces the old one in one step,
     // so a failed write leaves the old file as it was.
-    const std::uint64_t recordsSize = HasPageRecords() ? sti::kRecordSize * count : 0;
+    const std::uint64_t recordsSize = sti_.HasPageRecords() ? sti::kRecordSize * count : 0;
     std::vector<std::uint8_t> file(static_cast<std::size_t>(dataStart + dataSize + recordsSize), 0);
-    std::copy(Header.begin(), Header.end(), file.begin());
-    std::copy(Palette.begin(), Palette.end(), file.begin() + kStiPaletteOffset);
-    for (int i = 0; i < Pages.Count(); ++i) {
-        const TStiRecord* page = Page(i);
-        if (!page) continue;
+    std::copy(sti_.Header.begin(), sti_.Header.end(), file.begin());
+    std::copy(sti_.Palette.begin(), sti_.Palette.end(), file.begin() + kStiPaletteOffset);
+    for (int i = 0; i < sti_.Pages().Count(); ++i) {
+        const TStiRecord* page = &sti_.pages_[static_cast<std::size_t>(i)];
         std::uint8_t* e = file.data() + kStiPageTableOffset + kStiPageEntrySize * static_cast<std::size_t>(i);
         PutU32(e + sti::kEntryDataOffset, page->DataOffset);
         PutU32(e + sti::kEntryDataLength, page->DataLength);
@@ -531,17 +549,17 @@ rc TSti::Write(const std::string& target) {
     return WriteFileAtomically(target, file) ? rc::kOk : rc::kCannotWrite;
 }
 
-rc TSti::Delete(const TNameList& names) {
+TResult TStiEditor::Delete(const TNameList& names) {
     for (int i = 0; i < names.Count(); ++i) {
         const rc result = DeletePage(names[i]);
         if (result != rc::kOk) return result;
     }
     // The game reads no image without pages.
-    if (names.Count() > 0 && Pages.Empty()) return rc::kNoPagesLeft;
+    if (names.Count() > 0 && sti_.Pages().Empty()) return rc::kNoPagesLeft;
     return Save(std::string());
 }
 
-rc TSti::Add(const TNameList& files, std::int32_t argc, const char* const* argv) {
+TResult TStiEditor::Add(const TNameList& files, std::int32_t argc, const char* const* argv) {
     auto arg = [&](int i) -> std::string_view {
         return (argv != nullptr && i < argc && argv[i] != nullptr) ? std::string_view(argv[i]) : std::string_view();
     };
@@ -554,7 +572,7 @@ rc TSti::Add(const TNameList& files, std::int32_t argc, const char* const* argv)
     const std::string_view letters = argc > 1 ? arg(1) : std::string_view();
     TAddOptions options;
     options.byName = !letters.empty() && (letters[0] == 'm' || letters[0] == 'M');
-    if (letters.size() >= 2 && letters[1] == 'a') NearestMatch = 1;
+    if (letters.size() >= 2 && letters[1] == 'a') sti_.NearestMatch = 1;
     options.haveOffset = argc > 5;
     options.offsetX = static_cast<std::int16_t>(offsetX);
     options.offsetY = static_cast<std::int16_t>(offsetY);
@@ -564,13 +582,22 @@ rc TSti::Add(const TNameList& files, std::int32_t argc, const char* const* argv)
     return AddPictures(files, options);
 }
 
-rc TSti::AddPictures(const TNameList& files, const TAddOptions& options) {
-    const rc result = AddPictureFiles(files, options);
-    return result == rc::kOk ? Save(std::string()) : result;
+TResult TStiEditor::AddPictures(const TNameList& files, const TAddOptions& options) {
+    const TResult result = AddPictureFiles(files, options);
+    return result.Ok() ? Save(std::string()) : result;
 }
 
-rc TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
-    if (options.nearest) NearestMatch = 1;
+TResult TStiEditor::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
+    try {
+        return AddEachPicture(files, options);
+    } catch (const EPlatformError& e) {
+        // A picture that cannot be read; the pages before it stay added.
+        return {rc::kSystemError, e.what()};
+    }
+}
+
+rc TStiEditor::AddEachPicture(const TNameList& files, const TAddOptions& options) {
+    if (options.nearest) sti_.NearestMatch = 1;
     TBitmap bitmap;
     rc result = rc::kOk;
     Unmatched.clear();
@@ -585,7 +612,7 @@ rc TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
         } else if (IsPcxName(path)) {
             result = AddPcxPage(LoadPcxFile(path), name.empty() ? name : ChangeFileExt(name, ".bmp"), options);
         } else {
-            // A file that cannot be read raises, for the caller.
+            // A file that cannot be read raises, for AddPictureFiles.
             if (IsTgaName(path))
                 LoadTgaFile(path, bitmap);
             else
@@ -594,27 +621,27 @@ rc TSti::AddPictureFiles(const TNameList& files, const TAddOptions& options) {
                 result = rc::kNot24Bit;
                 break;
             }
-            result = AddPage(bitmap, name, NearestMatch, options.offsetX, options.offsetY, options.red, options.green,
-                             options.blue);
+            result = AddPage(bitmap, name, sti_.NearestMatch, options.offsetX, options.offsetY, options.red,
+                             options.green, options.blue);
         }
         if (result == rc::kOk && lastUnmatched_ != 0) Unmatched.push_back({path, lastUnmatched_});
     }
     return result;
 }
 
-rc TSti::AddPcxPage(const TPcxImage& pcx, const std::string& name, const TAddOptions& options) {
-    if (IsTrueColor()) return rc::kTrueColor;
+rc TStiEditor::AddPcxPage(const TPcxImage& pcx, const std::string& name, const TAddOptions& options) {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
     // Index for index when the PCX's colours are the image's own first
     // entries, as a palette PNG's are.
-    const bool ownPalette = !Pages.Empty() || options.keepPalette;
+    const bool ownPalette = !sti_.Pages().Empty() || options.keepPalette;
     const std::size_t given = 3 * static_cast<std::size_t>(pcx.PaletteCount);
     if (ownPalette && !pcx.TrueColour && pcx.PaletteCount > 0 &&
-        std::equal(pcx.Palette.begin(), pcx.Palette.begin() + static_cast<std::ptrdiff_t>(given), Palette.begin()))
+        std::equal(pcx.Palette.begin(), pcx.Palette.begin() + static_cast<std::ptrdiff_t>(given), sti_.Palette.begin()))
         return AddIndexedPage(pcx.Indices, pcx.Width, pcx.Height, name, options.offsetX, options.offsetY);
     // Any other through the colour matching, as a 24-bit BMP goes.
     TBitmap bitmap;
     PcxToBitmap(pcx, bitmap);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    return AddPage(bitmap, name, NearestMatch, options.offsetX, options.offsetY, options.red, options.green,
+    return AddPage(bitmap, name, sti_.NearestMatch, options.offsetX, options.offsetY, options.red, options.green,
                    options.blue);
 }

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <new>
 #include <mutex>
 #include <string>
 #include <system_error>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiExporter.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -54,30 +58,39 @@ void AppendRow(std::string& out, const std::string& name, std::uint32_t size, in
 
 }  // namespace
 
-rc TSti::Extract(const TNameList& names) {
-    // Each name is looked up as RenderPageByName would, through one index.
-    TBitmap bitmap;
-    return ExportPages(
-        names, "",
-        [this, &bitmap](int index, std::vector<std::uint8_t>& bytes) {
-            const rc result = RenderPage(index, bitmap, 0, 0);
-            if (result != rc::kOk) return result;
-            try {
-                bytes = EncodeBmp24(bitmap);
-            } catch (const std::bad_alloc&) {
-                throw EOutOfResources();
-            }
-            return rc::kOk;
-        },
-        [](const std::string& file, std::span<const std::uint8_t> bytes) {
-            SaveBmpBytes(file, bytes, TDurability::kRemadePage);
-        },
-        [this, &bitmap](int index, const std::string& file) { return ExtractPageBmp(index, file, bitmap); });
+TResult TStiExporter::CaughtAtTheEdge(const std::function<rc()>& run) {
+    try {
+        return run();
+    } catch (const EPlatformError& e) {
+        return {rc::kSystemError, e.what()};
+    } catch (const std::bad_alloc&) {
+        return {rc::kSystemError, EOutOfResources().what()};
+    }
 }
 
-rc TSti::ExportPages(const TNameList& names, const std::string& extension, const TPageEncoder& encode,
-                       const TPageSaver& save, const TPageExport& single) {
-    const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
+TResult TStiExporter::Extract(const TNameList& names) {
+    // Each name is looked up as RenderPageByName would, through one index.
+    TStiDecoder decoder(sti_);
+    TBitmap bitmap;
+    return CaughtAtTheEdge([&] {
+        return ExportPages(
+            names, "",
+            [&decoder, &bitmap](int index, std::vector<std::uint8_t>& bytes) {
+                const rc result = decoder.RenderPage(index, bitmap, 0, 0);
+                if (result != rc::kOk) return result;
+                bytes = EncodeBmp24(bitmap);
+                return rc::kOk;
+            },
+            [](const std::string& file, std::span<const std::uint8_t> bytes) {
+                SaveBmpBytes(file, bytes, TDurability::kRemadePage);
+            },
+            [this, &bitmap](int index, const std::string& file) { return ExtractPageBmp(index, file, bitmap); });
+    });
+}
+
+rc TStiExporter::ExportPages(const TNameList& names, const std::string& extension, const TPageEncoder& encode,
+                             const TPageSaver& save, const TPageExport& single) {
+    const TNameIndex pages(sti_.Pages());  // each name found as IndexOfText finds it
     rc result = rc::kOk;
     if (names.Count() < kPipelinedPages) {
         for (int i = 0; i < names.Count(); ++i) {
@@ -152,7 +165,12 @@ rc TSti::ExportPages(const TNameList& names, const std::string& extension, const
         changed.notify_all();
         writer.Wait();
     };
-    try {
+    {
+        // The writer is stopped on every way out of the loop.
+        struct TStopper {
+            decltype(stop)& run;
+            ~TStopper() { run(); }
+        } stopper{stop};
         TBatch batch;
         std::size_t batchBytes = 0;
         for (int i = 0; i < names.Count(); ++i) {
@@ -168,35 +186,35 @@ rc TSti::ExportPages(const TNameList& names, const std::string& extension, const
             }
         }
         if (!batch.empty()) send(batch);
-    } catch (...) {
-        stop();
-        throw;
     }
-    stop();
     if (failure) std::rethrow_exception(failure);
     return result;
 }
 
-
-rc TSti::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
-    const rc result = RenderPage(index, bitmap, 0, 0);
+rc TStiExporter::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
+    const rc result = TStiDecoder(sti_).RenderPage(index, bitmap, 0, 0);
     if (result == rc::kOk) SaveBmpFile(file, bitmap, TDurability::kRemadePage);
     return result;
 }
 
-rc TSti::List() { return PrintListing(ListText()); }
+rc TStiExporter::List() {
+    const std::string text = ListText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return rc::kOk;
+}
 
-std::string TSti::ListText() const {
+std::string TStiExporter::ListText() const {
     const std::string rule = std::string(kRuleLength, '-') + "\n";
     std::string out = kHeading + rule;
-    for (int i = 0; i < Pages.Count(); ++i) {
-        if (IsTrueColor()) {
-            AppendRow(out, Pages[i], ListedSize(PictureWidth(), PictureHeight()), PictureWidth(), PictureHeight(), 0,
-                      0);
+    for (int i = 0; i < sti_.Pages().Count(); ++i) {
+        if (sti_.IsTrueColor()) {
+            AppendRow(out, sti_.Pages()[i], ListedSize(sti_.PictureWidth(), sti_.PictureHeight()), sti_.PictureWidth(),
+                      sti_.PictureHeight(), 0, 0);
         } else {
-            const TStiRecord& page = *Page(i);
-            AppendRow(out, Pages[i], ListedSize(page.Width, page.Height), page.Width, page.Height, page.OffsetX,
-                      page.OffsetY);
+            const TStiRecord& page = *sti_.Page(i);
+            AppendRow(out, sti_.Pages()[i], ListedSize(SignedSide(page.Width), SignedSide(page.Height)),
+                      SignedSide(page.Width), SignedSide(page.Height), page.OffsetX, page.OffsetY);
         }
     }
     return out + rule;

@@ -1,5 +1,7 @@
 // STI images: the claims of an image opened, held against what its data can
 // describe (formats/Limits.h).
+#include <algorithm>
+
 #include "formats/Limits.h"
 #include "formats/Sti.h"
 
@@ -9,43 +11,43 @@ std::string Side(std::int64_t v) { return std::to_string(v < 0 ? 0 : v); }
 
 }  // namespace
 
-rc TSti::CheckClaims() {
-    Refusal.clear();
+TResult TSti::CheckClaims() {
+    std::string refusal;
     const auto floor = [] {
         return "and more than the " + std::to_string(limits::kClaimFloorPixels) + " pixels allowed beyond that";
     };
     if (IsTrueColor()) {
-        if (Pages.Empty()) return rc::kOk;
+        if (names_.Empty()) return rc::kOk;
         const std::int64_t w = PictureWidth() < 0 ? 0 : PictureWidth();
         const std::int64_t h = PictureHeight() < 0 ? 0 : PictureHeight();
         const std::int64_t bytes = static_cast<std::int64_t>(Page(0)->Data.size());
         if (!limits::ClaimTooLarge(w * h, limits::TrueColorPixelsOf(bytes))) return rc::kOk;
-        Refusal = "the 16-bit picture claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
+        refusal = "the 16-bit picture claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
                   std::to_string(bytes) + " bytes of data hold (2 a pixel) " + floor();
     } else {
         // LoadPages noted the first page that claims too much.
-        if (overclaim_ >= 0 && overclaim_ < Pages.Count()) {
+        if (overclaim_ >= 0 && overclaim_ < names_.Count()) {
             const int i = overclaim_;
             const TStiRecord& page = *Page(i);
-            const std::int64_t w = page.Width < 0 ? 0 : page.Width;
-            const std::int64_t h = page.Height < 0 ? 0 : page.Height;
-            Refusal = "page " + std::to_string(i) + " claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
+            const std::int64_t w = SignedSide(page.Width);
+            const std::int64_t h = SignedSide(page.Height);
+            refusal = "page " + std::to_string(i) + " claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
                       std::to_string(page.DataLength) + " bytes of data can describe (127 a byte) " + floor();
         }
-        if (Refusal.empty()) return rc::kOk;
+        if (refusal.empty()) return rc::kOk;
     }
     ClearPages();
-    return rc::kNotSti;
+    return {rc::kNotSti, refusal};
 }
 
 std::uint64_t TSti::ClaimedPixels(const TNameList& names) const {
     std::uint64_t total = 0;
-    const TNameIndex pages(Pages);  // each name found as IndexOfText finds it
+    const TNameIndex pages(names_);  // each name found as IndexOfText finds it
     for (int i = 0; i < names.Count(); ++i) {
         const int index = pages.IndexOfText(names[i]);
         if (index < 0) continue;
-        const std::int64_t w = IsTrueColor() ? PictureWidth() : Page(index)->Width;
-        const std::int64_t h = IsTrueColor() ? PictureHeight() : Page(index)->Height;
+        const std::int64_t w = IsTrueColor() ? PictureWidth() : SignedSide(Page(index)->Width);
+        const std::int64_t h = IsTrueColor() ? PictureHeight() : SignedSide(Page(index)->Height);
         if (w > 0 && h > 0) total += static_cast<std::uint64_t>(w * h);
     }
     return total;
@@ -58,7 +60,6 @@ std::uint64_t TSti::SheetPixelsAtMost() const {
     }
     // Every page in a band of its own: the most rows a sheet can take.
     std::uint64_t rows = 1;
-    for (int i = 0; i < Pages.Count(); ++i)
-        rows += static_cast<std::uint64_t>(Page(i)->Height < 0 ? 0 : Page(i)->Height) + 1;
+    for (const TStiRecord& page : pages_) rows += static_cast<std::uint64_t>(std::max(SignedSide(page.Height), 0)) + 1;
     return rows * kSheetWidth;
 }

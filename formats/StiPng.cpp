@@ -17,6 +17,9 @@
 #include <unordered_set>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
+#include "formats/StiExporter.h"
 #include "formats/StiLayout.h"
 #include "formats/StiRuns.h"
 #include "platform/Paths.h"
@@ -25,7 +28,6 @@
 
 namespace {
 
-constexpr int kPaletteEntries = 256;
 constexpr int kBytesPerPixel = 3;
 // RenderSheet's layout (StiRender.cpp): pages side by side from column 1
 // with one column of line between them; a band ends before a page would
@@ -83,12 +85,12 @@ bool FitsInt16(std::int32_t v) {
 
 }  // namespace
 
-rc TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
-    if (IsTrueColor()) return rc::kTrueColor;
-    if (index < 0 || index >= Pages.Count()) return rc::kBadPageIndex;
-    const TStiRecord& page = *Page(index);
-    const std::int64_t width = NotNegative(page.Width);
-    const std::int64_t height = NotNegative(page.Height);
+rc TStiDecoder::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
+    if (index < 0 || index >= sti_.Pages().Count()) return rc::kBadPageIndex;
+    const TStiRecord& page = *sti_.Page(index);
+    const std::int64_t width = NotNegative(SignedSide(page.Width));
+    const std::int64_t height = NotNegative(SignedSide(page.Height));
     indices.assign(static_cast<std::size_t>(width * height), 0);
 
     // Runs are clipped to the page's rectangle: columns past the width and
@@ -109,53 +111,55 @@ rc TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     return rc::kOk;
 }
 
-rc TSti::RenderTrueColorExact(TBitmap& bitmap) {
-    if (Pages.Empty()) return rc::kBadPageIndex;
-    Rgb565Picture(*Page(0), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
+rc TStiDecoder::RenderTrueColorExact(TBitmap& bitmap) {
+    if (sti_.Pages().Empty()) return rc::kBadPageIndex;
+    Rgb565Picture(*sti_.Page(0), NotNegative(sti_.PictureWidth()), NotNegative(sti_.PictureHeight()), bitmap);
     return bitmap.Empty() ? rc::kEmptyPage : rc::kOk;
 }
 
-rc TSti::ExtractPng(const TNameList& names) {
-    return ExportPages(
-        names, ".png", [this](int index, std::vector<std::uint8_t>& bytes) { return EncodePagePng(index, bytes); },
-        [](const std::string& file, std::span<const std::uint8_t> bytes) {
-            SavePngFile(file, bytes, TDurability::kRemadePage);
-        },
-        [this](int index, const std::string& file) { return ExtractPagePng(index, file); });
+TResult TStiExporter::ExtractPng(const TNameList& names) {
+    return CaughtAtTheEdge([&] {
+        return ExportPages(
+            names, ".png", [this](int index, std::vector<std::uint8_t>& bytes) { return EncodePagePng(index, bytes); },
+            [](const std::string& file, std::span<const std::uint8_t> bytes) {
+                SavePngFile(file, bytes, TDurability::kRemadePage);
+            },
+            [this](int index, const std::string& file) { return ExtractPagePng(index, file); });
+    });
 }
 
-rc TSti::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {
-    if (IsTrueColor()) {
+rc TStiExporter::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const {
+    if (sti_.IsTrueColor()) {
         TBitmap bitmap;
-        Rgb565Picture(*Page(index), NotNegative(PictureWidth()), NotNegative(PictureHeight()), bitmap);
+        Rgb565Picture(*sti_.Page(index), NotNegative(sti_.PictureWidth()), NotNegative(sti_.PictureHeight()), bitmap);
         if (bitmap.Empty()) return rc::kEmptyPage;
         bytes = EncodeRgbPng(bitmap);
         return rc::kOk;
     }
     std::vector<std::uint8_t> indices;
-    const rc result = PageIndices(index, indices);
+    const rc result = TStiDecoder(sti_).PageIndices(index, indices);
     if (result != rc::kOk) return result;
-    const TStiRecord& page = *Page(index);
-    if (page.Width <= 0 || page.Height <= 0) return rc::kEmptyPage;
+    const TStiRecord& page = *sti_.Page(index);
+    if (SignedSide(page.Width) <= 0 || SignedSide(page.Height) <= 0) return rc::kEmptyPage;
     const TPngOffset offset{page.OffsetX, page.OffsetY};
     // The page's record of the per-page block goes with it (pgRc).
-    bytes = EncodePalettePng(page.Width, page.Height, indices, Palette, &offset,
-                             HasPageRecords() ? &page.RecordBytes : nullptr);
+    bytes = EncodePalettePng(page.Width, page.Height, indices, sti_.Palette, &offset,
+                             sti_.HasPageRecords() ? &page.RecordBytes : nullptr);
     return rc::kOk;
 }
 
-rc TSti::ExtractPagePng(int index, const std::string& file) {
+rc TStiExporter::ExtractPagePng(int index, const std::string& file) {
     std::vector<std::uint8_t> bytes;
     const rc result = EncodePagePng(index, bytes);
     if (result == rc::kOk) SavePngFile(file, bytes, TDurability::kRemadePage);
     return result;
 }
 
-rc TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
-                        std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record) {
-    if (IsTrueColor()) return rc::kTrueColor;
-    const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
-    if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
+rc TStiEditor::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int height, const std::string& name,
+                              std::int16_t offsetX, std::int16_t offsetY, const TStiPageRecord* record) {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
+    const int replace = name.empty() ? -1 : sti_.Pages().IndexOfText(name);
+    if (replace < 0 && sti_.Pages().Count() >= kMaxStiPages) return rc::kTooManyPages;
     if (width > kMaxStiPageSide || height > kMaxStiPageSide) return rc::kPictureTooLarge;
     width = NotNegative(width);
     height = NotNegative(height);
@@ -163,31 +167,31 @@ rc TSti::AddIndexedPage(std::span<const std::uint8_t> indices, int width, int he
         return rc::kPictureTooLarge;
 
     if (replace >= 0) {
-        const TStiRecord& old = *Page(replace);
+        const TStiRecord& old = *sti_.Page(replace);
         if (old.Width == width && old.Height == height && old.OffsetX == offsetX && old.OffsetY == offsetY) {
             std::vector<std::uint8_t> current;
-            if (PageIndices(replace, current) == rc::kOk && std::ranges::equal(current, indices)) {
+            if (TStiDecoder(sti_).PageIndices(replace, current) == rc::kOk && std::ranges::equal(current, indices)) {
                 if (record) SetPageRecord(replace, *record);
                 return rc::kOk;
             }
         }
     }
 
-    auto page = std::make_unique<TStiRecord>();
-    page->Data = EncodeIndices(indices, width, height, page->DataLength);
-    page->Width = static_cast<std::int16_t>(width);
-    page->Height = static_cast<std::int16_t>(height);
-    page->OffsetX = offsetX;
-    page->OffsetY = offsetY;
+    TStiRecord page;
+    page.Data = EncodeIndices(indices, width, height, page.DataLength);
+    page.Width = static_cast<std::uint16_t>(width);
+    page.Height = static_cast<std::uint16_t>(height);
+    page.OffsetX = offsetX;
+    page.OffsetY = offsetY;
     StorePage(std::move(page), replace);
-    if (record) SetPageRecord(replace >= 0 ? replace : Pages.Count() - 1, *record);
+    if (record) SetPageRecord(replace >= 0 ? replace : sti_.Pages().Count() - 1, *record);
     return rc::kOk;
 }
 
-rc TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options) {
-    if (IsTrueColor()) return rc::kTrueColor;
-    const int replace = name.empty() ? -1 : Pages.IndexOfText(name);
-    if (replace < 0 && Pages.Count() >= kMaxStiPages) return rc::kTooManyPages;
+rc TStiEditor::AddPngPage(const TPngImage& png, const std::string& name, const TAddOptions& options) {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
+    const int replace = name.empty() ? -1 : sti_.Pages().IndexOfText(name);
+    if (replace < 0 && sti_.Pages().Count() >= kMaxStiPages) return rc::kTooManyPages;
     if (png.Width > kMaxStiPageSide || png.Height > kMaxStiPageSide) return rc::kPictureTooLarge;
 
     std::int16_t offsetX = options.offsetX, offsetY = options.offsetY;
@@ -197,12 +201,12 @@ rc TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOpt
         offsetY = static_cast<std::int16_t>(png.Offset.Y);
     } else if (!options.haveOffset && replace >= 0) {
         // Paint programs mostly drop grAb: the page keeps the offsets it has.
-        offsetX = Page(replace)->OffsetX;
-        offsetY = Page(replace)->OffsetY;
+        offsetX = sti_.Page(replace)->OffsetX;
+        offsetY = sti_.Page(replace)->OffsetY;
     }
     TStiPageRecord taken;
     const TStiPageRecord* record = nullptr;
-    if (png.HasPageRecord && (HasPageRecords() || options.makeRecords)) {
+    if (png.HasPageRecord && (sti_.HasPageRecords() || options.makeRecords)) {
         taken = TStiPageRecord::FromBytes(png.PageRecord);
         record = &taken;
     }
@@ -210,9 +214,9 @@ rc TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOpt
     // Index for index: the palette's entries are the image's own (a paint
     // program may leave out unused entries at the end) and no index points
     // past them. An empty image has no palette of its own unless it was given.
-    const bool ownPalette = !Pages.Empty() || options.keepPalette;
+    const bool ownPalette = !sti_.Pages().Empty() || options.keepPalette;
     if (ownPalette && png.Indexed && png.PaletteCount() > 0 &&
-        std::equal(png.Palette.begin(), png.Palette.end(), Palette.begin()) &&
+        std::equal(png.Palette.begin(), png.Palette.end(), sti_.Palette.begin()) &&
         std::ranges::all_of(png.Indices, [&](std::uint8_t v) { return v < png.PaletteCount(); }))
         return AddIndexedPage(png.Indices, png.Width, png.Height, name, offsetX, offsetY, record);
 
@@ -224,11 +228,11 @@ rc TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOpt
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     int red = options.red, green = options.green, blue = options.blue;
     const bool haveTransparent = red != -1 && green != -1 && blue != -1;
-    const bool fresh = Pages.Empty() && !options.keepPalette;  // the palette is built anew
+    const bool fresh = sti_.Pages().Empty() && !options.keepPalette;  // the palette is built anew
     const auto clear = std::ranges::find(alpha, 0);
     if (clear != alpha.end()) {
         const std::size_t first = static_cast<std::size_t>(clear - alpha.begin());
-        std::uint32_t colour = EntryColour(Palette, 0);
+        std::uint32_t colour = EntryColour(sti_.Palette, 0);
         if (fresh) {
             colour = haveTransparent
                          ? std::uint32_t(red & 255) | std::uint32_t(green & 255) << 8 | std::uint32_t(blue & 255) << 16
@@ -245,24 +249,24 @@ rc TSti::AddPngPage(const TPngImage& png, const std::string& name, const TAddOpt
                 if (alpha[i] == 0) PutPixelColour(p, colour);
         }
     }
-    if (fresh) PaletteUsed = 0;
-    if (NearestMatch == 0 && !options.keepPalette) BuildPalette(bitmap, red, green, blue);
+    if (fresh) sti_.PaletteUsed = 0;
+    if (sti_.NearestMatch == 0 && !options.keepPalette) BuildPalette(bitmap, red, green, blue);
     std::vector<std::uint8_t> indices;
     MatchPixels(bitmap, indices);
-    if (NearestMatch == 0) lastUnmatched_ = CountUnmatched(bitmap, &alpha);
+    if (sti_.NearestMatch == 0) lastUnmatched_ = CountUnmatched(bitmap, &alpha);
     for (std::size_t i = 0; i < indices.size(); ++i)
         if (alpha[i] == 0) indices[i] = 0;
     return AddIndexedPage(indices, png.Width, png.Height, name, offsetX, offsetY, record);
 }
 
-std::vector<TSheetFrame> TSti::SheetFrames(int sheetWidth) const {
+std::vector<TSheetFrame> TStiDecoder::SheetFrames(int sheetWidth) const {
     sheetWidth = std::max(sheetWidth, kSheetWidth);
     std::vector<TSheetFrame> frames;
-    if (IsTrueColor()) {
-        frames.push_back({0, 0, NotNegative(PictureWidth()), NotNegative(PictureHeight())});
+    if (sti_.IsTrueColor()) {
+        frames.push_back({0, 0, NotNegative(sti_.PictureWidth()), NotNegative(sti_.PictureHeight())});
         return frames;
     }
-    const int count = Pages.Count();
+    const int count = sti_.Pages().Count();
     frames.reserve(static_cast<std::size_t>(count));
     int top = 1;
     for (int next = 0; next < count;) {
@@ -270,20 +274,20 @@ std::vector<TSheetFrame> TSti::SheetFrames(int sheetWidth) const {
         int height = 0;
         int x = 1;
         while (next < count) {
-            const int w = NotNegative(Page(next)->Width);
+            const int w = NotNegative(SignedSide(sti_.Page(next)->Width));
             if (x + w + 1 >= sheetWidth) break;
             x += w + 1;
-            height = std::max(height, NotNegative(Page(next)->Height));
+            height = std::max(height, NotNegative(SignedSide(sti_.Page(next)->Height)));
             ++next;
         }
         if (next == first) {
-            height = NotNegative(Page(next)->Height);
+            height = NotNegative(SignedSide(sti_.Page(next)->Height));
             ++next;
         }
         x = 1;
         for (int k = first; k < next; ++k) {
-            const int w = std::min(NotNegative(Page(k)->Width), sheetWidth - 2);
-            frames.push_back({x, top, w, NotNegative(Page(k)->Height)});
+            const int w = std::min(NotNegative(SignedSide(sti_.Page(k)->Width)), sheetWidth - 2);
+            frames.push_back({x, top, w, NotNegative(SignedSide(sti_.Page(k)->Height))});
             x += w + 1;
         }
         top += height + 1;
@@ -291,16 +295,17 @@ std::vector<TSheetFrame> TSti::SheetFrames(int sheetWidth) const {
     return frames;
 }
 
-int TSti::WholePagesSheetWidth() const {
+int TStiDecoder::WholePagesSheetWidth() const {
     int widest = 0;
-    for (int i = 0; i < Pages.Count(); ++i) widest = std::max(widest, NotNegative(Page(i)->Width));
+    for (int i = 0; i < sti_.Pages().Count(); ++i)
+        widest = std::max(widest, NotNegative(SignedSide(sti_.Page(i)->Width)));
     // A page of up to kSheetWidth - 2 stands whole on the 643-wide sheet
     // (alone in its band, between the lines either side).
     return widest <= kSheetWidth - 2 ? kSheetWidth : widest + 3;
 }
 
-rc TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth) {
-    if (IsTrueColor()) return rc::kTrueColor;
+rc TStiDecoder::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int& height, int sheetWidth) {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
     // The bands are drawn `sheetWidth` wide for this one call.
     struct TWidth {
         int& width;
@@ -308,12 +313,15 @@ rc TSti::RenderSheetIndices(std::vector<std::uint8_t>& indices, int& width, int&
     } wide{sheetWidth_};
     sheetWidth_ = std::max(sheetWidth, kSheetWidth);
     // Entry i drawn as the grey i: every sheet pixel's red byte is its index.
-    struct TRestore {
-        TStiPalette& palette;
-        TStiPalette::TBytes saved;
-        ~TRestore() { palette = saved; }
-    } restore{Palette, Palette};
-    for (int i = 0; i < kPaletteEntries; ++i) std::fill_n(Palette.begin() + 3 * i, 3, static_cast<std::uint8_t>(i));
+    struct TGreys {
+        TStiDecoder& decoder;
+        ~TGreys() {
+            decoder.greys_ = false;
+            decoder.coloursValid_ = false;
+        }
+    } greys{*this};
+    greys_ = true;
+    coloursValid_ = false;
     TBitmap sheet;
     const rc result = RenderSheet(sheet);
     if (result != rc::kOk) return result;

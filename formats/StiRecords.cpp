@@ -39,42 +39,37 @@ std::array<std::uint8_t, sti::kRecordSize> TStiPageRecord::ToBytes() const {
 }
 
 TStiPageRecord TSti::PageRecord(int index) const {
-    if (index < 0 || index >= Pages.Count() || !Page(index)) return {};
+    if (index < 0 || index >= names_.Count()) return {};
     return TStiPageRecord::FromBytes(Page(index)->RecordBytes);
 }
 
 std::vector<TStiPageRecord> TSti::PageRecords() const {
     std::vector<TStiPageRecord> records;
     if (!HasPageRecords()) return records;
-    records.reserve(static_cast<std::size_t>(Pages.Count()));
-    for (int i = 0; i < Pages.Count(); ++i) records.push_back(PageRecord(i));
+    records.reserve(pages_.size());
+    for (int i = 0; i < names_.Count(); ++i) records.push_back(PageRecord(i));
     return records;
 }
 
-void TSti::SetPageRecord(int index, const TStiPageRecord& record) {
-    if (index < 0 || index >= Pages.Count() || !Page(index)) return;
-    if (Records == TStiRecords::kNone) {
-        // The other pages' records are zeros already.
-        Records = TStiRecords::kKept;
-        RecordsProblem.clear();
-    }
-    Page(index)->RecordBytes = record.ToBytes();
+TResult TSti::RecordsCheck() const {
+    if (records_ == TStiRecords::kMismatch) return {rc::kRecordsMismatch, recordsProblem_};
+    return rc::kOk;
 }
 
 void TSti::LoadRecords(TInFile& file, std::uint64_t start, std::span<const std::uint8_t> whole) {
-    Records = TStiRecords::kNone;
-    RecordsProblem.clear();
+    records_ = TStiRecords::kNone;
+    recordsProblem_.clear();
     const std::uint32_t size = FieldU32(Header, sti::kRecordsSize);
     if (IsTrueColor() || size == 0) return;
     const std::uint64_t count = static_cast<std::uint64_t>(std::max<int>(PageCount(), 0));
     const std::uint64_t wanted = sti::kRecordSize * count;
-    Records = TStiRecords::kMismatch;
-    if (size != wanted || static_cast<std::uint64_t>(Pages.Count()) != count) {
-        RecordsProblem = "the header gives the block of per-page records " + std::to_string(size) + " bytes, but " +
-                         std::to_string(count) + " pages need 16 x " + std::to_string(count) + " = " +
-                         std::to_string(wanted);
-        if (static_cast<std::uint64_t>(Pages.Count()) != count)
-            RecordsProblem += " (and the file holds " + std::to_string(Pages.Count()) + " of the pages' entries)";
+    records_ = TStiRecords::kMismatch;
+    if (size != wanted || static_cast<std::uint64_t>(names_.Count()) != count) {
+        recordsProblem_ = "the header gives the block of per-page records " + std::to_string(size) + " bytes, but " +
+                          std::to_string(count) + " pages need 16 x " + std::to_string(count) + " = " +
+                          std::to_string(wanted);
+        if (static_cast<std::uint64_t>(names_.Count()) != count)
+            recordsProblem_ += " (and the file holds " + std::to_string(names_.Count()) + " of the pages' entries)";
         return;
     }
     const std::uint64_t at =
@@ -88,12 +83,12 @@ void TSti::LoadRecords(TInFile& file, std::uint64_t start, std::span<const std::
         block = read;
     }
     if (block.size() != wanted) {
-        RecordsProblem = "the block of per-page records is cut short: the file holds " + std::to_string(block.size()) +
-                         " of its " + std::to_string(wanted) + " bytes";
+        recordsProblem_ = "the block of per-page records is cut short: the file holds " + std::to_string(block.size()) +
+                          " of its " + std::to_string(wanted) + " bytes";
         return;
     }
-    for (int i = 0; i < Pages.Count(); ++i)
+    for (int i = 0; i < names_.Count(); ++i)
         std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(sti::kRecordSize * static_cast<std::size_t>(i)),
-                    sti::kRecordSize, Page(i)->RecordBytes.begin());
-    Records = TStiRecords::kKept;
+                    sti::kRecordSize, pages_[static_cast<std::size_t>(i)].RecordBytes.begin());
+    records_ = TStiRecords::kKept;
 }

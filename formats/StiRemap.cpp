@@ -5,6 +5,8 @@
 
 #include "formats/PaletteMaker.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
 #include "formats/StiLayout.h"
 
 std::array<std::uint8_t, 256> RemapTable(const std::array<std::uint8_t, kStiPaletteSize>& from,
@@ -15,12 +17,13 @@ std::array<std::uint8_t, 256> RemapTable(const std::array<std::uint8_t, kStiPale
     return table;
 }
 
-rc TSti::RemapOnto(const TStiPalette::TBytes& palette) {
-    if (IsTrueColor()) return rc::kTrueColor;
-    const std::array<std::uint8_t, 256> table = RemapTable(Palette, palette);
+rc TStiEditor::RemapOnto(const TStiPalette::TBytes& palette) {
+    if (sti_.IsTrueColor()) return rc::kTrueColor;
+    const std::array<std::uint8_t, 256> table = RemapTable(sti_.Palette, palette);
+    const TStiDecoder decoder(sti_);
     std::vector<std::uint8_t> indices;
-    for (int i = 0; i < Pages.Count(); ++i) {
-        const rc read = PageIndices(i, indices);
+    for (int i = 0; i < sti_.Pages().Count(); ++i) {
+        const rc read = decoder.PageIndices(i, indices);
         if (read != rc::kOk) return read;
         bool changed = false;
         for (std::uint8_t& v : indices) {
@@ -29,15 +32,15 @@ rc TSti::RemapOnto(const TStiPalette::TBytes& palette) {
             v = to;
         }
         if (!changed) continue;
-        const TStiRecord& old = *Page(i);
-        auto page = std::make_unique<TStiRecord>();
-        page->Data = EncodeIndices(indices, old.Width, old.Height, page->DataLength);
-        page->Width = old.Width;
-        page->Height = old.Height;
-        page->OffsetX = old.OffsetX;
-        page->OffsetY = old.OffsetY;
+        const TStiRecord& old = *sti_.Page(i);
+        TStiRecord page;
+        page.Data = EncodeIndices(indices, old.Width, old.Height, page.DataLength);
+        page.Width = old.Width;
+        page.Height = old.Height;
+        page.OffsetX = old.OffsetX;
+        page.OffsetY = old.OffsetY;
         StorePage(std::move(page), i);
     }
-    Palette = palette;
+    sti_.Palette = palette;
     return rc::kOk;
 }

@@ -24,7 +24,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "formats/StiRuns.h"
 #include "platform/Bytes.h"
 #include "platform/WorkPool.h"
@@ -289,24 +289,33 @@ private:
 
 }  // namespace
 
-const std::uint32_t* TSti::StoredColours() const {
-    if (!coloursValid_ || coloursOf_ != Palette.Changes()) {
-        for (int i = 0; i < 256; ++i) colours_[static_cast<std::size_t>(i)] = StoredEntry(Palette, i);
-        coloursOf_ = Palette.Changes();
+const TStiPalette::TBytes& TStiDecoder::Palette() const {
+    static const TStiPalette::TBytes greys = [] {
+        TStiPalette::TBytes bytes{};
+        for (int i = 0; i < 256; ++i) std::fill_n(bytes.begin() + 3 * i, 3, static_cast<std::uint8_t>(i));
+        return bytes;
+    }();
+    return greys_ ? greys : sti_.Palette.Bytes();
+}
+
+const std::uint32_t* TStiDecoder::StoredColours() const {
+    if (!coloursValid_ || coloursOf_ != sti_.Palette.Changes()) {
+        for (int i = 0; i < 256; ++i) colours_[static_cast<std::size_t>(i)] = StoredEntry(Palette(), i);
+        coloursOf_ = sti_.Palette.Changes();
         coloursValid_ = true;
     }
     return colours_.data();
 }
 
-rc TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
-    if (IsTrueColor()) return RenderTrueColor(bitmap);
-    if (index < 0 || index >= Pages.Count()) return rc::kBadPageIndex;
-    const TStiRecord& page = *Page(index);
+rc TStiDecoder::RenderPage(int index, TBitmap& bitmap, int x, int y) {
+    if (sti_.IsTrueColor()) return RenderTrueColor(bitmap);
+    if (index < 0 || index >= sti_.Pages().Count()) return rc::kBadPageIndex;
+    const TStiRecord& page = *sti_.Page(index);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     // Both sides at once: a tall page after a wide one must not pass through
     // a size of the old width and the new height, which may be beyond what a
     // bitmap can hold although the page itself is not.
-    const int width = NotNegative(page.Width), height = NotNegative(page.Height);
+    const int width = NotNegative(SignedSide(page.Width)), height = NotNegative(SignedSide(page.Height));
     const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
     if (x == 0 && y == 0 && width > 0 && height > 0 && std::int64_t(width) * height <= kBufferedPixels) {
         thread_local std::vector<std::uint8_t> buffer;
@@ -335,9 +344,9 @@ rc TSti::RenderPage(int index, TBitmap& bitmap, int x, int y) {
     return rc::kOk;
 }
 
-void TSti::DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int clipRight) const {
-    const std::int64_t width = NotNegative(page.Width);
-    const std::int64_t height = NotNegative(page.Height);
+void TStiDecoder::DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int clipRight) const {
+    const std::int64_t width = NotNegative(SignedSide(page.Width));
+    const std::int64_t height = NotNegative(SignedSide(page.Height));
     const int left = static_cast<int>(std::max<std::int64_t>(x, 0));
     const int top = static_cast<int>(std::max<std::int64_t>(y, 0));
     const int right = static_cast<int>(std::min<std::int64_t>({std::int64_t(x) + width, bitmap.Width(), clipRight}));
@@ -361,12 +370,12 @@ void TSti::DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int
     WalkPageRuns(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), width, atOrigin);
 }
 
-rc TSti::RenderTrueColor(TBitmap& bitmap) {
-    if (Pages.Empty()) return rc::kBadPageIndex;
-    const TStiRecord& picture = *Page(0);
+rc TStiDecoder::RenderTrueColor(TBitmap& bitmap) {
+    if (sti_.Pages().Empty()) return rc::kBadPageIndex;
+    const TStiRecord& picture = *sti_.Page(0);
     const std::uint8_t* words = picture.Data.data();
-    const int width = NotNegative(PictureWidth());
-    const int height = NotNegative(PictureHeight());
+    const int width = NotNegative(sti_.PictureWidth());
+    const int height = NotNegative(sti_.PictureHeight());
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap.SetSize(width, height);  // at once, as for a page
 
@@ -396,30 +405,30 @@ rc TSti::RenderTrueColor(TBitmap& bitmap) {
     return rc::kOk;
 }
 
-rc TSti::RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y) {
-    const int index = Pages.IndexOfText(name);
+rc TStiDecoder::RenderPageByName(const std::string& name, TBitmap& bitmap, int x, int y) {
+    const int index = sti_.Pages().IndexOfText(name);
     if (index < 0) return rc::kNoSuchPage;
     return RenderPage(index, bitmap, x, y);
 }
 
-std::vector<TSti::TSheetBand> TSti::SheetBands(int& sheetHeight) const {
-    const int count = Pages.Count();
+std::vector<TStiDecoder::TSheetBand> TStiDecoder::SheetBands(int& sheetHeight) const {
+    const int count = sti_.Pages().Count();
     std::vector<TSheetBand> bands;
     std::int64_t height = 1;
     for (int next = 0; next < count;) {
         TSheetBand band{next, next, static_cast<int>(height), 0};
         int x = 1;
         while (next < count) {
-            const TStiRecord& page = *Page(next);
-            const int w = NotNegative(page.Width);
+            const TStiRecord& page = *sti_.Page(next);
+            const int w = NotNegative(SignedSide(page.Width));
             if (x + w + 1 >= sheetWidth_) break;
             x += w + 1;
-            band.height = std::max(band.height, NotNegative(page.Height));
+            band.height = std::max(band.height, NotNegative(SignedSide(page.Height)));
             ++next;
         }
         if (next == band.first) {
             // Too wide for any band: alone in one.
-            band.height = NotNegative(Page(next)->Height);
+            band.height = NotNegative(SignedSide(sti_.Page(next)->Height));
             ++next;
         }
         band.last = next;
@@ -433,7 +442,7 @@ std::vector<TSti::TSheetBand> TSti::SheetBands(int& sheetHeight) const {
 
 // Rows band.top .. band.top + band.height of the sheet (the last one the
 // band's bottom line), into the bitmap's rows from band.top - origin on.
-void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) const {
+void TStiDecoder::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) const {
     const TStored* colours = StoredColours();
     const TStored line = colours[kLineEntry];
     const TStored background = colours[kBackgroundEntry];
@@ -445,13 +454,13 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
     for (int r = 0; r < band.height; ++r) FillSpan(row(r), 0, 1, line);
     int x = 1;
     for (int k = band.first; k < band.last; ++k) {
-        const TStiRecord& page = *Page(k);
-        const int w = std::min(NotNegative(page.Width), sheetWidth_ - 2);
-        const int h = NotNegative(page.Height);
+        const TStiRecord& page = *sti_.Page(k);
+        const int w = std::min(NotNegative(SignedSide(page.Width)), sheetWidth_ - 2);
+        const int h = NotNegative(SignedSide(page.Height));
         const std::uint8_t* const data = page.Data.data();
         const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
         std::uint8_t* const at = base + static_cast<std::size_t>(x) * kBytesPerPixel;
-        const bool cut = w != NotNegative(page.Width);
+        const bool cut = w != NotNegative(SignedSide(page.Width));
         const bool small = w > 0 && h > 0 && std::int64_t(w) * h <= kBufferedPixels;
         // A small page is drawn with its right line; a page drawn otherwise
         // gets the line after it.
@@ -478,7 +487,7 @@ void TSti::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int origin) c
 constexpr std::int64_t kSheetPixelsAThread = std::int64_t(1) << 17;
 constexpr unsigned kMostSheetThreads = 8;
 
-void TSti::PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap) const {
+void TStiDecoder::PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap) const {
     const unsigned cores = TWorkPool::Cores();
     const std::int64_t pixels = std::int64_t(bitmap.Width()) * bitmap.Height();
     const std::size_t threads = static_cast<std::size_t>(std::clamp<std::int64_t>(
@@ -500,8 +509,8 @@ void TSti::PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap
     });
 }
 
-rc TSti::RenderSheet(TBitmap& bitmap) {
-    if (IsTrueColor()) return RenderTrueColor(bitmap);
+rc TStiDecoder::RenderSheet(TBitmap& bitmap) {
+    if (sti_.IsTrueColor()) return RenderTrueColor(bitmap);
     int height = 0;
     const std::vector<TSheetBand> bands = SheetBands(height);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
@@ -511,17 +520,17 @@ rc TSti::RenderSheet(TBitmap& bitmap) {
     PaintSheetBands(bands, bitmap);
     // The drawing surface is left as drawing the sheet with pen and brush
     // leaves it.
-    bitmap.SetPenColor(EntryColour(Palette, kLineEntry));
-    if (!bands.empty()) bitmap.SetBrushColor(EntryColour(Palette, kLineEntry));
+    bitmap.SetPenColor(EntryColour(Palette(), kLineEntry));
+    if (!bands.empty()) bitmap.SetBrushColor(EntryColour(Palette(), kLineEntry));
     bitmap.MoveTo(sheetWidth_, height - 1);
     return rc::kOk;
 }
 
-TSheetRows::TSheetRows(const TSti& sti) : sti_(sti) {
-    bands_ = sti.SheetBands(height_);
+TSheetRows::TSheetRows(const TSti& sti) : decoder_(sti) {
+    bands_ = decoder_.SheetBands(height_);
     TBitmap::CheckSize(kSheetWidth, height_);  // refused as RenderSheet's bitmap would be
     line_.SetSize(kSheetWidth, 1);
-    FillSpan(line_.ScanLine(0), 0, kSheetWidth, sti.StoredColours()[kLineEntry]);
+    FillSpan(line_.ScanLine(0), 0, kSheetWidth, decoder_.StoredColours()[kLineEntry]);
 }
 
 int TSheetRows::Width() const { return kSheetWidth; }
@@ -531,11 +540,11 @@ const std::uint8_t* TSheetRows::Row(int y) {
     if (current_ < 0 || y < bands_[current_].top || y > bands_[current_].top + bands_[current_].height) {
         // The band holding row y: the last one starting at or above it.
         const auto it = std::upper_bound(bands_.begin(), bands_.end(), y,
-                                         [](int row, const TSti::TSheetBand& b) { return row < b.top; });
+                                         [](int row, const TStiDecoder::TSheetBand& b) { return row < b.top; });
         current_ = static_cast<int>(it - bands_.begin()) - 1;
-        const TSti::TSheetBand& band = bands_[static_cast<std::size_t>(current_)];
+        const TStiDecoder::TSheetBand& band = bands_[static_cast<std::size_t>(current_)];
         band_.SetSize(kSheetWidth, band.height + 1);
-        sti_.PaintSheetBand(band, band_, band.top);
+        decoder_.PaintSheetBand(band, band_, band.top);
     }
     return band_.ScanLine(y - bands_[static_cast<std::size_t>(current_)].top);
 }

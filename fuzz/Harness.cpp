@@ -24,6 +24,9 @@
 #include "formats/SlfNames.h"
 #include "formats/SlfWriter.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
+#include "formats/StiExporter.h"
 #include "platform/Bitmap.h"
 #include "platform/Bmp.h"
 #include "platform/IniFile.h"
@@ -81,13 +84,13 @@ std::string Fresh(const std::string& name, TInput data) {
 // Draws what the viewer and velmora-cli draw of an image that opened.
 void Draw(TSti& sti) {
     TBitmap bitmap;
-    const int pages = std::min(sti.Pages.Count(), kDecodedPages);
+    const int pages = std::min(sti.Pages().Count(), kDecodedPages);
     for (int i = 0; i < pages; ++i) {
-        const std::int64_t w = sti.IsTrueColor() ? sti.PictureWidth() : sti.Page(i)->Width;
-        const std::int64_t h = sti.IsTrueColor() ? sti.PictureHeight() : sti.Page(i)->Height;
+        const std::int64_t w = sti.IsTrueColor() ? sti.PictureWidth() : SignedSide(sti.Page(i)->Width);
+        const std::int64_t h = sti.IsTrueColor() ? sti.PictureHeight() : SignedSide(sti.Page(i)->Height);
         if (w * h > kDrawnPixels) continue;
         try {
-            if (sti.RenderPage(i, bitmap, 0, 0) != rc::kOk) continue;
+            if (TStiDecoder(sti).RenderPage(i, bitmap, 0, 0) != rc::kOk) continue;
         } catch (const EPlatformError&) {
             continue;
         }
@@ -96,15 +99,15 @@ void Draw(TSti& sti) {
     if (sti.SheetPixelsAtMost() <= kDrawnSheetPixels) {
         try {
             TBitmap sheet;
-            (void)sti.RenderSheet(sheet);
+            (void)TStiDecoder(sti).RenderSheet(sheet);
             if (!sti.IsTrueColor()) Require(sheet.Width() == kSheetWidth);
         } catch (const EPlatformError&) {}
     }
-    (void)sti.ListText();
+    (void)TStiExporter(sti).ListText();
     // The records are the pages' own, or none.
     const std::vector<TStiPageRecord> records = sti.PageRecords();
-    Require(records.empty() || static_cast<int>(records.size()) == sti.Pages.Count());
-    Require(sti.HasPageRecords() == !records.empty() || sti.Pages.Count() == 0);
+    Require(records.empty() || static_cast<int>(records.size()) == sti.Pages().Count());
+    Require(sti.HasPageRecords() == !records.empty() || sti.Pages().Count() == 0);
 }
 
 // Whether `name` matches `pattern` by the library commands' rules, worked
@@ -237,8 +240,7 @@ void SlfWrite(TInput data) {
     const std::string lib((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TSlf slf;
     Require(slf.Open(path, 0) == rc::kOk);
-    std::string why;
-    Require(slf.CheckLayout(why) == rc::kOk);
+    Require(slf.CheckLayout() == rc::kOk);
     Require(slf.LibraryPath() == plan.libraryPath);
     Require(slf.Entries.Count() == static_cast<int>(given.size()));
     for (std::size_t i = 0; i < given.size(); ++i) {
@@ -279,13 +281,12 @@ void Sti(TInput data) {
     for (const char* name : {"f.sti", "f.jsd"})
         for (const TFinding& f : CheckFile(name, data, beside)) Require(!f.text.empty());
     TJsd jsd;
-    std::string why;
-    if (ReadJsd(data, jsd, why) == rc::kOk) Require(jsd.StructureList.size() <= jsd.StructuresStored);
+    if (ReadJsd(data, jsd) == rc::kOk) Require(jsd.StructureList.size() <= jsd.StructuresStored);
     const std::string path = Fresh("f.sti", data);
     TSti sti;
     try {
         if (sti.Open(path, 0) != rc::kOk) {
-            Require(sti.Pages.Count() == 0);
+            Require(sti.Pages().Count() == 0);
             return;
         }
     } catch (const EPlatformError&) {
@@ -309,13 +310,13 @@ void Slf(TInput data) {
     if (slf.Open(path, 0) != rc::kOk) return;
     Require(static_cast<std::uint64_t>(slf.Entries.Count()) * kSlfEntrySize <= data.size());
     (void)slf.ListText();
-    std::string why;
-    if (slf.CheckLayout(why) == rc::kOk) {
+    const TResult layout = slf.CheckLayout();
+    if (layout == rc::kOk) {
         // Every entry's data lies inside the file.
         for (int i = 0; i < slf.Entries.Count(); ++i)
             Require(std::uint64_t(slf.Entry(i)->EntryOffset()) + slf.Entry(i)->EntryLength() <= data.size());
     } else {
-        Require(!why.empty());
+        Require(!layout.detail.empty());
     }
 
     TNameList names;
@@ -414,19 +415,19 @@ void Edit(TInput data) {
     picture.SetSize(3, 2);
     picture.SetPixel(1, 0, 0x0000FF);
     picture.SetPixel(2, 1, 0x00FF00);
-    if (sti.AddPage(picture, "", 0, 1, -1, -1, -1, -1) != rc::kOk) return;
-    if (sti.Pages.Count() > 1) Require(sti.DeletePage(sti.Pages[0]) == rc::kOk);
+    if (TStiEditor(sti).AddPage(picture, "", 0, 1, -1, -1, -1, -1) != rc::kOk) return;
+    if (sti.Pages().Count() > 1) Require(TStiEditor(sti).DeletePage(sti.Pages()[0]) == rc::kOk);
     rc saved;
     try {
-        saved = sti.Save("");
+        saved = TStiEditor(sti).Save("");
     } catch (const EPlatformError&) {
         return;
     }
     if (saved != rc::kOk) return;
     TSti back;
     Require(back.Open(path, 0) == rc::kOk);
-    Require(back.Pages.Count() == sti.Pages.Count());
-    for (int i = 0; i < back.Pages.Count(); ++i) {
+    Require(back.Pages().Count() == sti.Pages().Count());
+    for (int i = 0; i < back.Pages().Count(); ++i) {
         Require(back.Page(i)->Width == sti.Page(i)->Width && back.Page(i)->Height == sti.Page(i)->Height);
         Require(back.Page(i)->DataLength == sti.Page(i)->DataLength);
     }

@@ -28,6 +28,7 @@
 #include "formats/Limits.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Files.h"
@@ -80,7 +81,7 @@ rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     }
 
     if (sti->IsTrueColor()) {
-        if (sti->Pages.Empty()) return rc::kBadPageIndex;
+        if (sti->Pages().Empty()) return rc::kBadPageIndex;
         const TPageInfo picture{NotNegative(sti->PictureWidth()), NotNegative(sti->PictureHeight()), 0, 0};
         if (picture.width == 0 || picture.height == 0) return rc::kEmptyPage;
         const std::uint64_t pixels = std::uint64_t(picture.width) * std::uint64_t(picture.height);
@@ -92,13 +93,14 @@ rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
         return rc::kOk;
     }
 
-    if (sti->Pages.Count() < sti->PageCount()) return rc::kIncompleteImage;
-    if (sti->Pages.Empty()) return rc::kBadPageIndex;
-    pages_.reserve(static_cast<std::size_t>(sti->Pages.Count()));
+    if (sti->Pages().Count() < sti->PageCount()) return rc::kIncompleteImage;
+    if (sti->Pages().Empty()) return rc::kBadPageIndex;
+    pages_.reserve(static_cast<std::size_t>(sti->Pages().Count()));
     const TByteReader file(bytes);
-    for (int i = 0; i < sti->Pages.Count(); ++i) {
+    for (int i = 0; i < sti->Pages().Count(); ++i) {
         const TStiRecord& page = *sti->Page(i);
-        const TPageInfo info{NotNegative(page.Width), NotNegative(page.Height), page.OffsetX, page.OffsetY};
+        const TPageInfo info{NotNegative(SignedSide(page.Width)), NotNegative(SignedSide(page.Height)), page.OffsetX,
+                             page.OffsetY};
         const std::int64_t data = std::int64_t(std::min<std::size_t>(page.DataLength, page.Data.size()));
         if (limits::IndexedPixelsOf(data) < std::int64_t(info.width) * info.height) return rc::kIncompleteImage;
         // The core cuts a page's data at the end of the file; its entry
@@ -151,7 +153,7 @@ int TStiFrames::FrameY(int index) const { return atOffsets_ ? Page(index).offset
 
 rc TStiFrames::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     if (!sti_ || index < 0 || index >= Count()) return rc::kBadPageIndex;
-    return sti_->PageIndices(index, indices);
+    return TStiDecoder(*sti_).PageIndices(index, indices);
 }
 
 rc TStiFrames::FrameIndices(int index, std::vector<std::uint8_t>& indices) const {
@@ -175,7 +177,7 @@ rc TStiFrames::FrameIndices(int index, std::vector<std::uint8_t>& indices) const
 rc TStiFrames::TrueColorRgb(std::vector<std::uint8_t>& rgb) const {
     if (!sti_ || !trueColor_) return rc::kBadPageIndex;
     TBitmap bitmap;
-    if (const rc r = sti_->RenderTrueColorExact(bitmap); r != rc::kOk) return r;
+    if (const rc r = TStiDecoder(*sti_).RenderTrueColorExact(bitmap); r != rc::kOk) return r;
     const int width = bitmap.Width(), height = bitmap.Height();
     rgb.resize(std::size_t(width) * std::size_t(height) * kRgbBytes);
     for (int y = 0; y < height; ++y) {

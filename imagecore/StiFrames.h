@@ -1,6 +1,8 @@
 // STI images for other programs' image readers: the Qt image plugin
 // (imageformats/) and the GdkPixbuf loader (pixbuf/) both read an image
-// through this one class, which knows neither Qt nor GLib. It opens an image
+// through this one class, which knows neither Qt nor GLib: a thin adaptor
+// over the image (TSti) and the one decoder (TStiDecoder) that the viewer
+// and velmora-cli draw with. It opens an image
 // held in memory, refuses one that is damaged, and gives each page as
 // palette indices (with the palette) or the 16-bit picture as RGB, and the
 // frames of playback: every page drawn at its offsets inside the box that

@@ -19,13 +19,17 @@ TNameList& TNameList::operator=(const TNameList& other) {
     items_ = other.items_;
     unnamed_.assign(items_.size(), 0);
     namer_ = nullptr;
+    keyNamer_ = nullptr;
     return *this;
 }
 
 void TNameList::Name(std::size_t index) const {
     if (!unnamed_[index]) return;
     std::string text;
-    namer_(*items_[index].second, text);
+    if (items_[index].second)
+        namer_(*items_[index].second, text);
+    else
+        keyNamer_(unnamed_[index] - 1, text);
     items_[index].first = std::move(text);
     unnamed_[index] = 0;
 }
@@ -35,11 +39,18 @@ void TNameList::SetNamer(TNamer namer) {
     namer_ = std::move(namer);
 }
 
+void TNameList::SetKeyNamer(TKeyNamer namer) {
+    for (std::size_t i = 0; i < items_.size(); ++i) Name(i);
+    keyNamer_ = std::move(namer);
+}
+
 void TNameList::AppendText(int index, std::string& out) const {
     Check(index);
     const std::size_t i = static_cast<std::size_t>(index);
-    if (unnamed_[i])
+    if (unnamed_[i] && items_[i].second)
         namer_(*items_[i].second, out);
+    else if (unnamed_[i])
+        keyNamer_(unnamed_[i] - 1, out);
     else
         out += items_[i].first;
 }
@@ -48,6 +59,7 @@ void TNameList::Clear() {
     items_.clear();
     unnamed_.clear();
     namer_ = nullptr;
+    keyNamer_ = nullptr;
 }
 
 void TNameList::OutOfBounds(int index) {
@@ -82,7 +94,7 @@ void TNameList::Insert(int index, std::string text, TObject* object) {
     // Inserting at Count() appends.
     if (index < 0 || index > Count()) throw EPlatformError("List index out of bounds (" + std::to_string(index) + ")");
     items_.insert(items_.begin() + index, {std::move(text), object});
-    unnamed_.insert(unnamed_.begin() + index, std::uint8_t{0});
+    unnamed_.insert(unnamed_.begin() + index, std::uint32_t{0});
 }
 
 void TNameList::Delete(int index) {

@@ -4,7 +4,8 @@
 //
 // Texts can be made when first asked for: an item added with AddNamed gets
 // its text from the list's namer, called with the item's object the first
-// time the text is read (and kept from then on); AppendText reads a text
+// time the text is read (and kept from then on), an item added with
+// AddKeyed from the key namer, called with the item's key; AppendText reads a text
 // without keeping it. A list of thousands of entries thus costs no string per
 // entry until its names are used. A copy of a list holds every text made.
 #pragma once
@@ -27,6 +28,8 @@ class TNameList {
 public:
     // Appends the text of an item added with AddNamed, from its object.
     using TNamer = std::function<void(const TObject& object, std::string& out)>;
+    // Appends the text of an item added with AddKeyed, from its key.
+    using TKeyNamer = std::function<void(std::uint32_t key, std::string& out)>;
 
     TNameList() = default;
     TNameList(std::initializer_list<std::string> names);
@@ -65,9 +68,18 @@ public:
         unnamed_.reserve(n);
     }
 
-    // The namer of the items added with AddNamed from now on; items still
-    // to be named get their texts from the namer they were added under first.
+    // The namer of the items added with AddNamed (the key namer: AddKeyed)
+    // from now on; items still to be named get their texts from the namer
+    // they were added under first.
     void SetNamer(TNamer namer);
+    void SetKeyNamer(TKeyNamer namer);
+    // Appends `count` items without objects whose texts the key namer makes
+    // from the keys 0 .. count - 1 when first asked.
+    void AddKeyed(std::uint32_t count) {
+        items_.resize(items_.size() + count);
+        unnamed_.reserve(unnamed_.size() + count);
+        for (std::uint32_t key = 0; key < count; ++key) unnamed_.push_back(key + 1);
+    }
     // Appends an item whose text the namer makes from `object` (not null)
     // when first asked; returns the new index.
     int AddNamed(TObject* object) {
@@ -97,8 +109,11 @@ private:
     // Makes the text of item `index` if it is still to be made.
     void Name(std::size_t index) const;
     mutable std::vector<std::pair<std::string, TObject*>> items_;
-    mutable std::vector<std::uint8_t> unnamed_;  // per item: 1 while its text is still to be made
+    // Per item: not 0 while its text is still to be made (an item without
+    // an object: its key + 1).
+    mutable std::vector<std::uint32_t> unnamed_;
     TNamer namer_;
+    TKeyNamer keyNamer_;
 };
 
 // The texts of a name list by their hash, ignoring letter case as

@@ -21,6 +21,7 @@
 #include "formats/PcxPicture.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
@@ -207,11 +208,11 @@ rc MakePcx(const std::string& path, int size, TThumbnail& thumbnail, std::string
 rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
     TSti sti;
     if (const rc r = sti.Open(path, 0, 1); r != rc::kOk) return r;
-    if (sti.Pages.Empty()) return rc::kBadPageIndex;
+    if (sti.Pages().Empty()) return rc::kBadPageIndex;
 
     const TStiRecord& page = *sti.Page(0);
-    const int width = sti.IsTrueColor() ? sti.PictureWidth() : page.Width;
-    const int height = sti.IsTrueColor() ? sti.PictureHeight() : page.Height;
+    const int width = sti.IsTrueColor() ? sti.PictureWidth() : SignedSide(page.Width);
+    const int height = sti.IsTrueColor() ? sti.PictureHeight() : SignedSide(page.Height);
     if (width <= 0 || height <= 0) return rc::kBadPageIndex;
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     const std::uint64_t data = std::min<std::uint64_t>(page.DataLength, page.Data.size());
@@ -220,7 +221,7 @@ rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
     if (!complete) return rc::kIncompleteImage;
 
     TBitmap bitmap;
-    const rc r = sti.RenderPage(0, bitmap, 0, 0);
+    const rc r = TStiDecoder(sti).RenderPage(0, bitmap, 0, 0);
     if (r != rc::kOk) return r;
     Scale(bitmap, !sti.IsTrueColor(), sti.TransparentColor, size, thumbnail);
     return rc::kOk;

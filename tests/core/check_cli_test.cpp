@@ -284,7 +284,7 @@ TEST(CheckCli, EditsOfAnImageWhoseStructureFileCountsItsPages) {
         if (c.result != rc::kOk) EXPECT_EQ(fx::ReadFile(dir / "t.sti"), image) << c.name;
         TSti sti;
         ASSERT_EQ(sti.Open(dir / "t.sti", 0), rc::kOk) << c.name;
-        EXPECT_EQ(sti.Pages.Count(), c.pagesAfter) << c.name;
+        EXPECT_EQ(sti.Pages().Count(), c.pagesAfter) << c.name;
     }
 }
 

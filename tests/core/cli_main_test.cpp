@@ -101,7 +101,7 @@ TEST(CliInput, NamedPipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     TSti sti;
     EXPECT_EQ(sti.Open(fifo, 0), rc::kCannotOpenSti);
-    EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_EQ(sti.Pages().Count(), 0);
 }
 
 }  // namespace

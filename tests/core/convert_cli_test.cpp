@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Bmp.h"
 #include "platform/Pcx.h"
 #include "platform/Png.h"
@@ -187,9 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const fx::TempDir& d) {
                             TSti sti;
                             ASSERT_EQ(sti.Open(d / "out.sti", 0), rc::kOk);
-                            ASSERT_EQ(sti.Pages.Count(), 1);
+                            ASSERT_EQ(sti.Pages().Count(), 1);
                             std::vector<std::uint8_t> indices;
-                            ASSERT_EQ(sti.PageIndices(0, indices), rc::kOk);
+                            ASSERT_EQ(TStiDecoder(sti).PageIndices(0, indices), rc::kOk);
                             EXPECT_EQ(indices, VariedIndices(11, 4));
                             EXPECT_EQ(Bytes(sti.Palette.begin(), sti.Palette.end()), fx::RampPalette());
                         }},
@@ -513,9 +514,9 @@ TEST(TgaPictureTest, AddAndCreateTakeThem) {
     ASSERT_EQ(fx::RunCli({"add", dir / "new.sti", dir / "a.tga"}).Result(), rc::kOk);
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "new.sti", 0), rc::kOk);
-    ASSERT_EQ(sti.Pages.Count(), 2);
+    ASSERT_EQ(sti.Pages().Count(), 2);
     TBitmap page;
-    ASSERT_EQ(sti.RenderPage(1, page, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(1, page, 0, 0), rc::kOk);
     EXPECT_EQ(page.Pixel(1, 0), 0x0000FFu);
     EXPECT_EQ(page.Pixel(0, 1), 0x00FF00u);  // the file's first row is the bottom one
 }
@@ -532,7 +533,7 @@ TEST(PcxOtherReadersTest, PillowAndImageMagickReadEverySamplePageAlike) {
     {
         TSti tiles;
         ASSERT_EQ(tiles.Open(samples + "tiles.sti", 0), rc::kOk);
-        for (int i = 0; i < tiles.Pages.Count(); ++i) {
+        for (int i = 0; i < tiles.Pages().Count(); ++i) {
             const std::string out = dir / ("tiles" + std::to_string(i) + ".pcx");
             ASSERT_EQ(fx::RunCli({"convert", samples + "tiles.sti", out, "--page", std::to_string(i)}).Result(),
                       rc::kOk);
@@ -562,7 +563,7 @@ TEST(PcxOtherReadersTest, PillowAndImageMagickReadEverySamplePageAlike) {
         EXPECT_EQ(Bytes(codec.Palette.begin(), codec.Palette.end()), layout.palette);
         if (k + 2 < pcx.size()) {  // a page of tiles.sti: its own indices and palette
             std::vector<std::uint8_t> indices;
-            ASSERT_EQ(tiles.PageIndices(static_cast<int>(k), indices), rc::kOk);
+            ASSERT_EQ(TStiDecoder(tiles).PageIndices(static_cast<int>(k), indices), rc::kOk);
             EXPECT_EQ(layout.indices, indices);
             EXPECT_EQ(layout.palette, Bytes(tiles.Palette.begin(), tiles.Palette.end()));
         }

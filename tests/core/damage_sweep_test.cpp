@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiExporter.h"
 #include "fuzz/Harness.h"
 #include "platform/PlatformError.h"
 #include "support/Fixtures.h"
@@ -45,12 +46,13 @@ void ExportPages(const std::string& path) {
     try {
         if (sti.Open(path, 0) != rc::kOk) return;
         TNameList names;
-        for (int i = 0; i < std::min(sti.Pages.Count(), kExportedPages); ++i) {
+        for (int i = 0; i < std::min(sti.Pages().Count(), kExportedPages); ++i) {
             const TStiRecord* page = sti.Page(i);
-            if (!sti.IsTrueColor() && std::int64_t(page->Width) * page->Height > (1 << 20)) continue;
-            names.Add(sti.Pages[i]);
+            if (!sti.IsTrueColor() && std::int64_t(SignedSide(page->Width)) * SignedSide(page->Height) > (1 << 20))
+                continue;
+            names.Add(sti.Pages()[i]);
         }
-        (void)sti.Extract(names);
+        (void)TStiExporter(sti).Extract(names);
     } catch (const EPlatformError&) {
         // A platform error ends the operation as intended.
     }

@@ -1,4 +1,4 @@
-// velmora-cli add and delete: the files they write equal what TSti's Add and
+// velmora-cli add and delete: the files they write equal what TStiEditor's Add and
 // Delete write from the argument vector the options stand for.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 #include "cli/Commands.h"
 #include "core/edit_support.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
 #include "support/Cli.h"
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
@@ -43,20 +45,20 @@ protected:
         fx::WriteFile(byCli, original);
         fx::WriteFile(byApi, original);
     }
-    // What TSti::Add writes with this argument vector.
+    // What TStiEditor::Add writes with this argument vector.
     rc ApiAdd(const std::vector<std::string>& files, const std::vector<const char*>& argv) {
         TSti sti;
         EXPECT_EQ(sti.Open(byApi, 0), rc::kOk);
         TNameList list;
         for (const std::string& f : files) list.Add(f);
-        return sti.Add(list, static_cast<std::int32_t>(argv.size()), argv.data());
+        return TStiEditor(sti).Add(list, static_cast<std::int32_t>(argv.size()), argv.data());
     }
     rc ApiDelete(const std::vector<std::string>& names) {
         TSti sti;
         EXPECT_EQ(sti.Open(byApi, 0), rc::kOk);
         TNameList list;
         for (const std::string& n : names) list.Add(n);
-        return sti.Delete(list);
+        return TStiEditor(sti).Delete(list);
     }
     std::string Bmp(const std::string& name, int w, int h, const std::vector<std::uint32_t>& colours) {
         const std::string p = dir / name;
@@ -82,7 +84,7 @@ TEST_F(EditCli, AddWithMReplacesPagesLikeAdd) {
 
     TSti sti;
     ASSERT_EQ(sti.Open(byCli, 0), rc::kOk);
-    ASSERT_EQ(sti.Pages.Count(), 5);
+    ASSERT_EQ(sti.Pages().Count(), 5);
     EXPECT_EQ(sti.Page(1)->Width, 2);
     EXPECT_EQ(sti.Page(1)->Height, 2);
     EXPECT_EQ(sti.Page(4)->Width, 1);
@@ -141,7 +143,7 @@ TEST_F(EditCli, DeleteOfEveryPageIsRefused) {
     ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     TSti kept;
     ASSERT_EQ(kept.Open(byCli, 0), rc::kOk);
-    EXPECT_EQ(kept.Pages.Count(), 1);
+    EXPECT_EQ(kept.Pages().Count(), 1);
 }
 
 // An image whose pages are all deleted in memory gets its palette from the
@@ -152,8 +154,8 @@ TEST_F(EditCli, AddToAnEmptiedImageWithTransparentColour) {
         TSti emptied;
         ASSERT_EQ(emptied.Open(byCli, 0), rc::kOk);
         for (const char* page : {"anim000.bmp", "anim001.bmp", "anim002.bmp", "anim003.bmp"})
-            ASSERT_EQ(emptied.DeletePage(page), rc::kOk);
-        ASSERT_EQ(emptied.Save(std::string()), rc::kOk);
+            ASSERT_EQ(TStiEditor(emptied).DeletePage(page), rc::kOk);
+        ASSERT_EQ(TStiEditor(emptied).Save(std::string()), rc::kOk);
     }
     Outcome o;
     const std::string pic = Bmp("pic.bmp", 2, 1, {Rgb(255, 0, 255), Rgb(0, 0, 9)});
@@ -163,8 +165,8 @@ TEST_F(EditCli, AddToAnEmptiedImageWithTransparentColour) {
     ASSERT_EQ(opened.Open(byCli, 0), rc::kOk);
     EXPECT_EQ(edit::Entry(opened, 0), Rgb(255, 0, 255));
     EXPECT_EQ(edit::Entry(opened, 1), Rgb(0, 0, 9));
-    ASSERT_EQ(opened.Pages.Count(), 1);
-    EXPECT_EQ(opened.Pages[0], "anim.bmp");
+    ASSERT_EQ(opened.Pages().Count(), 1);
+    EXPECT_EQ(opened.Pages()[0], "anim.bmp");
     const TStiRecord* r = opened.Page(0);
     EXPECT_EQ(Bytes(r->Data.begin(), r->Data.begin() + r->DataLength), (Bytes{0x81, 0x01, 1, 0x00}));
 }
@@ -249,18 +251,18 @@ TEST_F(EditCli, RealFileDeleteThenAddBack) {
     o = Cli({"extract", file, "-C", dir / "pages"});
     ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     std::vector<std::string> args = {"add", file, "-m"};
-    for (int i = 0; i < deleted.Pages.Count(); ++i) args.push_back(dir / ("pages/" + deleted.Pages[i]));
+    for (int i = 0; i < deleted.Pages().Count(); ++i) args.push_back(dir / ("pages/" + deleted.Pages()[i]));
     o = Cli(args);
     ASSERT_EQ(o.Result(), rc::kOk) << o.err;
     TSti again;
     ASSERT_EQ(again.Open(file, 0), rc::kOk);
-    ASSERT_EQ(again.Pages.Count(), deleted.Pages.Count());
-    for (int i = 0; i < again.Pages.Count(); ++i) {
+    ASSERT_EQ(again.Pages().Count(), deleted.Pages().Count());
+    for (int i = 0; i < again.Pages().Count(); ++i) {
         TBitmap a, b;
-        ASSERT_EQ(deleted.RenderPage(i, a, 0, 0), rc::kOk);
-        ASSERT_EQ(again.RenderPage(i, b, 0, 0), rc::kOk);
+        ASSERT_EQ(TStiDecoder(deleted).RenderPage(i, a, 0, 0), rc::kOk);
+        ASSERT_EQ(TStiDecoder(again).RenderPage(i, b, 0, 0), rc::kOk);
         EXPECT_TRUE(a == b) << i;
-        EXPECT_EQ(again.Pages[i], deleted.Pages[i]);
+        EXPECT_EQ(again.Pages()[i], deleted.Pages()[i]);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/edit_support.h"
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_P(EncoderRow, EncodesAsExpected) {
     RowPalette(sti);
     const int width = static_cast<int>(c.row.size());
     std::uint32_t length = 12345;
-    Bytes data = sti.EncodePage(Picture(width, 1, Pixels(c.row)), length);
+    Bytes data = TStiEditor(sti).EncodePage(Picture(width, 1, Pixels(c.row)), length);
     ASSERT_EQ(length, c.expected.size());
     EXPECT_EQ(Bytes(data.begin(), data.begin() + length), c.expected);
     // The buffer holds the worst case of its size, whatever the content.
@@ -157,7 +158,7 @@ TEST(Encoder, RowsFollowOneAnother) {
     TSti sti;
     RowPalette(sti);
     std::uint32_t length = 0;
-    Bytes data = sti.EncodePage(Picture(2, 3, Pixels("aTTaTT")), length);
+    Bytes data = TStiEditor(sti).EncodePage(Picture(2, 3, Pixels("aTTaTT")), length);
     EXPECT_EQ(Bytes(data.begin(), data.begin() + length),
               (Bytes{0x01, 1, 0x81, 0x00, 0x81, 0x01, 1, 0x00, 0x82, 0x00}));
     EXPECT_EQ(data.size(), 12u);
@@ -167,7 +168,7 @@ TEST(Encoder, HeightZeroGivesNoData) {
     TSti sti;
     RowPalette(sti);
     std::uint32_t length = 99;
-    Bytes data = sti.EncodePage(Picture(7, 0, {}), length);
+    Bytes data = TStiEditor(sti).EncodePage(Picture(7, 0, {}), length);
     EXPECT_EQ(length, 0u);
     EXPECT_TRUE(data.empty());
 }
@@ -178,7 +179,7 @@ TEST(Encoder, WidthZeroGivesOneEndBytePerRow) {
     bmp.SetPixelFormat(TPixelFormat::pf24bit);
     bmp.SetSize(0, 4);
     std::uint32_t length = 0;
-    Bytes data = sti.EncodePage(bmp, length);
+    Bytes data = TStiEditor(sti).EncodePage(bmp, length);
     ASSERT_EQ(length, 4u);
     EXPECT_EQ(data, Bytes(4, 0x00));
 }
@@ -195,7 +196,7 @@ TEST(Encoder, WorstCaseRowsFitTheBuffer) {
         std::string all;
         for (int y = 0; y < height; ++y) all += row;
         std::uint32_t length = 0;
-        Bytes data = sti.EncodePage(Picture(width, height, Pixels(all)), length);
+        Bytes data = TStiEditor(sti).EncodePage(Picture(width, height, Pixels(all)), length);
         const std::size_t perRow = width + (width + 1) / 2 + 1;
         EXPECT_EQ(length, perRow * height) << width;
         EXPECT_LE(length, data.size()) << width;
@@ -210,7 +211,7 @@ TEST(Encoder, NearestMatchingMapsUnknownColours) {
     // Close to a, close to T, close to c.
     TBitmap bmp = Picture(3, 1, {Rgb(12, 19, 33), Rgb(250, 3, 250), Rgb(69, 81, 92)});
     std::uint32_t length = 0;
-    Bytes data = sti.EncodePage(bmp, length);
+    Bytes data = TStiEditor(sti).EncodePage(bmp, length);
     EXPECT_EQ(Bytes(data.begin(), data.begin() + length), (Bytes{0x01, 1, 0x81, 0x01, 3, 0x00}));
 }
 
@@ -223,11 +224,11 @@ TEST(Encoder, SeesPaletteChangedBetweenCalls) {
         sti.NearestMatch = nearest;
         TBitmap bmp = Picture(2, 1, Pixels("ab"));
         std::uint32_t length = 0;
-        Bytes first = sti.EncodePage(bmp, length);
+        Bytes first = TStiEditor(sti).EncodePage(bmp, length);
         EXPECT_EQ(Bytes(first.begin(), first.begin() + length), (Bytes{0x02, 1, 2, 0x00}));
         SetEntry(sti, 1, kB);  // b is now entry 1 as well, a no longer exists
         SetEntry(sti, 0, kA);  // and a is transparent
-        Bytes second = sti.EncodePage(bmp, length);
+        Bytes second = TStiEditor(sti).EncodePage(bmp, length);
         EXPECT_EQ(Bytes(second.begin(), second.begin() + length), (Bytes{0x81, 0x01, 1, 0x00})) << int(nearest);
     }
 }
@@ -248,12 +249,12 @@ TEST(Matching, ExactGivesFirstEqualEntryElseZero) {
     SetEntry(sti, 3, Rgb(9, 8, 7));
     SetEntry(sti, 9, Rgb(9, 8, 7));
     std::uint8_t px[3];
-    EXPECT_EQ(sti.FindExactColor(Bgr(Rgb(9, 8, 7), px)), 3);
-    EXPECT_EQ(sti.MatchColor(px), 3);
-    EXPECT_EQ(sti.FindExactColor(Bgr(Rgb(7, 8, 9), px)), 0);  // channel order matters
-    EXPECT_EQ(sti.FindExactColor(Bgr(Rgb(0, 0, 0), px)), 1);  // first of the zero-filled entries
+    EXPECT_EQ(TStiEditor(sti).FindExactColor(Bgr(Rgb(9, 8, 7), px)), 3);
+    EXPECT_EQ(TStiEditor(sti).MatchColor(px), 3);
+    EXPECT_EQ(TStiEditor(sti).FindExactColor(Bgr(Rgb(7, 8, 9), px)), 0);  // channel order matters
+    EXPECT_EQ(TStiEditor(sti).FindExactColor(Bgr(Rgb(0, 0, 0), px)), 1);  // first of the zero-filled entries
     std::vector<std::uint8_t> indices;
-    sti.MatchPixels(Picture(3, 1, {Rgb(9, 8, 7), Rgb(7, 8, 9), Rgb(0, 0, 0)}), indices);
+    TStiEditor(sti).MatchPixels(Picture(3, 1, {Rgb(9, 8, 7), Rgb(7, 8, 9), Rgb(0, 0, 0)}), indices);
     EXPECT_EQ(indices, (std::vector<std::uint8_t>{3, 0, 1}));
 }
 
@@ -264,7 +265,7 @@ TEST(Matching, ExactLooksAtAllEntries) {
     SetEntry(sti, 200, Rgb(5, 6, 7));
     sti.PaletteUsed = 3;
     std::uint8_t px[3];
-    EXPECT_EQ(sti.FindExactColor(Bgr(Rgb(5, 6, 7), px)), 200);
+    EXPECT_EQ(TStiEditor(sti).FindExactColor(Bgr(Rgb(5, 6, 7), px)), 200);
 }
 
 TEST(Matching, NearestTieGoesToLowerIndex) {
@@ -274,10 +275,10 @@ TEST(Matching, NearestTieGoesToLowerIndex) {
     SetEntry(sti, 5, Rgb(100, 100, 110));  // both 10 away from (100, 100, 100)
     sti.NearestMatch = 1;
     std::uint8_t px[3];
-    EXPECT_EQ(sti.FindNearestColor(Bgr(Rgb(100, 100, 100), px)), 2);
-    EXPECT_EQ(sti.MatchColor(px), 2);
+    EXPECT_EQ(TStiEditor(sti).FindNearestColor(Bgr(Rgb(100, 100, 100), px)), 2);
+    EXPECT_EQ(TStiEditor(sti).MatchColor(px), 2);
     std::vector<std::uint8_t> indices;
-    sti.MatchPixels(Picture(2, 1, {Rgb(100, 100, 100), Rgb(100, 100, 109)}), indices);
+    TStiEditor(sti).MatchPixels(Picture(2, 1, {Rgb(100, 100, 100), Rgb(100, 100, 109)}), indices);
     EXPECT_EQ(indices, (std::vector<std::uint8_t>{2, 5}));
 }
 
@@ -288,9 +289,9 @@ TEST(Matching, NearestTieBetweenDistantEntries) {
     SetEntry(sti, 0, Rgb(46, 46, 46));
     sti.NearestMatch = 1;
     std::uint8_t px[3];
-    ASSERT_EQ(sti.FindNearestColor(Bgr(Rgb(31, 31, 31), px)), 0);
+    ASSERT_EQ(TStiEditor(sti).FindNearestColor(Bgr(Rgb(31, 31, 31), px)), 0);
     std::vector<std::uint8_t> indices;
-    sti.MatchPixels(Picture(3, 1, {Rgb(31, 31, 31), Rgb(30, 31, 31), Rgb(32, 31, 31)}), indices);
+    TStiEditor(sti).MatchPixels(Picture(3, 1, {Rgb(31, 31, 31), Rgb(30, 31, 31), Rgb(32, 31, 31)}), indices);
     EXPECT_EQ(indices, (std::vector<std::uint8_t>{0, 1, 0}));
 }
 
@@ -303,9 +304,9 @@ TEST(Matching, NearestTieWithEntryZeroIsTransparent) {
         if (i != 7) SetEntry(sti, i, Rgb(255, 255, 255));
     sti.NearestMatch = 1;
     std::uint8_t px[3];
-    EXPECT_EQ(sti.FindNearestColor(Bgr(Rgb(25, 25, 0), px)), 0);
+    EXPECT_EQ(TStiEditor(sti).FindNearestColor(Bgr(Rgb(25, 25, 0), px)), 0);
     std::vector<std::uint8_t> indices;
-    sti.MatchPixels(Picture(1, 1, {Rgb(25, 25, 0)}), indices);
+    TStiEditor(sti).MatchPixels(Picture(1, 1, {Rgb(25, 25, 0)}), indices);
     EXPECT_EQ(indices, std::vector<std::uint8_t>{0});
 }
 
@@ -334,16 +335,16 @@ TEST(Matching, PicturesMatchLikeTheLinearScan) {
         for (std::uint8_t nearest : {0, 1}) {
             sti.NearestMatch = nearest;
             std::vector<std::uint8_t> indices;
-            sti.MatchPixels(bmp, indices);
+            TStiEditor(sti).MatchPixels(bmp, indices);
             ASSERT_EQ(indices.size(), colours.size());
             std::uint32_t length = 0;
-            Bytes data = sti.EncodePage(bmp, length);
+            Bytes data = TStiEditor(sti).EncodePage(bmp, length);
             const std::vector<std::uint8_t> decoded = DecodeRows(data, length, width, height);
             for (std::size_t k = 0; k < colours.size(); ++k) {
                 const std::uint8_t want = nearest ? LinearNearest(sti, colours[k]) : LinearExact(sti, colours[k]);
                 std::uint8_t px[3];
                 ASSERT_EQ(indices[k], want) << "round " << round << " nearest " << int(nearest) << " pixel " << k;
-                ASSERT_EQ(sti.MatchColor(Bgr(colours[k], px)), want);
+                ASSERT_EQ(TStiEditor(sti).MatchColor(Bgr(colours[k], px)), want);
                 ASSERT_LT(k, decoded.size());
                 ASSERT_EQ(decoded[k], want);
             }
@@ -384,7 +385,7 @@ TEST(Matching, NearestOverTheWholeColourCube) {
         const int height = static_cast<int>(colours.size()) / width;
         colours.resize(static_cast<std::size_t>(width) * height);
         std::vector<std::uint8_t> indices;
-        sti.MatchPixels(Picture(width, height, colours), indices);
+        TStiEditor(sti).MatchPixels(Picture(width, height, colours), indices);
         ASSERT_EQ(indices.size(), colours.size());
         for (std::size_t k = 0; k < colours.size(); ++k)
             ASSERT_EQ(indices[k], LinearNearest(sti, colours[k])) << "round " << round << " colour " << colours[k];
@@ -398,19 +399,19 @@ TEST(PaletteBuilding, TransparentColourBecomesEntryZero) {
     sti.Palette.fill(0x11);
     const std::uint32_t magenta = Rgb(255, 0, 255), black = Rgb(0, 0, 0);
     TBitmap bmp = Picture(3, 2, {magenta, black, magenta, black, black, magenta});
-    sti.BuildPalette(bmp, 255, 0, 255);
+    TStiEditor(sti).BuildPalette(bmp, 255, 0, 255);
     EXPECT_EQ(sti.PaletteUsed, 2);
     EXPECT_EQ(edit::Entry(sti, 0), magenta);
     EXPECT_EQ(edit::Entry(sti, 1), black);
     EXPECT_EQ(edit::Entry(sti, 2), Rgb(0x11, 0x11, 0x11));  // the rest keep what they held
     std::uint32_t length = 0;
-    Bytes data = sti.EncodePage(bmp, length);
+    Bytes data = TStiEditor(sti).EncodePage(bmp, length);
     EXPECT_EQ(Bytes(data.begin(), data.begin() + length), (Bytes{0x81, 0x01, 1, 0x81, 0x00, 0x02, 1, 1, 0x81, 0x00}));
 }
 
 TEST(PaletteBuilding, TransparentColourTakesLowEightBits) {
     TSti sti;
-    sti.BuildPalette(Picture(1, 1, {Rgb(1, 2, 3)}), 256 + 9, 512 + 8, 7);
+    TStiEditor(sti).BuildPalette(Picture(1, 1, {Rgb(1, 2, 3)}), 256 + 9, 512 + 8, 7);
     ASSERT_EQ(sti.PaletteUsed, 2);
     EXPECT_EQ(edit::Entry(sti, 0), Rgb(9, 8, 7));
     EXPECT_EQ(edit::Entry(sti, 1), Rgb(1, 2, 3));
@@ -426,13 +427,13 @@ TEST_P(NoTransparentColour, TopLeftColourBecomesTransparent) {
     sti.PaletteUsed = 77;  // whatever was there before
     const std::uint32_t p = Rgb(9, 9, 9), q = Rgb(1, 2, 3), s = Rgb(200, 100, 0);
     TBitmap bmp = Picture(3, 2, {p, q, p, s, q, p});
-    sti.BuildPalette(bmp, r, g, b);
+    TStiEditor(sti).BuildPalette(bmp, r, g, b);
     EXPECT_EQ(sti.PaletteUsed, 3);
     EXPECT_EQ(edit::Entry(sti, 0), p);
     EXPECT_EQ(edit::Entry(sti, 1), q);
     EXPECT_EQ(edit::Entry(sti, 2), s);
     std::uint32_t length = 0;
-    Bytes data = sti.EncodePage(bmp, length);
+    Bytes data = TStiEditor(sti).EncodePage(bmp, length);
     EXPECT_EQ(Bytes(data.begin(), data.begin() + length), (Bytes{0x81, 0x01, 1, 0x81, 0x00, 0x02, 2, 1, 0x81, 0x00}));
 }
 
@@ -446,11 +447,11 @@ TEST(PaletteBuilding, KeepsTheFirst256ColoursOf300) {
     for (int k = 0; k < width * height; ++k) colours.push_back(Rgb(k % 256, k / 256, 77));
     TBitmap bmp = Picture(width, height, colours);
     TSti sti;
-    sti.BuildPalette(bmp, -1, -1, -1);
+    TStiEditor(sti).BuildPalette(bmp, -1, -1, -1);
     ASSERT_EQ(sti.PaletteUsed, 256);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(edit::Entry(sti, i), colours[i]) << i;
     std::uint32_t length = 0;
-    Bytes data = sti.EncodePage(bmp, length);
+    Bytes data = TStiEditor(sti).EncodePage(bmp, length);
     const std::vector<std::uint8_t> decoded = DecodeRows(data, length, width, height);
     ASSERT_EQ(decoded.size(), colours.size());
     for (int k = 0; k < width * height; ++k) EXPECT_EQ(decoded[k], k < 256 ? k : 0) << k;
@@ -460,13 +461,13 @@ TEST(PaletteBuilding, KeepsTheFirst256ColoursOf300) {
 // entries filled so far count as known colours.
 TEST(PaletteBuilding, ExtendsAfterTheFilledEntries) {
     TSti sti;
-    sti.Pages.Add("a.bmp", new TStiRecord);
+    TStiEditor(sti).AppendPage("a.bmp", TStiRecord());
     sti.Palette.fill(0);
     SetEntry(sti, 0, Rgb(1, 1, 1));
     SetEntry(sti, 1, Rgb(2, 2, 2));
     SetEntry(sti, 10, Rgb(3, 3, 3));  // a leftover beyond PaletteUsed
     sti.PaletteUsed = 2;
-    sti.BuildPalette(Picture(4, 1, {Rgb(2, 2, 2), Rgb(3, 3, 3), Rgb(4, 4, 4), Rgb(3, 3, 3)}), 255, 0, 255);
+    TStiEditor(sti).BuildPalette(Picture(4, 1, {Rgb(2, 2, 2), Rgb(3, 3, 3), Rgb(4, 4, 4), Rgb(3, 3, 3)}), 255, 0, 255);
     EXPECT_EQ(sti.PaletteUsed, 4);  // the transparent colour is not added to an image with pages
     EXPECT_EQ(edit::Entry(sti, 0), Rgb(1, 1, 1));
     EXPECT_EQ(edit::Entry(sti, 2), Rgb(3, 3, 3));
@@ -475,11 +476,11 @@ TEST(PaletteBuilding, ExtendsAfterTheFilledEntries) {
 
 TEST(PaletteBuilding, FullPaletteOfAnOpenedImageStaysAsItIs) {
     TSti sti;
-    sti.Pages.Add("a.bmp", new TStiRecord);
+    TStiEditor(sti).AppendPage("a.bmp", TStiRecord());
     for (int i = 0; i < 256; ++i) SetEntry(sti, i, Rgb(i, i, i));
     sti.PaletteUsed = 256;
     const auto before = sti.Palette;
-    sti.BuildPalette(Picture(2, 1, {Rgb(1, 2, 3), Rgb(4, 5, 6)}), -1, -1, -1);
+    TStiEditor(sti).BuildPalette(Picture(2, 1, {Rgb(1, 2, 3), Rgb(4, 5, 6)}), -1, -1, -1);
     EXPECT_EQ(sti.PaletteUsed, 256);
     EXPECT_EQ(sti.Palette, before);
 }
@@ -488,19 +489,19 @@ TEST(PaletteBuilding, EmptyPictureAddsOnlyTheTransparentColour) {
     TSti sti;
     TBitmap empty;
     empty.SetPixelFormat(TPixelFormat::pf24bit);
-    sti.BuildPalette(empty, 1, 2, 3);
+    TStiEditor(sti).BuildPalette(empty, 1, 2, 3);
     EXPECT_EQ(sti.PaletteUsed, 1);
     TBitmap tall;
     tall.SetSize(0, 5);
-    sti.BuildPalette(tall, -1, -1, -1);
+    TStiEditor(sti).BuildPalette(tall, -1, -1, -1);
     EXPECT_EQ(sti.PaletteUsed, 0);
 }
 
 TEST(PaletteBuilding, AddPaletteColorRefusesThe257th) {
     TSti sti;
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(sti.AddPaletteColor(i, 0, 0), rc::kOk);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(TStiEditor(sti).AddPaletteColor(i, 0, 0), rc::kOk);
     const auto before = sti.Palette;
-    EXPECT_EQ(sti.AddPaletteColor(1, 2, 3), rc::kPaletteFull);
+    EXPECT_EQ(TStiEditor(sti).AddPaletteColor(1, 2, 3), rc::kPaletteFull);
     EXPECT_EQ(sti.PaletteUsed, 256);
     EXPECT_EQ(sti.Palette, before);
 }

@@ -37,7 +37,7 @@ std::set<std::string> Names(const std::string& folder) {
 
 int PagesIn(const std::string& path) {
     TSti sti;
-    return sti.Open(path, 0) == rc::kOk ? sti.Pages.Count() : -1;
+    return sti.Open(path, 0) == rc::kOk ? sti.Pages().Count() : -1;
 }
 
 struct FilesCase {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 #include "platform/Bitmap.h"
 #include "support/Fixtures.h"
 
@@ -59,16 +60,16 @@ inline void Hold(TSti& sti, const fx::Sti& image, const std::string& fileName, c
     const int count = static_cast<int>(image.pages.size());
     for (int i = 0; i < count; ++i) {
         const fx::Page& p = image.pages[i];
-        auto* r = new TStiRecord;
-        r->DataOffset = offset;
-        r->DataLength = static_cast<std::uint32_t>(p.data.size());
-        r->OffsetX = p.offsetX;
-        r->OffsetY = p.offsetY;
-        r->Height = p.height;
-        r->Width = p.width;
-        r->Data = p.data;
-        offset += r->DataLength;
-        sti.Pages.Add(PageName(base, i, count), r);
+        TStiRecord page;
+        page.DataOffset = offset;
+        page.DataLength = static_cast<std::uint32_t>(p.data.size());
+        page.OffsetX = p.offsetX;
+        page.OffsetY = p.offsetY;
+        page.Height = p.height;
+        page.Width = p.width;
+        page.Data = p.data;
+        offset += page.DataLength;
+        TStiEditor(sti).AppendPage(PageName(base, i, count), std::move(page));
     }
 }
 

@@ -13,9 +13,15 @@
 #include <vector>
 
 #include "core/edit_support.h"
+#include "core/sti_support.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
+#include "formats/StiExporter.h"
 #include "platform/Bmp.h"
+#include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/Text.h"
 #include "support/Child.h"
 
 namespace {
@@ -37,7 +43,7 @@ void Set32(Header& h, int at, std::uint32_t v) {
 
 std::vector<std::string> Names(const TSti& sti) {
     std::vector<std::string> out;
-    for (int i = 0; i < sti.Pages.Count(); ++i) out.push_back(sti.Pages[i]);
+    for (int i = 0; i < sti.Pages().Count(); ++i) out.push_back(sti.Pages()[i]);
     return out;
 }
 
@@ -100,15 +106,15 @@ TEST_P(UpdateOffsetsCase, SetsOffsetsCountAndSizes) {
     Set32(sti.Header, 8, c.size);
     sti.Header[28] = 0x55;  // a stale page count
     for (std::uint32_t len : c.lengths) {
-        auto* r = new TStiRecord;
-        r->DataLength = len;
-        r->DataOffset = 0xDEAD;
-        r->Data.resize(len);
-        sti.Pages.Add("p.bmp", r);
+        TStiRecord page;
+        page.DataLength = len;
+        page.DataOffset = 0xDEAD;
+        page.Data.resize(len);
+        TStiEditor(sti).AppendPage("p.bmp", std::move(page));
     }
-    sti.UpdateOffsets();
+    TStiEditor(sti).UpdateOffsets();
     std::uint32_t sum = 0;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         EXPECT_EQ(sti.Page(i)->DataOffset, sum) << i;
         sum += sti.Page(i)->DataLength;
     }
@@ -134,10 +140,66 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UpdateOffsetsCase, ::testing::ValuesIn(kOffsets)
 
 // --- DeletePage -------------------------------------------------------------------
 
+// The image holds its pages by value: pages read from the file (viewing the
+// image's copy of it) and pages the editor made (holding their own bytes)
+// keep their pixels and names in order through deletions, replacements and
+// enough appended pages to move every page in memory, and the file written
+// from them reads back the same.
+TEST(PagesAsValues, KeepTheirPixelsAndNamesThroughEdits) {
+    fx::TempDir dir;
+    std::vector<fx::Page> pages;
+    for (int i = 0; i < 30; ++i)
+        pages.push_back(
+            stitest::PatternPage(static_cast<std::int16_t>(3 + i % 7), static_cast<std::int16_t>(2 + i % 5)));
+    TSti sti;
+    stitest::OpenBytes(sti, dir, "many.sti", stitest::Build(pages));
+    ASSERT_EQ(sti.Pages().Count(), 30);
+
+    // What each page should hold afterwards, by name, in order.
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> expected;
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
+        std::vector<std::uint8_t> indices;
+        ASSERT_EQ(TStiDecoder(sti).PageIndices(i, indices), rc::kOk);
+        expected.emplace_back(sti.Pages()[i], indices);
+    }
+    TStiEditor editor(sti);
+    for (const char* name : {"many000.bmp", "MANY007.BMP", "many020.bmp"}) {
+        ASSERT_EQ(editor.DeletePage(name), rc::kOk) << name;
+        std::erase_if(expected, [&](const auto& e) { return SameText(e.first, name); });
+    }
+    const std::vector<std::uint8_t> replaced(4 * 3, 9);
+    ASSERT_EQ(editor.AddIndexedPage(replaced, 4, 3, "many013.bmp", 1, 2), rc::kOk);
+    for (auto& e : expected)
+        if (e.first == "many013.bmp") e.second = replaced;
+    for (int i = 0; i < 300; ++i) {
+        const std::vector<std::uint8_t> made(static_cast<std::size_t>(2 * (1 + i % 4)),
+                                             static_cast<std::uint8_t>(1 + i % 200));
+        ASSERT_EQ(editor.AddIndexedPage(made, 1 + i % 4, 2, std::string(), 0, 0), rc::kOk);
+        expected.emplace_back(std::string(), made);
+    }
+
+    auto expectPages = [&](const TSti& image, const char* when) {
+        ASSERT_EQ(image.Pages().Count(), static_cast<int>(expected.size())) << when;
+        for (int i = 0; i < image.Pages().Count(); ++i) {
+            const auto& [name, indices] = expected[static_cast<std::size_t>(i)];
+            if (!name.empty()) EXPECT_EQ(image.Pages()[i], name) << when << ": page " << i;
+            std::vector<std::uint8_t> got;
+            ASSERT_EQ(TStiDecoder(image).PageIndices(i, got), rc::kOk) << when << ": page " << i;
+            EXPECT_EQ(got, indices) << when << ": page " << i << " " << name;
+        }
+    };
+    expectPages(sti, "edited");
+    ASSERT_EQ(editor.Save(std::string()), rc::kOk);
+    TSti again;
+    ASSERT_EQ(again.Open(dir / "many.sti", 0), rc::kOk);
+    for (auto& e : expected) e.first.clear();  // the written file names its pages by their places
+    expectPages(again, "read back");
+}
+
 TEST(DeletePage, IgnoresLetterCaseAndClosesTheGap) {
     TSti sti;
     Hold(sti, ThreePages(), "");
-    EXPECT_EQ(sti.DeletePage("IMG001.BMP"), rc::kOk);
+    EXPECT_EQ(TStiEditor(sti).DeletePage("IMG001.BMP"), rc::kOk);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img000.bmp", "img002.bmp"}));
     EXPECT_EQ(sti.Page(0)->Width, 2);
     EXPECT_EQ(sti.Page(1)->Width, 1);
@@ -146,17 +208,17 @@ TEST(DeletePage, IgnoresLetterCaseAndClosesTheGap) {
 TEST(DeletePage, UnknownNameChangesNothing) {
     TSti sti;
     Hold(sti, ThreePages(), "");
-    EXPECT_EQ(sti.DeletePage("img003.bmp"), rc::kNoSuchPage);
-    EXPECT_EQ(sti.DeletePage(""), rc::kNoSuchPage);
-    EXPECT_EQ(sti.Pages.Count(), 3);
+    EXPECT_EQ(TStiEditor(sti).DeletePage("img003.bmp"), rc::kNoSuchPage);
+    EXPECT_EQ(TStiEditor(sti).DeletePage(""), rc::kNoSuchPage);
+    EXPECT_EQ(sti.Pages().Count(), 3);
 }
 
 TEST(DeletePage, RefusesTrueColour) {
     TSti sti;
     Hold(sti, ThreePages(), "");
     sti.Header[16] = 4;
-    EXPECT_EQ(sti.DeletePage("img000.bmp"), rc::kTrueColor);
-    EXPECT_EQ(sti.Pages.Count(), 3);
+    EXPECT_EQ(TStiEditor(sti).DeletePage("img000.bmp"), rc::kTrueColor);
+    EXPECT_EQ(sti.Pages().Count(), 3);
 }
 
 // --- AddPage ------------------------------------------------------------------------
@@ -167,7 +229,8 @@ TEST(AddPage, NameOfAPageReplacesItInPlace) {
     image.pages.push_back(fx::SolidPage(4, 1, 8));
     Hold(sti, image, "");
     const auto palette = sti.Palette;
-    ASSERT_EQ(sti.AddPage(EntriesPicture(3, 2, {0, 9, 9, 9, 0, 0}), "IMG002.bmp", 0, -4, 6, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(EntriesPicture(3, 2, {0, 9, 9, 9, 0, 0}), "IMG002.bmp", 0, -4, 6, -1, -1, -1),
+              rc::kOk);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img000.bmp", "img001.bmp", "img002.bmp", "img003.bmp"}));
     const TStiRecord* r = sti.Page(2);
     EXPECT_EQ(r->Width, 3);
@@ -184,8 +247,8 @@ TEST(AddPage, NameOfAPageReplacesItInPlace) {
 TEST(AddPage, OtherNamesAppendAnUnnamedPage) {
     TSti sti;
     Hold(sti, ThreePages(), "");
-    ASSERT_EQ(sti.AddPage(EntriesPicture(1, 1, {4}), "img009.bmp", 0, 0, 0, -1, -1, -1), rc::kOk);
-    ASSERT_EQ(sti.AddPage(EntriesPicture(2, 1, {4, 4}), "", 0, 3, 0, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(EntriesPicture(1, 1, {4}), "img009.bmp", 0, 0, 0, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(EntriesPicture(2, 1, {4, 4}), "", 0, 3, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img000.bmp", "img001.bmp", "img002.bmp", "", ""}));
     EXPECT_EQ(sti.Page(3)->Width, 1);
     EXPECT_EQ(sti.Page(4)->Width, 2);
@@ -197,7 +260,7 @@ TEST(AddPage, ImageWithoutPagesRebuildsThePalette) {
     TSti sti;
     Hold(sti, fx::Sti{}, "");
     const std::uint32_t p = Rgb(3, 4, 5), q = Rgb(200, 0, 9);
-    ASSERT_EQ(sti.AddPage(Picture(2, 2, {p, q, q, p}), "", 0, 0, 0, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(Picture(2, 2, {p, q, q, p}), "", 0, 0, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(sti.PaletteUsed, 2);
     EXPECT_EQ(edit::Entry(sti, 0), p);
     EXPECT_EQ(edit::Entry(sti, 1), q);
@@ -211,7 +274,7 @@ TEST(AddPage, NearestMapsOntoThePaletteAsItIs) {
     Hold(sti, fx::Sti{}, "");
     const auto palette = sti.Palette;
     // Nearest to entry 40 = (40, 215, 20) of the default palette.
-    ASSERT_EQ(sti.AddPage(Picture(1, 1, {Rgb(40, 215, 21)}), "", 1, 0, 0, 255, 0, 255), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(Picture(1, 1, {Rgb(40, 215, 21)}), "", 1, 0, 0, 255, 0, 255), rc::kOk);
     EXPECT_EQ(sti.NearestMatch, 1);
     EXPECT_EQ(sti.Palette, palette);
     EXPECT_EQ(sti.PaletteUsed, 0);
@@ -223,8 +286,8 @@ TEST(AddPage, RefusesTrueColour) {
     TSti sti;
     Hold(sti, ThreePages(), "");
     sti.Header[16] = 4;
-    EXPECT_EQ(sti.AddPage(EntriesPicture(1, 1, {4}), "", 1, 0, 0, -1, -1, -1), rc::kTrueColor);
-    EXPECT_EQ(sti.Pages.Count(), 3);
+    EXPECT_EQ(TStiEditor(sti).AddPage(EntriesPicture(1, 1, {4}), "", 1, 0, 0, -1, -1, -1), rc::kTrueColor);
+    EXPECT_EQ(sti.Pages().Count(), 3);
     EXPECT_EQ(sti.NearestMatch, 0);
 }
 
@@ -233,11 +296,11 @@ TEST(AddPage, EmptyPictures) {
     Hold(sti, ThreePages(), "");
     TBitmap nothing;
     nothing.SetPixelFormat(TPixelFormat::pf24bit);
-    ASSERT_EQ(sti.AddPage(nothing, "", 0, 0, 0, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(nothing, "", 0, 0, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(sti.Page(3)->DataLength, 0u);
     TBitmap column;
     column.SetSize(0, 3);
-    ASSERT_EQ(sti.AddPage(column, "", 0, 0, 0, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(column, "", 0, 0, 0, -1, -1, -1), rc::kOk);
     EXPECT_EQ(sti.Page(4)->DataLength, 3u);
     EXPECT_EQ(sti.Page(4)->Height, 3);
 }
@@ -250,26 +313,26 @@ TEST(AddPage, RefusesThePagePast32767) {
     TSti sti;
     Hold(sti, fx::Sti{}, dir / "many.sti");
     for (int i = 0; i < kMaxStiPages; ++i) {
-        auto* r = new TStiRecord;
-        r->Width = 1;
-        r->Height = 1;
-        r->Data = {0x81, 0x00};
-        r->DataLength = 2;
-        sti.Pages.Add("p" + std::to_string(i) + ".bmp", r);
+        TStiRecord page;
+        page.Width = 1;
+        page.Height = 1;
+        page.Data = {0x81, 0x00};
+        page.DataLength = 2;
+        TStiEditor(sti).AppendPage("p" + std::to_string(i) + ".bmp", std::move(page));
     }
     const auto palette = sti.Palette;
     TBitmap one = Picture(1, 1, {Rgb(1, 2, 3)});
-    EXPECT_EQ(sti.AddPage(one, "", 1, 0, 0, 1, 2, 3), rc::kTooManyPages);
-    EXPECT_EQ(sti.AddPage(one, "other.bmp", 0, 0, 0, 1, 2, 3), rc::kTooManyPages);
-    EXPECT_EQ(sti.Pages.Count(), kMaxStiPages);
+    EXPECT_EQ(TStiEditor(sti).AddPage(one, "", 1, 0, 0, 1, 2, 3), rc::kTooManyPages);
+    EXPECT_EQ(TStiEditor(sti).AddPage(one, "other.bmp", 0, 0, 0, 1, 2, 3), rc::kTooManyPages);
+    EXPECT_EQ(sti.Pages().Count(), kMaxStiPages);
     EXPECT_EQ(sti.NearestMatch, 0);
     EXPECT_EQ(sti.Palette, palette);
-    EXPECT_EQ(sti.AddPage(one, "P77.BMP", 0, 0, 0, -1, -1, -1), rc::kOk);
-    EXPECT_EQ(sti.Pages.Count(), kMaxStiPages);
-    EXPECT_EQ(sti.Pages[77], "p77.bmp");
+    EXPECT_EQ(TStiEditor(sti).AddPage(one, "P77.BMP", 0, 0, 0, -1, -1, -1), rc::kOk);
+    EXPECT_EQ(sti.Pages().Count(), kMaxStiPages);
+    EXPECT_EQ(sti.Pages()[77], "p77.bmp");
 
     fx::WriteFile(dir / "many.sti", {1});
-    ASSERT_EQ(sti.Save(""), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).Save(""), rc::kOk);
     const Bytes file = fx::ReadFile(dir / "many.sti");
     ASSERT_GE(file.size(), 30u);
     EXPECT_EQ(file[28], 0xFF);
@@ -291,9 +354,9 @@ TEST(Save, WritesHeaderPaletteTableAndData) {
     image.palette.assign(sti.Palette.begin(), sti.Palette.end());
     const Header header = sti.Header;
 
-    ASSERT_EQ(sti.DeletePage("img000.bmp"), rc::kOk);
-    ASSERT_EQ(sti.AddPage(EntriesPicture(2, 1, {0, 12}), "", 0, 5, -5, -1, -1, -1), rc::kOk);
-    ASSERT_EQ(sti.Save(""), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).DeletePage("img000.bmp"), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(EntriesPicture(2, 1, {0, 12}), "", 0, 5, -5, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).Save(""), rc::kOk);
 
     image.pages.erase(image.pages.begin());
     image.pages.push_back(PageOf(2, 1, 5, -5, {0x81, 0x01, 12, 0x00}));
@@ -311,7 +374,7 @@ TEST(Save, WritesToAnotherExistingFile) {
     TSti sti;
     Hold(sti, ThreePages(), path);
     const Header header = sti.Header;
-    ASSERT_EQ(sti.Save(other), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).Save(other), rc::kOk);
     EXPECT_EQ(fx::ReadFile(other), Expected(ThreePages(), header));
     EXPECT_EQ(fx::ReadFile(path), (Bytes{1, 2, 3}));
     EXPECT_EQ(sti.FileName, path);
@@ -325,24 +388,24 @@ TEST(Save, RefusesLibraryTrueColourAndMissingTarget) {
         TSti sti;
         Hold(sti, ThreePages(), path);
         sti.BaseOffset = 532;
-        EXPECT_EQ(sti.Save(""), rc::kInsideLibrary);
+        EXPECT_EQ(TStiEditor(sti).Save(""), rc::kInsideLibrary);
     }
     {
         TSti sti;
         Hold(sti, ThreePages(), path);
         sti.Header[16] = 4;
-        EXPECT_EQ(sti.Save(""), rc::kTrueColor);
+        EXPECT_EQ(TStiEditor(sti).Save(""), rc::kTrueColor);
     }
     {
         TSti sti;
         Hold(sti, ThreePages(), dir / "gone.sti");
-        ASSERT_EQ(sti.DeletePage("img001.bmp"), rc::kOk);
-        EXPECT_EQ(sti.Save(""), rc::kTargetMissing);
+        ASSERT_EQ(TStiEditor(sti).DeletePage("img001.bmp"), rc::kOk);
+        EXPECT_EQ(TStiEditor(sti).Save(""), rc::kTargetMissing);
         EXPECT_FALSE(fs::exists(dir / "gone.sti"));
         // The header and offsets were brought up to date before the test.
         EXPECT_EQ(Le16(sti.Header, 28), 2);
         EXPECT_EQ(sti.Page(1)->DataOffset, 8u);
-        EXPECT_EQ(sti.Save(dir.path()), rc::kTargetMissing);  // a folder is no file
+        EXPECT_EQ(TStiEditor(sti).Save(dir.path()), rc::kTargetMissing);  // a folder is no file
     }
     EXPECT_EQ(fx::ReadFile(path), (Bytes{9}));
 }
@@ -363,7 +426,7 @@ TEST(Save, FailedWriteLeavesTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 512;  // less than the 832 bytes of header and palette
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const rc result = sti.Save("");
+    const rc result = TStiEditor(sti).Save("");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -388,12 +451,12 @@ TEST(Save, WritableFileInUnwritableFolderIsWrittenInPlace) {
         chmod(sub.c_str(), 0555);
         TSti sti;
         Hold(sti, ThreePages(), path);
-        const rc result = sti.Save("");
+        const rc result = TStiEditor(sti).Save("");
         chmod(sub.c_str(), 0755);
         EXPECT_EQ(result, rc::kOk);
         TSti back;
         EXPECT_EQ(back.Open(path, 0), rc::kOk);
-        EXPECT_EQ(back.Pages.Count(), 3);
+        EXPECT_EQ(back.Pages().Count(), 3);
     });
 }
 
@@ -406,7 +469,7 @@ TEST(Delete, StopsAtTheFirstUnknownNameWithoutWriting) {
     fx::WriteFile(path, original);
     TSti sti;
     Hold(sti, ThreePages(), path);
-    EXPECT_EQ(sti.Delete(TNameList{"img000.bmp", "nope.bmp", "img002.bmp"}), rc::kNoSuchPage);
+    EXPECT_EQ(TStiEditor(sti).Delete(TNameList{"img000.bmp", "nope.bmp", "img002.bmp"}), rc::kNoSuchPage);
     EXPECT_EQ(Names(sti), (std::vector<std::string>{"img001.bmp", "img002.bmp"}));
     EXPECT_EQ(fx::ReadFile(path), original);
 }
@@ -420,7 +483,7 @@ TEST(Delete, DeletesAndWrites) {
     image.dataSizeMirror = 1234;  // differs from the data size: kept
     Hold(sti, image, path);
     const Header header = sti.Header;
-    EXPECT_EQ(sti.Delete(TNameList{"IMG002.BMP", "img000.bmp"}), rc::kOk);
+    EXPECT_EQ(TStiEditor(sti).Delete(TNameList{"IMG002.BMP", "img000.bmp"}), rc::kOk);
     fx::Sti want;
     want.pages = {image.pages[1]};
     want.dataSizeMirror = 1234;
@@ -433,12 +496,12 @@ TEST(Delete, EmptyListWritesTheImageBack) {
     fx::WriteFile(path, {0});
     TSti sti;
     Hold(sti, ThreePages(), path);
-    EXPECT_EQ(sti.Delete(TNameList{}), rc::kOk);
+    EXPECT_EQ(TStiEditor(sti).Delete(TNameList{}), rc::kOk);
     EXPECT_EQ(fx::ReadFile(path), ThreePages().Build());
 
     TSti missing;
     Hold(missing, ThreePages(), dir / "missing.sti");
-    EXPECT_EQ(missing.Delete(TNameList{}), rc::kTargetMissing);
+    EXPECT_EQ(TStiEditor(missing).Delete(TNameList{}), rc::kTargetMissing);
 }
 
 // --- Add ------------------------------------------------------------------------------
@@ -458,9 +521,9 @@ protected:
         SaveBmpFile(p, EntriesPicture(width, height, entries));
         return p;
     }
-    rc Add(const TNameList& files, std::vector<const char*> args) {
+    TResult Add(const TNameList& files, std::vector<const char*> args) {
         args.insert(args.begin(), "editor");
-        return sti.Add(files, static_cast<std::int32_t>(args.size()), args.data());
+        return TStiEditor(sti).Add(files, static_cast<std::int32_t>(args.size()), args.data());
     }
 
     fx::TempDir dir;
@@ -479,7 +542,7 @@ TEST_F(AddTest, LetterMReplacesThePageOfTheFileName) {
         fx::Sti want = image;
         want.pages[1] = PageOf(2, 1, 0, 0, {0x01, 9, 0x81, 0x00});
         EXPECT_EQ(fx::ReadFile(path), Expected(want, header)) << letters;
-        EXPECT_EQ(sti.Pages[1], "img001.bmp");
+        EXPECT_EQ(sti.Pages()[1], "img001.bmp");
     }
 }
 
@@ -503,19 +566,20 @@ TEST_F(AddTest, OffsetsFromArgumentsFourAndFive) {
     EXPECT_EQ(sti.Page(3)->OffsetY, 12);
     // Only the arguments below the count are read.
     std::vector<const char*> argv = {"editor", "-", "", "", "7", "junk", "x", "y", "z"};
-    ASSERT_EQ(sti.Add(TNameList{bmp}, 5, argv.data()), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).Add(TNameList{bmp}, 5, argv.data()), rc::kOk);
     EXPECT_EQ(sti.Page(4)->OffsetX, 7);
     EXPECT_EQ(sti.Page(4)->OffsetY, 0);
     argv[5] = "8";
-    for (int count : {6, 7, 8}) ASSERT_EQ(sti.Add(TNameList{bmp}, count, argv.data()), rc::kOk) << count;
+    for (int count : {6, 7, 8}) ASSERT_EQ(TStiEditor(sti).Add(TNameList{bmp}, count, argv.data()), rc::kOk) << count;
     EXPECT_EQ(sti.Page(7)->OffsetY, 8);
-    EXPECT_EQ(sti.Pages.Count(), 8);
-    EXPECT_EQ(sti.Add(TNameList{bmp}, 9, argv.data()), rc::kBadNumber);
+    EXPECT_EQ(sti.Pages().Count(), 8);
+    EXPECT_EQ(TStiEditor(sti).Add(TNameList{bmp}, 9, argv.data()), rc::kBadNumber);
 }
 
 TEST_F(AddTest, TransparentColourRebuildsTheEmptiedImage) {
     // Emptied in memory: Delete of every page would refuse to write it.
-    for (const char* page : {"img000.bmp", "img001.bmp", "img002.bmp"}) ASSERT_EQ(sti.DeletePage(page), rc::kOk);
+    for (const char* page : {"img000.bmp", "img001.bmp", "img002.bmp"})
+        ASSERT_EQ(TStiEditor(sti).DeletePage(page), rc::kOk);
     const std::string bmp = dir / "pic.bmp";
     const std::uint32_t magenta = Rgb(255, 0, 255), blue = Rgb(0, 0, 200);
     SaveBmpFile(bmp, Picture(3, 1, {blue, magenta, blue}));
@@ -557,7 +621,7 @@ class AddBadNumber : public AddTest, public ::testing::WithParamInterface<BadNum
 // and would raise if it were.
 TEST_P(AddBadNumber, Gives100AndTouchesNothing) {
     EXPECT_EQ(Add(TNameList{dir / "missing.bmp"}, GetParam().args), rc::kBadNumber);
-    EXPECT_EQ(sti.Pages.Count(), 3);
+    EXPECT_EQ(sti.Pages().Count(), 3);
     EXPECT_EQ(sti.NearestMatch, 0);
     EXPECT_EQ(fx::ReadFile(path), original);
 }
@@ -578,16 +642,20 @@ TEST_F(AddTest, EightBitPictureGives101AfterEarlierPages) {
     const std::string eight = dir / "eight.bmp";
     fx::WriteFile(eight, edit::EightBitBmp(3, 2));
     EXPECT_EQ(Add(TNameList{good, eight, good}, {"-"}), rc::kNot24Bit);
-    EXPECT_EQ(sti.Pages.Count(), 4);  // the first one stays in memory
+    EXPECT_EQ(sti.Pages().Count(), 4);  // the first one stays in memory
     EXPECT_EQ(fx::ReadFile(path), original);
 }
 
-TEST_F(AddTest, UnreadablePictureRaisesAndWritesNothing) {
+// The platform's error comes back as the result, with its message.
+TEST_F(AddTest, UnreadablePictureFailsWithThePlatformsMessageAndWritesNothing) {
     const std::string good = Bmp("good.bmp", 1, 1, {9});
     fx::WriteFile(dir / "bad.bmp", {'B', 'M', 1, 2});
-    EXPECT_THROW(Add(TNameList{good, dir / "bad.bmp"}, {"-"}), EPlatformError);
-    EXPECT_THROW(Add(TNameList{dir / "none.bmp"}, {"-"}), EPlatformError);
-    EXPECT_EQ(sti.Pages.Count(), 4);
+    for (const TNameList& files : {TNameList{good, dir / "bad.bmp"}, TNameList{dir / "none.bmp"}}) {
+        const TResult result = Add(files, {"-"});
+        EXPECT_EQ(result, rc::kSystemError) << files[files.Count() - 1];
+        EXPECT_NE(result.detail.find(ExtractFileName(files[files.Count() - 1])), std::string::npos) << result.detail;
+    }
+    EXPECT_EQ(sti.Pages().Count(), 4);
     EXPECT_EQ(fx::ReadFile(path), original);
 }
 
@@ -615,9 +683,9 @@ TEST_F(AddTest, EmptyListWritesTheImageBack) {
 
 std::vector<TBitmap> RenderAll(TSti& sti) {
     std::vector<TBitmap> out;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         TBitmap b;
-        EXPECT_EQ(sti.RenderPage(i, b, 0, 0), rc::kOk);
+        EXPECT_EQ(TStiDecoder(sti).RenderPage(i, b, 0, 0), rc::kOk);
         out.push_back(b);
     }
     return out;
@@ -640,9 +708,9 @@ TEST(EditRoundTrip, ExportedPagesAddedBackWithMGiveTheSameImage) {
     ASSERT_EQ(Names(sti), (std::vector<std::string>{"anim000.bmp", "anim001.bmp", "anim002.bmp"}));
     const std::vector<TBitmap> before = RenderAll(sti);
     TNameList names{"anim000.bmp", "anim001.bmp", "anim002.bmp"};
-    ASSERT_EQ(sti.Extract(names), rc::kOk);
-    ASSERT_EQ(sti.Add(TNameList{"anim002.bmp", "anim000.bmp", "anim001.bmp"}, 2,
-                      std::vector<const char*>{"editor", "m"}.data()),
+    ASSERT_EQ(TStiExporter(sti).Extract(names), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).Add(TNameList{"anim002.bmp", "anim000.bmp", "anim001.bmp"}, 2,
+                                  std::vector<const char*>{"editor", "m"}.data()),
               rc::kOk);
 
     TSti again;
@@ -671,8 +739,8 @@ TEST(EditRoundTrip, RealFilesKeepTheirPixels) {
         const std::vector<TBitmap> before = RenderAll(sti);
         TNameList list;
         for (const std::string& n : names) list.Add(n);
-        ASSERT_EQ(sti.Extract(list), rc::kOk) << name;
-        ASSERT_EQ(sti.Add(list, 2, std::vector<const char*>{"editor", "m"}.data()), rc::kOk) << name;
+        ASSERT_EQ(TStiExporter(sti).Extract(list), rc::kOk) << name;
+        ASSERT_EQ(TStiEditor(sti).Add(list, 2, std::vector<const char*>{"editor", "m"}.data()), rc::kOk) << name;
         TSti again;
         ASSERT_EQ(again.Open(dir / name, 0), rc::kOk) << name;
         EXPECT_EQ(Names(again), names) << name;
@@ -700,12 +768,12 @@ TEST(AddPage, RefusesAPictureLargerThanAPageCanBe) {
         TBitmap big;
         big.SetPixelFormat(TPixelFormat::pf24bit);
         big.SetSize(c.width, c.height);
-        EXPECT_EQ(sti.AddPage(big, "", 0, 0, 0, -1, -1, -1), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(TStiEditor(sti).AddPage(big, "", 0, 0, 0, -1, -1, -1), c.expected) << c.width << "x" << c.height;
         if (c.expected == rc::kOk) {
             EXPECT_EQ(sti.Page(0)->Width, c.width);
             EXPECT_EQ(sti.Page(0)->Height, c.height);
         } else {
-            EXPECT_EQ(sti.Pages.Count(), 0);
+            EXPECT_EQ(sti.Pages().Count(), 0);
             EXPECT_EQ(sti.Palette, palette);
         }
     }

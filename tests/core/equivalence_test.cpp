@@ -12,6 +12,8 @@
 #include "core/edit_support.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
 #include "platform/NameList.h"
 
 namespace {
@@ -71,13 +73,13 @@ TEST(Equivalence, NearestMatchingEqualsTheScanOnHardPalettes) {
                                     : Rgb(int(rng() % 40), int(rng() % 40), int(rng() % 40)));
         const TBitmap picture = Picture(96, 64, colours);
         std::vector<std::uint8_t> indices;
-        sti.MatchPixels(picture, indices);
+        TStiEditor(sti).MatchPixels(picture, indices);
         ASSERT_EQ(indices.size(), colours.size()) << c.name;
         int wrong = 0;
         for (std::size_t k = 0; k < colours.size(); ++k) wrong += indices[k] != ScanNearest(sti, colours[k]);
         EXPECT_EQ(wrong, 0) << c.name;
         std::uint8_t bgr[3] = {std::uint8_t(colours[0] >> 16), std::uint8_t(colours[0] >> 8), std::uint8_t(colours[0])};
-        EXPECT_EQ(sti.FindNearestColor(bgr), ScanNearest(sti, colours[0])) << c.name;
+        EXPECT_EQ(TStiEditor(sti).FindNearestColor(bgr), ScanNearest(sti, colours[0])) << c.name;
     }
 }
 
@@ -241,7 +243,8 @@ std::uint32_t PaletteColour(const TSti& sti, int i) {
 // clipRight. Rows end only after a literal run fills them.
 void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, int clipRight) {
     const TStiRecord& page = *sti.Page(index);
-    const std::int64_t width = std::max<int>(page.Width, 0), height = std::max<int>(page.Height, 0);
+    const std::int64_t width = std::max<int>(SignedSide(page.Width), 0),
+                       height = std::max<int>(SignedSide(page.Height), 0);
     auto put = [&](std::int64_t r, std::int64_t c, int entry) {
         if (r < y || r >= y + height || c < x || c >= x + width || c >= clipRight) return;
         if (r < 0 || c < 0 || r >= bitmap.Height() || c >= bitmap.Width()) return;
@@ -263,7 +266,8 @@ void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, 
 void ReferenceRenderPage(const TSti& sti, int index, TBitmap& bitmap, int x, int y) {
     const TStiRecord& page = *sti.Page(index);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    if (x == 0 && y == 0) bitmap.SetSize(std::max<int>(page.Width, 0), std::max<int>(page.Height, 0));
+    if (x == 0 && y == 0)
+        bitmap.SetSize(std::max<int>(SignedSide(page.Width), 0), std::max<int>(SignedSide(page.Height), 0));
     ReferenceDecode(sti, index, bitmap, x, y, bitmap.Width());
 }
 
@@ -277,15 +281,15 @@ void ReferenceSheet(const TSti& sti, TBitmap& bitmap) {
     };
     std::vector<Band> bands;
     int height = 1;
-    for (int next = 0; next < sti.Pages.Count();) {
+    for (int next = 0; next < sti.Pages().Count();) {
         Band band{next, next, 0};
-        for (int x = 1; next < sti.Pages.Count(); ++next) {
-            const int w = std::max<int>(sti.Page(next)->Width, 0);
+        for (int x = 1; next < sti.Pages().Count(); ++next) {
+            const int w = std::max<int>(SignedSide(sti.Page(next)->Width), 0);
             if (x + w + 1 >= kSheetWidth) break;
             x += w + 1;
-            band.height = std::max<int>(band.height, std::max<int>(sti.Page(next)->Height, 0));
+            band.height = std::max<int>(band.height, std::max<int>(SignedSide(sti.Page(next)->Height), 0));
         }
-        if (next == band.first) band.height = std::max<int>(sti.Page(next++)->Height, 0);
+        if (next == band.first) band.height = std::max<int>(SignedSide(sti.Page(next++)->Height), 0);
         band.last = next;
         bands.push_back(band);
         height += band.height + 1;
@@ -306,8 +310,8 @@ void ReferenceSheet(const TSti& sti, TBitmap& bitmap) {
         fill(0, top, 1, bottom, line);
         int x = 1;
         for (int k = band.first; k < band.last; ++k) {
-            const int w = std::min<int>(std::max<int>(sti.Page(k)->Width, 0), kSheetWidth - 2);
-            const int h = std::max<int>(sti.Page(k)->Height, 0);
+            const int w = std::min<int>(std::max<int>(SignedSide(sti.Page(k)->Width), 0), kSheetWidth - 2);
+            const int h = std::max<int>(SignedSide(sti.Page(k)->Height), 0);
             ReferenceDecode(sti, k, bitmap, x, top, x + w);
             fill(x, top + h, x + w, bottom, line);
             fill(x + w, top, x + w + 1, bottom, line);
@@ -356,8 +360,8 @@ fx::Page RandomPage(std::mt19937& rng) {
 // canvas, the sheet, and the sheet row by row.
 void ExpectSameDrawing(TSti& sti, const std::string& what) {
     TBitmap mine, theirs;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
-        ASSERT_EQ(sti.RenderPage(i, mine, 0, 0), rc::kOk);
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(i, mine, 0, 0), rc::kOk);
         ReferenceRenderPage(sti, i, theirs, 0, 0);
         ASSERT_TRUE(mine == theirs) << what << ": page " << i;
     }
@@ -368,15 +372,15 @@ void ExpectSameDrawing(TSti& sti, const std::string& what) {
         b->SetBrushColor(0x123456);
         b->FillRect(0, 0, 40, 30);
     }
-    for (int i = 0; i < sti.Pages.Count() && i < 60; ++i) {
+    for (int i = 0; i < sti.Pages().Count() && i < 60; ++i) {
         const int x = static_cast<int>(i * 7 % 50) - 10, y = static_cast<int>(i * 5 % 40) - 10;
-        ASSERT_EQ(sti.RenderPage(i, canvasMine, x, y), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(i, canvasMine, x, y), rc::kOk);
         ReferenceRenderPage(sti, i, canvasTheirs, x, y);
         ASSERT_TRUE(canvasMine == canvasTheirs) << what << ": page " << i << " at " << x << "," << y;
     }
     TBitmap sheet, reference;
     sheet.SetSize(5, 5);  // something to draw over
-    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
     ReferenceSheet(sti, reference);
     ASSERT_TRUE(sheet == reference) << what << ": sheet";
     TSheetRows rows(sti);
@@ -421,7 +425,7 @@ TEST(Equivalence, LargeSheetOnSeveralThreadsDrawsWhatOneThreadDraws) {
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "many.sti", 0), rc::kOk);
     TBitmap sheet;
-    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
     ASSERT_GT(std::int64_t(sheet.Width()) * sheet.Height(), std::int64_t(8) << 17) << "large enough for every thread";
     ExpectSameDrawing(sti, "4,000 pages");
 }
@@ -451,23 +455,24 @@ TEST(Equivalence, OpenedPagesSurviveEditingAndLoadingAgain) {
     TBitmap picture;
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SetSize(2, 2);
-    ASSERT_EQ(sti.AddPage(picture, "pages003.bmp", 0, 0, 0, -1, -1, -1), rc::kOk);  // replaces an opened page
-    ASSERT_EQ(sti.DeletePage("pages005.bmp"), rc::kOk);
-    ASSERT_EQ(sti.AddPage(picture, "", 0, 0, 0, -1, -1, -1), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(picture, "pages003.bmp", 0, 0, 0, -1, -1, -1),
+              rc::kOk);  // replaces an opened page
+    ASSERT_EQ(TStiEditor(sti).DeletePage("pages005.bmp"), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPage(picture, "", 0, 0, 0, -1, -1, -1), rc::kOk);
     const TStiRecord copy = *sti.Page(0);  // a copy holds its own bytes
     ASSERT_EQ(sti.LoadPages(), rc::kOk);   // the pages again, after the ones there
-    ASSERT_EQ(sti.Pages.Count(), 12 + 12);
-    EXPECT_EQ(sti.Pages[2], "pages002.bmp");
-    EXPECT_EQ(sti.Pages[3], "pages003.bmp");
-    EXPECT_EQ(sti.Pages[5], "pages006.bmp");
-    EXPECT_EQ(sti.Pages[11], "");
-    EXPECT_EQ(sti.Pages[12 + 5], "pages005.bmp");
+    ASSERT_EQ(sti.Pages().Count(), 12 + 12);
+    EXPECT_EQ(sti.Pages()[2], "pages002.bmp");
+    EXPECT_EQ(sti.Pages()[3], "pages003.bmp");
+    EXPECT_EQ(sti.Pages()[5], "pages006.bmp");
+    EXPECT_EQ(sti.Pages()[11], "");
+    EXPECT_EQ(sti.Pages()[12 + 5], "pages005.bmp");
     EXPECT_EQ(sti.Page(3)->Width, 2);
     EXPECT_EQ(sti.Page(12 + 3)->Data, file.pages[3].data);
     EXPECT_EQ(sti.Page(5)->Data, file.pages[6].data);
     ASSERT_EQ(sti.Open(dir / "pages.sti", 0), rc::kOk);  // frees all of it
     EXPECT_EQ(copy.Data, file.pages[0].data);
-    EXPECT_EQ(sti.Pages.Count(), 12);
+    EXPECT_EQ(sti.Pages().Count(), 12);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "formats/ColourSets.h"
 #include "formats/PaletteFiles.h"
 #include "formats/Sti.h"
+#include "formats/StiEditor.h"
 #include "platform/Png.h"
 #include "support/BmpFile.h"
 #include "support/Cli.h"
@@ -332,7 +333,7 @@ TEST_F(PaletteCli, CreateFromExtractedPngsGivesTheSameImage) {
     TSti a, b;
     ASSERT_EQ(a.Open(image, 0), rc::kOk);
     ASSERT_EQ(b.Open(dir / "new.sti", 0), rc::kOk);
-    for (int i = 0; i < a.Pages.Count(); ++i) {
+    for (int i = 0; i < a.Pages().Count(); ++i) {
         EXPECT_EQ(a.Page(i)->OffsetX, b.Page(i)->OffsetX);
         EXPECT_EQ(a.Page(i)->OffsetY, b.Page(i)->OffsetY);
         EXPECT_EQ(a.Page(i)->Width, b.Page(i)->Width);

@@ -9,6 +9,8 @@
 
 #include "core/sti_support.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiExporter.h"
 #include "platform/Bmp.h"
 #include "platform/Png.h"
 #include "support/Cli.h"
@@ -98,7 +100,7 @@ TEST(PngCliManyPages, WrittenAsOneAtATimeAndStoppedByAFailure) {
     ASSERT_EQ(SortedFiles(dir / "all").size(), 300u);
     for (int i : {0, 63, 64, 150, 299}) {
         std::vector<std::uint8_t> bytes;
-        ASSERT_EQ(sti.EncodePagePng(i, bytes), rc::kOk);
+        ASSERT_EQ(TStiExporter(sti).EncodePagePng(i, bytes), rc::kOk);
         EXPECT_TRUE(fx::ReadFile(dir / ("all/many" +
                                         std::string(i < 10    ? "00"
                                                     : i < 100 ? "0"
@@ -130,8 +132,8 @@ TEST_F(PngCli, OnlyTheEditedPageChanges) {
     fx::WriteFile(dir / "orig.sti", original);
     ASSERT_EQ(before.Open(dir / "orig.sti", 0), rc::kOk);
     ASSERT_EQ(after.Open(image, 0), rc::kOk);
-    ASSERT_EQ(after.Pages.Count(), before.Pages.Count());
-    for (int i = 0; i < before.Pages.Count(); ++i) {
+    ASSERT_EQ(after.Pages().Count(), before.Pages().Count());
+    for (int i = 0; i < before.Pages().Count(); ++i) {
         const TStiRecord& a = *before.Page(i);
         const TStiRecord& b = *after.Page(i);
         const Bytes da(a.Data.begin(), a.Data.begin() + a.DataLength),
@@ -139,7 +141,7 @@ TEST_F(PngCli, OnlyTheEditedPageChanges) {
         if (i == 1) {
             EXPECT_NE(da, db);
             std::vector<std::uint8_t> indices;
-            after.PageIndices(1, indices);
+            TStiDecoder(after).PageIndices(1, indices);
             EXPECT_EQ(indices, png.Indices);
         } else {
             EXPECT_EQ(da, db) << "page " << i;
@@ -191,13 +193,13 @@ TEST_F(PngCli, AddTakesGrabUnlessOffsetIsGiven) {
     ASSERT_EQ(RunCli({"add", image, "--transparent", "1", "2", "3", pic}).status, 0);
     TSti sti;
     ASSERT_EQ(sti.Open(image, 0), rc::kOk);
-    ASSERT_EQ(sti.Pages.Count(), 8);
+    ASSERT_EQ(sti.Pages().Count(), 8);
     using Offsets = std::pair<int, int>;
     EXPECT_EQ(Offsets(sti.Page(5)->OffsetX, sti.Page(5)->OffsetY), Offsets(-11, 22));
     EXPECT_EQ(Offsets(sti.Page(6)->OffsetX, sti.Page(6)->OffsetY), Offsets(4, 5));
     EXPECT_EQ(Offsets(sti.Page(7)->OffsetX, sti.Page(7)->OffsetY), Offsets(-11, 22));
     std::vector<std::uint8_t> indices;
-    sti.PageIndices(5, indices);
+    TStiDecoder(sti).PageIndices(5, indices);
     EXPECT_EQ(indices, (std::vector<std::uint8_t>{2, 1})) << "index for index, equal colours apart";
 }
 
@@ -239,7 +241,8 @@ TEST_F(PngCli, SheetPngIsTheSheetInIndicesAndTheJsonItsFrames) {
     std::vector<std::uint8_t> indices;
     int width = 0, height = 0;
     // As wide as the widest page needs: every page is whole on it.
-    ASSERT_EQ(sti.RenderSheetIndices(indices, width, height, sti.WholePagesSheetWidth()), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheetIndices(indices, width, height, TStiDecoder(sti).WholePagesSheetWidth()),
+              rc::kOk);
     const TPngImage png = LoadPngFile(dir / "s.png");
     ASSERT_TRUE(png.Indexed);
     EXPECT_EQ(png.Width, width);
@@ -247,11 +250,11 @@ TEST_F(PngCli, SheetPngIsTheSheetInIndicesAndTheJsonItsFrames) {
 
     const nlohmann::json doc = nlohmann::json::parse(fx::ReadText(dir / "s.json"));
     ASSERT_EQ(doc["frames"].size(), 5u);
-    const std::vector<TSheetFrame> frames = sti.SheetFrames(width);
+    const std::vector<TSheetFrame> frames = TStiDecoder(sti).SheetFrames(width);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const nlohmann::json& f = doc["frames"][i];
-        EXPECT_EQ(f["filename"], sti.Pages[i]);
+        EXPECT_EQ(f["filename"], sti.Pages()[i]);
         EXPECT_EQ(f["frame"]["x"], frames[i].x);
         EXPECT_EQ(f["frame"]["y"], frames[i].y);
         EXPECT_EQ(f["frame"]["w"], frames[i].w);
@@ -315,10 +318,10 @@ TEST_F(PngCreate, WithThePaletteOfTheFirstPictureGivesTheSamePagesIndexForIndex)
     ASSERT_EQ(a.Open(image, 0), rc::kOk);
     ASSERT_EQ(b.Open(made, 0), rc::kOk);
     EXPECT_EQ(a.Palette, b.Palette);
-    for (int i = 0; i < a.Pages.Count(); ++i) {
+    for (int i = 0; i < a.Pages().Count(); ++i) {
         std::vector<std::uint8_t> ia, ib;
-        a.PageIndices(i, ia);
-        b.PageIndices(i, ib);
+        TStiDecoder(a).PageIndices(i, ia);
+        TStiDecoder(b).PageIndices(i, ib);
         EXPECT_EQ(ia, ib) << i;
     }
     // And it is an image the program edits like any other.
@@ -342,14 +345,14 @@ TEST_F(PngCreate, FromTheSheetAndItsJson) {
     TSti a, b;
     ASSERT_EQ(a.Open(image, 0), rc::kOk);
     ASSERT_EQ(b.Open(made, 0), rc::kOk);
-    ASSERT_EQ(b.Pages.Count(), a.Pages.Count());
-    for (int i = 0; i < a.Pages.Count(); ++i) {
+    ASSERT_EQ(b.Pages().Count(), a.Pages().Count());
+    for (int i = 0; i < a.Pages().Count(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(b.Page(i)->OffsetX, a.Page(i)->OffsetX);
         EXPECT_EQ(b.Page(i)->OffsetY, a.Page(i)->OffsetY);
         std::vector<std::uint8_t> ia, ib;
-        a.PageIndices(i, ia);
-        b.PageIndices(i, ib);
+        TStiDecoder(a).PageIndices(i, ia);
+        TStiDecoder(b).PageIndices(i, ib);
         // Every page comes back whole, also one wider than 643.
         EXPECT_EQ(b.Page(i)->Width, a.Page(i)->Width);
         EXPECT_EQ(ia, ib);
@@ -366,7 +369,7 @@ TEST_F(PngCreate, RefusesAnExistingFileUnlessForced) {
     ASSERT_EQ(RunCli(Words({"create", made, "--force"}, pngs)).status, 0);
     TSti sti;
     EXPECT_EQ(sti.Open(made, 0), rc::kOk);
-    EXPECT_EQ(sti.Pages.Count(), 5);
+    EXPECT_EQ(sti.Pages().Count(), 5);
     // No temporary file is left beside it.
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_TRUE(e.is_directory() || e.path().extension() == ".sti") << e.path();
@@ -383,7 +386,7 @@ TEST_F(PngCreate, FromBmpPicturesWithTheTransparentColour) {
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "made.sti", 0), rc::kOk);
     std::vector<std::uint8_t> indices;
-    sti.PageIndices(0, indices);
+    TStiDecoder(sti).PageIndices(0, indices);
     EXPECT_EQ(indices, (std::vector<std::uint8_t>{1, 0}));
     EXPECT_EQ(sti.Palette[0], 255);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Bmp.h"
 #include "platform/Png.h"
 #include "sti_support.h"
@@ -53,7 +54,7 @@ TEST_F(RecordsCli, CreateFromThePagePngsWritesTheRecordsBack) {
     TSti a, b;
     ASSERT_EQ(a.Open(anim, 0), rc::kOk);
     ASSERT_EQ(b.Open(dir / "made.sti", 0), rc::kOk);
-    ASSERT_EQ(b.Records, TStiRecords::kKept);
+    ASSERT_EQ(b.Records(), TStiRecords::kKept);
     EXPECT_EQ(b.PageRecords(), a.PageRecords());
 }
 
@@ -213,8 +214,8 @@ TEST_F(RecordsCli, SheetPngIsAsWideAsTheWidestPage) {
     ASSERT_EQ(b.Open(dir / "made.sti", 0), rc::kOk);
     ASSERT_EQ(b.Page(0)->Width, 900);
     std::vector<std::uint8_t> ia, ib;
-    a.PageIndices(0, ia);
-    b.PageIndices(0, ib);
+    TStiDecoder(a).PageIndices(0, ia);
+    TStiDecoder(b).PageIndices(0, ib);
     EXPECT_EQ(ia, ib);
 
     ASSERT_EQ(RunCli({"sheet", wide, dir / "s.bmp"}).status, 0);
@@ -233,7 +234,7 @@ TEST_F(RecordsCli, SheetPngKeepsItsWidthWhileTheWidestPageIsWholeOnIt) {
     ASSERT_EQ(sti.Open(image, 0), rc::kOk);
     std::vector<std::uint8_t> indices;
     int width = 0, height = 0;
-    ASSERT_EQ(sti.RenderSheetIndices(indices, width, height), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheetIndices(indices, width, height), rc::kOk);
     const TPngImage sheet = LoadPngFile(dir / "s.png");
     EXPECT_EQ(sheet.Width, 643);
     EXPECT_EQ(sheet.Indices, indices);
@@ -247,7 +248,7 @@ TEST_F(RecordsCli, AddByNameKeepsThePagesOffsetsWithoutGrab) {
     TSti sti;
     ASSERT_EQ(sti.Open(anim, 0), rc::kOk);
     std::vector<std::uint8_t> indices;
-    ASSERT_EQ(sti.PageIndices(1, indices), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).PageIndices(1, indices), rc::kOk);
     for (auto& v : indices) v = v ? 9 : 0;  // changed pixels
     fs::create_directory(dir / "in");
     const std::string png = dir / "in/anim001.png";
@@ -272,7 +273,7 @@ TEST_F(RecordsCli, AddByNameKeepsThePagesOffsetsWithoutGrab) {
     }
     fx::WriteFile(anim, stitest::Animation());
     TBitmap picture;
-    sti.RenderPage(1, picture, 0, 0);
+    TStiDecoder(sti).RenderPage(1, picture, 0, 0);
     SaveBmpFile(dir / "in/anim001.bmp", picture);
     ASSERT_EQ(RunCli({"add", anim, "-m", dir / "in/anim001.bmp"}).status, 0);
     TSti after;
@@ -299,7 +300,7 @@ TEST_F(RecordsCli, ColoursNotInThePaletteAreCountedInOneLine) {
     TSti sti;
     ASSERT_EQ(sti.Open(anim, 0), rc::kOk);
     std::vector<std::uint8_t> indices;
-    sti.PageIndices(4, indices);
+    TStiDecoder(sti).PageIndices(4, indices);
     EXPECT_EQ(indices, (std::vector<std::uint8_t>{7, 0, 0}));
 
     r = RunCli({"add", anim, "-a", bmp});

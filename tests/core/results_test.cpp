@@ -73,6 +73,7 @@ const ResultCase kResults[] = {
     {"kBadPaletteFile", rc::kBadPaletteFile, 240},
     {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
     {"kNoPaletteToChange", rc::kNoPaletteToChange, 255},
+    {"kSystemError", rc::kSystemError, 258},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {

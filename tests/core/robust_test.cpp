@@ -31,6 +31,9 @@
 #include "core/sti_support.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
+#include "formats/StiExporter.h"
 #include "platform/Bitmap.h"
 #include "platform/Bmp.h"
 #include "platform/IniFile.h"
@@ -224,18 +227,18 @@ bool InPalette(const std::vector<std::uint32_t>& colours, std::uint32_t c) {
 // change.
 void CheckIndexedRender(TSti& sti, int i, const std::vector<std::uint32_t>& colours, TBitmap& screen) {
     const TStiRecord& page = *sti.Page(i);
-    const std::int64_t w = NotNegative(page.Width), h = NotNegative(page.Height);
+    const std::int64_t w = NotNegative(SignedSide(page.Width)), h = NotNegative(SignedSide(page.Height));
     if (w * h > TBitmap::kMaxPixels) {
         TBitmap big;
         try {
-            sti.RenderPage(i, big, 0, 0);
+            TStiDecoder(sti).RenderPage(i, big, 0, 0);
             ADD_FAILURE() << "page " << i << " of " << w << " x " << h << " rendered";
         } catch (const EPlatformError& e) {
             EXPECT_STREQ(e.what(), "Out of system resources");
         }
     } else if (w * h <= kFullRenderPixels) {
         TBitmap& bitmap = screen;
-        ASSERT_EQ(sti.RenderPage(i, bitmap, 0, 0), rc::kOk) << "page " << i;
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(i, bitmap, 0, 0), rc::kOk) << "page " << i;
         ASSERT_EQ(bitmap.Width(), w) << "page " << i;
         ASSERT_EQ(bitmap.Height(), h) << "page " << i;
         EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
@@ -251,7 +254,7 @@ void CheckIndexedRender(TSti& sti, int i, const std::vector<std::uint32_t>& colo
     constexpr int kSmallW = 17, kSmallH = 11;
     for (const auto& [x, y] : {std::pair{3, 2}, std::pair{-5, -3}, std::pair{1, 0}, std::pair{0, 9}}) {
         TBitmap small = Marked(kSmallW, kSmallH);
-        ASSERT_EQ(sti.RenderPage(i, small, x, y), rc::kOk) << "page " << i;
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(i, small, x, y), rc::kOk) << "page " << i;
         ASSERT_EQ(small.Width(), kSmallW);
         ASSERT_EQ(small.Height(), kSmallH);
         for (int py = 0; py < kSmallH; ++py)
@@ -271,14 +274,14 @@ void CheckTrueColourRender(TSti& sti) {
     const std::int64_t w = NotNegative(sti.PictureWidth()), h = NotNegative(sti.PictureHeight());
     if (w * h > TBitmap::kMaxPixels) {
         TBitmap big;
-        EXPECT_THROW(sti.RenderPage(0, big, 0, 0), EPlatformError);
-        EXPECT_THROW(sti.RenderSheet(big), EPlatformError);
+        EXPECT_THROW(TStiDecoder(sti).RenderPage(0, big, 0, 0), EPlatformError);
+        EXPECT_THROW(TStiDecoder(sti).RenderSheet(big), EPlatformError);
         return;
     }
     if (w * h > kFullRenderPixels) return;
     TBitmap bitmap = Marked(3, 3);
     // The index and position mean nothing for the one picture.
-    ASSERT_EQ(sti.RenderPage(5, bitmap, 7, 7), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(5, bitmap, 7, 7), rc::kOk);
     ASSERT_EQ(bitmap.Width(), w);
     ASSERT_EQ(bitmap.Height(), h);
     EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
@@ -292,7 +295,7 @@ void CheckTrueColourRender(TSti& sti) {
                 ASSERT_EQ(c & 0x070707u, 0u) << "pixel " << k;  // five bits a channel, times 8
         }
     TBitmap sheet;
-    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
     EXPECT_TRUE(sheet == bitmap);
 }
 
@@ -305,38 +308,40 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
                    bool exportPages) {
     TStiOutcome out;
     TSti sti;
+    TResult opened;
     try {
-        out.open = sti.Open(path, base);
+        opened = sti.Open(path, base);
+        out.open = opened;
     } catch (const EPlatformError& e) {
         // Only pages sharing data far beyond the file are refused this way.
         EXPECT_STREQ(e.what(), "Out of system resources");
-        EXPECT_EQ(sti.Pages.Count(), 0);
+        EXPECT_EQ(sti.Pages().Count(), 0);
         return out;
     }
-    out.pages = sti.Pages.Count();
+    out.pages = sti.Pages().Count();
     const std::uint64_t size = file.size();
     const std::uint64_t b = base < 0 ? size : static_cast<std::uint64_t>(base);
     const bool isSti = b + kStiHeaderSize <= size && std::memcmp(file.data() + b, "STCI", 4) == 0;
     if (isSti && out.open == rc::kNotSti) {
         // A page claiming far more pixels than its data can describe: the
         // image is refused, saying which claim.
-        EXPECT_NE(sti.Refusal.find("pixels"), std::string::npos) << sti.Refusal;
-        EXPECT_EQ(sti.Pages.Count(), 0);
+        EXPECT_NE(opened.detail.find("pixels"), std::string::npos) << opened.detail;
+        EXPECT_EQ(sti.Pages().Count(), 0);
         return out;
     }
     EXPECT_EQ(out.open, isSti ? rc::kOk : rc::kNotSti);
     // The listing never fails: heading, rule, a row per page, rule.
-    const std::string list = sti.ListText();
-    EXPECT_EQ(CountLines(list), sti.Pages.Count() + 3);
+    const std::string list = TStiExporter(sti).ListText();
+    EXPECT_EQ(CountLines(list), sti.Pages().Count() + 3);
     if (out.open != rc::kOk || !isSti) {
-        EXPECT_EQ(sti.Pages.Count(), 0);
+        EXPECT_EQ(sti.Pages().Count(), 0);
         return out;
     }
     EXPECT_TRUE(std::equal(sti.Header.begin(), sti.Header.end(), file.begin() + static_cast<std::ptrdiff_t>(b)));
 
     if (sti.IsTrueColor()) {
-        EXPECT_EQ(sti.Pages.Count(), 1);
-        if (sti.Pages.Count() != 1) return out;
+        EXPECT_EQ(sti.Pages().Count(), 1);
+        if (sti.Pages().Count() != 1) return out;
         // The record's fields stay 0; Data holds the picture.
         const TStiRecord& r = *sti.Page(0);
         EXPECT_EQ(r.DataOffset, 0u);
@@ -349,7 +354,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         const std::uint64_t words = NotNegative(sti.PictureWidth()) * NotNegative(sti.PictureHeight());
         EXPECT_EQ(r.Data, Slice(file, b + kStiHeaderSize, 2 * words));
         CheckTrueColourRender(sti);
-        EXPECT_EQ(sti.Save(savePath.empty() ? path : savePath), base != 0 ? rc::kInsideLibrary : rc::kTrueColor);
+        EXPECT_EQ(TStiEditor(sti).Save(savePath.empty() ? path : savePath),
+                  base != 0 ? rc::kInsideLibrary : rc::kTrueColor);
         return out;
     }
 
@@ -363,8 +369,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
     const std::uint64_t tableStart = b + kStiPageTableOffset;
     const std::uint64_t tableHeld = tableStart < size ? size - tableStart : 0;
     const int pages = count <= 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(count, tableHeld / kStiPageEntrySize));
-    EXPECT_EQ(sti.Pages.Count(), pages);
-    if (sti.Pages.Count() != pages) return out;
+    EXPECT_EQ(sti.Pages().Count(), pages);
+    if (sti.Pages().Count() != pages) return out;
     const std::uint64_t dataStart = tableStart + kStiPageEntrySize * static_cast<std::uint64_t>(std::max(count, 0));
     const std::uint64_t dataHeld = dataStart < size ? size - dataStart : 0;
     std::uint64_t copies = 0;
@@ -375,8 +381,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         EXPECT_EQ(r.DataOffset, offset) << "page " << i;
         EXPECT_EQ(r.OffsetX, GetS16(file, e + 8)) << "page " << i;
         EXPECT_EQ(r.OffsetY, GetS16(file, e + 10)) << "page " << i;
-        EXPECT_EQ(r.Height, GetS16(file, e + 12)) << "page " << i;
-        EXPECT_EQ(r.Width, GetS16(file, e + 14)) << "page " << i;
+        EXPECT_EQ(SignedSide(r.Height), GetS16(file, e + 12)) << "page " << i;
+        EXPECT_EQ(SignedSide(r.Width), GetS16(file, e + 14)) << "page " << i;
         const std::uint64_t held = offset >= dataHeld ? 0 : std::min<std::uint64_t>(length, dataHeld - offset);
         EXPECT_EQ(r.DataLength, held) << "page " << i;
         EXPECT_EQ(r.Data.size(), held) << "page " << i;
@@ -394,20 +400,21 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         CheckIndexedRender(sti, i, colours, screen);
     // Export writes what RenderPage draws, as a 24-bit BMP of the page's size.
     for (int i = 0; exportPages && i < std::min(pages, kExportedPages); ++i) {
-        const std::int64_t w = NotNegative(sti.Page(i)->Width), h = NotNegative(sti.Page(i)->Height);
+        const std::int64_t w = NotNegative(SignedSide(sti.Page(i)->Width)),
+                           h = NotNegative(SignedSide(sti.Page(i)->Height));
         if (w * h > kInspectedPixels) continue;
         std::error_code ec;
-        std::filesystem::remove(sti.Pages[i], ec);  // see WriteNew
-        EXPECT_EQ(sti.Extract(TNameList{sti.Pages[i]}), rc::kOk) << "page " << i;
+        std::filesystem::remove(sti.Pages()[i], ec);  // see WriteNew
+        EXPECT_EQ(TStiExporter(sti).Extract(TNameList{sti.Pages()[i]}), rc::kOk) << "page " << i;
         TBitmap drawn, saved;
-        sti.RenderPage(i, drawn, 0, 0);
-        EXPECT_NO_THROW(LoadBmpFile(sti.Pages[i], saved));
+        TStiDecoder(sti).RenderPage(i, drawn, 0, 0);
+        EXPECT_NO_THROW(LoadBmpFile(sti.Pages()[i], saved));
         EXPECT_TRUE(saved == drawn) << "page " << i;
     }
     {
         TBitmap keep = Marked(2, 2);
-        EXPECT_EQ(sti.RenderPage(-1, keep, 0, 0), rc::kBadPageIndex);
-        EXPECT_EQ(sti.RenderPage(pages, keep, 0, 0), rc::kBadPageIndex);
+        EXPECT_EQ(TStiDecoder(sti).RenderPage(-1, keep, 0, 0), rc::kBadPageIndex);
+        EXPECT_EQ(TStiDecoder(sti).RenderPage(pages, keep, 0, 0), rc::kBadPageIndex);
         EXPECT_EQ(keep.Width(), 2);
         EXPECT_EQ(keep.Pixel(1, 1), kMarker);
     }
@@ -416,12 +423,12 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
     // most a band of its own for every page.
     std::int64_t tallest = 0, upper = 1;
     for (int i = 0; i < pages; ++i) {
-        tallest = std::max<std::int64_t>(tallest, NotNegative(sti.Page(i)->Height));
-        upper += NotNegative(sti.Page(i)->Height) + 1;
+        tallest = std::max<std::int64_t>(tallest, NotNegative(SignedSide(sti.Page(i)->Height)));
+        upper += NotNegative(SignedSide(sti.Page(i)->Height)) + 1;
     }
     if (upper * kSheetWidth <= kSheetPixels) {
         TBitmap sheet;
-        EXPECT_EQ(sti.RenderSheet(sheet), rc::kOk);
+        EXPECT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
         EXPECT_EQ(sheet.Width(), kSheetWidth);
         EXPECT_GE(sheet.Height(), pages == 0 ? 1 : tallest + 2);
         EXPECT_LE(sheet.Height(), upper);
@@ -430,18 +437,18 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
     // Writing back: refused inside a library; a standalone image is written
     // whole and reads back as the pages Open gave.
     if (base != 0) {
-        EXPECT_EQ(sti.Save(std::string()), rc::kInsideLibrary);
+        EXPECT_EQ(TStiEditor(sti).Save(std::string()), rc::kInsideLibrary);
         EXPECT_EQ(fx::ReadFile(path), file);
     } else if (!savePath.empty()) {
         std::vector<TStiRecord> before;
         for (int i = 0; i < pages; ++i) before.push_back(*sti.Page(i));
         WriteNew(savePath, {});  // an image is only written over an existing file
-        EXPECT_EQ(sti.Save(savePath), rc::kOk);
+        EXPECT_EQ(TStiEditor(sti).Save(savePath), rc::kOk);
         TSti again;
         EXPECT_EQ(again.Open(savePath, 0), rc::kOk);
         EXPECT_EQ(again.Palette, sti.Palette);
-        EXPECT_EQ(again.Pages.Count(), pages);
-        for (int i = 0; i < std::min(pages, again.Pages.Count()); ++i) {
+        EXPECT_EQ(again.Pages().Count(), pages);
+        for (int i = 0; i < std::min(pages, again.Pages().Count()); ++i) {
             const TStiRecord& r = *again.Page(i);
             EXPECT_EQ(r.Width, before[i].Width) << "page " << i;
             EXPECT_EQ(r.Height, before[i].Height) << "page " << i;
@@ -695,13 +702,13 @@ void RunPng(const Bytes& bytes, const std::string& path, const std::string& imag
 
     TSti sti;
     ASSERT_EQ(sti.Open(imagePath, 0), rc::kOk);
-    const rc added = sti.AddPngPage(png, std::string(), {});
+    const rc added = TStiEditor(sti).AddPngPage(png, std::string(), {});
     if (added != rc::kOk) {
         EXPECT_TRUE(added == rc::kPictureTooLarge || added == rc::kOffsetOutOfRange) << added;
         return;
     }
     std::vector<std::uint8_t> indices;
-    ASSERT_EQ(sti.PageIndices(sti.Pages.Count() - 1, indices), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).PageIndices(sti.Pages().Count() - 1, indices), rc::kOk);
     EXPECT_EQ(indices.size(), pixels);
 }
 
@@ -1013,7 +1020,7 @@ const StiEdge kStiEdges[] = {
      .height = 2,
      .check =
          [](const TSti& sti, const TBitmap& page) {
-             for (int i = 0; i < sti.Pages.Count(); ++i) EXPECT_TRUE(sti.Page(i)->Data.empty()) << i;
+             for (int i = 0; i < sti.Pages().Count(); ++i) EXPECT_TRUE(sti.Page(i)->Data.empty()) << i;
              EXPECT_TRUE(AllBlack(page));
          }},
     {.name = "DataOffset0xFFFFFFFF",
@@ -1167,7 +1174,7 @@ TEST_P(RobustStiEdge, GivesItsExpectedResult) {
     TBitmap page;
     rc render;
     try {
-        render = sti.RenderPage(0, page, 0, 0);
+        render = TStiDecoder(sti).RenderPage(0, page, 0, 0);
     } catch (const EPlatformError& e) {
         EXPECT_STREQ(e.what(), "Out of system resources");
         render = kRaised;
@@ -1415,10 +1422,10 @@ TEST(RobustSheet, TallerThanABitmapRaises) {
     WriteNew(dir / "tall.sti", file.Build());
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "tall.sti", 0), rc::kOk);
-    ASSERT_EQ(sti.Pages.Count(), kMaxStiPages);
+    ASSERT_EQ(sti.Pages().Count(), kMaxStiPages);
     TBitmap sheet = Marked(2, 2);
     try {
-        sti.RenderSheet(sheet);
+        TStiDecoder(sti).RenderSheet(sheet);
         ADD_FAILURE() << "a sheet of " << sheet.Height() << " rows";
     } catch (const EPlatformError& e) {
         EXPECT_STREQ(e.what(), "Out of system resources");

@@ -138,7 +138,7 @@ TEST_F(SlfStiSource, OpensTheLaterOfTwoCurrentEntriesAtItsOffset) {
     TSti sti;
     EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:grass.sti", sti), rc::kOk);
     EXPECT_EQ(sti.BaseOffset, kGrassOffset);
-    EXPECT_EQ(sti.Pages.Count(), 2);
+    EXPECT_EQ(sti.Pages().Count(), 2);
     EXPECT_TRUE(slfcli::complaints.empty());
 }
 

@@ -54,8 +54,8 @@ TEST(SlfStates, RecordsGiveStateAndTime) {
     EXPECT_EQ(slf.Entry(1)->EntryState(), kSlfOld);
     EXPECT_EQ(slf.Entry(2)->EntryState(), kSlfDeleted);
     EXPECT_EQ(slf.Entry(0)->EntryTime(), 0x01d7392879767380u);
-    std::string why;
-    EXPECT_EQ(slf.CheckLayout(why), rc::kOk) << why;
+    const TResult layout = slf.CheckLayout();
+    EXPECT_EQ(layout, rc::kOk) << layout.detail;
 }
 
 // By default only the current copy of each file is written, and a line says
@@ -187,9 +187,9 @@ TEST(SlfStates, AFileThatIsNoLibraryIsRefused) {
         fx::WriteFile(dir / "lib.slf", c.file);
         TSlf slf;
         ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk) << "Open takes what it can";
-        std::string why;
-        EXPECT_EQ(slf.CheckLayout(why), rc::kNotLibrary);
-        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        const TResult layout = slf.CheckLayout();
+        EXPECT_EQ(layout, rc::kNotLibrary);
+        EXPECT_NE(layout.detail.find(c.why), std::string::npos) << layout.detail;
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"extract", dir / "lib.slf", "-C", dir / "out"},
               std::vector<std::string>{"list", dir / "lib.slf"},
@@ -211,8 +211,8 @@ TEST(SlfStates, AFileThatIsNoLibraryIsRefused) {
         fx::WriteFile(dir / "lib.slf", file);
         TSlf slf;
         ASSERT_EQ(slf.Open(dir / "lib.slf", 0), rc::kOk);
-        std::string why;
-        EXPECT_EQ(slf.CheckLayout(why), rc::kOk) << why;
+        const TResult layout = slf.CheckLayout();
+        EXPECT_EQ(layout, rc::kOk) << layout.detail;
     }
 }
 

@@ -354,9 +354,6 @@ TEST(SlfInterface, EditingOperationsDoNothing) {
 
     ja->Delete({"a.sti"});
     ja->Add({dir / "new.bmp"}, 1, argv);
-    ja->Reserved1(nullptr);
-    ja->Reserved2(nullptr);
-    ja->Reserved3(nullptr);
 
     auto& slf = static_cast<TSlf&>(*ja);
     EXPECT_EQ(Names(slf), (std::vector<std::string>{"a.sti", "b.sti"}));

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiExporter.h"
 #include "platform/Bmp.h"
 #include "support/Cli.h"
 #include "sti_support.h"
@@ -57,7 +59,7 @@ protected:
 TEST_F(StiCliTest, ListPrintsTheTable) {
     Outcome o = Cli("list " + Quote(path));
     EXPECT_EQ(o.Result(), rc::kOk);
-    EXPECT_EQ(o.out, sti.ListText());
+    EXPECT_EQ(o.out, TStiExporter(sti).ListText());
     EXPECT_EQ(o.err, "");
 }
 
@@ -69,9 +71,9 @@ TEST_F(StiCliTest, ExtractAllPagesIntoAFolderItCreates) {
     ASSERT_EQ(FilesIn(out), (std::vector<std::string>{"anim000.bmp", "anim001.bmp", "anim002.bmp"}));
     for (int i = 0; i < 3; ++i) {
         TBitmap saved, drawn;
-        LoadBmpFile(out + "/" + sti.Pages[i], saved);
-        ASSERT_EQ(sti.RenderPage(i, drawn, 0, 0), rc::kOk);
-        EXPECT_TRUE(SamePixels(saved, drawn)) << sti.Pages[i];
+        LoadBmpFile(out + "/" + sti.Pages()[i], saved);
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(i, drawn, 0, 0), rc::kOk);
+        EXPECT_TRUE(SamePixels(saved, drawn)) << sti.Pages()[i];
     }
 }
 
@@ -111,7 +113,7 @@ TEST_F(StiCliTest, SheetIsWrittenAsBmp) {
     EXPECT_EQ(o.Result(), rc::kOk) << o.err;
     TBitmap saved, drawn;
     LoadBmpFile(out, saved);
-    ASSERT_EQ(sti.RenderSheet(drawn), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheet(drawn), rc::kOk);
     EXPECT_EQ(saved.Width(), 643);
     EXPECT_TRUE(SamePixels(saved, drawn));
 }
@@ -180,11 +182,11 @@ TEST(StiCliRealData, ListExtractAndSheetOfEveryFile) {
         ASSERT_EQ(sti.Open(file, 0), rc::kOk) << file;
         Outcome o = Cli("list " + Quote(file));
         EXPECT_EQ(o.Result(), rc::kOk) << file;
-        EXPECT_EQ(o.out, sti.ListText());
+        EXPECT_EQ(o.out, TStiExporter(sti).ListText());
         fx::TempDir out;
         o = Cli("extract " + Quote(file) + " -C " + Quote(out.path()));
         EXPECT_EQ(o.Result(), rc::kOk) << file << o.err;
-        EXPECT_EQ(FilesIn(out.path()).size(), static_cast<std::size_t>(sti.Pages.Count())) << file;
+        EXPECT_EQ(FilesIn(out.path()).size(), static_cast<std::size_t>(sti.Pages().Count())) << file;
         o = Cli("sheet " + Quote(file) + " " + Quote(out / "sheet.bmp"));
         EXPECT_EQ(o.Result(), rc::kOk) << file << o.err;
         TBitmap sheet;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
 #include "formats/StiPixels.h"
 #include "platform/PlatformError.h"
 #include "sti_support.h"
@@ -85,7 +87,7 @@ TEST_P(StiRunTest, DecodesAsExpected) {
     TSti sti;
     OpenRunCase(sti, dir, c);
     TBitmap bitmap;
-    ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 0, 0), rc::kOk);
     ASSERT_EQ(bitmap.Width(), c.width);
     ASSERT_EQ(bitmap.Height(), c.height);
     EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
@@ -168,13 +170,13 @@ TEST_P(StiPaletteChangeTest, NextDrawingHasTheNewColour) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "solid.sti", stitest::Build({fx::SolidPage(3, 2, 5)}));
     TBitmap page, sheet;
-    ASSERT_EQ(sti.RenderPage(0, page, 0, 0), rc::kOk);
-    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, page, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
     ASSERT_EQ(page.Pixel(1, 1), fx::DefaultPaletteColour(5));
     ASSERT_EQ(sheet.Pixel(2, 2), fx::DefaultPaletteColour(5));
     GetParam().change(sti);
-    ASSERT_EQ(sti.RenderPage(0, page, 0, 0), rc::kOk);
-    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, page, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
     EXPECT_EQ(page.Pixel(1, 1), stitest::Colour(0xFF, 0, 0));
     EXPECT_EQ(sheet.Pixel(2, 2), stitest::Colour(0xFF, 0, 0));
 }
@@ -188,9 +190,9 @@ TEST(StiDecoder, StopsAtDataLength) {
     fx::Sti file;
     file.pages = {fx::Page{3, 1, 0, 0, {0x03, 4, 5, 6}}};
     stitest::OpenBytes(sti, dir, "len.sti", file.Build());
-    sti.Page(0)->DataLength = 3;  // the last index is no longer page data
+    TStiEditor(sti).Page(0).DataLength = 3;  // the last index is no longer page data
     TBitmap bitmap;
-    ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 0, 0), rc::kOk);
     EXPECT_EQ(bitmap.Pixel(0, 0), fx::DefaultPaletteColour(4));
     EXPECT_EQ(bitmap.Pixel(1, 0), fx::DefaultPaletteColour(5));
     EXPECT_EQ(bitmap.Pixel(2, 0), 0u);
@@ -206,16 +208,16 @@ TEST(StiDecoder, TallPageAfterAWidePageInTheSameBitmap) {
     file.pages = {fx::Page{32767, 1, 0, 0, {}}, stitest::FilledPage(1, 10000, 5)};
     stitest::OpenBytes(sti, dir, "tall.sti", file.Build());
     TBitmap bitmap;
-    ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 0, 0), rc::kOk);
     ASSERT_EQ(bitmap.Width(), 32767);
-    ASSERT_EQ(sti.RenderPage(1, bitmap, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(1, bitmap, 0, 0), rc::kOk);
     EXPECT_EQ(bitmap.Width(), 1);
     EXPECT_EQ(bitmap.Height(), 10000);
     EXPECT_EQ(bitmap.Pixel(0, 9999), fx::DefaultPaletteColour(5));
 
     stitest::OpenBytes(sti, dir, "tallpic.sti", fx::TrueColorSti(1, 10000, std::vector<std::uint16_t>(10000, 0xF800)));
     bitmap.SetSize(32767, 1);
-    ASSERT_EQ(sti.RenderTrueColor(bitmap), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderTrueColor(bitmap), rc::kOk);
     EXPECT_EQ(bitmap.Width(), 1);
     EXPECT_EQ(bitmap.Height(), 10000);
     EXPECT_EQ(bitmap.Pixel(0, 9999), Colour(248, 0, 0));
@@ -238,7 +240,7 @@ TEST(StiDecoder, DrawsAtPositionAndLeavesTheRestAlone) {
     stitest::OpenBytes(sti, dir, "at.sti", file.Build());
     const std::uint32_t marker = Colour(1, 2, 3);
     TBitmap bitmap = Marked(10, 8, marker);
-    ASSERT_EQ(sti.RenderPage(0, bitmap, 1, 1), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 1, 1), rc::kOk);
     EXPECT_EQ(bitmap.Width(), 10);
     EXPECT_EQ(bitmap.Height(), 8);
     for (int y = 0; y < 8; ++y)
@@ -266,7 +268,7 @@ TEST(StiDecoder, BrokenPageStaysInsideItsRectangle) {
     stitest::OpenBytes(sti, dir, "broken.sti", file.Build());
     const std::uint32_t marker = Colour(1, 2, 3);
     TBitmap bitmap = Marked(30, 30, marker);
-    ASSERT_EQ(sti.RenderPage(0, bitmap, 2, 2), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 2, 2), rc::kOk);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x) {
             const bool inside = x >= 2 && x < 5 && y >= 2 && y < 4;
@@ -285,8 +287,8 @@ TEST(StiDecoder, PositionPartlyOutsideTheBitmapIsClipped) {
     stitest::OpenBytes(sti, dir, "clip.sti", file.Build());
     const std::uint32_t marker = Colour(1, 2, 3);
     TBitmap bitmap = Marked(4, 3, marker);
-    ASSERT_EQ(sti.RenderPage(0, bitmap, -2, -1), rc::kOk);
-    ASSERT_EQ(sti.RenderPage(0, bitmap, 3, 2), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, -2, -1), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 3, 2), rc::kOk);
     EXPECT_EQ(bitmap.Pixel(0, 0), fx::DefaultPaletteColour(stitest::PatternIndex(2, 1, 5, 4)));
     EXPECT_EQ(bitmap.Pixel(2, 2), fx::DefaultPaletteColour(stitest::PatternIndex(4, 3, 5, 4)));
     EXPECT_EQ(bitmap.Pixel(3, 2), fx::DefaultPaletteColour(stitest::PatternIndex(0, 0, 5, 4)));
@@ -303,12 +305,12 @@ TEST(StiDecoder, IndexOutsideThePagesIs20AndLeavesTheBitmap) {
     for (int index : {-1, 2, 1000}) {
         TBitmap bitmap = Marked(7, 5, marker);
         const TBitmap before = bitmap;
-        EXPECT_EQ(sti.RenderPage(index, bitmap, 0, 0), rc::kBadPageIndex) << index;
+        EXPECT_EQ(TStiDecoder(sti).RenderPage(index, bitmap, 0, 0), rc::kBadPageIndex) << index;
         EXPECT_TRUE(bitmap == before) << index;
     }
     TSti empty;
     TBitmap bitmap;
-    EXPECT_EQ(empty.RenderPage(0, bitmap, 0, 0), rc::kBadPageIndex);
+    EXPECT_EQ(TStiDecoder(empty).RenderPage(0, bitmap, 0, 0), rc::kBadPageIndex);
 }
 
 TEST(StiDecoder, NegativeSizeCountsAsZero) {
@@ -318,9 +320,9 @@ TEST(StiDecoder, NegativeSizeCountsAsZero) {
     file.pages = {fx::Page{-4, -2, 0, 0, {0x02, 1, 2}}};
     stitest::OpenBytes(sti, dir, "neg.sti", file.Build());
     TBitmap bitmap = Marked(3, 3, Colour(1, 2, 3));
-    ASSERT_EQ(sti.RenderPage(0, bitmap, 1, 1), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 1, 1), rc::kOk);
     EXPECT_EQ(bitmap.Pixel(1, 1), Colour(1, 2, 3));
-    ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 0, 0), rc::kOk);
     EXPECT_EQ(bitmap.Width(), 0);
     EXPECT_EQ(bitmap.Height(), 0);
 }
@@ -333,13 +335,13 @@ TEST(StiDecoder, RenderPageByNameIgnoresCase) {
         file.pages.push_back(fx::SolidPage(static_cast<std::int16_t>(i + 1), 2, static_cast<std::uint8_t>(10 + i)));
     stitest::OpenBytes(sti, dir, "anim.sti", file.Build());
     TBitmap bitmap;
-    ASSERT_EQ(sti.RenderPageByName("ANIM003.BMP", bitmap, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderPageByName("ANIM003.BMP", bitmap, 0, 0), rc::kOk);
     EXPECT_EQ(bitmap.Width(), 4);
     EXPECT_EQ(bitmap.Pixel(0, 0), fx::DefaultPaletteColour(13));
 
     const TBitmap before = bitmap;
-    EXPECT_EQ(sti.RenderPageByName("anim005.bmp", bitmap, 0, 0), rc::kNoSuchPage);
-    EXPECT_EQ(sti.RenderPageByName("anim003", bitmap, 0, 0), rc::kNoSuchPage);
+    EXPECT_EQ(TStiDecoder(sti).RenderPageByName("anim005.bmp", bitmap, 0, 0), rc::kNoSuchPage);
+    EXPECT_EQ(TStiDecoder(sti).RenderPageByName("anim003", bitmap, 0, 0), rc::kNoSuchPage);
     EXPECT_TRUE(bitmap == before);
 }
 
@@ -361,7 +363,7 @@ TEST(StiTrueColor, ColourTable) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "words.sti", fx::TrueColorSti(static_cast<std::int16_t>(words.size()), 1, words));
     TBitmap bitmap;
-    ASSERT_EQ(sti.RenderTrueColor(bitmap), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderTrueColor(bitmap), rc::kOk);
     ASSERT_EQ(bitmap.Width(), static_cast<int>(words.size()));
     ASSERT_EQ(bitmap.Height(), 1);
     EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
@@ -377,7 +379,7 @@ TEST(StiTrueColor, RowsInOrderAndAnyPageIndexDrawsThePicture) {
     stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(3, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410}));
     for (int index : {0, 5, -1}) {
         TBitmap bitmap;
-        ASSERT_EQ(sti.RenderPage(index, bitmap, 7, 7), rc::kOk) << index;
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(index, bitmap, 7, 7), rc::kOk) << index;
         ASSERT_EQ(bitmap.Width(), 3);
         ASSERT_EQ(bitmap.Height(), 2);
         EXPECT_EQ(bitmap.Pixel(0, 0), Colour(248, 0, 0));
@@ -398,7 +400,7 @@ TEST(StiTrueColor, WordsMissingFromTheFileAreBlack) {
     bitmap.SetSize(3, 2);
     bitmap.SetBrushColor(Colour(9, 9, 9));
     bitmap.FillRect(0, 0, 3, 2);
-    ASSERT_EQ(sti.RenderTrueColor(bitmap), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderTrueColor(bitmap), rc::kOk);
     EXPECT_EQ(bitmap.Pixel(0, 1), Colour(248, 248, 248));
     EXPECT_EQ(bitmap.Pixel(1, 1), 0u);
     EXPECT_EQ(bitmap.Pixel(2, 1), 0u);
@@ -429,10 +431,10 @@ TEST(StiPixelIndex, AgreesWithTheDecoderOnRandomPages) {
     }
     TSti sti;
     stitest::OpenBytes(sti, dir, "random.sti", file.Build());
-    ASSERT_EQ(sti.Pages.Count(), 40);
-    for (int p = 0; p < sti.Pages.Count(); ++p) {
+    ASSERT_EQ(sti.Pages().Count(), 40);
+    for (int p = 0; p < sti.Pages().Count(); ++p) {
         TBitmap bitmap;
-        ASSERT_EQ(sti.RenderPage(p, bitmap, 0, 0), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(p, bitmap, 0, 0), rc::kOk);
         for (int y = 0; y < bitmap.Height(); ++y)
             for (int x = 0; x < bitmap.Width(); ++x) {
                 const int index = PagePixelIndex(sti, p, x, y);

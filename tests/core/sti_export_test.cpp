@@ -8,6 +8,8 @@
 #include <string>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiExporter.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -57,7 +59,7 @@ TEST_P(StiListTest, TableOfPagesByteForByte) {
     fx::TempDir dir;
     TSti sti;
     stitest::OpenBytes(sti, dir, c.file, c.bytes);
-    EXPECT_EQ(sti.ListText(), kHeading + kRule + c.rows + kRule);
+    EXPECT_EQ(TStiExporter(sti).ListText(), kHeading + kRule + c.rows + kRule);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StiListTest, ::testing::ValuesIn(kListCases),
@@ -65,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StiListTest, ::testing::ValuesIn(kListCases),
 
 TEST(StiList, NeverOpenedGivesHeadingAndRules) {
     TSti never;
-    EXPECT_EQ(never.ListText(), kHeading + kRule + kRule);
+    EXPECT_EQ(TStiExporter(never).ListText(), kHeading + kRule + kRule);
 }
 
 TEST(StiList, ListPrintsTheTable) {
@@ -73,8 +75,8 @@ TEST(StiList, ListPrintsTheTable) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "one.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
     testing::internal::CaptureStdout();
-    sti.List();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), sti.ListText());
+    TStiExporter(sti).List();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), TStiExporter(sti).ListText());
 }
 
 // --- Extract ---------------------------------------------------------------------
@@ -98,7 +100,7 @@ protected:
     void ExpectFileShowsPage(const std::string& file, int page) {
         TBitmap saved, drawn;
         LoadBmpFile(dir / "out/" + file, saved);
-        ASSERT_EQ(sti.RenderPage(page, drawn, 0, 0), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(page, drawn, 0, 0), rc::kOk);
         ASSERT_EQ(saved.Width(), drawn.Width());
         ASSERT_EQ(saved.Height(), drawn.Height());
         for (int y = 0; y < drawn.Height(); ++y)
@@ -110,46 +112,48 @@ protected:
 };
 
 TEST_F(StiExtractTest, WritesThePagesAsDrawn) {
-    EXPECT_EQ(sti.Extract(TNameList{"anim000.bmp", "anim001.bmp"}), rc::kOk);
+    EXPECT_EQ(TStiExporter(sti).Extract(TNameList{"anim000.bmp", "anim001.bmp"}), rc::kOk);
     EXPECT_EQ(Written(), (std::vector<std::string>{"anim000.bmp", "anim001.bmp"}));
     ExpectFileShowsPage("anim000.bmp", 0);
     ExpectFileShowsPage("anim001.bmp", 1);
 }
 
 TEST_F(StiExtractTest, ResultIsThatOfTheLastName) {
-    EXPECT_EQ(sti.Extract(TNameList{"anim000.bmp", "nosuch.bmp"}), rc::kNoSuchPage);
+    EXPECT_EQ(TStiExporter(sti).Extract(TNameList{"anim000.bmp", "nosuch.bmp"}), rc::kNoSuchPage);
     EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
     fs::remove(dir / "out/anim000.bmp");
-    EXPECT_EQ(sti.Extract(TNameList{"nosuch.bmp", "anim000.bmp"}), rc::kOk);
+    EXPECT_EQ(TStiExporter(sti).Extract(TNameList{"nosuch.bmp", "anim000.bmp"}), rc::kOk);
     EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
     ExpectFileShowsPage("anim000.bmp", 0);
 }
 
 TEST_F(StiExtractTest, ANameWithAFolderFindsNoPage) {
     fs::create_directory(dir / "out/sub");
-    EXPECT_EQ(sti.Extract(TNameList{"sub/anim000.bmp"}), rc::kNoSuchPage);
-    EXPECT_EQ(sti.Extract(TNameList{"out\\anim000.bmp"}), rc::kNoSuchPage);
+    EXPECT_EQ(TStiExporter(sti).Extract(TNameList{"sub/anim000.bmp"}), rc::kNoSuchPage);
+    EXPECT_EQ(TStiExporter(sti).Extract(TNameList{"out\\anim000.bmp"}), rc::kNoSuchPage);
     EXPECT_TRUE(fs::is_empty(dir / "out/sub"));
     EXPECT_EQ(Written(), std::vector<std::string>{"sub"});
 }
 
 TEST_F(StiExtractTest, NameMatchedIgnoringCaseAndWrittenAsGiven) {
-    EXPECT_EQ(sti.Extract(TNameList{"ANIM000.BMP"}), rc::kOk);
+    EXPECT_EQ(TStiExporter(sti).Extract(TNameList{"ANIM000.BMP"}), rc::kOk);
     EXPECT_EQ(Written(), std::vector<std::string>{"ANIM000.BMP"});
     ExpectFileShowsPage("ANIM000.BMP", 0);
 }
 
-// A file that cannot be written ends the export with the platform's error;
-// the names after it are not processed.
+// A file that cannot be written ends the export with the platform's error
+// as the result's detail; the names after it are not processed.
 TEST_F(StiExtractTest, AFileThatCannotBeWrittenStopsTheExport) {
     fs::create_directory(dir / "out/anim000.bmp");
-    EXPECT_THROW(sti.Extract(TNameList{"anim000.bmp", "anim001.bmp"}), EPlatformError);
+    const TResult result = TStiExporter(sti).Extract(TNameList{"anim000.bmp", "anim001.bmp"});
+    EXPECT_EQ(result, rc::kSystemError);
+    EXPECT_NE(result.detail.find("anim000.bmp"), std::string::npos) << result.detail;
     EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
     EXPECT_TRUE(fs::is_directory(dir / "out/anim000.bmp"));
 }
 
 TEST_F(StiExtractTest, EmptyListWritesNothing) {
-    EXPECT_EQ(sti.Extract(TNameList{}), rc::kOk);
+    EXPECT_EQ(TStiExporter(sti).Extract(TNameList{}), rc::kOk);
     EXPECT_TRUE(Written().empty());
 }
 
@@ -210,10 +214,11 @@ TEST_F(StiExtractManyTest, WritesWhatFewAtATimeWrite) {
         const TNameList all = last == 149 ? every : Part(every, 0, every.Count() - 1);
         ASSERT_GE(all.Count(), 64);
         SetCurrentDir(many);
-        const rc together = sti.Extract(all);
+        const rc together = TStiExporter(sti).Extract(all);
         SetCurrentDir(few);
         rc apart = rc::kOk;
-        for (int at = 0; at < all.Count(); at += 20) apart = sti.Extract(Part(all, at, std::min(at + 20, all.Count())));
+        for (int at = 0; at < all.Count(); at += 20)
+            apart = TStiExporter(sti).Extract(Part(all, at, std::min(at + 20, all.Count())));
         EXPECT_EQ(together, apart);
         const auto got = Files(many), expected = Files(few);
         EXPECT_EQ(got.size(), expected.size());
@@ -229,7 +234,9 @@ TEST_F(StiExtractManyTest, AFileThatCannotBeWrittenStopsTheExport) {
     const std::string out = dir / "out";
     fs::create_directories(out + "/many070.bmp");
     SetCurrentDir(out);
-    EXPECT_THROW(sti.Extract(Names(0, 150)), EPlatformError);
+    const TResult result = TStiExporter(sti).Extract(Names(0, 150));
+    EXPECT_EQ(result, rc::kSystemError);
+    EXPECT_NE(result.detail.find("many070.bmp"), std::string::npos) << result.detail;
     const auto got = Files(out);
     for (int i = 0; i < 150; ++i) {
         char name[32];
@@ -237,7 +244,7 @@ TEST_F(StiExtractManyTest, AFileThatCannotBeWrittenStopsTheExport) {
         if (i == 70) continue;
         // Pages that cannot be drawn write no file either way.
         TBitmap page;
-        const bool drawn = sti.RenderPage(i, page, 0, 0) == rc::kOk;
+        const bool drawn = TStiDecoder(sti).RenderPage(i, page, 0, 0) == rc::kOk;
         EXPECT_EQ(got.count(name) == 1, drawn && i < 70) << name;
     }
     EXPECT_TRUE(fs::is_directory(out + "/many070.bmp"));
@@ -248,7 +255,7 @@ TEST(StiExtract, TrueColorPictureByItsName) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(2, 1, {0xF800, 0x001F}));
     SetCurrentDir(dir.path());
-    EXPECT_EQ(sti.Extract(TNameList{"pic.bmp"}), rc::kOk);
+    EXPECT_EQ(TStiExporter(sti).Extract(TNameList{"pic.bmp"}), rc::kOk);
     TBitmap saved;
     LoadBmpFile(dir / "pic.bmp", saved);
     EXPECT_EQ(saved.Pixel(0, 0), stitest::Colour(248, 0, 0));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/PlatformError.h"
 #include "sti_support.h"
 
@@ -40,7 +41,7 @@ TEST(StiOpen, ReadsHeaderPaletteAndRecords) {
     EXPECT_EQ(sti.PageCount(), 2);
     EXPECT_FALSE(sti.IsTrueColor());
 
-    ASSERT_EQ(sti.Pages.Count(), 2);
+    ASSERT_EQ(sti.Pages().Count(), 2);
     const TStiRecord& second = *sti.Page(1);
     EXPECT_EQ(second.DataOffset, file.pages[0].data.size());
     EXPECT_EQ(second.DataLength, file.pages[1].data.size());
@@ -68,8 +69,8 @@ TEST(StiOpen, TrueColorIsOnePageWithZeroFields) {
     sti.TransparentColor = 77;
     stitest::OpenBytes(sti, dir, "picture.sti", fx::TrueColorSti(3, 2, {1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(sti.IsTrueColor());
-    ASSERT_EQ(sti.Pages.Count(), 1);
-    EXPECT_EQ(sti.Pages[0], "picture.bmp");
+    ASSERT_EQ(sti.Pages().Count(), 1);
+    EXPECT_EQ(sti.Pages()[0], "picture.bmp");
     const TStiRecord& r = *sti.Page(0);
     EXPECT_EQ(r.DataOffset, 0u);
     EXPECT_EQ(r.DataLength, 0u);
@@ -92,7 +93,7 @@ std::vector<std::string> NamesOf(int pages, const std::string& fileName) {
     fx::WriteFile(dir / fileName, file.Build());
     EXPECT_EQ(sti.Open(dir / fileName, 0), rc::kOk);
     std::vector<std::string> names;
-    for (int i = 0; i < sti.Pages.Count(); ++i) names.push_back(sti.Pages[i]);
+    for (int i = 0; i < sti.Pages().Count(); ++i) names.push_back(sti.Pages()[i]);
     return names;
 }
 
@@ -139,14 +140,14 @@ TEST(StiOpen, AtAnOffsetInsideAnotherFile) {
     TSti image;
     ASSERT_EQ(image.Open(dir / "maps.slf", 1000), rc::kOk);
     EXPECT_EQ(image.BaseOffset, 1000);
-    ASSERT_EQ(image.Pages.Count(), 2);
-    EXPECT_EQ(image.Pages[0], "maps000.bmp");
+    ASSERT_EQ(image.Pages().Count(), 2);
+    EXPECT_EQ(image.Pages()[0], "maps000.bmp");
     EXPECT_EQ(image.Page(1)->Data, file.pages[1].data);
     EXPECT_TRUE(std::equal(image.Palette.begin(), image.Palette.end(), sti.begin() + 64));
     EXPECT_EQ(image.TransparentColor, fx::DefaultPaletteColour(0));
     EXPECT_EQ(image.Open(dir / "maps.slf", 999), rc::kNotSti);
     EXPECT_EQ(image.BaseOffset, 999);
-    EXPECT_EQ(image.Pages.Count(), 0);
+    EXPECT_EQ(image.Pages().Count(), 0);
     EXPECT_EQ(image.Open(dir / "maps.slf", -1), rc::kNotSti);
 }
 
@@ -167,13 +168,13 @@ TEST(StiOpen, AtAnOffsetNearTheTopOfTheOffsetRange) {
     ASSERT_GT(std::filesystem::file_size(dir / "big.slf"), std::uint64_t(1) << 31);
     TSti image;
     ASSERT_EQ(image.Open(dir / "big.slf", kAt), rc::kOk);
-    ASSERT_EQ(image.Pages.Count(), 2);
+    ASSERT_EQ(image.Pages().Count(), 2);
     EXPECT_EQ(image.Page(0)->Data, file.pages[0].data);
     EXPECT_EQ(image.Page(1)->Data, file.pages[1].data);
     // Neither the largest nor the smallest offset is an image here.
     EXPECT_EQ(image.Open(dir / "big.slf", std::numeric_limits<std::int32_t>::max()), rc::kNotSti);
     EXPECT_EQ(image.Open(dir / "big.slf", std::numeric_limits<std::int32_t>::min()), rc::kNotSti);
-    EXPECT_EQ(image.Pages.Count(), 0);
+    EXPECT_EQ(image.Pages().Count(), 0);
 }
 
 // Only the byte 4 marks a 16-bit picture; any other value, also one with
@@ -188,9 +189,9 @@ TEST(StiOpen, OnlyFormatFlagsOfExactly4MeanTrueColor) {
         stitest::OpenBytes(sti, dir, "flags.sti", file.Build());
         EXPECT_FALSE(sti.IsTrueColor()) << int(flags);
         EXPECT_EQ(sti.TransparentColor, fx::DefaultPaletteColour(0)) << int(flags);
-        ASSERT_EQ(sti.Pages.Count(), 1) << int(flags);
+        ASSERT_EQ(sti.Pages().Count(), 1) << int(flags);
         TBitmap bitmap;
-        ASSERT_EQ(sti.RenderPage(0, bitmap, 0, 0), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 0, 0), rc::kOk);
         EXPECT_EQ(bitmap.Pixel(1, 1), fx::DefaultPaletteColour(5)) << int(flags);
     }
 }
@@ -205,7 +206,7 @@ TEST(StiOpen, NotAnStiIs7) {
     sti.Palette.fill(0xAB);
     sti.TransparentColor = 77;
     stitest::OpenBytes(sti, dir, "stcx.sti", bytes, rc::kNotSti);
-    EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_EQ(sti.Pages().Count(), 0);
     EXPECT_EQ(sti.PaletteUsed, 256);
     EXPECT_EQ(sti.FileName, dir / "stcx.sti");
     EXPECT_EQ(sti.Palette[0], 0xAB);  // nothing read past the header
@@ -221,7 +222,7 @@ TEST(StiOpen, MissingFileOrFolderIs14AndKeepsTheHeader) {
     stitest::OpenBytes(sti, dir, "a.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
     const auto header = sti.Header;
     EXPECT_EQ(sti.Open(dir / "missing.sti", 40), rc::kCannotOpenSti);
-    EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_EQ(sti.Pages().Count(), 0);
     EXPECT_EQ(sti.FileName, dir / "missing.sti");
     EXPECT_EQ(sti.BaseOffset, 40);
     EXPECT_EQ(sti.Header, header);
@@ -242,11 +243,11 @@ TEST(StiOpen, LoadPagesOfAMissingFileIsFileNotFound) {
     sti.ClearPages();
     sti.FileName = dir / "gone.sti";
     EXPECT_EQ(sti.LoadPages(), rc::kFileNotFound);
-    EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_EQ(sti.Pages().Count(), 0);
     // Run on its own over an existing file, it reads the pages again.
     sti.FileName = dir / "a.sti";
     EXPECT_EQ(sti.LoadPages(), rc::kOk);
-    EXPECT_EQ(sti.Pages.Count(), 1);
+    EXPECT_EQ(sti.Pages().Count(), 1);
 }
 
 TEST(StiOpen, EveryOpenDiscardsThePreviousPages) {
@@ -255,11 +256,11 @@ TEST(StiOpen, EveryOpenDiscardsThePreviousPages) {
     stitest::OpenBytes(sti, dir, "three.sti",
                        stitest::Build({fx::SolidPage(1, 1, 1), fx::SolidPage(1, 1, 2), fx::SolidPage(1, 1, 3)}));
     stitest::OpenBytes(sti, dir, "one.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
-    ASSERT_EQ(sti.Pages.Count(), 1);
-    EXPECT_EQ(sti.Pages[0], "one.bmp");
+    ASSERT_EQ(sti.Pages().Count(), 1);
+    EXPECT_EQ(sti.Pages()[0], "one.bmp");
     fx::WriteText(dir / "bad.sti", "STC");
     EXPECT_EQ(sti.Open(dir / "bad.sti", 0), rc::kNotSti);
-    EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_EQ(sti.Pages().Count(), 0);
 }
 
 // Open with a page limit loads the first pages as a full Open does, and
@@ -278,16 +279,16 @@ TEST(StiOpen, PageLimitLoadsTheFirstPagesOnly) {
     TSti full, first;
     ASSERT_EQ(full.Open(dir / "tiles.sti", 0), rc::kOk);
     ASSERT_EQ(first.Open(dir / "tiles.sti", 0, 1), rc::kOk);
-    ASSERT_EQ(full.Pages.Count(), 3);
-    ASSERT_EQ(first.Pages.Count(), 1);
-    EXPECT_EQ(first.Pages[0], "tiles000.bmp");
+    ASSERT_EQ(full.Pages().Count(), 3);
+    ASSERT_EQ(first.Pages().Count(), 1);
+    EXPECT_EQ(first.Pages()[0], "tiles000.bmp");
     EXPECT_EQ(first.PageCount(), 3) << "the header is kept as it is";
     EXPECT_EQ(first.Page(0)->Data, full.Page(0)->Data);
     EXPECT_EQ(first.Page(0)->DataLength, full.Page(0)->DataLength);
     EXPECT_EQ(first.Page(0)->OffsetX, -5);
     TBitmap a, b;
-    ASSERT_EQ(full.RenderPage(0, a, 0, 0), rc::kOk);
-    ASSERT_EQ(first.RenderPage(0, b, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(full).RenderPage(0, a, 0, 0), rc::kOk);
+    ASSERT_EQ(TStiDecoder(first).RenderPage(0, b, 0, 0), rc::kOk);
     EXPECT_TRUE(a == b);
 
     struct TCase {
@@ -299,7 +300,7 @@ TEST(StiOpen, PageLimitLoadsTheFirstPagesOnly) {
     for (const TCase& c : cases) {
         TSti sti;
         ASSERT_EQ(sti.Open(dir / "tiles.sti", 0, c.limit), rc::kOk) << c.name;
-        EXPECT_EQ(sti.Pages.Count(), c.pages) << c.name;
+        EXPECT_EQ(sti.Pages().Count(), c.pages) << c.name;
     }
 }
 
@@ -311,7 +312,7 @@ TEST(StiOpen, ZeroOrNegativePageCountOpensWithoutPages) {
         file.pageCount = count;
         TSti sti;
         stitest::OpenBytes(sti, dir, "none.sti", file.Build());
-        EXPECT_EQ(sti.Pages.Count(), 0) << count;
+        EXPECT_EQ(sti.Pages().Count(), 0) << count;
     }
 }
 
@@ -327,24 +328,26 @@ struct HostileCase {
     int pages = 0;         // pages that Open loads
     // Further checks on the opened image.
     std::function<void(TSti&, std::size_t fileSize)> check = nullptr;
+    // What Open's detail begins with (a refused claim says which).
+    const char* refusal = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.name; }
 
 // Every page can be drawn, at its size and into a small bitmap.
 void RendersEveryPage(TSti& sti, std::size_t) {
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         TBitmap small;
         small.SetSize(8, 8);
-        EXPECT_EQ(sti.RenderPage(i, small, 1, 1), rc::kOk);
+        EXPECT_EQ(TStiDecoder(sti).RenderPage(i, small, 1, 1), rc::kOk);
     }
     TBitmap sheet;
-    EXPECT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    EXPECT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
 }
 
 // No record holds more data than the file has.
 void NoDataBeyondTheFile(TSti& sti, std::size_t fileSize) {
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         EXPECT_LE(sti.Page(i)->Data.size(), fileSize);
         EXPECT_EQ(sti.Page(i)->DataLength, sti.Page(i)->Data.size());
     }
@@ -450,23 +453,14 @@ const HostileCase kHostile[] = {
              return b;
          },
      .result = rc::kNotSti,
-     .check =
-         [](TSti& sti, std::size_t) {
-             EXPECT_EQ(sti.Refusal.rfind("page 0 claims 32767 x 32767 pixels, more than its 10 bytes", 0), 0u)
-                 << sti.Refusal;
-         }},
+     .refusal = "page 0 claims 32767 x 32767 pixels, more than its 10 bytes"},
     {.name = "HugeTrueColorPicture",
      .build =
          [] {
              return fx::TrueColorSti(32767, 32767, {1, 2, 3});
          },
      .result = rc::kNotSti,
-     .check =
-         [](TSti& sti, std::size_t) {
-             EXPECT_EQ(sti.Refusal.rfind("the 16-bit picture claims 32767 x 32767 pixels, more than its 6 bytes", 0),
-                       0u)
-                 << sti.Refusal;
-         }},
+     .refusal = "the 16-bit picture claims 32767 x 32767 pixels, more than its 6 bytes"},
     {.name = "NegativeTrueColorSize",
      .build =
          [] {
@@ -477,7 +471,7 @@ const HostileCase kHostile[] = {
          [](TSti& sti, std::size_t) {
              EXPECT_TRUE(sti.Page(0)->Data.empty());
              TBitmap b;
-             EXPECT_EQ(sti.RenderTrueColor(b), rc::kOk);
+             EXPECT_EQ(TStiDecoder(sti).RenderTrueColor(b), rc::kOk);
              EXPECT_TRUE(b.Empty());
          }},
 };
@@ -489,9 +483,13 @@ TEST_P(StiHostileTest, FailsOrOpensSafely) {
     fx::TempDir dir;
     const Bytes bytes = c.build();
     TSti sti;
-    stitest::OpenBytes(sti, dir, "hostile.sti", bytes, c.result);
+    std::string detail;
+    stitest::OpenBytes(sti, dir, "hostile.sti", bytes, c.result, &detail);
+    if (c.refusal) {
+        EXPECT_EQ(detail.rfind(c.refusal, 0), 0u) << detail;
+    }
     const int pages = c.pages != kAllTheFileHolds ? c.pages : static_cast<int>((bytes.size() - 832) / 16);
-    EXPECT_EQ(sti.Pages.Count(), pages);
+    EXPECT_EQ(sti.Pages().Count(), pages);
     if (c.check) c.check(sti, bytes.size());
 }
 
@@ -508,7 +506,7 @@ TEST(StiHostile, PageLargerThanABitmapRaisesThePlatformError) {
     file.pages = {fx::Page{32767, 32767, 0, 0, fx::Bytes(8454401, 0x81)}};
     stitest::OpenBytes(sti, dir, "hugepage.sti", file.Build());
     TBitmap bitmap;
-    EXPECT_THROW(sti.RenderPage(0, bitmap, 0, 0), EOutOfResources);
+    EXPECT_THROW(TStiDecoder(sti).RenderPage(0, bitmap, 0, 0), EOutOfResources);
 }
 
 // The real font holds 7,108 pages; a page table of that size opens quickly.
@@ -521,8 +519,8 @@ TEST(StiOpen, ManyPagesOpenWithEveryPage) {
     fx::WriteFile(dir / "font.sti", file.Build());
     TSti sti;
     ASSERT_EQ(sti.Open(dir / "font.sti", 0), rc::kOk);
-    EXPECT_EQ(sti.Pages.Count(), 7108);
-    EXPECT_EQ(sti.Pages[7107], "font7107.bmp");
+    EXPECT_EQ(sti.Pages().Count(), 7108);
+    EXPECT_EQ(sti.Pages()[7107], "font7107.bmp");
     EXPECT_EQ(sti.Page(7107)->Data, file.pages[7107].data);
     EXPECT_EQ(sti.Page(3571)->Data, file.pages[3571].data);
 }
@@ -538,14 +536,14 @@ TEST(StiRealData, TheFontOpensWithAllItsPages) {
     if (real.empty()) GTEST_SKIP() << "no real data";
     TSti sti;
     ASSERT_EQ(sti.Open(real + "/FONT10ARIAL.sti", 0), rc::kOk);
-    EXPECT_EQ(sti.Pages.Count(), 7108);
+    EXPECT_EQ(sti.Pages().Count(), 7108);
     EXPECT_EQ(sti.PageCount(), 7108);
-    EXPECT_EQ(sti.Pages[7107], "FONT10ARIAL7107.bmp");
+    EXPECT_EQ(sti.Pages()[7107], "FONT10ARIAL7107.bmp");
     std::uint64_t data = 0;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         data += sti.Page(i)->DataLength;
         TBitmap page;
-        ASSERT_EQ(sti.RenderPage(i, page, 0, 0), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(i, page, 0, 0), rc::kOk);
     }
     EXPECT_EQ(data, sti.DataSize());
 }
@@ -561,7 +559,7 @@ TEST(StiOpen, PagesSharingDataEachGetACopy) {
     for (int page = 1; page < 3; ++page) fx::Put32(b, 832 + 16 * page, 0);
     TSti sti;
     stitest::OpenBytes(sti, dir, "shared.sti", b);
-    ASSERT_EQ(sti.Pages.Count(), 3);
+    ASSERT_EQ(sti.Pages().Count(), 3);
     EXPECT_EQ(sti.Page(2)->Data, fx::SolidPage(3, 2, 5).data);
 }
 
@@ -573,10 +571,10 @@ TEST(StiHostile, OverlappingEntriesBeyondAnyNeedAreRefused) {
     fx::WriteFile(dir / "overlap.sti", fx::OverlappingPagesSti());
     TSti sti;
     EXPECT_THROW(sti.Open(dir / "overlap.sti", 0), EPlatformError);
-    EXPECT_EQ(sti.Pages.Count(), 0);
+    EXPECT_EQ(sti.Pages().Count(), 0);
     // The object stays usable.
     stitest::OpenBytes(sti, dir, "fine.sti", stitest::Build({fx::SolidPage(2, 2, 5)}));
-    EXPECT_EQ(sti.Pages.Count(), 1);
+    EXPECT_EQ(sti.Pages().Count(), 1);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 #include "core/sti_support.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
+#include "formats/StiExporter.h"
 #include "platform/Png.h"
 #include "support/Fixtures.h"
 
@@ -71,9 +74,9 @@ TEST(StiPageIndices, ShowWhatTheBitmapDecoderDraws) {
         TSti sti;
         OpenImage(sti, dir, {c.page}, DistinctPalette());
         std::vector<std::uint8_t> indices;
-        ASSERT_EQ(sti.PageIndices(0, indices), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).PageIndices(0, indices), rc::kOk);
         TBitmap drawn;
-        ASSERT_EQ(sti.RenderPage(0, drawn, 0, 0), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(0, drawn, 0, 0), rc::kOk);
         ASSERT_EQ(indices.size(), static_cast<std::size_t>(drawn.Width()) * drawn.Height());
         for (int y = 0; y < drawn.Height(); ++y)
             for (int x = 0; x < drawn.Width(); ++x)
@@ -86,11 +89,11 @@ TEST(StiPageIndices, RefusesOutsideThePagesAndForTheSixteenBitPicture) {
     TSti sti;
     OpenImage(sti, dir, {stitest::PatternPage(2, 2)}, DistinctPalette());
     std::vector<std::uint8_t> indices;
-    EXPECT_EQ(sti.PageIndices(1, indices), rc::kBadPageIndex);
-    EXPECT_EQ(sti.PageIndices(-1, indices), rc::kBadPageIndex);
+    EXPECT_EQ(TStiDecoder(sti).PageIndices(1, indices), rc::kBadPageIndex);
+    EXPECT_EQ(TStiDecoder(sti).PageIndices(-1, indices), rc::kBadPageIndex);
     TSti picture;
     stitest::OpenBytes(picture, dir, "pic.sti", fx::TrueColorSti(1, 1, {0xFFFF}));
-    EXPECT_EQ(picture.PageIndices(0, indices), rc::kTrueColor);
+    EXPECT_EQ(TStiDecoder(picture).PageIndices(0, indices), rc::kTrueColor);
 }
 
 // --- export
@@ -104,16 +107,16 @@ TEST(StiExtractPng, PalettePagesWithOffsetsAndTheWholePalette) {
               stitest::DuplicatePalette());
     std::filesystem::current_path(dir.path());
     TNameList names;
-    for (int i = 0; i < sti.Pages.Count(); ++i) names.Add(sti.Pages[i]);
+    for (int i = 0; i < sti.Pages().Count(); ++i) names.Add(sti.Pages()[i]);
     // The page of no pixels is reported, the pages after it still written.
-    EXPECT_EQ(sti.ExtractPng(names), rc::kOk);
+    EXPECT_EQ(TStiExporter(sti).ExtractPng(names), rc::kOk);
     EXPECT_FALSE(std::filesystem::exists(dir / "image002.png"));
 
     for (int i : {0, 1, 3}) {
         SCOPED_TRACE(i);
         const TPngImage png = LoadPngFile(dir / ("image00" + std::to_string(i) + ".png"));
         std::vector<std::uint8_t> indices;
-        ASSERT_EQ(sti.PageIndices(i, indices), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).PageIndices(i, indices), rc::kOk);
         ASSERT_TRUE(png.Indexed);
         EXPECT_EQ(png.Indices, indices);
         EXPECT_EQ(png.Width, sti.Page(i)->Width);
@@ -124,10 +127,10 @@ TEST(StiExtractPng, PalettePagesWithOffsetsAndTheWholePalette) {
     }
     TNameList empty;
     empty.Add("IMAGE002.BMP");
-    EXPECT_EQ(sti.ExtractPng(empty), rc::kEmptyPage);
+    EXPECT_EQ(TStiExporter(sti).ExtractPng(empty), rc::kEmptyPage);
     TNameList missing;
     missing.Add("nothing.bmp");
-    EXPECT_EQ(sti.ExtractPng(missing), rc::kNoSuchPage);
+    EXPECT_EQ(TStiExporter(sti).ExtractPng(missing), rc::kNoSuchPage);
 }
 
 // The words as RGB565, each channel widened by repeating its top bits: green
@@ -139,7 +142,7 @@ TEST(StiExtractPng, SixteenBitPictureAsRgb565) {
     std::filesystem::current_path(dir.path());
     TNameList names;
     names.Add("pic.bmp");
-    ASSERT_EQ(sti.ExtractPng(names), rc::kOk);
+    ASSERT_EQ(TStiExporter(sti).ExtractPng(names), rc::kOk);
     const TPngImage png = LoadPngFile(dir / "pic.png");
     ASSERT_FALSE(png.Indexed);
     ASSERT_EQ(png.Width, 4);
@@ -174,15 +177,15 @@ TEST(StiSheetPng, FramesAreWhereTheSheetDrawsThePages) {
         TSti sti;
         OpenImage(sti, dir, pages, DistinctPalette());
         TBitmap sheet;
-        ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
-        const std::vector<TSheetFrame> frames = sti.SheetFrames();
+        ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
+        const std::vector<TSheetFrame> frames = TStiDecoder(sti).SheetFrames();
         ASSERT_EQ(frames.size(), c.sizes.size());
         for (std::size_t k = 0; k < frames.size(); ++k) {
             const TSheetFrame& f = frames[k];
             EXPECT_EQ(f.h, std::max(c.sizes[k].second, 0)) << k;
             EXPECT_EQ(f.w, std::min(c.sizes[k].first, kSheetWidth - 2)) << k;
             TBitmap page;
-            sti.RenderPage(static_cast<int>(k), page, 0, 0);
+            TStiDecoder(sti).RenderPage(static_cast<int>(k), page, 0, 0);
             for (int y = 0; y < f.h; ++y) {
                 for (int x = 0; x < f.w; ++x) {
                     ASSERT_EQ(sheet.Pixel(f.x + x, f.y + y), page.Pixel(x, y))
@@ -198,7 +201,7 @@ TEST(StiSheetPng, FramesAreWhereTheSheetDrawsThePages) {
         const auto palette = sti.Palette;
         std::vector<std::uint8_t> indices;
         int width = 0, height = 0;
-        ASSERT_EQ(sti.RenderSheetIndices(indices, width, height), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderSheetIndices(indices, width, height), rc::kOk);
         EXPECT_EQ(sti.Palette, palette) << "the palette is given back";
         ASSERT_EQ(width, sheet.Width());
         ASSERT_EQ(height, sheet.Height());
@@ -362,12 +365,12 @@ TEST(StiAddPng, Cases) {
                   stitest::DuplicatePalette());
         const auto palette = sti.Palette;
         const Bytes before = sti.Page(0)->Data;
-        ASSERT_EQ(sti.AddPngPage(c.png(), c.page, c.options), c.result);
+        ASSERT_EQ(TStiEditor(sti).AddPngPage(c.png(), c.page, c.options), c.result);
         EXPECT_EQ(sti.Palette, palette) << "an image with pages keeps its palette";
-        const int at = *c.page ? 0 : sti.Pages.Count() - 1;
+        const int at = *c.page ? 0 : sti.Pages().Count() - 1;
         if (c.result != rc::kOk) {
             EXPECT_EQ(sti.Page(0)->Data, before);
-            EXPECT_EQ(sti.Pages.Count(), 2);
+            EXPECT_EQ(sti.Pages().Count(), 2);
             continue;
         }
         const TStiRecord& page = *sti.Page(at);
@@ -375,7 +378,7 @@ TEST(StiAddPng, Cases) {
             EXPECT_EQ(Bytes(page.Data.begin(), page.Data.begin() + page.DataLength), c.data);
         }
         std::vector<std::uint8_t> indices;
-        ASSERT_EQ(sti.PageIndices(at, indices), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).PageIndices(at, indices), rc::kOk);
         EXPECT_EQ(indices, c.indices);
         EXPECT_EQ(page.OffsetX, c.offsetX);
         EXPECT_EQ(page.OffsetY, c.offsetY);
@@ -388,13 +391,13 @@ TEST(StiAddPng, FirstPageOfAnEmptyImageBuildsThePaletteWithTheClearColourFirst) 
     OpenImage(sti, dir, {}, stitest::DuplicatePalette());
     // The see-through pixel is black, and so is an opaque one: the clear
     // colour must be one that no opaque pixel has.
-    ASSERT_EQ(sti.AddPngPage(RgbaPng(3, {0, 0, 0x30201}, {true, false, false}), "", {}), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPngPage(RgbaPng(3, {0, 0, 0x30201}, {true, false, false}), "", {}), rc::kOk);
     EXPECT_EQ(EntryOf(sti, 0), 0xFF00FFu);
     EXPECT_EQ(EntryOf(sti, 1), 0u);
     EXPECT_EQ(EntryOf(sti, 2), 0x30201u);
     EXPECT_EQ(sti.PaletteUsed, 3);
     std::vector<std::uint8_t> indices;
-    sti.PageIndices(0, indices);
+    TStiDecoder(sti).PageIndices(0, indices);
     EXPECT_EQ(indices, (std::vector<std::uint8_t>{0, 1, 2}));
 }
 
@@ -403,13 +406,13 @@ TEST(StiAddPng, PaletteOfAnEmptyImageIsNotItsOwnUnlessKept) {
     const Bytes pal = stitest::DuplicatePalette();
     TSti built;
     OpenImage(built, dir, {}, pal);
-    ASSERT_EQ(built.AddPngPage(PalettePng(2, {0, 2}, pal), "", {}), rc::kOk);
+    ASSERT_EQ(TStiEditor(built).AddPngPage(PalettePng(2, {0, 2}, pal), "", {}), rc::kOk);
     EXPECT_EQ(built.PaletteUsed, 2) << "built anew from the picture's colours";
     TSti kept;
     OpenImage(kept, dir, {}, pal);
-    ASSERT_EQ(kept.AddPngPage(PalettePng(2, {0, 2}, pal), "", {.keepPalette = true}), rc::kOk);
+    ASSERT_EQ(TStiEditor(kept).AddPngPage(PalettePng(2, {0, 2}, pal), "", {.keepPalette = true}), rc::kOk);
     std::vector<std::uint8_t> indices;
-    kept.PageIndices(0, indices);
+    TStiDecoder(kept).PageIndices(0, indices);
     EXPECT_EQ(indices, (std::vector<std::uint8_t>{0, 2}));
     EXPECT_EQ(Bytes(kept.Palette.begin(), kept.Palette.end()), pal);
 }
@@ -418,7 +421,7 @@ TEST(StiAddPng, SixteenBitPictureRefuses) {
     fx::TempDir dir;
     TSti sti;
     stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(1, 1, {0}));
-    EXPECT_EQ(sti.AddPngPage(PalettePng(1, {1}, stitest::DuplicatePalette()), "", {}), rc::kTrueColor);
+    EXPECT_EQ(TStiEditor(sti).AddPngPage(PalettePng(1, {1}, stitest::DuplicatePalette()), "", {}), rc::kTrueColor);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
+#include "formats/StiEditor.h"
+#include "formats/StiExporter.h"
 #include "platform/Png.h"
 #include "sti_support.h"
 #include "support/Fixtures.h"
@@ -50,8 +53,8 @@ TEST(StiRecords, OpenGivesEachPageItsRecordInFields) {
     fx::TempDir dir;
     TSti sti;
     stitest::OpenBytes(sti, dir, "anim.sti", stitest::Animation());
-    ASSERT_EQ(sti.Records, TStiRecords::kKept);
-    EXPECT_TRUE(sti.RecordsProblem.empty());
+    ASSERT_EQ(sti.Records(), TStiRecords::kKept);
+    EXPECT_TRUE(sti.RecordsCheck().detail.empty());
     const std::vector<TStiPageRecord> records = sti.PageRecords();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].NumberOfFrames, 2);
@@ -70,10 +73,10 @@ TEST(StiRecords, AnImageWithoutTheBlockHasNoneAndWritesNone) {
     const Bytes plain = stitest::Build({stitest::PatternPage(3, 2), stitest::PatternPage(2, 2)});
     TSti sti;
     stitest::OpenBytes(sti, dir, "plain.sti", plain);
-    EXPECT_EQ(sti.Records, TStiRecords::kNone);
+    EXPECT_EQ(sti.Records(), TStiRecords::kNone);
     EXPECT_TRUE(sti.PageRecords().empty());
-    ASSERT_EQ(sti.DeletePage("plain001.bmp"), rc::kOk);
-    ASSERT_EQ(sti.Save(std::string()), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).DeletePage("plain001.bmp"), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).Save(std::string()), rc::kOk);
     const Bytes saved = fx::ReadFile(dir / "plain.sti");
     EXPECT_EQ(saved, stitest::Build({stitest::PatternPage(3, 2)})) << "no block, header bytes 48-51 stay 0";
 }
@@ -89,24 +92,24 @@ TEST(StiRecords, EditsKeepEachPagesRecordWithItsPage) {
     };
     const std::vector<TCase> cases = {
         {"DeleteTakesTheRecordAlong",
-         [](TSti& s) { ASSERT_EQ(s.DeletePage("anim001.bmp"), rc::kOk); },
+         [](TSti& s) { ASSERT_EQ(TStiEditor(s).DeletePage("anim001.bmp"), rc::kOk); },
          {r[0], r[2], r[3]}},
         {"NewPageGetsZeros",
          [](TSti& s) {
              const std::vector<std::uint8_t> indices = {1, 2};
-             ASSERT_EQ(s.AddIndexedPage(indices, 2, 1, "", 0, 0), rc::kOk);
+             ASSERT_EQ(TStiEditor(s).AddIndexedPage(indices, 2, 1, "", 0, 0), rc::kOk);
          },
          {r[0], r[1], r[2], r[3], TRecord{}}},
         {"ReplacedPageKeepsItsRecord",
          [](TSti& s) {
              const std::vector<std::uint8_t> indices = {7, 7, 7};
-             ASSERT_EQ(s.AddIndexedPage(indices, 3, 1, "anim002.bmp", 9, 9), rc::kOk);
+             ASSERT_EQ(TStiEditor(s).AddIndexedPage(indices, 3, 1, "anim002.bmp", 9, 9), rc::kOk);
          },
          {r[0], r[1], r[2], r[3]}},
         {"GivenRecordReplacesThePagesOwn",
          [](TSti& s) {
              const TStiPageRecord given = TStiPageRecord::FromBytes(stitest::Record(9, 9));
-             s.SetPageRecord(1, given);
+             TStiEditor(s).SetPageRecord(1, given);
          },
          {r[0], stitest::Record(9, 9), r[2], r[3]}},
     };
@@ -115,14 +118,14 @@ TEST(StiRecords, EditsKeepEachPagesRecordWithItsPage) {
         TSti sti;
         stitest::OpenBytes(sti, dir, "anim.sti", stitest::Animation());
         c.edit(sti);
-        ASSERT_EQ(sti.Save(std::string()), rc::kOk);
+        ASSERT_EQ(TStiEditor(sti).Save(std::string()), rc::kOk);
         const Bytes saved = fx::ReadFile(dir / "anim.sti");
         const TBlock block = BlockOf(saved, c.want.size());
         EXPECT_EQ(block.claimed, 16 * c.want.size());
         EXPECT_EQ(block.records, c.want);
         TSti again;
         ASSERT_EQ(again.Open(dir / "anim.sti", 0), rc::kOk);
-        EXPECT_EQ(again.Records, TStiRecords::kKept);
+        EXPECT_EQ(again.Records(), TStiRecords::kKept);
         EXPECT_EQ(RecordsOf(again), c.want);
     }
 }
@@ -131,7 +134,7 @@ TEST(StiRecords, OpenAndSaveLeaveTheFileByteForByte) {
     fx::TempDir dir;
     TSti sti;
     stitest::OpenBytes(sti, dir, "anim.sti", stitest::Animation());
-    ASSERT_EQ(sti.Save(std::string()), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).Save(std::string()), rc::kOk);
     EXPECT_EQ(fx::ReadFile(dir / "anim.sti"), stitest::Animation());
 }
 
@@ -158,14 +161,14 @@ TEST(StiRecords, ABlockThatDoesNotMatchRefusesEveryWrite) {
         SCOPED_TRACE(c.name);
         TSti sti;
         stitest::OpenBytes(sti, dir, "bad.sti", c.file);
-        EXPECT_EQ(sti.Records, TStiRecords::kMismatch);
-        EXPECT_NE(sti.RecordsProblem.find(c.problem), std::string::npos) << sti.RecordsProblem;
-        EXPECT_EQ(sti.Pages.Count(), 2) << "the pages show as ever";
+        EXPECT_EQ(sti.Records(), TStiRecords::kMismatch);
+        EXPECT_NE(sti.RecordsCheck().detail.find(c.problem), std::string::npos) << sti.RecordsCheck().detail;
+        EXPECT_EQ(sti.Pages().Count(), 2) << "the pages show as ever";
         EXPECT_TRUE(sti.PageRecords().empty());
         TBitmap page;
-        EXPECT_EQ(sti.RenderPage(1, page, 0, 0), rc::kOk);
-        EXPECT_EQ(sti.Delete(TNameList{"bad001.bmp"}), rc::kRecordsMismatch);
-        EXPECT_EQ(sti.Write(dir / "copy.sti"), rc::kRecordsMismatch);
+        EXPECT_EQ(TStiDecoder(sti).RenderPage(1, page, 0, 0), rc::kOk);
+        EXPECT_EQ(TStiEditor(sti).Delete(TNameList{"bad001.bmp"}), rc::kRecordsMismatch);
+        EXPECT_EQ(TStiEditor(sti).Write(dir / "copy.sti"), rc::kRecordsMismatch);
         EXPECT_EQ(fx::ReadFile(dir / "bad.sti"), c.file);
         EXPECT_FALSE(std::filesystem::exists(dir / "copy.sti"));
     }
@@ -178,7 +181,7 @@ TEST(StiRecords, OpeningPartOfThePagesReadsNoRecords) {
     TSti sti;
     fx::WriteFile(dir / "anim.sti", stitest::Animation());
     ASSERT_EQ(sti.Open(dir / "anim.sti", 0, 1), rc::kOk);
-    EXPECT_EQ(sti.Records, TStiRecords::kNone);
+    EXPECT_EQ(sti.Records(), TStiRecords::kNone);
 }
 
 // extract --png then add -m of every page gives the file back byte for
@@ -193,8 +196,8 @@ TEST(StiRecords, PagePngsCarryTheirRecords) {
     std::filesystem::create_directory(dir / "png");
     std::filesystem::current_path(dir / "png");
     TNameList names;
-    for (int i = 0; i < sti.Pages.Count(); ++i) names.Add(sti.Pages[i]);
-    ASSERT_EQ(sti.ExtractPng(names), rc::kOk);
+    for (int i = 0; i < sti.Pages().Count(); ++i) names.Add(sti.Pages()[i]);
+    ASSERT_EQ(TStiExporter(sti).ExtractPng(names), rc::kOk);
     const TPngImage first = LoadPngFile(dir / "png/anim000.png");
     ASSERT_TRUE(first.HasPageRecord);
     EXPECT_EQ(first.PageRecord, AnimationRecords()[0]);
@@ -203,18 +206,18 @@ TEST(StiRecords, PagePngsCarryTheirRecords) {
     for (int i = 0; i < 4; ++i) pngs.Add(dir / ("png/anim00" + std::to_string(i) + ".png"));
     TAddOptions byName;
     byName.byName = true;
-    ASSERT_EQ(sti.AddPictures(pngs, byName), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPictures(pngs, byName), rc::kOk);
     EXPECT_EQ(fx::ReadFile(path), stitest::Animation());
 
     // Page 1 without its chunk, page 2 with another record.
     std::vector<std::uint8_t> indices;
-    ASSERT_EQ(sti.PageIndices(1, indices), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).PageIndices(1, indices), rc::kOk);
     const TPngOffset offset{sti.Page(1)->OffsetX, sti.Page(1)->OffsetY};
     SavePngFile(dir / "png/anim001.png", EncodePalettePng(4, 3, indices, sti.Palette, &offset));
-    ASSERT_EQ(sti.PageIndices(2, indices), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).PageIndices(2, indices), rc::kOk);
     const TRecord other = stitest::Record(7, 7, 7, 7, 7);
     SavePngFile(dir / "png/anim002.png", EncodePalettePng(5, 2, indices, sti.Palette, nullptr, &other));
-    ASSERT_EQ(sti.AddPictures(pngs, byName), rc::kOk);
+    ASSERT_EQ(TStiEditor(sti).AddPictures(pngs, byName), rc::kOk);
     std::vector<TRecord> want = AnimationRecords();
     want[2] = other;
     TSti again;
@@ -233,11 +236,11 @@ TEST(StiRecords, APictureRecordGivesNoBlockToAnImageWithout) {
     const std::vector<std::uint8_t> indices = {1, 2, 3};
     SavePngFile(dir / "p.png", EncodePalettePng(3, 1, indices, sti.Palette, nullptr, &record));
     TAddOptions options;
-    ASSERT_EQ(sti.AddPictures(TNameList{dir / "p.png"}, options), rc::kOk);
-    EXPECT_EQ(sti.Records, TStiRecords::kNone);
+    ASSERT_EQ(TStiEditor(sti).AddPictures(TNameList{dir / "p.png"}, options), rc::kOk);
+    EXPECT_EQ(sti.Records(), TStiRecords::kNone);
     TSti again;
     ASSERT_EQ(again.Open(dir / "plain.sti", 0), rc::kOk);
-    EXPECT_EQ(again.Records, TStiRecords::kNone);
+    EXPECT_EQ(again.Records(), TStiRecords::kNone);
     EXPECT_EQ(again.Header[48], 0);
 }
 

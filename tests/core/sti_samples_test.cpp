@@ -7,6 +7,7 @@
 #include <string>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Pcx.h"
 #include "support/PcxFile.h"
 #include "sti_support.h"
@@ -31,14 +32,14 @@ TEST(StiSamples, TilesHoldEightPagesThatDecode) {
     TSti sti;
     ASSERT_EQ(sti.Open(kSamples + "/tiles.sti", 0), rc::kOk);
     EXPECT_FALSE(sti.IsTrueColor());
-    ASSERT_EQ(sti.Pages.Count(), 8);
-    EXPECT_EQ(sti.Pages[0], "tiles000.bmp");
+    ASSERT_EQ(sti.Pages().Count(), 8);
+    EXPECT_EQ(sti.Pages()[0], "tiles000.bmp");
     std::uint32_t total = 0;
     for (int i = 0; i < 8; ++i) {
         const TStiRecord& page = *sti.Page(i);
         total += page.DataLength;
         TBitmap bitmap;
-        ASSERT_EQ(sti.RenderPage(i, bitmap, 0, 0), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderPage(i, bitmap, 0, 0), rc::kOk);
         EXPECT_EQ(bitmap.Width(), page.Width);
         // Every page has transparent pixels and drawn ones.
         int clear = 0;
@@ -54,10 +55,10 @@ TEST(StiSamples, Picture16IsOneTrueColorPicture) {
     TSti sti;
     ASSERT_EQ(sti.Open(kSamples + "/picture16.sti", 0), rc::kOk);
     EXPECT_TRUE(sti.IsTrueColor());
-    ASSERT_EQ(sti.Pages.Count(), 1);
-    EXPECT_EQ(sti.Pages[0], "picture16.bmp");
+    ASSERT_EQ(sti.Pages().Count(), 1);
+    EXPECT_EQ(sti.Pages()[0], "picture16.bmp");
     TBitmap bitmap;
-    ASSERT_EQ(sti.RenderTrueColor(bitmap), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderTrueColor(bitmap), rc::kOk);
     EXPECT_EQ(bitmap.Width(), 64);
     EXPECT_EQ(bitmap.Height(), 48);
     // Red grows to the right, green downwards.

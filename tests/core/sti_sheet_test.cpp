@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "sti_support.h"
 
 namespace {
@@ -23,7 +24,7 @@ TBitmap SheetOf(const std::vector<fx::Page>& pages) {
     fx::WriteFile(dir / "sheet.sti", file.Build());
     EXPECT_EQ(sti.Open(dir / "sheet.sti", 0), rc::kOk);
     TBitmap sheet;
-    EXPECT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    EXPECT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
     return sheet;
 }
 
@@ -139,8 +140,8 @@ TEST(StiSheet, TrueColorSheetIsThePicture) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "pic.sti", fx::TrueColorSti(3, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0, 0x8410}));
     TBitmap sheet, picture;
-    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
-    ASSERT_EQ(sti.RenderTrueColor(picture), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderTrueColor(picture), rc::kOk);
     EXPECT_TRUE(sheet == picture);
     EXPECT_EQ(sheet.Width(), 3);
 }
@@ -156,15 +157,15 @@ TBitmap GrownBandByBand(TSti& sti) {
     b.MoveTo(0, 0);
     b.LineTo(643, 0);
     int next = 0, top = 1;
-    const int count = sti.Pages.Count();
+    const int count = sti.Pages().Count();
     while (next < count) {
         const int first = next;
         int bandHeight = 0, x = 1;
         while (next < count) {
             const TStiRecord& p = *sti.Page(next);
-            if (x + p.Width + 1 >= 643) break;
-            x += p.Width + 1;
-            bandHeight = std::max<int>(bandHeight, p.Height);
+            if (x + SignedSide(p.Width) + 1 >= 643) break;
+            x += SignedSide(p.Width) + 1;
+            bandHeight = std::max<int>(bandHeight, SignedSide(p.Height));
             ++next;
         }
         b.SetBrushColor(kBackground);
@@ -177,10 +178,10 @@ TBitmap GrownBandByBand(TSti& sti) {
         x = 1;
         for (int k = first; k < next; ++k) {
             const TStiRecord& p = *sti.Page(k);
-            EXPECT_EQ(sti.RenderPage(k, b, x, top), rc::kOk);
+            EXPECT_EQ(TStiDecoder(sti).RenderPage(k, b, x, top), rc::kOk);
             b.SetBrushColor(kLine);
-            b.FillRect(x, top + p.Height, x + p.Width, top + bandHeight);
-            x += p.Width + 1;
+            b.FillRect(x, top + SignedSide(p.Height), x + SignedSide(p.Width), top + bandHeight);
+            x += SignedSide(p.Width) + 1;
             b.MoveTo(x - 1, top - 1);
             b.LineTo(x - 1, top + bandHeight);
         }
@@ -212,7 +213,7 @@ TEST(StiSheet, SameAsGrowingItBandByBand) {
         sheet.SetSize(900, 700);
         sheet.SetBrushColor(0x123456);
         sheet.FillRect(0, 0, 900, 700);
-        ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
         const TBitmap want = GrownBandByBand(sti);
         ASSERT_EQ(sheet.Height(), want.Height()) << "round " << round;
         EXPECT_TRUE(sheet == want) << "round " << round;
@@ -229,7 +230,7 @@ TEST(StiSheet, SevenThousandPagesMakeOneSheet) {
     TSti sti;
     stitest::OpenBytes(sti, dir, "font.sti", file.Build());
     TBitmap sheet;
-    ASSERT_EQ(sti.RenderSheet(sheet), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheet(sheet), rc::kOk);
     EXPECT_GT(sheet.Height(), 100);
 }
 

@@ -75,11 +75,13 @@ inline fx::Bytes Build(std::vector<fx::Page> pages) {
 }
 
 // Writes `bytes` as `name` in `dir` and opens it; fails the test when Open
-// does not return `expected`.
+// does not return `expected`. `detail`, when given, gets Open's detail.
 inline void OpenBytes(TSti& sti, const fx::TempDir& dir, const std::string& name, const fx::Bytes& bytes,
-                      rc expected = rc::kOk) {
+                      rc expected = rc::kOk, std::string* detail = nullptr) {
     fx::WriteFile(dir / name, bytes);
-    ASSERT_EQ(sti.Open(dir / name, 0), expected) << name;
+    const TResult opened = sti.Open(dir / name, 0);
+    if (detail) *detail = opened.detail;
+    ASSERT_EQ(opened, expected) << name;
 }
 
 // Two pages, 3 x 2 of index 5 and 4 x 2 of index 6: the smallest image in

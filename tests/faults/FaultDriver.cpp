@@ -10,6 +10,7 @@
 #include <string>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Bmp.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
                 return ExitStatus(r);
             }
             TBitmap page;
-            if (sti.RenderPage(0, page, 0, 0) != rc::kOk) return 1;
+            if (TStiDecoder(sti).RenderPage(0, page, 0, 0) != rc::kOk) return 1;
             if (SameText(ExtractFileExt(argv[3]), ".png"))
                 SavePngFile(argv[3], EncodeRgbPng(page));
             else

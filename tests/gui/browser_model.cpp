@@ -63,7 +63,7 @@ TEST_F(BrowserTest, OpenListsTheFolderAndReadsThePathsItem) {
     EXPECT_EQ(model.Count(), 2);
     EXPECT_EQ(model.Item(), 1);
     EXPECT_EQ(model.Page(), 0);
-    EXPECT_EQ(model.Image().Pages.Count(), 2);
+    EXPECT_EQ(model.Image().Pages().Count(), 2);
     EXPECT_EQ(model.ItemResult(), rc::kOk);
     EXPECT_TRUE(model.ItemFailure().empty());
 }
@@ -143,7 +143,7 @@ TEST_F(BrowserTest, AnItemThatFailsSaysWhyAndHoldsNoPagesOfTheItemBefore) {
     EXPECT_EQ(model.ItemFailure(), ResultMessage(r));
     EXPECT_EQ(model.Item(), 1);
     EXPECT_FALSE(model.ShowsSti());
-    EXPECT_EQ(model.Image().Pages.Count(), 0) << "a.sti's pages are not b.sti's";
+    EXPECT_EQ(model.Image().Pages().Count(), 0) << "a.sti's pages are not b.sti's";
     EXPECT_EQ(model.Step(TStepUnit::kPage, TStepTo::kNext), rc::kNoItem);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 #include "platform/Png.h"
 #include "tests/gui/dialogs_main_window.h"
 
@@ -72,7 +73,7 @@ TEST_F(SaveAsPngTest, SheetAsPaletteIndicesAndItsJsonWhereTheDispFileGoes) {
     ASSERT_EQ(sti.Open(dir / "tiles.sti", 0), rc::kOk);
     std::vector<std::uint8_t> indices;
     int width = 0, height = 0;
-    ASSERT_EQ(sti.RenderSheetIndices(indices, width, height), rc::kOk);
+    ASSERT_EQ(TStiDecoder(sti).RenderSheetIndices(indices, width, height), rc::kOk);
     ASSERT_TRUE(png.Indexed);
     EXPECT_EQ(png.Width, width);
     EXPECT_EQ(png.Indices, indices);

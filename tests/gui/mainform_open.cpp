@@ -21,7 +21,7 @@ TEST_F(MainFormTest, StartsEmpty) {
     EXPECT_EQ(form->Browser().Page(), 0);
     EXPECT_FALSE(form->View().Panning());
     EXPECT_EQ(Caption(), "Velmora");
-    EXPECT_EQ(form->Browser().Image().Pages.Count(), 0);
+    EXPECT_EQ(form->Browser().Image().Pages().Count(), 0);
     EXPECT_EQ(form->Browser().Library().Entries.Count(), 0);
     EXPECT_EQ(ScreenCursor(), 1);
     EXPECT_TRUE(form->acceptDrops());

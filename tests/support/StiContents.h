@@ -11,6 +11,7 @@
 
 #include "formats/PaletteFiles.h"
 #include "formats/Sti.h"
+#include "formats/StiDecoder.h"
 
 namespace fx {
 
@@ -18,9 +19,9 @@ inline std::vector<TBitmap> RenderAll(const std::string& path) {
     TSti sti;
     EXPECT_EQ(sti.Open(path, 0), rc::kOk);
     std::vector<TBitmap> out;
-    for (int i = 0; i < sti.Pages.Count(); ++i) {
+    for (int i = 0; i < sti.Pages().Count(); ++i) {
         TBitmap b;
-        sti.RenderPage(i, b, 0, 0);
+        TStiDecoder(sti).RenderPage(i, b, 0, 0);
         out.push_back(b);
     }
     return out;
@@ -29,8 +30,8 @@ inline std::vector<TBitmap> RenderAll(const std::string& path) {
 inline std::vector<std::vector<std::uint8_t>> AllIndices(const std::string& path) {
     TSti sti;
     EXPECT_EQ(sti.Open(path, 0), rc::kOk);
-    std::vector<std::vector<std::uint8_t>> out(static_cast<std::size_t>(sti.Pages.Count()));
-    for (int i = 0; i < sti.Pages.Count(); ++i) sti.PageIndices(i, out[static_cast<std::size_t>(i)]);
+    std::vector<std::vector<std::uint8_t>> out(static_cast<std::size_t>(sti.Pages().Count()));
+    for (int i = 0; i < sti.Pages().Count(); ++i) TStiDecoder(sti).PageIndices(i, out[static_cast<std::size_t>(i)]);
     return out;
 }
 
