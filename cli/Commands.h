@@ -1,6 +1,7 @@
-// The commands of velmora-cli. Each returns what becomes the exit status: the
-// operation's result code (rc::kOk for success), kUsage for a command line it cannot use. Messages
-// go to stderr, listings to stdout.
+// The commands of velmora-cli. Each returns the operation's result code
+// (rc::kOk for success), kUsage for a command line it cannot use; main turns
+// it into the exit status (cli/ExitStatuses.h). Messages go to stderr,
+// listings to stdout.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,21 @@
 #include "formats/Results.h"
 #include "formats/Sti.h"
 
-// A command line the command cannot use: exit status 64. It is velmora-cli's
-// own and no result code of the formats.
-inline constexpr rc kUsage = ResultFromStatus(64);
+// A command line the command cannot use: exit status 64.
+inline constexpr rc kUsage = rc::kUsage;
 
 // One line for stderr: "velmora-cli: <subject>: <text>".
 void Complain(const std::string& subject, const std::string& text);
 // Sends complaints to `sink` instead of stderr (tests); an empty sink goes
 // back to stderr.
 void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
+
+// Why the file at `path` cannot be opened for reading, by its cause: no
+// such file or folder (rc::kFileNotFound), no permission
+// (rc::kPermissionDenied), a folder, a FIFO, a socket or a device
+// (rc::kNotPlainFile), with the words for a message ("cannot be read:
+// Permission denied"); `otherwise` with its text when the file opens now.
+TResult WhyCannotRead(const std::string& path, rc otherwise);
 
 // One line for each picture of the last AddPictureFiles whose pixels found
 // no colour of the palette (TSti::Unmatched); `hint` names the way out.

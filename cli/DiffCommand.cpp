@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr rc kDiffers = ResultFromStatus(1);
 // Files are compared on at most this many threads.
 constexpr unsigned kCompareThreads = 4;
 
@@ -155,5 +154,5 @@ rc DiffCommand(const std::vector<std::string>& args) {
         Complain("diff", "the differences cannot be written to standard output");
         return rc::kCannotWrite;
     }
-    return out.empty() ? rc::kOk : kDiffers;
+    return out.empty() ? rc::kOk : rc::kDiffers;
 }

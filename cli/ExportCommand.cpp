@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "formats/Limits.h"
 #include "formats/SheetJson.h"
 #include "formats/Slf.h"
@@ -59,8 +60,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A platform error (a file that cannot be written) ends an image with the
-// status extract exits with for it.
-constexpr rc kPlatformFailure = ResultFromStatus(1);
+// result code of its cause (ResultOfPlatformError), as extract exits with.
 // Pages of one image are shared out in blocks of about this many pixels
 // (and at most kBlockPages pages), enough to outweigh taking a block.
 constexpr std::uint64_t kBlockPixels = std::uint64_t(1) << 18;
@@ -236,10 +236,11 @@ private:
             try {
                 WriteBlock(task);
             } catch (const std::bad_alloc&) {
-                Fail(i, kPlatformFailure, EOutOfResources().what());
+                Fail(i, rc::kOutOfMemory, EOutOfResources().what());
                 EndBlock(*task.open);
             } catch (const std::exception& e) {
-                Fail(i, kPlatformFailure, e.what());
+                const TResult failure = ResultOfPlatformError(e);
+                Fail(i, failure.code, failure.detail);
                 EndBlock(*task.open);
             }
             std::lock_guard lock(mutex_);
@@ -281,10 +282,11 @@ private:
         try {
             return OpenAndShare(i);
         } catch (const std::bad_alloc&) {
-            Fail(i, kPlatformFailure, EOutOfResources().what());
+            Fail(i, rc::kOutOfMemory, EOutOfResources().what());
             Finished(i);
         } catch (const std::exception& e) {
-            Fail(i, kPlatformFailure, e.what());
+            const TResult failure = ResultOfPlatformError(e);
+            Fail(i, failure.code, failure.detail);
             Finished(i);
         }
         return nullptr;

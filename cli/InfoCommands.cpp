@@ -20,6 +20,7 @@
 #include "formats/StiLayout.h"
 #include "platform/Bytes.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ std::string InfoText(const TSti& sti, const std::string& source) {
     const auto& h = sti.Header;
     std::string out;
     auto line = [&out](const char* label, const std::string& value) {
-        out += Format("%-16s%s\n", label, value.c_str());
+        out += Format("%-16s%s\n", label, EscapeControls(value).c_str());
     };
     line("File:", source);
     line("Data size:", Format("%u bytes (mirror %u)", sti.DataSize(), sti.DataSizeMirror()));
@@ -116,7 +117,11 @@ std::string InfoText(const TSti& sti, const std::string& source) {
     out += "\n";
     for (int i = 0; i < sti.Pages.Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
-        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", sti.Pages[i].c_str(), page.DataLength, page.Width, page.Height,
+        // Control characters escaped; a name that fills its column keeps a
+        // space after it.
+        std::string name = EscapeControls(sti.Pages[i]);
+        if (name.size() >= 40) name += ' ';
+        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", name.c_str(), page.DataLength, page.Width, page.Height,
                       page.OffsetX, page.OffsetY);
         if (records) {
             const TStiPageRecord r = sti.PageRecord(i);
@@ -187,7 +192,7 @@ rc PrintJson(const nlohmann::ordered_json& doc) {
 std::string JsdText(const TJsd& jsd, const std::string& source) {
     std::string out;
     auto line = [&out](const char* label, const std::string& value) {
-        out += Format("%-16s%s\n", label, value.c_str());
+        out += Format("%-16s%s\n", label, EscapeControls(value).c_str());
     };
     line("File:", source);
     line("Structures:", Format("%u (one for each page of its image)", jsd.Structures));

@@ -1,10 +1,18 @@
 // The complaints of velmora-cli (the texts of the result codes are in
 // formats/Results.cpp).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
+#include "platform/Text.h"
 
 namespace {
 std::function<void(const std::string&, const std::string&)>& Sink() {
@@ -29,11 +37,32 @@ void Complain(const std::string& subject, const std::string& text) {
         Sink()(subject, text);
         return;
     }
-    std::fprintf(stderr, "velmora-cli: %s: %s\n", subject.c_str(), text.c_str());
+    // A name from a file may hold control characters: they are escaped, so
+    // that no message drives the terminal or forges a line.
+    std::fprintf(stderr, "velmora-cli: %s: %s\n", EscapeControls(subject).c_str(), EscapeControls(text).c_str());
 }
 
 void NoteUnmatched(const TSti& sti, const std::string& hint) {
     for (const TUnmatchedPixels& u : sti.Unmatched)
         Complain(u.picture, std::to_string(u.pixels) + (u.pixels == 1 ? " pixel" : " pixels") +
                                 " found no colour of the palette and became see-through (" + hint + ")");
+}
+
+TResult WhyCannotRead(const std::string& path, rc otherwise) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        return {ResultOfSystemError(error, otherwise), std::string("cannot be read: ") + std::strerror(error)};
+    }
+    if (S_ISDIR(st.st_mode)) return {rc::kNotPlainFile, "cannot be read: it is a folder (Is a directory)"};
+    if (S_ISFIFO(st.st_mode)) return {rc::kNotPlainFile, "cannot be read: it is a FIFO, not a plain file"};
+    if (S_ISSOCK(st.st_mode)) return {rc::kNotPlainFile, "cannot be read: it is a socket, not a plain file"};
+    if (!S_ISREG(st.st_mode)) return {rc::kNotPlainFile, "cannot be read: it is a device, not a plain file"};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return {ResultOfSystemError(error, otherwise), std::string("cannot be read: ") + std::strerror(error)};
+    }
+    ::close(fd);
+    return {otherwise, ResultMessage(otherwise)};
 }

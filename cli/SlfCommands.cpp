@@ -25,11 +25,11 @@
 // Exit status of extract: rc::kOk; rc::kCannotOpenLibrary when the library
 // cannot be opened; rc::kNotLibrary; rc::kCannotCreateOutput when a name is refused or an
 // output file cannot be created or written (extraction stops at that entry;
-// the files written before stay); kCutShort (1) when the entries would
-// unpack to more than the limit, or when the library file ends inside an
-// entry while it is read (it was shortened meanwhile: what it holds of the
-// entry is written, a warning names it, and the other entries are unpacked
-// all the same).
+// the files written before stay); rc::kNotLibrary also when the entries
+// would unpack to more than the limit; rc::kCannotReadInput when the
+// library file ends inside an entry while it is read (it was shortened
+// meanwhile: what it holds of the entry is written, a warning names it, and
+// the other entries are unpacked all the same).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +55,6 @@
 
 namespace {
 
-constexpr rc kCutShort = ResultFromStatus(1);
 constexpr std::string_view kLibraryExt = ".slf";
 
 // Closes the descriptor it holds.
@@ -94,20 +93,9 @@ bool SameEntryName(const std::string& a, const std::string& b) {
     return SameText(SlashesUnified(a), SlashesUnified(b));
 }
 
-// A name from a library, fit for a terminal: control bytes are escaped.
-std::string Shown(const std::string& name) {
-    std::string out = "'";
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "'";
-}
+// A name from a library, fit for a terminal: control bytes are escaped as
+// `ls -b` escapes them.
+std::string Shown(const std::string& name) { return "'" + EscapeControls(name) + "'"; }
 
 std::string EntrySubject(const std::string& library, int index, const std::string& name) {
     return library + ": entry " + IntToStr(index) + " " + Shown(name);
@@ -231,6 +219,9 @@ std::string SplitEntryPath(const std::string& name, std::vector<std::string>& pa
     if (name[0] == '\\' || name[0] == '/') return "the name is an absolute path";
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         return "the name begins with a drive letter";
+    for (const char ch : name)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return "the name holds a control character (a terminal would act on it)";
     std::string part;
     for (std::size_t i = 0; i <= name.size(); ++i) {
         if (i < name.size() && name[i] != '\\' && name[i] != '/') {
@@ -260,6 +251,11 @@ rc CheckLibrary(const std::string& path, const TSlf& slf) {
 
 rc OpenLibrary(const std::string& path, TSlf& slf, bool check) {
     const rc r = slf.Open(path, 0);
+    if (r == rc::kCannotOpenLibrary) {
+        const TResult why = WhyCannotRead(path, r);
+        Complain(path, why.detail);
+        return why.code;
+    }
     if (r != rc::kOk) {
         Complain(path, ResultMessage(r));
         return r;
@@ -281,6 +277,12 @@ rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     std::string library, entryName;
     if (!SplitLibrarySource(source, library, entryName)) {
         rc r = sti.Open(source, 0);
+        if (r == rc::kCannotOpenSti && sti.Refusal.empty()) {
+            // Not opened at all: the cause says which status.
+            const TResult why = WhyCannotRead(source, r);
+            Complain(source, why.detail);
+            return why.code;
+        }
         if (r != rc::kOk) ComplainOpen(source, sti, r);
         struct stat st {};
         if (bytes) *bytes = stat(source.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -342,7 +344,7 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
                                " bytes, more than the limit of " + IntToStr(static_cast<std::int64_t>(limit)) +
                                " bytes for a library of " + IntToStr(static_cast<std::int64_t>(size)) +
                                " (4 a byte, at least 64 MB); nothing was extracted (--no-limits lifts the limit)");
-            return kCutShort;
+            return rc::kNotLibrary;
         }
     }
     r = CheckLibrary(path, slf);
@@ -464,7 +466,7 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
         if (copied < length) {
             Complain(EntrySubject(path, i, name), "the library ends inside this entry: " + IntToStr(copied) +
                                                       " of its " + IntToStr(length) + " bytes were written");
-            result = kCutShort;
+            result = rc::kCannotReadInput;
         }
     }
     if (skipped > 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "formats/Ja.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -98,11 +99,18 @@ const char kUsageText[] =
     "\n"
     "An STI inside a library is named LIB.slf:ENTRY (list, info, extract, sheet, palette).\n"
     "Pages are named as 'list' shows them, letter case ignored. The exit status\n"
-    "is the operation's result code: 0 for success, 64 for a bad command line.\n"
+    "names the operation's result: one status a cause in every command (below).\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
     "  -V, --version  show the version\n";
+
+// The help: the usage text and the table of exit statuses.
+void PrintHelp() {
+    std::fputs(kUsageText, stdout);
+    std::fputs("\nExit statuses:\n", stdout);
+    std::fputs(ExitTableText().c_str(), stdout);
+}
 
 rc Usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
@@ -215,10 +223,10 @@ rc Sheet(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return ExitStatus(Usage("no command given"));
+    if (args.empty()) return ExitStatusOf(Usage("no command given"));
     const std::string command = args[0];
     if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(kUsageText, stdout);
+        PrintHelp();
         return 0;
     }
     if (command == "-V" || command == "--version") {
@@ -240,7 +248,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& a : args)
         if (a == "-h" || a == "--help") {
-            std::fputs(kUsageText, stdout);
+            PrintHelp();
             return 0;
         }
     rc status = kUsage;
@@ -276,16 +284,18 @@ int main(int argc, char** argv) {
         else if (command == "convert")
             status = ConvertCommand(args);
         else
-            return ExitStatus(Usage("unknown command '" + command + "'"));
+            return ExitStatusOf(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {
-        // A platform error (a BMP that cannot be read or written, ...).
-        std::fprintf(stderr, "velmora-cli: %s\n", e.what());
-        return 1;
+        // A platform error (a BMP that cannot be read or written, ...): the
+        // status of its cause, and the system's reason.
+        const TResult failure = ResultOfPlatformError(e);
+        std::fprintf(stderr, "velmora-cli: %s\n", failure.detail.c_str());
+        return ExitStatusOf(failure.code);
     }
     // A listing that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("velmora-cli: cannot write to standard output\n", stderr);
         if (status == rc::kOk) status = rc::kCannotWrite;
     }
-    return ExitStatus(status);
+    return ExitStatusOf(status);
 }
