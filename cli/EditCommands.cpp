@@ -34,6 +34,12 @@ rc UsageError(const std::string& problem) {
 rc OpenForEdit(const std::string& path, TSti& sti) {
     if (IsLibrarySource(path)) return OpenStiSource(path, sti);
     const rc result = sti.Open(path, 0);
+    if (result == rc::kCannotOpenSti && sti.Refusal.empty()) {
+        // Not opened at all: the cause says which status.
+        const TResult why = WhyCannotRead(path, result);
+        Complain(path, why.detail);
+        return why.code;
+    }
     // A failed read says why, and a refused claim which, as info says it.
     if (result != rc::kOk) Complain(path, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(result));
     return result;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "cli/GameFiles.h"
 #include "formats/Slf.h"
 #include "formats/SlfNames.h"
@@ -55,13 +56,19 @@ rc WriteLibrary(const std::string& library, const TSlfPlan& plan) {
         });
     } catch (const EFileError& e) {
         if (result == rc::kOk || result == rc::kCannotWrite) {
-            Complain(library, std::string(e.what()) + "; nothing was written");
-            return rc::kCannotWrite;
+            // The cause (a full disk, no permission, ...) with the system's
+            // words.
+            const TResult failed = ResultOfPlatformError(e);
+            Complain(library, failed.detail + "; nothing was written");
+            return failed.code;
         }
     }
-    if (result == rc::kCannotReadInput)
+    if (result == rc::kCannotReadInput) {
+        // A file to pack that cannot be read exits by its cause.
+        if (!failure.file.empty()) result = WhyCannotRead(failure.file, result).code;
         Complain(failure.file.empty() ? library : failure.file,
                  "cannot be read (" + failure.why + "); " + library + " was not written");
+    }
     else if (result != rc::kOk)
         Complain(library, ResultMessage(result) + "; nothing was written");
     return result;
@@ -299,9 +306,9 @@ rc AddLibraryCommand(const std::vector<std::string>& args) {
         struct stat st {};
         const bool found = ::stat(file.c_str(), &st) == 0;
         if (!found || !S_ISREG(st.st_mode)) {
-            Complain(file, std::string("cannot be read (") + (found ? "not a plain file" : std::strerror(errno)) +
-                               "); nothing was written");
-            return rc::kCannotReadInput;
+            const TResult why = WhyCannotRead(file, rc::kCannotReadInput);
+            Complain(file, why.detail + "; nothing was written");
+            return why.code;
         }
         struct stat lib {};
         if (::stat(library.c_str(), &lib) == 0 && lib.st_dev == st.st_dev && lib.st_ino == st.st_ino) {

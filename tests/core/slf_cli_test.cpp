@@ -43,9 +43,10 @@ std::set<std::string> Tree(const std::string& root) {
     return out;
 }
 
+// A name that fills its column is followed by a space before the size.
 std::string PrintfRow(const std::string& name, std::uint32_t length) {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%-50s%-10" PRIu32 "\n", name.c_str(), length);
+    std::snprintf(buf, sizeof buf, "%-50s%-10" PRIu32 "\n", (name.size() >= 50 ? name + " " : name).c_str(), length);
     return buf;
 }
 
@@ -66,8 +67,8 @@ TEST(SlfCliList, PrintsTheTable) {
 TEST(SlfCliList, MissingLibrary) {
     fx::TempDir dir;
     Outcome o = Cli("list " + ShellQuote(dir / "gone.slf"));
-    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
-    EXPECT_NE(o.err.find("gone.slf"), std::string::npos) << o.err;
+    EXPECT_EQ(o.Result(), rc::kFileNotFound);
+    EXPECT_NE(o.err.find("gone.slf: cannot be read: No such file or directory"), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
 }
 
@@ -258,7 +259,7 @@ TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsRefusedAsNoLibrary) {
 TEST(SlfCliExtract, MissingLibrary) {
     fx::TempDir dir;
     Outcome o = Cli("extract " + ShellQuote(dir / "gone.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
+    EXPECT_EQ(o.Result(), rc::kFileNotFound);
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
@@ -296,7 +297,7 @@ TEST_F(SlfCliSti, MissingEntryIsNamed) {
     EXPECT_EQ(o.Result(), rc::kNoSuchPage);
     EXPECT_NE(o.err.find("nope.sti"), std::string::npos) << o.err;
     o = Cli("list " + ShellQuote(dir_ / "gone.slf:grass.sti"));
-    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
+    EXPECT_EQ(o.Result(), rc::kFileNotFound);
 }
 
 TEST_F(SlfCliSti, SheetAndExtractOfAnEntry) {

@@ -165,7 +165,7 @@ TEST_F(SlfStiSource, MissingEntryOrLibrary) {
     EXPECT_NE(slfcli::complaints[0].find("tiles\\nope.sti"), std::string::npos) << slfcli::complaints[0];
     // The bare name of another entry is no match for a path.
     EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:other\\grass.sti", sti), rc::kNoSuchPage);
-    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "gone.slf:grass.sti", sti), rc::kCannotOpenLibrary);
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "gone.slf:grass.sti", sti), rc::kFileNotFound);
 }
 
 }  // namespace

@@ -45,9 +45,17 @@ const ListCase kListCases[] = {
      "title.bmp                               921654    640   480   0     0     \n"},
     {"TrueColorNegativeSize", "neg.sti", fx::TrueColorSti(-2, 300, {}),
      "neg.bmp                                 4294965550-2    300   0     0     \n"},
-    // Fields are not cut: a long name shifts the rest of its line.
+    // Fields are not cut: a long name shifts the rest of its line, a space
+    // after it.
     {"LongNamesAreNotCut", std::string(45, 'n') + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
-     std::string(45, 'n') + ".bmp" + "60        1     2     3     4     \n"},
+     std::string(45, 'n') + ".bmp" + " 60        1     2     3     4     \n"},
+    // A name of exactly the column's width is followed by a space too.
+    {"NameFillingItsColumn", std::string(36, 'f') + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
+     std::string(36, 'f') + ".bmp" + " 60        1     2     3     4     \n"},
+    // Control characters of a name are escaped: none reaches the terminal,
+    // none begins a line of its own.
+    {"ControlCharactersEscaped", "t\033[2J\n\x7f.sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
+     "t\\033[2J\\n\\177.bmp" + std::string(22, ' ') + "60        1     2     3     4     \n"},
 };
 
 class StiListTest : public ::testing::TestWithParam<ListCase> {};
