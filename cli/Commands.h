@@ -30,6 +30,12 @@ void SetComplaintSink(std::function<void(const std::string& subject, const std::
 // Permission denied"); `otherwise` with its text when the file opens now.
 TResult WhyCannotRead(const std::string& path, rc otherwise);
 
+// Complains that `path` was not written, in the system's words for errno
+// (which a failed write just set: WriteFileAtomically, TSti::Write), and
+// returns the result code of that cause (rc::kDiskFull, rc::kFileNotFound
+// for a missing folder, ...; rc::kCannotWrite for another).
+rc ComplainNotWritten(const std::string& path);
+
 // One line for each picture of the last AddPictureFiles whose pixels found
 // no colour of the palette (TSti::Unmatched); `hint` names the way out.
 void NoteUnmatched(const TSti& sti, const std::string& hint);

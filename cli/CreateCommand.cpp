@@ -253,7 +253,7 @@ rc CreateTrueColour(const std::string& out, const std::string& path) {
     std::vector<std::uint8_t> bytes;
     const rc result = TrueColorStiBytes(picture, bytes);
     if (result != rc::kOk) return Fail(path, result);
-    return WriteFileAtomically(out, bytes) ? rc::kOk : Fail(out, rc::kCannotWrite);
+    return WriteFileAtomically(out, bytes) ? rc::kOk : ComplainNotWritten(out);
 }
 
 rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAddOptions options, TSti& sti) {
@@ -445,6 +445,7 @@ rc CreateCommand(const std::vector<std::string>& args) {
     }
     SetIndexedPictureSize(sti);
     result = sti.Write(out);
+    if (result == rc::kCannotWrite) return ComplainNotWritten(out);
     if (result != rc::kOk) return Fail(out, result);
     return rc::kOk;
 }

@@ -46,6 +46,8 @@ rc OpenForEdit(const std::string& path, TSti& sti) {
 }
 
 rc Finish(const std::string& path, rc result, const TSti* sti = nullptr) {
+    // A Save that could not write: the system's cause, from errno.
+    if (result == rc::kCannotWrite) return ComplainNotWritten(path);
     if (result == rc::kRecordsMismatch && sti)
         Complain(path, ResultMessage(result) + " (" + sti->RecordsProblem + "); the file is not changed");
     else if (result != rc::kOk)
@@ -191,7 +193,14 @@ rc DeleteCommand(const std::vector<std::string>& words) {
         const int pagesBefore = sti.Pages.Count();
         // TSti::Delete, with the structure file's care before the Save.
         for (std::size_t i = 1; i < args.size(); ++i)
-            if (const rc r = sti.DeletePage(args[i]); r != rc::kOk) return Finish(file, r, &sti);
+            if (const rc r = sti.DeletePage(args[i]); r != rc::kOk) {
+                // Which page, and that nothing was deleted.
+                if (r == rc::kNoSuchPage) {
+                    Complain(file, "no page is named '" + args[i] + "'; the file is not changed");
+                    return r;
+                }
+                return Finish(file, r, &sti);
+            }
         if (args.size() > 1 && sti.Pages.Empty()) return Finish(file, rc::kNoPagesLeft, &sti);
         if (const rc r = StructureGuard(file, pagesBefore, sti.Pages.Count(), force); r != rc::kOk) return r;
         return Finish(file, sti.Save(std::string()), &sti);

@@ -303,6 +303,13 @@ private:
         open->image = i;
         TSti& sti = open->sti;
         rc r = sti.Open(image.file, image.offset);
+        if (r == rc::kCannotOpenSti && sti.Refusal.empty()) {
+            // Not opened at all: the cause says which status.
+            const TResult why = WhyCannotRead(image.file, r);
+            Fail(i, why.code, why.detail);
+            Finished(i);
+            return nullptr;
+        }
         if (r != rc::kOk) {
             Fail(i, r, r == rc::kNotSti && !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
             Finished(i);

@@ -66,3 +66,10 @@ TResult WhyCannotRead(const std::string& path, rc otherwise) {
     ::close(fd);
     return {otherwise, ResultMessage(otherwise)};
 }
+
+rc ComplainNotWritten(const std::string& path) {
+    const int error = errno;
+    Complain(path, error != 0 ? std::string("cannot be written: ") + std::strerror(error)
+                              : ResultMessage(rc::kCannotWrite));
+    return ResultOfSystemError(error, rc::kCannotWrite);
+}
