@@ -17,11 +17,9 @@
 // A command line the command cannot use: exit status 64.
 inline constexpr rc kUsage = rc::kUsage;
 
-// One line for stderr: "velmora-cli: <subject>: <text>".
+// One line for stderr: "velmora-cli: <subject>: <text>", control characters
+// escaped.
 void Complain(const std::string& subject, const std::string& text);
-// Sends complaints to `sink` instead of stderr (tests); an empty sink goes
-// back to stderr.
-void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
 
 // Why the file at `path` cannot be opened for reading, by its cause: no
 // such file or folder (rc::kFileNotFound), no permission

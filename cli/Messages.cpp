@@ -15,28 +15,13 @@
 #include "platform/Text.h"
 
 namespace {
-std::function<void(const std::string&, const std::string&)>& Sink() {
-    static std::function<void(const std::string&, const std::string&)> sink;
-    return sink;
-}
-}  // namespace
-
-namespace {
 bool noLimits = false;
 }  // namespace
 
 void SetNoLimits(bool on) { noLimits = on; }
 bool NoLimits() { return noLimits; }
 
-void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink) {
-    Sink() = std::move(sink);
-}
-
 void Complain(const std::string& subject, const std::string& text) {
-    if (Sink()) {
-        Sink()(subject, text);
-        return;
-    }
     // A name from a file may hold control characters: they are escaped, so
     // that no message drives the terminal or forges a line.
     std::fprintf(stderr, "velmora-cli: %s: %s\n", EscapeControls(subject).c_str(), EscapeControls(text).c_str());

@@ -84,13 +84,12 @@ TEST(EditLock, AnEditThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     fs::copy_file(Sample(), path);
     const Bytes before = fx::ReadFile(path);
     const THeldLock other(path);
-    std::string said;
-    SetComplaintSink([&](const std::string& subject, const std::string& text) { said = subject + ": " + text; });
+    testing::internal::CaptureStderr();
     SetEditLockWait(100);
     EXPECT_EQ(DeleteCommand({path, "tiles000.bmp"}), rc::kFileBusy);
     SetEditLockWait(kEditLockWaitMs);
-    SetComplaintSink(nullptr);
-    EXPECT_EQ(said, path + ": another program is editing the file (waited 0.1 s); nothing was written");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "velmora-cli: " + path + ": another program is editing the file (waited 0.1 s); nothing was written\n");
     EXPECT_EQ(fx::ReadFile(path), before);
 }
 
@@ -115,13 +114,13 @@ TEST(EditLock, ALibraryWriteThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     for (const Case& c : cases) {
         fx::WriteFile(library, before);
         const THeldLock other(library);
-        std::string said;
-        SetComplaintSink([&](const std::string& subject, const std::string& text) { said = subject + ": " + text; });
+        testing::internal::CaptureStderr();
         SetEditLockWait(100);
         EXPECT_EQ(c.command(c.args), rc::kFileBusy) << c.name;
         SetEditLockWait(kEditLockWaitMs);
-        SetComplaintSink(nullptr);
-        EXPECT_EQ(said, library + ": another program is editing the file (waited 0.1 s); nothing was written")
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said,
+                  "velmora-cli: " + library + ": another program is editing the file (waited 0.1 s); nothing was written\n")
             << c.name;
         EXPECT_EQ(fx::ReadFile(library), before) << c.name;
     }
@@ -236,7 +235,7 @@ TEST_P(HostileInputs, AreRefusedBeforeMemoryIsSpent) {
     const Bytes before = fx::ReadFile(dir / "tiles.sti");
     std::string said;
     const fx::ChildOutcome o = fx::RunChild([&](std::string& report) {
-        SetComplaintSink([&](const std::string& subject, const std::string& text) { report += subject + ": " + text; });
+        testing::internal::CaptureStderr();
         std::vector<std::string> args;
         for (const std::string& a : c.args) args.push_back(a.find('.') != std::string::npos ? dir / a : a);
         const std::string command = args.front();
@@ -245,9 +244,12 @@ TEST_P(HostileInputs, AreRefusedBeforeMemoryIsSpent) {
         try {
             status = ExitStatus(command == "add" ? AddCommand(args) : CreateCommand(args));
         } catch (const std::exception& e) {
-            report += e.what();
-            status = 1;
+            // As velmora-cli's main reports a platform error.
+            const TResult failure = ResultOfPlatformError(e);
+            std::fprintf(stderr, "%s\n", failure.detail.c_str());
+            status = ExitStatus(failure.code);
         }
+        report += testing::internal::GetCapturedStderr();
         return status;
     });
     EXPECT_EQ(o.Result(), c.status) << o.report;
@@ -285,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       fx::WriteFile(d / "text.png", png);
                                   },
                                   {"add", "tiles.sti", "text.png"},
-                                  ResultFromStatus(1),
+                                  rc::kInvalidPicture,
                                   "a chunk claims more bytes than the file holds"},
                       HostileCase{"SheetOf100FullFrames",
                                   [](const fx::TempDir& d) {
@@ -389,9 +391,10 @@ TEST(FileSizeLimit, FailsALibraryExtractionCleanly) {
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"small.txt", Bytes(100, 's')}, {"big.txt", Bytes(8192, 'b')}}));
     const fx::ChildOutcome o = fx::RunChild(
         [&](std::string& report) {
-            SetComplaintSink(
-                [&](const std::string& subject, const std::string& text) { report += subject + ": " + text; });
-            return ExitStatus(ExtractSlf(dir / "lib.slf", dir / "out"));
+            testing::internal::CaptureStderr();
+            const rc r = ExtractSlf(dir / "lib.slf", dir / "out");
+            report = testing::internal::GetCapturedStderr();
+            return ExitStatus(r);
         },
         [] {
             std::signal(SIGXFSZ, SIG_DFL);

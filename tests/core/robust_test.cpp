@@ -545,12 +545,10 @@ void RunCliExtract(const Bytes& file, const std::string& root) {
     std::filesystem::create_directories(root);
     const std::string library = root + "/lib.slf";
     fx::WriteFile(library, file);
-    std::vector<std::string> complaints;
-    SetComplaintSink(
-        [&](const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); });
+    testing::internal::CaptureStderr();
     const rc r = ExtractSlf(library, root + "/x/y");
-    SetComplaintSink(nullptr);
-    EXPECT_TRUE(r == rc::kOk || r == ResultFromStatus(1) || r == rc::kCannotCreateOutput || r == rc::kNotLibrary)
+    const std::string complaints = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(r == rc::kOk || r == rc::kCannotReadInput || r == rc::kCannotCreateOutput || r == rc::kNotLibrary)
         << ExitStatus(r);
     if (r != rc::kOk) {
         EXPECT_FALSE(complaints.empty()) << ExitStatus(r);
@@ -1391,9 +1389,9 @@ TEST(RobustNotAFile, PipesAndDevicesAreRefusedAtOnce) {
     TSlf slf;
     EXPECT_EQ(slf.Open(pipe, 0), rc::kCannotOpenLibrary);
     EXPECT_EQ(slf.Extract(TNameList{dir / "out"}), rc::kCannotWrite);
-    SetComplaintSink([](const std::string&, const std::string&) {});
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ExtractSlf(pipe, dir / "x"), rc::kNotPlainFile);
-    SetComplaintSink(nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("FIFO"), std::string::npos);
     const auto took = std::chrono::steady_clock::now() - start;
     done = true;
     releaser.join();
