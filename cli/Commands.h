@@ -1,7 +1,9 @@
-// The commands of velmora-cli. Each returns the operation's result code
-// (rc::kOk for success), kUsage for a command line it cannot use; main turns
-// it into the exit status (cli/ExitStatuses.h). Messages go to stderr,
-// listings to stdout.
+// The commands of velmora-cli. Each returns the operation's result: its code
+// (rc::kOk for success, kUsage for a command line it cannot use) and, as a
+// TResult, the message that says what happened to which file ("SUBJECT:
+// TEXT", a line each; empty where the command said it already). main prints
+// it and turns the code into the exit status (cli/ExitStatuses.h). Warnings
+// and progress go to stderr as they happen, listings to stdout.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,12 @@ inline constexpr rc kUsage = rc::kUsage;
 // One line for stderr: "velmora-cli: <subject>: <text>", control characters
 // escaped.
 void Complain(const std::string& subject, const std::string& text);
+// A failure as a command returns it: `code` with "SUBJECT: TEXT".
+TResult Failure(rc code, const std::string& subject, const std::string& text);
+// Prints the result's message, a "velmora-cli: " line for each of its lines,
+// control characters escaped (nothing for an empty one), and gives its code:
+// for callers that report a result themselves.
+rc Report(const TResult& result);
 
 // Why the file at `path` cannot be opened for reading, by its cause: no
 // such file or folder (rc::kFileNotFound), no permission
@@ -97,38 +105,43 @@ rc PaletteCommand(const std::vector<std::string>& args);
 rc RemapCommand(const std::vector<std::string>& args);
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
-rc ListSti(const std::string& source);
+TResult ListSti(const std::string& source);
 // png: PNG files instead of BMP files (TSti::ExtractPng).
 // `change`, when given, is made to the image's palette first.
-rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
-              bool png = false, const TPaletteChange* change = nullptr);
-rc SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change = nullptr);
+TResult ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
+                   bool png = false, const TPaletteChange* change = nullptr);
+TResult SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change = nullptr);
 // The sheet as a PNG file (palette indices when the image has them) and,
 // when `json` is not empty, its frames as a JSON file (formats/SheetJson.h).
-rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
-               const TPaletteChange* change = nullptr);
+TResult SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
+                    const TPaletteChange* change = nullptr);
 
 // SLF libraries (SlfCommands.cpp).
-rc ListSlf(const std::string& path);
+TResult ListSlf(const std::string& path);
 // allStates: old and deleted entries too, under names that say so.
 // names: only the entries they match (formats/SlfNames.h wildcards, the
 // listed or the entry name), of two current entries of one name the later;
 // a name that matches nothing is refused with rc::kNoSuchEntry.
-rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false,
-              const std::vector<std::string>& names = {});
-// rc::kOk, or rc::kNotLibrary with a complaint naming the file and what
-// lies outside (TSlf::CheckLayout).
+TResult ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false,
+                   const std::vector<std::string>& names = {});
+// rc::kOk, or rc::kNotLibrary naming the file and what lies outside
+// (TSlf::CheckLayout). CheckLibrary prints the message.
 class TSlf;
+TResult LibraryLayout(const std::string& path, const TSlf& slf);
 rc CheckLibrary(const std::string& path, const TSlf& slf);
-// Opens the library at `path` into `slf`; complains when it cannot.
-// Returns Open's result code, or (with `check`) CheckLibrary's.
+// Opens the library at `path` into `slf`: Open's result, a file that cannot
+// be opened by its cause (WhyCannotRead), or (with `check`) LibraryLayout's.
+// OpenLibrary prints the message.
+TResult OpenSlf(const std::string& path, TSlf& slf, bool check = true);
 rc OpenLibrary(const std::string& path, TSlf& slf, bool check = true);
 // Opens an STI named on the command line into `sti`: a plain path, or
 // LIB.slf:ENTRY for the entry of that name (letter case ignored) inside a
-// library. Returns Open's result code; on failure prints the message (for
-// claims the file cannot back, which claim and limit). `bytes`, when given,
-// receives the size of the image: its file's, or the entry's within the
-// library.
+// library. Open's result (for claims the file cannot back, which claim and
+// limit), a file that cannot be opened by its cause, rc::kNoSuchPage for no
+// such entry. `bytes`, when given, receives the size of the image: its
+// file's, or the entry's within the library. OpenStiSource prints the
+// message.
+TResult OpenSti(const std::string& source, TSti& sti, std::uint64_t* bytes = nullptr);
 rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes = nullptr);
 // True when `source` names an entry inside a library (LIB.slf:ENTRY).
 bool IsLibrarySource(const std::string& source);
@@ -139,8 +152,8 @@ bool SplitLibrarySource(const std::string& source, std::string& library, std::st
 std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts);
 
 // info FILE.sti and list --json FILE (InfoCommands.cpp).
-rc InfoSti(const std::string& source);
-rc ListJson(const std::string& path, bool library);
+TResult InfoSti(const std::string& source);
+TResult ListJson(const std::string& path, bool library);
 
 // The edit lock (EditLock.cpp). An edit holds the file's edit lock from
 // before it reads the file until the new file has replaced it; another
@@ -186,7 +199,7 @@ bool ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes
 // command line gives it and its bytes; false when there is none.
 bool StructureFileOf(const std::string& source, std::string& jsdName, std::vector<std::uint8_t>& bytes);
 // info FILE.jsd (InfoCommands.cpp).
-rc InfoJsd(const std::string& source);
+TResult InfoJsd(const std::string& source);
 // The header of a new indexed image (256 colours, 8 bits a channel and a
 // pixel), and its picture size fields set to the largest page's sides, as
 // create makes them.

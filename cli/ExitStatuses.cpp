@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Pcx.h"
 #include "platform/PlatformError.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -109,7 +110,6 @@ std::string ExitTableText() {
 rc ResultOfSystemError(int error, rc otherwise) {
     switch (error) {
         case ENOENT:
-        case ENOTDIR:
             return rc::kFileNotFound;
         case EACCES:
         case EPERM:
@@ -132,23 +132,23 @@ rc ResultOfSystemError(int error, rc otherwise) {
 TResult ResultOfPlatformError(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error) || dynamic_cast<const EOutOfResources*>(&error))
         return {rc::kOutOfMemory, EOutOfResources().what()};
-    if (const auto* busy = dynamic_cast<const EFileBusy*>(&error)) return {rc::kFileBusy, busy->what()};
+    if (const auto* busy = dynamic_cast<const EFileBusy*>(&error)) return {rc::kFileBusy, EscapeControls(busy->what())};
     if (const auto* file = dynamic_cast<const EFileError*>(&error)) {
         const rc otherwise = file->Reading() ? rc::kCannotReadInput : rc::kCannotWrite;
         const std::string reason = file->Reason();
         return {ResultOfSystemError(file->Error(), otherwise),
-                std::string(file->what()) + (reason.empty() ? "" : ": " + reason)};
+                EscapeControls(std::string(file->what()) + (reason.empty() ? "" : ": " + reason))};
     }
     if (const auto* pcx = dynamic_cast<const EPcxError*>(&error)) {
         switch (pcx->Kind()) {
             case TPcxFault::kNotPcx:
-                return {rc::kNotPcx, pcx->what()};
+                return {rc::kNotPcx, EscapeControls(pcx->what())};
             case TPcxFault::kUnsupported:
-                return {rc::kPcxDepth, pcx->what()};
+                return {rc::kPcxDepth, EscapeControls(pcx->what())};
             default:
-                return {rc::kBadPcx, pcx->what()};
+                return {rc::kBadPcx, EscapeControls(pcx->what())};
         }
     }
     // A picture the codecs cannot read or write as it is.
-    return {rc::kInvalidPicture, error.what()};
+    return {rc::kInvalidPicture, EscapeControls(error.what())};
 }

@@ -222,43 +222,42 @@ std::string JsdText(const TJsd& jsd, const std::string& source) {
 
 }  // namespace
 
-rc InfoJsd(const std::string& source) {
+TResult InfoJsd(const std::string& source) {
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!ReadSourceBytes(source, bytes, why)) {
-        Complain(source, why);
-        return rc::kCannotOpenSti;
+        // A file that cannot be opened: the cause says which status.
+        if (!IsLibrarySource(source)) {
+            const TResult cause = WhyCannotRead(source, rc::kCannotOpenSti);
+            if (cause.code != rc::kCannotOpenSti) return Failure(cause.code, source, cause.detail);
+        }
+        return Failure(rc::kCannotOpenSti, source, why);
     }
     TJsd jsd;
     const rc r = ReadJsd(bytes, jsd, why);
-    if (r == rc::kNotJsd) {
-        Complain(source, ResultMessage(r));
-        return r;
-    }
+    if (r == rc::kNotJsd) return Failure(r, source, ResultMessage(r));
     const std::string text = JsdText(jsd, source);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (r != rc::kOk) Complain(source, why);
-    return r;
+    if (r != rc::kOk) return Failure(r, source, why);
+    return {};
 }
 
-rc InfoSti(const std::string& source) {
+TResult InfoSti(const std::string& source) {
     TSti sti;
-    const rc r = OpenStiSource(source, sti);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSti(source, sti); !opened.Ok()) return opened;
     const std::string text = InfoText(sti, source);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return rc::kOk;
+    return {};
 }
 
-rc ListJson(const std::string& path, bool library) {
+TResult ListJson(const std::string& path, bool library) {
     if (!library) {
         TSti sti;
-        const rc r = OpenStiSource(path, sti);
-        if (r != rc::kOk) return r;
-        return PrintJson(StiJson(sti, path));
+        if (TResult opened = OpenSti(path, sti); !opened.Ok()) return opened;
+        return {PrintJson(StiJson(sti, path)), {}};
     }
     TSlf slf;
-    if (const rc r = OpenLibrary(path, slf); r != rc::kOk) return r;
+    if (TResult opened = OpenSlf(path, slf); !opened.Ok()) return opened;
     nlohmann::ordered_json doc;
     doc["file"] = path;
     doc["libraryPath"] = slf.LibraryPath();
@@ -275,5 +274,5 @@ rc ListJson(const std::string& path, bool library) {
         entries.push_back(std::move(j));
     }
     doc["entries"] = std::move(entries);
-    return PrintJson(doc);
+    return {PrintJson(doc), {}};
 }

@@ -27,6 +27,22 @@ void Complain(const std::string& subject, const std::string& text) {
     std::fprintf(stderr, "velmora-cli: %s: %s\n", EscapeControls(subject).c_str(), EscapeControls(text).c_str());
 }
 
+TResult Failure(rc code, const std::string& subject, const std::string& text) {
+    // Escaped here, so that a line break in a name cannot begin a line.
+    return {code, EscapeControls(subject) + ": " + EscapeControls(text)};
+}
+
+rc Report(const TResult& result) {
+    std::size_t from = 0;
+    while (from < result.detail.size()) {
+        std::size_t to = result.detail.find('\n', from);
+        if (to == std::string::npos) to = result.detail.size();
+        std::fprintf(stderr, "velmora-cli: %s\n", EscapeControls(result.detail.substr(from, to - from)).c_str());
+        from = to + 1;
+    }
+    return result.code;
+}
+
 void NoteUnmatched(const TSti& sti, const std::string& hint) {
     for (const TUnmatchedPixels& u : sti.Unmatched)
         Complain(u.picture, std::to_string(u.pixels) + (u.pixels == 1 ? " pixel" : " pixels") +

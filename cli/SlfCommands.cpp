@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "formats/FileIo.h"
 #include "formats/Limits.h"
 #include "formats/Slf.h"
@@ -140,7 +141,7 @@ enum class TEntryWrite { kWritten, kCannotCreate, kCannotWrite, kCannotRead };
 // The file `library` itself is never written over.
 TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderFd, const std::string& leaf,
                        const struct stat& libraryFile, const std::string& shown, std::uint64_t& copied,
-                       std::string& why) {
+                       std::string& why, int& error) {
     struct stat existing {};
     const bool exists = fstatat(folderFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && existing.st_dev == libraryFile.st_dev && existing.st_ino == libraryFile.st_ino) {
@@ -159,21 +160,27 @@ TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderF
     if (!exists) {
         TFd fd(openat(folderFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.Get() < 0) {
+            error = errno == EEXIST ? 0 : errno;
             why = errno == EEXIST ? Shown(leaf) + " exists and is not a file"
                                   : "cannot create " + Shown(leaf) + ": " + std::strerror(errno);
             return TEntryWrite::kCannotCreate;
         }
         bool ok = writer(fd.Get());
-        if (!fd.Close()) ok = false;
+        if (!ok) error = errno;
+        if (!fd.Close() && ok) {
+            ok = false;
+            error = errno;
+        }
         if (ok) return TEntryWrite::kWritten;
         unlinkat(folderFd, leaf.c_str(), 0);
     } else {
         try {
             ReplaceFileAt(folderFd, leaf, shown, writer, TDurability::kRemadePage);
             return TEntryWrite::kWritten;
-        } catch (const EFileError&) {
+        } catch (const EFileError& e) {
+            error = e.Error();
             if (copy == rc::kOk && copied == 0) {
-                why = "cannot replace " + Shown(leaf);
+                why = "cannot replace " + Shown(leaf) + (e.Error() != 0 ? ": " + e.Reason() : "");
                 return TEntryWrite::kCannotCreate;
             }
         }
@@ -242,55 +249,52 @@ bool IsLibrarySource(const std::string& source) {
     return SplitLibrarySource(source, library, entry);
 }
 
-rc CheckLibrary(const std::string& path, const TSlf& slf) {
+TResult LibraryLayout(const std::string& path, const TSlf& slf) {
     std::string why;
     const rc r = slf.CheckLayout(why);
-    if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + why + "; nothing was read from it");
-    return r;
+    if (r != rc::kOk) return Failure(r, path, ResultMessage(r) + ": " + why + "; nothing was read from it");
+    return {};
 }
 
-rc OpenLibrary(const std::string& path, TSlf& slf, bool check) {
+rc CheckLibrary(const std::string& path, const TSlf& slf) { return Report(LibraryLayout(path, slf)); }
+
+TResult OpenSlf(const std::string& path, TSlf& slf, bool check) {
     const rc r = slf.Open(path, 0);
     if (r == rc::kCannotOpenLibrary) {
         const TResult why = WhyCannotRead(path, r);
-        Complain(path, why.detail);
-        return why.code;
+        return Failure(why.code, path, why.detail);
     }
-    if (r != rc::kOk) {
-        Complain(path, ResultMessage(r));
-        return r;
-    }
-    return check ? CheckLibrary(path, slf) : rc::kOk;
+    if (r != rc::kOk) return Failure(r, path, ResultMessage(r));
+    return check ? LibraryLayout(path, slf) : TResult{};
 }
+
+rc OpenLibrary(const std::string& path, TSlf& slf, bool check) { return Report(OpenSlf(path, slf, check)); }
 
 namespace {
 
-// Open's result as a complaint: a refused claim says which, and the limit; a
+// Open's result as a failure: a refused claim says which, and the limit; a
 // failed read says why.
-void ComplainOpen(const std::string& subject, const TSti& sti, rc r) {
-    Complain(subject, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
+TResult OpenFailure(const std::string& subject, const TSti& sti, rc r) {
+    return Failure(r, subject, !sti.Refusal.empty() ? sti.Refusal : ResultMessage(r));
 }
 
 }  // namespace
 
-rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
+TResult OpenSti(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     std::string library, entryName;
     if (!SplitLibrarySource(source, library, entryName)) {
         rc r = sti.Open(source, 0);
         if (r == rc::kCannotOpenSti && sti.Refusal.empty()) {
             // Not opened at all: the cause says which status.
             const TResult why = WhyCannotRead(source, r);
-            Complain(source, why.detail);
-            return why.code;
+            return Failure(why.code, source, why.detail);
         }
-        if (r != rc::kOk) ComplainOpen(source, sti, r);
         struct stat st {};
         if (bytes) *bytes = stat(source.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-        return r;
+        return r != rc::kOk ? OpenFailure(source, sti, r) : TResult{};
     }
     TSlf slf;
-    rc r = OpenLibrary(library, slf);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSlf(library, slf); !opened.Ok()) return opened;
     // The entry of that name that the game opens (of two current ones the
     // later); the first entry of the name when none is current.
     int found = slf.GameEntry(entryName);
@@ -299,35 +303,35 @@ rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     if (found >= 0) {
         const int i = found;
         const TSlfRecord* record = slf.Entry(i);
-        r = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
+        const rc r = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
         // Named by the entry, as the viewer names it.
         sti.FileName = slf.Entries[i];
-        if (r != rc::kOk) ComplainOpen(source, sti, r);
         struct stat st {};
         if (bytes) {
             const std::uint64_t size = stat(library.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
             const std::uint64_t at = record->EntryOffset();
             *bytes = at >= size ? 0 : std::min<std::uint64_t>(record->EntryLength(), size - at);
         }
-        return r;
+        return r != rc::kOk ? OpenFailure(source, sti, r) : TResult{};
     }
-    Complain(library, "the library holds no entry named " + Shown(entryName));
-    return rc::kNoSuchPage;
+    return Failure(rc::kNoSuchPage, library, "the library holds no entry named " + Shown(entryName));
 }
 
-rc ListSlf(const std::string& path) {
+rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
+    return Report(OpenSti(source, sti, bytes));
+}
+
+TResult ListSlf(const std::string& path) {
     TSlf slf;
-    const rc r = OpenLibrary(path, slf);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSlf(path, slf); !opened.Ok()) return opened;
     slf.List();
-    return rc::kOk;
+    return {};
 }
 
-rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
-              const std::vector<std::string>& patterns) {
+TResult ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
+                   const std::vector<std::string>& patterns) {
     TSlf slf;
-    rc r = OpenLibrary(path, slf, false);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSlf(path, slf, false); !opened.Ok()) return opened;
 
     // Entries that overlap can make a small library unpack to far more than
     // it holds: refused before anything is written, unless --no-limits.
@@ -339,16 +343,14 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
             if (at < size) total += std::min<std::uint64_t>(slf.Entry(i)->EntryLength(), size - at);
         }
         const std::uint64_t limit = limits::OutputByteLimit(size);
-        if (total > limit) {
-            Complain(path, "the entries would unpack to " + IntToStr(static_cast<std::int64_t>(total)) +
+        if (total > limit)
+            return Failure(rc::kNotLibrary, path,
+                           "the entries would unpack to " + IntToStr(static_cast<std::int64_t>(total)) +
                                " bytes, more than the limit of " + IntToStr(static_cast<std::int64_t>(limit)) +
                                " bytes for a library of " + IntToStr(static_cast<std::int64_t>(size)) +
                                " (4 a byte, at least 64 MB); nothing was extracted (--no-limits lifts the limit)");
-            return rc::kNotLibrary;
-        }
     }
-    r = CheckLibrary(path, slf);
-    if (r != rc::kOk) return r;
+    if (TResult layout = LibraryLayout(path, slf); !layout.Ok()) return layout;
 
     // The entries to write: the current one of each name, or with
     // --all-states every entry, the ones not current under their name and
@@ -373,10 +375,9 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
                 wanted[static_cast<std::size_t>(i)] = true;
                 any = true;
             }
-            if (!any) {
-                Complain(path, ResultMessage(rc::kNoSuchEntry) + ": " + Shown(pattern) + "; nothing was extracted");
-                return rc::kNoSuchEntry;
-            }
+            if (!any)
+                return Failure(rc::kNoSuchEntry, path,
+                               ResultMessage(rc::kNoSuchEntry) + ": " + Shown(pattern) + "; nothing was extracted");
         }
     }
     std::vector<int> chosen;
@@ -404,15 +405,18 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
     }
 
     // Every name is checked before anything is written.
+    // Each refused name is one line of the failure.
     std::vector<std::vector<std::string>> targets(chosen.size());
-    bool refused = false;
+    TResult refused;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         std::string why = SplitEntryPath(names[k], targets[k]);
         if (why.empty()) continue;
-        Complain(EntrySubject(path, chosen[k], names[k]), why + "; nothing was extracted");
-        refused = true;
+        const TResult line =
+            Failure(rc::kCannotCreateOutput, EntrySubject(path, chosen[k], names[k]), why + "; nothing was extracted");
+        refused.code = line.code;
+        refused.detail += (refused.detail.empty() ? "" : "\n") + line.detail;
     }
-    if (refused) return rc::kCannotCreateOutput;
+    if (!refused.Ok()) return refused;
 
     // A file-size limit fails a write instead of killing the process.
     IgnoreFileSizeSignal();
@@ -421,15 +425,16 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
     std::filesystem::create_directories(root, ec);
     TFd rootFd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (rootFd.Get() < 0) {
-        Complain(root, std::string("cannot use the folder: ") + std::strerror(errno));
-        return rc::kCannotCreateOutput;
+        const int error = errno;
+        return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), root,
+                       std::string("cannot use the folder: ") + std::strerror(error));
     }
 
     TInFile library;
     struct stat libraryFile {};
     if (!library.Open(path) || stat(path.c_str(), &libraryFile) != 0) {
-        Complain(path, ResultMessage(rc::kCannotOpenLibrary));
-        return rc::kCannotOpenLibrary;
+        const TResult why = WhyCannotRead(path, rc::kCannotOpenLibrary);
+        return Failure(why.code, path, why.detail);
     }
 
     rc result = rc::kOk;
@@ -445,23 +450,20 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
 
         std::string why;
         TFd folder(OpenEntryFolder(rootFd.Get(), parts, why));
+        int error = folder.Get() < 0 ? errno : 0;
         std::uint64_t copied = 0;
         const TEntryWrite written =
             folder.Get() < 0 ? TEntryWrite::kCannotCreate
                              : WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
-                                          (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, why);
-        if (written == TEntryWrite::kCannotCreate) {
-            Complain(EntrySubject(path, i, name), why);
-            return rc::kCannotCreateOutput;
-        }
-        if (written == TEntryWrite::kCannotRead) {
-            Complain(path, library.ReadError());
-            return rc::kCannotOpenLibrary;
-        }
-        if (written == TEntryWrite::kCannotWrite) {
-            Complain(EntrySubject(path, i, name), "cannot write the file");
-            return rc::kCannotCreateOutput;
-        }
+                                          (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, why,
+                                          error);
+        // A file that cannot be made or written: the cause says which status.
+        if (written == TEntryWrite::kCannotCreate)
+            return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name), why);
+        if (written == TEntryWrite::kCannotRead) return Failure(rc::kCannotOpenLibrary, path, library.ReadError());
+        if (written == TEntryWrite::kCannotWrite)
+            return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name),
+                           std::string("cannot write the file") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
         const std::uint32_t length = slf.Entry(i)->EntryLength();
         if (copied < length) {
             Complain(EntrySubject(path, i, name), "the library ends inside this entry: " + IntToStr(copied) +
@@ -472,5 +474,6 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
     if (skipped > 0)
         Complain(path, "skipped " + IntToStr(skipped) + (skipped == 1 ? " entry that is" : " entries that are") +
                            " not the current copy of a file (old or deleted; --all-states writes them too)");
-    return result;
+    // A short entry has been named as it was written.
+    return {result, {}};
 }

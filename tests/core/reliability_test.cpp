@@ -391,10 +391,9 @@ TEST(FileSizeLimit, FailsALibraryExtractionCleanly) {
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"small.txt", Bytes(100, 's')}, {"big.txt", Bytes(8192, 'b')}}));
     const fx::ChildOutcome o = fx::RunChild(
         [&](std::string& report) {
-            testing::internal::CaptureStderr();
-            const rc r = ExtractSlf(dir / "lib.slf", dir / "out");
-            report = testing::internal::GetCapturedStderr();
-            return ExitStatus(r);
+            const TResult r = ExtractSlf(dir / "lib.slf", dir / "out");
+            report = r.detail;
+            return ExitStatus(r.code);
         },
         [] {
             std::signal(SIGXFSZ, SIG_DFL);

@@ -546,8 +546,9 @@ void RunCliExtract(const Bytes& file, const std::string& root) {
     const std::string library = root + "/lib.slf";
     fx::WriteFile(library, file);
     testing::internal::CaptureStderr();
-    const rc r = ExtractSlf(library, root + "/x/y");
-    const std::string complaints = testing::internal::GetCapturedStderr();
+    const TResult result = ExtractSlf(library, root + "/x/y");
+    const rc r = result.code;
+    const std::string complaints = testing::internal::GetCapturedStderr() + result.detail;
     EXPECT_TRUE(r == rc::kOk || r == rc::kCannotReadInput || r == rc::kCannotCreateOutput || r == rc::kNotLibrary)
         << ExitStatus(r);
     if (r != rc::kOk) {
@@ -1389,9 +1390,9 @@ TEST(RobustNotAFile, PipesAndDevicesAreRefusedAtOnce) {
     TSlf slf;
     EXPECT_EQ(slf.Open(pipe, 0), rc::kCannotOpenLibrary);
     EXPECT_EQ(slf.Extract(TNameList{dir / "out"}), rc::kCannotWrite);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ExtractSlf(pipe, dir / "x"), rc::kNotPlainFile);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("FIFO"), std::string::npos);
+    const TResult extracted = ExtractSlf(pipe, dir / "x");
+    EXPECT_EQ(extracted.code, rc::kNotPlainFile);
+    EXPECT_NE(extracted.detail.find("FIFO"), std::string::npos) << extracted.detail;
     const auto took = std::chrono::steady_clock::now() - start;
     done = true;
     releaser.join();
