@@ -41,6 +41,7 @@ TResult WhyCannotRead(const std::string& path, rc otherwise);
 // returns the result code of that cause (rc::kDiskFull, rc::kFileNotFound
 // for a missing folder, ...; rc::kCannotWrite for another).
 rc ComplainNotWritten(const std::string& path);
+TResult NotWritten(const std::string& path);
 
 // One line for each picture of the last AddPictureFiles whose pixels found
 // no colour of the palette (TSti::Unmatched); `hint` names the way out.
@@ -162,18 +163,21 @@ TResult ListJson(const std::string& path, bool library);
 // The image edits and the library writers share the lock and the wait.
 inline constexpr int kEditLockWaitMs = 30000;
 void SetEditLockWait(int ms);
+TResult RunUnderEditLock(const std::string& path, const std::function<TResult()>& edit);
+// The same for an edit that says its own failures and returns its code.
 rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit);
 
 // Editing (EditCommands.cpp). `args` are the words after the command name.
-rc AddCommand(const std::vector<std::string>& args);
-rc DeleteCommand(const std::vector<std::string>& args);
+TResult AddCommand(const std::vector<std::string>& args);
+TResult DeleteCommand(const std::vector<std::string>& args);
 // The steps every image edit shares, for edits in other files: the open of
-// the image to edit (complaining), the report of the result, and the run
-// under the file's edit lock (none for an image inside a library, which is
-// not written back).
+// the image to edit, the report of the result (both printing the message),
+// and the run under the file's edit lock (none for an image inside a
+// library, which is not written back).
 rc OpenImageForEdit(const std::string& path, TSti& sti);
 rc FinishEdit(const std::string& path, rc result, const TSti* sti = nullptr);
 rc RunImageEdit(const std::string& path, const std::function<rc()>& edit);
+TResult RunImageEdit(const std::string& path, const std::function<TResult()>& edit);
 // Library writers (SlfEditCommands.cpp): pack, and add, delete and rename
 // of a library's entries; `args` are the words after the command name. They
 // hold the library's edit lock as the image edits do.

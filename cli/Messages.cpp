@@ -68,9 +68,11 @@ TResult WhyCannotRead(const std::string& path, rc otherwise) {
     return {otherwise, ResultMessage(otherwise)};
 }
 
-rc ComplainNotWritten(const std::string& path) {
+TResult NotWritten(const std::string& path) {
     const int error = errno;
-    Complain(path, error != 0 ? std::string("cannot be written: ") + std::strerror(error)
+    return Failure(ResultOfSystemError(error, rc::kCannotWrite), path,
+                   error != 0 ? std::string("cannot be written: ") + std::strerror(error)
                               : ResultMessage(rc::kCannotWrite));
-    return ResultOfSystemError(error, rc::kCannotWrite);
 }
+
+rc ComplainNotWritten(const std::string& path) { return Report(NotWritten(path)); }

@@ -270,9 +270,9 @@ int main(int argc, char** argv) {
         else if (command == "export")
             result = said(ExportCommand(args));
         else if (command == "add")
-            result = said(EditsLibrary(args) ? AddLibraryCommand(args) : AddCommand(args));
+            result = EditsLibrary(args) ? said(AddLibraryCommand(args)) : AddCommand(args);
         else if (command == "delete")
-            result = said(EditsLibrary(args) ? DeleteLibraryCommand(args) : DeleteCommand(args));
+            result = EditsLibrary(args) ? said(DeleteLibraryCommand(args)) : DeleteCommand(args);
         else if (command == "rename")
             result = said(RenameCommand(args));
         else if (command == "pack")

@@ -84,12 +84,11 @@ TEST(EditLock, AnEditThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     fs::copy_file(Sample(), path);
     const Bytes before = fx::ReadFile(path);
     const THeldLock other(path);
-    testing::internal::CaptureStderr();
     SetEditLockWait(100);
-    EXPECT_EQ(DeleteCommand({path, "tiles000.bmp"}), rc::kFileBusy);
+    const TResult r = DeleteCommand({path, "tiles000.bmp"});
     SetEditLockWait(kEditLockWaitMs);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "velmora-cli: " + path + ": another program is editing the file (waited 0.1 s); nothing was written\n");
+    EXPECT_EQ(r.code, rc::kFileBusy);
+    EXPECT_EQ(r.detail, path + ": another program is editing the file (waited 0.1 s); nothing was written");
     EXPECT_EQ(fx::ReadFile(path), before);
 }
 
@@ -242,7 +241,13 @@ TEST_P(HostileInputs, AreRefusedBeforeMemoryIsSpent) {
         args.erase(args.begin());
         int status = 0;
         try {
-            status = ExitStatus(command == "add" ? AddCommand(args) : CreateCommand(args));
+            if (command == "add") {
+                const TResult added = AddCommand(args);
+                if (!added.detail.empty()) std::fprintf(stderr, "%s\n", added.detail.c_str());
+                status = ExitStatus(added.code);
+            } else {
+                status = ExitStatus(CreateCommand(args));
+            }
         } catch (const std::exception& e) {
             // As velmora-cli's main reports a platform error.
             const TResult failure = ResultOfPlatformError(e);
