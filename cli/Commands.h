@@ -181,10 +181,10 @@ TResult RunImageEdit(const std::string& path, const std::function<TResult()>& ed
 // Library writers (SlfEditCommands.cpp): pack, and add, delete and rename
 // of a library's entries; `args` are the words after the command name. They
 // hold the library's edit lock as the image edits do.
-rc PackCommand(const std::vector<std::string>& args);
-rc AddLibraryCommand(const std::vector<std::string>& args);
-rc DeleteLibraryCommand(const std::vector<std::string>& args);
-rc RenameCommand(const std::vector<std::string>& args);
+TResult PackCommand(const std::vector<std::string>& args);
+TResult AddLibraryCommand(const std::vector<std::string>& args);
+TResult DeleteLibraryCommand(const std::vector<std::string>& args);
+TResult RenameCommand(const std::vector<std::string>& args);
 // diff (DiffCommand.cpp): 0 the same files, 1 a difference, else a result code.
 rc DiffCommand(const std::vector<std::string>& args);
 // export (ExportCommand.cpp): the pages of many images, on -j threads.

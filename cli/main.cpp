@@ -270,13 +270,13 @@ int main(int argc, char** argv) {
         else if (command == "export")
             result = said(ExportCommand(args));
         else if (command == "add")
-            result = EditsLibrary(args) ? said(AddLibraryCommand(args)) : AddCommand(args);
+            result = EditsLibrary(args) ? AddLibraryCommand(args) : AddCommand(args);
         else if (command == "delete")
-            result = EditsLibrary(args) ? said(DeleteLibraryCommand(args)) : DeleteCommand(args);
+            result = EditsLibrary(args) ? DeleteLibraryCommand(args) : DeleteCommand(args);
         else if (command == "rename")
-            result = said(RenameCommand(args));
+            result = RenameCommand(args);
         else if (command == "pack")
-            result = said(PackCommand(args));
+            result = PackCommand(args);
         else if (command == "diff")
             result = said(DiffCommand(args));
         else if (command == "create")

@@ -101,7 +101,7 @@ TEST(EditLock, ALibraryWriteThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     fx::WriteText(dir / "mod/c.sti", "c");
     struct Case {
         const char* name;
-        rc (*command)(const std::vector<std::string>&);
+        TResult (*command)(const std::vector<std::string>&);
         std::vector<std::string> args;
     };
     const Case cases[] = {
@@ -113,13 +113,11 @@ TEST(EditLock, ALibraryWriteThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     for (const Case& c : cases) {
         fx::WriteFile(library, before);
         const THeldLock other(library);
-        testing::internal::CaptureStderr();
         SetEditLockWait(100);
-        EXPECT_EQ(c.command(c.args), rc::kFileBusy) << c.name;
+        const TResult r = c.command(c.args);
         SetEditLockWait(kEditLockWaitMs);
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said,
-                  "velmora-cli: " + library + ": another program is editing the file (waited 0.1 s); nothing was written\n")
+        EXPECT_EQ(r.code, rc::kFileBusy) << c.name;
+        EXPECT_EQ(r.detail, library + ": another program is editing the file (waited 0.1 s); nothing was written")
             << c.name;
         EXPECT_EQ(fx::ReadFile(library), before) << c.name;
     }
