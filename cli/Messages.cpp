@@ -70,9 +70,9 @@ TResult WhyCannotRead(const std::string& path, rc otherwise) {
 
 TResult NotWritten(const std::string& path) {
     const int error = errno;
-    return Failure(ResultOfSystemError(error, rc::kCannotWrite), path,
-                   error != 0 ? std::string("cannot be written: ") + std::strerror(error)
-                              : ResultMessage(rc::kCannotWrite));
+    return Failure(
+        ResultOfSystemError(error, rc::kCannotWrite), path,
+        error != 0 ? std::string("cannot be written: ") + std::strerror(error) : ResultMessage(rc::kCannotWrite));
 }
 
 rc ComplainNotWritten(const std::string& path) { return Report(NotWritten(path)); }

@@ -453,17 +453,18 @@ TResult ExtractSlf(const std::string& path, const std::string& dir, bool allStat
         int error = folder.Get() < 0 ? errno : 0;
         std::uint64_t copied = 0;
         const TEntryWrite written =
-            folder.Get() < 0 ? TEntryWrite::kCannotCreate
-                             : WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
-                                          (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, why,
-                                          error);
+            folder.Get() < 0
+                ? TEntryWrite::kCannotCreate
+                : WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
+                             (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, why, error);
         // A file that cannot be made or written: the cause says which status.
         if (written == TEntryWrite::kCannotCreate)
             return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name), why);
         if (written == TEntryWrite::kCannotRead) return Failure(rc::kCannotOpenLibrary, path, library.ReadError());
         if (written == TEntryWrite::kCannotWrite)
-            return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name),
-                           std::string("cannot write the file") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+            return Failure(
+                ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name),
+                std::string("cannot write the file") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
         const std::uint32_t length = slf.Entry(i)->EntryLength();
         if (copied < length) {
             Complain(EntrySubject(path, i, name), "the library ends inside this entry: " + IntToStr(copied) +

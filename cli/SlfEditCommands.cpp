@@ -73,9 +73,7 @@ TResult WriteLibrary(const std::string& library, const TSlfPlan& plan) {
 }
 
 // A refusal that GameFiles has explained.
-TResult NothingWritten(const std::string& library, rc r) {
-    return Failure(r, library, "nothing was written");
-}
+TResult NothingWritten(const std::string& library, rc r) { return Failure(r, library, "nothing was written"); }
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
@@ -209,7 +207,8 @@ TResult PackCommand(const std::vector<std::string>& args) {
     }
     // The library would pack itself, or its next pack would.
     if (IsWithin(fs::path(library).parent_path().empty() ? fs::path(".") : fs::path(library).parent_path(), dir)) {
-        return Failure(rc::kCannotCreateOutput, library, "lies inside the folder being packed, " + dir + "; nothing was written");
+        return Failure(rc::kCannotCreateOutput, library,
+                       "lies inside the folder being packed, " + dir + "; nothing was written");
     }
 
     TGameFiles tree;
@@ -226,7 +225,8 @@ TResult PackCommand(const std::vector<std::string>& args) {
         }
     }
     if (const std::string why = SlfEntryNameProblem(plan.libraryName); !why.empty()) {
-        return Failure(rc::kBadEntryName, library, "the library's file name cannot be its name field: " + why + "; nothing was written");
+        return Failure(rc::kBadEntryName, library,
+                       "the library's file name cannot be its name field: " + why + "; nothing was written");
     }
 
     // Only what BASE lacks or holds other bytes of, with --changed-from.
@@ -250,16 +250,18 @@ TResult PackCommand(const std::vector<std::string>& args) {
         plan.entries.push_back(std::move(e));
     }
     if (plan.entries.empty()) {
-        return Failure(rc::kNoEntries, dir, ResultMessage(rc::kNoEntries) +
-                          (base.empty() ? ": the folder holds no file" : ": no file differs from " + base) +
-                          "; nothing was written");
+        return Failure(rc::kNoEntries, dir,
+                       ResultMessage(rc::kNoEntries) +
+                           (base.empty() ? ": the folder holds no file" : ": no file differs from " + base) +
+                           "; nothing was written");
     }
     SortPlan(plan);
     std::uint64_t total = slf::kHeaderSize + plan.entries.size() * slf::kEntrySize;
     for (const TSlfPlanEntry& e : plan.entries) total += e.length;
     if (total > UINT32_MAX) {
-        return Failure(rc::kLibraryTooLarge, library, ResultMessage(rc::kLibraryTooLarge) + ": the files hold " + std::to_string(total) +
-                              " bytes; nothing was written");
+        return Failure(rc::kLibraryTooLarge, library,
+                       ResultMessage(rc::kLibraryTooLarge) + ": the files hold " + std::to_string(total) +
+                           " bytes; nothing was written");
     }
     return RunUnderEditLock(library, [&] { return WriteLibrary(library, plan); });
 }
@@ -318,8 +320,9 @@ TResult AddLibraryCommand(const std::vector<std::string>& args) {
             return Failure(rc::kBadEntryName, file, why + "; nothing was written");
         }
         if (!keys.insert(SlfLookupName(name)).second) {
-            return Failure(rc::kDuplicateEntry, file, ResultMessage(rc::kDuplicateEntry) + " (" + Quoted(name) +
-                               " is given twice); nothing was written");
+            return Failure(
+                rc::kDuplicateEntry, file,
+                ResultMessage(rc::kDuplicateEntry) + " (" + Quoted(name) + " is given twice); nothing was written");
         }
         TSlfPlanEntry e;
         e.name = name;
@@ -354,7 +357,8 @@ TResult DeleteLibraryCommand(const std::vector<std::string>& args) {
                 any = true;
             }
             if (!any) {
-                return Failure(rc::kNoSuchEntry, library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[k]) + "; nothing was changed");
+                return Failure(rc::kNoSuchEntry, library,
+                               ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[k]) + "; nothing was changed");
             }
         }
         std::vector<TSlfPlanEntry> kept;
@@ -365,8 +369,9 @@ TResult DeleteLibraryCommand(const std::vector<std::string>& args) {
             kept.push_back(std::move(plan.entries[i]));
         }
         if (!anyCurrent) {
-            return Failure(rc::kNoEntries, library, "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) +
-                                  "; nothing was changed");
+            return Failure(
+                rc::kNoEntries, library,
+                "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) + "; nothing was changed");
         }
         plan.entries = std::move(kept);
         return {};
@@ -392,7 +397,8 @@ TResult RenameCommand(const std::vector<std::string>& args) {
             }
         }
         if (!found) {
-            return Failure(rc::kNoSuchEntry, library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[1]) + "; nothing was changed");
+            return Failure(rc::kNoSuchEntry, library,
+                           ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[1]) + "; nothing was changed");
         }
         std::string name = SlfBackslashed(args[2]);
         // A new name given as listed drops the library path, as the old one did.
@@ -404,7 +410,8 @@ TResult RenameCommand(const std::vector<std::string>& args) {
         }
         for (const TSlfPlanEntry& e : plan.entries)
             if (&e != found && e.state == slf::kStateCurrent && SlfLookupName(e.name) == SlfLookupName(name)) {
-                return Failure(rc::kEntryExists, library, ResultMessage(rc::kEntryExists) + ": " + Quoted(e.name) + "; nothing was changed");
+                return Failure(rc::kEntryExists, library,
+                               ResultMessage(rc::kEntryExists) + ": " + Quoted(e.name) + "; nothing was changed");
             }
         found->name = name;
         return {};

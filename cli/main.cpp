@@ -140,8 +140,7 @@ TResult List(const std::vector<std::string>& args) {
 TResult Info(const std::vector<std::string>& args) {
     if (args.size() != 1) return {Usage("info takes one STI file"), {}};
     if (SameText(ExtractFileExt(args[0]), ".pcx")) return {InfoPcx(args[0]), {}};
-    if (IsLibraryFile(args[0]))
-        return {Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)"), {}};
+    if (IsLibraryFile(args[0])) return {Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)"), {}};
     if (SameText(ExtractFileExt(args[0], "/\\"), ".jsd")) return InfoJsd(args[0]);
     return InfoSti(args[0]);
 }

@@ -33,9 +33,7 @@ class EFileError : public EPlatformError {
 public:
     enum class TAccess { kWrite, kRead };
     explicit EFileError(const std::string& message, int error = 0, TAccess access = TAccess::kWrite)
-        : EPlatformError(message),
-          error_(error),
-          reading_(access == TAccess::kRead) {}
+        : EPlatformError(message), error_(error), reading_(access == TAccess::kRead) {}
     int Error() const { return error_; }
     bool Reading() const { return reading_; }
     std::string Reason() const { return error_ != 0 ? std::strerror(error_) : std::string(); }

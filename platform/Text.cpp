@@ -100,13 +100,27 @@ std::string EscapeControls(std::string_view text) {
         }
         out += '\\';
         switch (c) {
-            case '\n': out += 'n'; break;
-            case '\t': out += 't'; break;
-            case '\r': out += 'r'; break;
-            case '\a': out += 'a'; break;
-            case '\b': out += 'b'; break;
-            case '\f': out += 'f'; break;
-            case '\v': out += 'v'; break;
+            case '\n':
+                out += 'n';
+                break;
+            case '\t':
+                out += 't';
+                break;
+            case '\r':
+                out += 'r';
+                break;
+            case '\a':
+                out += 'a';
+                break;
+            case '\b':
+                out += 'b';
+                break;
+            case '\f':
+                out += 'f';
+                break;
+            case '\v':
+                out += 'v';
+                break;
             default:
                 out += static_cast<char>('0' + (c >> 6));
                 out += static_cast<char>('0' + ((c >> 3) & 7));

@@ -207,7 +207,9 @@ TEST_P(EditCliFailure, ExitsWithTheCodeAndWritesNothing) {
 }
 
 const FailureCase kFailures[] = {
-    {"UnknownPage", {"delete", "$STI", "anim000.bmp", "anim009.bmp"}, rc::kNoSuchPage,
+    {"UnknownPage",
+     {"delete", "$STI", "anim000.bmp", "anim009.bmp"},
+     rc::kNoSuchPage,
      "no page is named 'anim009.bmp'; the file is not changed"},
     {"OffsetNotANumber", {"add", "$STI", "--offset", "1", "y", "$EIGHT"}, rc::kBadNumber, "not one"},
     {"EightBitPicture", {"add", "$STI", "$EIGHT"}, rc::kNot24Bit, "24-bit"},

@@ -85,8 +85,7 @@ TEST(ExitTable, TheTextHasALineForEachRow) {
     for (const TExitRow& row : ExitTable()) {
         std::string number = std::to_string(row.status);
         number.insert(0, 3 - number.size(), ' ');
-        EXPECT_NE(text.find("\n  " + number + "  " + ResultMessage(row.code) + "\n"), std::string::npos)
-            << row.status;
+        EXPECT_NE(text.find("\n  " + number + "  " + ResultMessage(row.code) + "\n"), std::string::npos) << row.status;
     }
 }
 
@@ -115,8 +114,8 @@ const PlatformCase kPlatformCases[] = {
     {"ReadOnlyFileSystem", Raised(EFileError("Cannot create file a.bmp", EROFS)), rc::kPermissionDenied,
      "a.bmp: Read-only file system"},
     {"AFolder", Raised(EFileError("Cannot create file d", EISDIR)), rc::kNotPlainFile, "d: Is a directory"},
-    {"MissingFile", Raised(EFileError("Cannot open file a.png", ENOENT, EFileError::TAccess::kRead)),
-     rc::kFileNotFound, "a.png: No such file or directory"},
+    {"MissingFile", Raised(EFileError("Cannot open file a.png", ENOENT, EFileError::TAccess::kRead)), rc::kFileNotFound,
+     "a.png: No such file or directory"},
     {"MissingFolder", Raised(EFileError("Cannot create file no/a.bmp", ENOENT)), rc::kFileNotFound,
      "no/a.bmp: No such file or directory"},
     {"OtherWriteError", Raised(EFileError("Cannot write file a.bmp", EIO)), rc::kCannotWrite,
@@ -131,8 +130,7 @@ const PlatformCase kPlatformCases[] = {
      "Bitmap image is not valid: a.bmp"},
     {"DamagedPcx", Raised(EPcxError(TPcxFault::kDamaged, "Cannot read PCX file a.pcx: cut short")), rc::kBadPcx,
      "a.pcx: cut short"},
-    {"NoPcx", Raised(EPcxError(TPcxFault::kNotPcx, "Cannot read PCX file a.pcx: no header")), rc::kNotPcx,
-     "no header"},
+    {"NoPcx", Raised(EPcxError(TPcxFault::kNotPcx, "Cannot read PCX file a.pcx: no header")), rc::kNotPcx, "no header"},
     {"PcxDepth", Raised(EPcxError(TPcxFault::kUnsupported, "Cannot read PCX file a.pcx: 2 bits")), rc::kPcxDepth,
      "2 bits"},
 };
@@ -201,7 +199,7 @@ struct CommandCase {
     const char* name;
     std::vector<std::string> args;
     rc code;
-    const char* says;  // the system's words in the message
+    const char* says;        // the system's words in the message
     bool otherUser = false;  // run as a user without the superuser's rights
 };
 
@@ -243,13 +241,25 @@ const CommandCase kCommandCases[] = {
     {"CreateOntoFullDisk", {"create", "/dev/full", "--force", "$PICTURE"}, rc::kDiskFull, "No space left"},
     // No permission.
     {"ListUnreadable", {"list", "$DIR/secret.sti"}, rc::kPermissionDenied, "Permission denied", true},
-    {"SheetIntoClosedFolder", {"sheet", "$DIR/a.sti", "$DIR/closed/s.bmp"}, rc::kPermissionDenied,
-     "Permission denied", true},
-    {"CreateInClosedFolder", {"create", "$DIR/closed/c.sti", "$PICTURE"}, rc::kPermissionDenied, "Permission denied",
+    {"SheetIntoClosedFolder",
+     {"sheet", "$DIR/a.sti", "$DIR/closed/s.bmp"},
+     rc::kPermissionDenied,
+     "Permission denied",
      true},
-    {"ExtractIntoClosedFolder", {"extract", "$DIR/a.sti", "-C", "$DIR/closed"}, rc::kPermissionDenied,
-     "Permission denied", true},
-    {"PackIntoClosedFolder", {"pack", "$DIR/closed/l.slf", "$DIR/png"}, rc::kPermissionDenied, "Permission denied",
+    {"CreateInClosedFolder",
+     {"create", "$DIR/closed/c.sti", "$PICTURE"},
+     rc::kPermissionDenied,
+     "Permission denied",
+     true},
+    {"ExtractIntoClosedFolder",
+     {"extract", "$DIR/a.sti", "-C", "$DIR/closed"},
+     rc::kPermissionDenied,
+     "Permission denied",
+     true},
+    {"PackIntoClosedFolder",
+     {"pack", "$DIR/closed/l.slf", "$DIR/png"},
+     rc::kPermissionDenied,
+     "Permission denied",
      true},
 };
 

@@ -254,7 +254,6 @@ TEST(ManualPage, ComparisonFindsEachKindOfDrift) {
     EXPECT_TRUE(Differences(same, page).empty()) << Lines(Differences(same, page));
 }
 
-
 // The table of exit statuses: --help gives it ("Exit statuses:", one
 // "  N  text" line a status), and the manual page's EXIT STATUS section and
 // the README's table of codes give the same statuses, none left out and
@@ -271,8 +270,10 @@ std::set<int> HelpStatuses(const std::string& help) {
             continue;
         }
         std::smatch m;
-        if (inside && std::regex_match(line, m, row)) out.insert(std::stoi(m[1]));
-        else if (inside && !line.empty()) ADD_FAILURE() << "not a row of the table: " << line;
+        if (inside && std::regex_match(line, m, row))
+            out.insert(std::stoi(m[1]));
+        else if (inside && !line.empty())
+            ADD_FAILURE() << "not a row of the table: " << line;
     }
     return out;
 }
@@ -303,8 +304,10 @@ std::set<int> ReadmeStatuses(const std::string& readme) {
     static const std::regex row(R"(^\| (\d+) \| .* \|$)");
     while (std::getline(in, line) && !line.empty()) {
         std::smatch m;
-        if (std::regex_match(line, m, row)) out.insert(std::stoi(m[1]));
-        else ADD_FAILURE() << "not a row of the README's table: " << line;
+        if (std::regex_match(line, m, row))
+            out.insert(std::stoi(m[1]));
+        else
+            ADD_FAILURE() << "not a row of the README's table: " << line;
     }
     return out;
 }

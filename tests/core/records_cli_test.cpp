@@ -153,8 +153,9 @@ TEST_F(RecordsCli, InfoPrintsWholeRowsForLongPageNames) {
     fx::WriteFile(dir / (name + ".sti"), stitest::Animation());
     const auto r = RunCli({"info", dir / (name + ".sti")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\n" + name + "002.bmp 14        5     2      -3    3     5    1     4660     0     2      3\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("\n" + name + "002.bmp 14        5     2      -3    3     5    1     4660     0     2      3\n"),
+        std::string::npos)
         << r.out;
 }
 

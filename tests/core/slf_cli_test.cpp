@@ -69,7 +69,8 @@ TEST(SlfCliList, PrintsTheTable) {
 // listing, are listed escaped as `ls -b` shows them, one line each.
 TEST(SlfCliList, ControlCharactersAreEscaped) {
     fx::TempDir dir;
-    const std::string title = "\033]0;owned\007x.sti", forged = "a.sti\nforged.sti                                        9";
+    const std::string title = "\033]0;owned\007x.sti",
+                      forged = "a.sti\nforged.sti                                        9";
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{title, {1}}, {forged, {2, 2}}, {"ok.sti", {3}}}));
     Outcome o = Cli("list " + ShellQuote(dir / "lib.slf"));
     EXPECT_EQ(o.Result(), rc::kOk) << o.err;

@@ -261,7 +261,11 @@ TEST_F(SlfWrite, PackRefusesWhatTheGameCannotRead) {
     };
     const std::string longName = std::string(200, 'n') + "/" + std::string(60, 'm');
     const Case cases[] = {
-        {"PathWithoutBackslash", [](const std::string& t) { Put(t + "/a", "a"); }, {"--path", "data"}, rc::kBadLibraryPath, "data"},
+        {"PathWithoutBackslash",
+         [](const std::string& t) { Put(t + "/a", "a"); },
+         {"--path", "data"},
+         rc::kBadLibraryPath,
+         "data"},
         {"NoFile", [](const std::string& t) { fs::create_directories(t + "/empty/sub"); }, {}, rc::kNoEntries, "tree"},
         {"NamesEqualButForCase",
          [](const std::string& t) {
@@ -272,7 +276,11 @@ TEST_F(SlfWrite, PackRefusesWhatTheGameCannotRead) {
          rc::kDuplicateEntry,
          "a.sti"},
         {"NotUtf8", [](const std::string& t) { Put(t + "/bad\xff.sti", "x"); }, {}, rc::kBadEntryName, "bad"},
-        {"LongerThan255Bytes", [&](const std::string& t) { Put(t + "/" + longName, "x"); }, {}, rc::kBadEntryName, "mmm"},
+        {"LongerThan255Bytes",
+         [&](const std::string& t) { Put(t + "/" + longName, "x"); },
+         {},
+         rc::kBadEntryName,
+         "mmm"},
         {"CannotBeRead",
          [](const std::string& t) {
              Put(t + "/ok.txt", "x");
