@@ -62,6 +62,9 @@ TResult WriteLibrary(const std::string& library, const TSlfPlan& plan) {
             return Failure(failed.code, library, failed.detail + "; nothing was written");
         }
     }
+    if (result == rc::kCannotReadInput && failure.copy)
+        return Failure(ResultOfSystemError(failure.error, rc::kCannotWrite), library,
+                       failure.why + "; nothing was written");
     if (result == rc::kCannotReadInput) {
         // A file to pack that cannot be read exits by its cause.
         const rc cause = failure.file.empty() ? result : WhyCannotRead(failure.file, result).code;
