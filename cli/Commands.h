@@ -185,8 +185,9 @@ TResult PackCommand(const std::vector<std::string>& args);
 TResult AddLibraryCommand(const std::vector<std::string>& args);
 TResult DeleteLibraryCommand(const std::vector<std::string>& args);
 TResult RenameCommand(const std::vector<std::string>& args);
-// diff (DiffCommand.cpp): 0 the same files, 1 a difference, else a result code.
-rc DiffCommand(const std::vector<std::string>& args);
+// diff (DiffCommand.cpp): rc::kOk the same files, rc::kDiffers (exit status
+// 1) a difference, else the failure.
+TResult DiffCommand(const std::vector<std::string>& args);
 // export (ExportCommand.cpp): the pages of many images, on -j threads.
 rc ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).

@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
         else if (command == "pack")
             result = PackCommand(args);
         else if (command == "diff")
-            result = said(DiffCommand(args));
+            result = DiffCommand(args);
         else if (command == "create")
             result = said(CreateCommand(args));
         else if (command == "check")
