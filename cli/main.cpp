@@ -99,7 +99,7 @@ const char kUsageText[] =
     "\n"
     "An STI inside a library is named LIB.slf:ENTRY (list, info, extract, sheet, palette).\n"
     "Pages are named as 'list' shows them, letter case ignored. The exit status\n"
-    "names the operation's result: one status a cause in every command (below).\n"
+    "says how the operation ended, one status a cause in every command (below).\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
