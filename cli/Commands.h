@@ -1,6 +1,9 @@
-// The commands of velmora-cli. Each returns what becomes the exit status: the
-// operation's result code (rc::kOk for success), kUsage for a command line it cannot use. Messages
-// go to stderr, listings to stdout.
+// The commands of velmora-cli. Each returns the operation's result: its code
+// (rc::kOk for success, kUsage for a command line it cannot use) and, as a
+// TResult, the message that says what happened to which file ("SUBJECT:
+// TEXT", a line each; empty where the command said it already). main prints
+// it and turns the code into the exit status (cli/ExitStatuses.h). Warnings
+// and progress go to stderr as they happen, listings to stdout.
 #pragma once
 
 #include <cstdint>
@@ -14,22 +17,36 @@
 #include "formats/Sti.h"
 #include "formats/StiEditor.h"
 
-// A command line the command cannot use: exit status 64. It is velmora-cli's
-// own and no result code of the formats.
-inline constexpr rc kUsage = ResultFromStatus(64);
+// A command line the command cannot use: exit status 64.
+inline constexpr rc kUsage = rc::kUsage;
 
-// One line for stderr: "velmora-cli: <subject>: <text>".
+// One line for stderr: "velmora-cli: <subject>: <text>", control characters
+// escaped.
 void Complain(const std::string& subject, const std::string& text);
-// Sends complaints to `sink` instead of stderr (tests); an empty sink goes
-// back to stderr.
-void SetComplaintSink(std::function<void(const std::string& subject, const std::string& text)> sink);
+// A failure as a command returns it: `code` with "SUBJECT: TEXT".
+TResult Failure(rc code, const std::string& subject, const std::string& text);
+// Prints the result's message, a "velmora-cli: " line for each of its lines,
+// control characters escaped (nothing for an empty one), and gives its code:
+// for callers that report a result themselves.
+rc Report(const TResult& result);
+
+// Why the file at `path` cannot be opened for reading, by its cause: no
+// such file or folder (rc::kFileNotFound), no permission
+// (rc::kPermissionDenied), a folder, a FIFO, a socket or a device
+// (rc::kNotPlainFile), with the words for a message ("cannot be read:
+// Permission denied"); `otherwise` with its text when the file opens now.
+TResult WhyCannotRead(const std::string& path, rc otherwise);
+
+// Complains that `path` was not written, in the system's words for errno
+// (which a failed write just set: WriteFileAtomically, TSti::Write), and
+// returns the result code of that cause (rc::kDiskFull, rc::kFileNotFound
+// for a missing folder, ...; rc::kCannotWrite for another).
+rc ComplainNotWritten(const std::string& path);
+TResult NotWritten(const std::string& path);
 
 // One line for each picture of the last AddPictureFiles whose pixels found
 // no colour of the palette (TStiEditor::Unmatched); `hint` names the way out.
 void NoteUnmatched(const TStiEditor& editor, const std::string& hint);
-// A platform error that came back as a result (rc::kSystemError): said as
-// one that is raised is ("velmora-cli: MESSAGE"), with exit status 1.
-rc PlatformFailure(const TResult& result);
 
 // --no-limits: lifts the output limits of extract and sheet (formats/Limits.h).
 void SetNoLimits(bool on);
@@ -90,38 +107,43 @@ rc PaletteCommand(const std::vector<std::string>& args);
 rc RemapCommand(const std::vector<std::string>& args);
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
-rc ListSti(const std::string& source);
+TResult ListSti(const std::string& source);
 // png: PNG files instead of BMP files (TStiExporter::ExtractPng).
 // `change`, when given, is made to the image's palette first.
-rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
-              bool png = false, const TPaletteChange* change = nullptr);
-rc SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change = nullptr);
+TResult ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages,
+                   bool png = false, const TPaletteChange* change = nullptr);
+TResult SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change = nullptr);
 // The sheet as a PNG file (palette indices when the image has them) and,
 // when `json` is not empty, its frames as a JSON file (formats/SheetJson.h).
-rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
-               const TPaletteChange* change = nullptr);
+TResult SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
+                    const TPaletteChange* change = nullptr);
 
 // SLF libraries (SlfCommands.cpp).
-rc ListSlf(const std::string& path);
+TResult ListSlf(const std::string& path);
 // allStates: old and deleted entries too, under names that say so.
 // names: only the entries they match (formats/SlfNames.h wildcards, the
 // listed or the entry name), of two current entries of one name the later;
 // a name that matches nothing is refused with rc::kNoSuchEntry.
-rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false,
-              const std::vector<std::string>& names = {});
-// rc::kOk, or rc::kNotLibrary with a complaint naming the file and what
-// lies outside (TSlf::CheckLayout).
+TResult ExtractSlf(const std::string& path, const std::string& dir, bool allStates = false,
+                   const std::vector<std::string>& names = {});
+// rc::kOk, or rc::kNotLibrary naming the file and what lies outside
+// (TSlf::CheckLayout). CheckLibrary prints the message.
 class TSlf;
+TResult LibraryLayout(const std::string& path, const TSlf& slf);
 rc CheckLibrary(const std::string& path, const TSlf& slf);
-// Opens the library at `path` into `slf`; complains when it cannot.
-// Returns Open's result code, or (with `check`) CheckLibrary's.
+// Opens the library at `path` into `slf`: Open's result, a file that cannot
+// be opened by its cause (WhyCannotRead), or (with `check`) LibraryLayout's.
+// OpenLibrary prints the message.
+TResult OpenSlf(const std::string& path, TSlf& slf, bool check = true);
 rc OpenLibrary(const std::string& path, TSlf& slf, bool check = true);
 // Opens an STI named on the command line into `sti`: a plain path, or
 // LIB.slf:ENTRY for the entry of that name (letter case ignored) inside a
-// library. Returns Open's result code; on failure prints the message (for
-// claims the file cannot back, which claim and limit). `bytes`, when given,
-// receives the size of the image: its file's, or the entry's within the
-// library.
+// library. Open's result (for claims the file cannot back, which claim and
+// limit), a file that cannot be opened by its cause, rc::kNoSuchPage for no
+// such entry. `bytes`, when given, receives the size of the image: its
+// file's, or the entry's within the library. OpenStiSource prints the
+// message.
+TResult OpenSti(const std::string& source, TSti& sti, std::uint64_t* bytes = nullptr);
 rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes = nullptr);
 // True when `source` names an entry inside a library (LIB.slf:ENTRY).
 bool IsLibrarySource(const std::string& source);
@@ -132,8 +154,8 @@ bool SplitLibrarySource(const std::string& source, std::string& library, std::st
 std::string SplitEntryPath(const std::string& name, std::vector<std::string>& parts);
 
 // info FILE.sti and list --json FILE (InfoCommands.cpp).
-rc InfoSti(const std::string& source);
-rc ListJson(const std::string& path, bool library);
+TResult InfoSti(const std::string& source);
+TResult ListJson(const std::string& path, bool library);
 
 // The edit lock (EditLock.cpp). An edit holds the file's edit lock from
 // before it reads the file until the new file has replaced it; another
@@ -142,27 +164,32 @@ rc ListJson(const std::string& path, bool library);
 // The image edits and the library writers share the lock and the wait.
 inline constexpr int kEditLockWaitMs = 30000;
 void SetEditLockWait(int ms);
-rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit);
+TResult RunUnderEditLock(const std::string& path, const std::function<TResult()>& edit);
+// The same for an edit that says its own failures and returns its code.
+rc RunSelfSaidUnderEditLock(const std::string& path, const std::function<rc()>& edit);
 
 // Editing (EditCommands.cpp). `args` are the words after the command name.
-rc AddCommand(const std::vector<std::string>& args);
-rc DeleteCommand(const std::vector<std::string>& args);
+TResult AddCommand(const std::vector<std::string>& args);
+TResult DeleteCommand(const std::vector<std::string>& args);
 // The steps every image edit shares, for edits in other files: the open of
-// the image to edit (complaining), the report of the result, and the run
-// under the file's edit lock (none for an image inside a library, which is
-// not written back).
+// the image to edit, the report of the result (both printing the message),
+// and the run under the file's edit lock (none for an image inside a
+// library, which is not written back).
 rc OpenImageForEdit(const std::string& path, TSti& sti);
 rc FinishEdit(const std::string& path, rc result, const TSti* sti = nullptr);
-rc RunImageEdit(const std::string& path, const std::function<rc()>& edit);
+TResult RunImageEdit(const std::string& path, const std::function<TResult()>& edit);
+// The same for an edit that says its own failures and returns its code.
+rc RunSelfSaidImageEdit(const std::string& path, const std::function<rc()>& edit);
 // Library writers (SlfEditCommands.cpp): pack, and add, delete and rename
 // of a library's entries; `args` are the words after the command name. They
 // hold the library's edit lock as the image edits do.
-rc PackCommand(const std::vector<std::string>& args);
-rc AddLibraryCommand(const std::vector<std::string>& args);
-rc DeleteLibraryCommand(const std::vector<std::string>& args);
-rc RenameCommand(const std::vector<std::string>& args);
-// diff (DiffCommand.cpp): 0 the same files, 1 a difference, else a result code.
-rc DiffCommand(const std::vector<std::string>& args);
+TResult PackCommand(const std::vector<std::string>& args);
+TResult AddLibraryCommand(const std::vector<std::string>& args);
+TResult DeleteLibraryCommand(const std::vector<std::string>& args);
+TResult RenameCommand(const std::vector<std::string>& args);
+// diff (DiffCommand.cpp): rc::kOk the same files, rc::kDiffers (exit status
+// 1) a difference, else the failure.
+TResult DiffCommand(const std::vector<std::string>& args);
 // export (ExportCommand.cpp): the pages of many images, on -j threads.
 rc ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).
@@ -179,7 +206,7 @@ bool ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes
 // command line gives it and its bytes; false when there is none.
 bool StructureFileOf(const std::string& source, std::string& jsdName, std::vector<std::uint8_t>& bytes);
 // info FILE.jsd (InfoCommands.cpp).
-rc InfoJsd(const std::string& source);
+TResult InfoJsd(const std::string& source);
 // The header of a new indexed image (256 colours, 8 bits a channel and a
 // pixel), and its picture size fields set to the largest page's sides, as
 // create makes them.

@@ -298,6 +298,7 @@ rc WriteSti(const std::string& out, const TPicture& picture) {
     if (added != rc::kOk) return Fail(out, added);
     SetIndexedPictureSize(sti);
     const rc written = TStiEditor(sti).Write(out);
+    if (written == rc::kCannotWrite) return ComplainNotWritten(out);
     return written == rc::kOk ? rc::kOk : Fail(out, written);
 }
 
@@ -376,7 +377,7 @@ rc ConvertCommand(const std::vector<std::string>& args) {
                 std::vector<std::uint8_t> bytes;
                 const rc made = TrueColorStiBytes(TrueColour(picture), bytes);
                 if (made != rc::kOk) return Fail(in, made);
-                return WriteFileAtomically(out, bytes) ? rc::kOk : Fail(out, rc::kCannotWrite);
+                return WriteFileAtomically(out, bytes) ? rc::kOk : ComplainNotWritten(out);
             }
             if (const rc r = MakeIndexed(picture, from, nearest, true, in); r != rc::kOk) return r;
             return WriteSti(out, picture);

@@ -254,7 +254,7 @@ rc CreateTrueColour(const std::string& out, const std::string& path) {
     std::vector<std::uint8_t> bytes;
     const rc result = TrueColorStiBytes(picture, bytes);
     if (result != rc::kOk) return Fail(path, result);
-    return WriteFileAtomically(out, bytes) ? rc::kOk : Fail(out, rc::kCannotWrite);
+    return WriteFileAtomically(out, bytes) ? rc::kOk : ComplainNotWritten(out);
 }
 
 rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAddOptions options, TSti& sti) {
@@ -433,7 +433,8 @@ rc CreateCommand(const std::vector<std::string>& args) {
             for (const std::string& p : pictures) files.Add(p);
             TStiEditor editor(sti);
             const TResult added = editor.AddPictureFiles(files, options);
-            if (added == rc::kSystemError) return PlatformFailure(added);
+            // A picture that cannot be read: its cause, with the platform's words.
+            if (!added.Ok() && !added.detail.empty()) return Report(added);
             result = added;
             if (result != rc::kOk) return Fail(out, result);
             NoteUnmatched(editor, "--palette FROM matches the nearest colour of a given palette");
@@ -449,6 +450,7 @@ rc CreateCommand(const std::vector<std::string>& args) {
     }
     SetIndexedPictureSize(sti);
     result = TStiEditor(sti).Write(out);
+    if (result == rc::kCannotWrite) return ComplainNotWritten(out);
     if (result != rc::kOk) return Fail(out, result);
     return rc::kOk;
 }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr rc kDiffers = ResultFromStatus(1);
 // Files are compared on at most this many threads.
 constexpr unsigned kCompareThreads = 4;
 
@@ -57,7 +56,7 @@ void AppendLine(std::string& text, const std::string& name) {
 }  // namespace
 
 // diff A B [--json]
-rc DiffCommand(const std::vector<std::string>& args) {
+TResult DiffCommand(const std::vector<std::string>& args) {
     std::vector<std::string> sides;
     bool json = false;
     for (const std::string& a : args) {
@@ -66,7 +65,7 @@ rc DiffCommand(const std::vector<std::string>& args) {
         } else if (a.size() > 1 && a[0] == '-') {
             Complain("diff", "unknown option '" + a + "'");
             std::fputs("Try 'velmora-cli --help'.\n", stderr);
-            return kUsage;
+            return {kUsage, {}};
         } else {
             sides.push_back(a);
         }
@@ -74,12 +73,13 @@ rc DiffCommand(const std::vector<std::string>& args) {
     if (sides.size() != 2) {
         Complain("diff", "takes two folders or libraries");
         std::fputs("Try 'velmora-cli --help'.\n", stderr);
-        return kUsage;
+        return {kUsage, {}};
     }
+    // A side that cannot be read has been named as it was loaded.
     TGameFiles a, b;
     rc r = a.Load(sides[0]);
-    if (r != rc::kOk) return r;
-    if ((r = b.Load(sides[1])) != rc::kOk) return r;
+    if (r != rc::kOk) return {r, {}};
+    if ((r = b.Load(sides[1])) != rc::kOk) return {r, {}};
 
     // The names in order; the pairs of one name and size are compared on
     // several threads (reading ten thousand small files is mostly waiting
@@ -121,10 +121,7 @@ rc DiffCommand(const std::vector<std::string>& args) {
     const unsigned threads = std::clamp(TWorkPool::Cores(), 1u, kCompareThreads);
     TWorkPool::Shared().ForEach(threads, threads, [&](std::size_t) { work(); });
     for (const TFailure& f : failures)
-        if (f.code != rc::kOk) {
-            Complain(f.file, "cannot be read (" + f.why + ")");
-            return f.code;
-        }
+        if (f.code != rc::kOk) return Failure(f.code, f.file, "cannot be read (" + f.why + ")");
     std::vector<TDifference> out;
     for (const TPair& p : pairs)
         if (p.change != '=') out.push_back({p.change, (p.a ? p.a : p.b)->key});
@@ -149,8 +146,7 @@ rc DiffCommand(const std::vector<std::string>& args) {
     // A list of differences that did not reach its reader is no answer:
     // exit 1 would tell a script to act on a list it never got.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Complain("diff", "the differences cannot be written to standard output");
-        return rc::kCannotWrite;
+        return Failure(rc::kCannotWrite, "diff", "the differences cannot be written to standard output");
     }
-    return out.empty() ? rc::kOk : kDiffers;
+    return {out.empty() ? rc::kOk : rc::kDiffers, {}};
 }

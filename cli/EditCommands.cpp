@@ -25,27 +25,33 @@
 
 namespace {
 
-rc UsageError(const std::string& problem) {
+TResult UsageError(const std::string& problem) {
     Complain("add", problem);
-    return kUsage;
+    return {kUsage, {}};
 }
 
 // Opens the image to edit. An image inside a library is opened too, so that
 // the refusal to write it back comes from Save with its own message.
-rc OpenForEdit(const std::string& path, TSti& sti) {
-    if (IsLibrarySource(path)) return OpenStiSource(path, sti);
+TResult OpenForEdit(const std::string& path, TSti& sti) {
+    if (IsLibrarySource(path)) return OpenSti(path, sti);
     const TResult result = sti.Open(path, 0);
+    if (result == rc::kCannotOpenSti && result.detail.empty()) {
+        // Not opened at all: the cause says which status.
+        const TResult why = WhyCannotRead(path, result);
+        return Failure(why.code, path, why.detail);
+    }
     // A failed read says why, and a refused claim which, as info says it.
-    if (result != rc::kOk) Complain(path, result.Text());
-    return result;
+    if (result != rc::kOk) return Failure(result, path, result.Text());
+    return {};
 }
 
-rc Finish(const std::string& path, rc result, const TSti* sti = nullptr) {
+TResult Finish(const std::string& path, rc result, const TSti* sti = nullptr) {
+    // A Save that could not write: the system's cause, from errno.
+    if (result == rc::kCannotWrite) return NotWritten(path);
     if (result == rc::kRecordsMismatch && sti)
-        Complain(path, ResultMessage(result) + " (" + sti->RecordsCheck().detail + "); the file is not changed");
-    else if (result != rc::kOk)
-        Complain(path, ResultMessage(result));
-    return result;
+        return Failure(result, path, ResultMessage(result) + " (" + sti->RecordsCheck().detail + "); the file is not changed");
+    if (result != rc::kOk) return Failure(result, path, ResultMessage(result));
+    return {};
 }
 
 // The structure file beside `path` when it counts the image's `pagesBefore`
@@ -61,21 +67,20 @@ std::string CountingStructureFile(const std::string& path, int pagesBefore, std:
 // written: rc::kOk, or rc::kStructureFileCounts (with a complaint) when the
 // structure file beside the image counts its pages and `force` is not
 // given; with `force`, a warning.
-rc StructureGuard(const std::string& path, int pagesBefore, int pagesAfter, bool force) {
+TResult StructureGuard(const std::string& path, int pagesBefore, int pagesAfter, bool force) {
     // An image inside a library is refused by the Save, as ever.
-    if (pagesAfter == pagesBefore || IsLibrarySource(path)) return rc::kOk;
+    if (pagesAfter == pagesBefore || IsLibrarySource(path)) return {};
     std::uint16_t structures = 0;
     const std::string jsd = CountingStructureFile(path, pagesBefore, structures);
-    if (jsd.empty()) return rc::kOk;
+    if (jsd.empty()) return {};
     const std::string counts = "the structure file " + jsd + " counts " + std::to_string(structures) +
                                " structures, one for each page; with " + std::to_string(pagesAfter) +
                                " pages the game stops with \"Structure file error\"";
     if (!force) {
-        Complain(path, counts + "; nothing was written (--force edits anyway)");
-        return rc::kStructureFileCounts;
+        return Failure(rc::kStructureFileCounts, path, counts + "; nothing was written (--force edits anyway)");
     }
     Complain(path, "warning: " + counts + " until it is made again for the new pages");
-    return rc::kOk;
+    return {};
 }
 
 bool FitsOffset(std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
@@ -83,7 +88,7 @@ bool FitsOffset(std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 }  // namespace
 
 // add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] BMP ...
-rc AddCommand(const std::vector<std::string>& args) {
+TResult AddCommand(const std::vector<std::string>& args) {
     std::string file;
     std::vector<std::string> pictures;
     bool byName = false, nearest = false, force = false;
@@ -130,11 +135,10 @@ rc AddCommand(const std::vector<std::string>& args) {
     if (file.empty()) return UsageError("needs an STI file");
     // Pictures that claim more than their files can back are refused before
     // anything is read or decoded.
-    if (const rc claims = CheckPictureClaims(pictures); claims != rc::kOk) return claims;
-    return RunImageEdit(file, [&] {
+    if (const rc claims = CheckPictureClaims(pictures); claims != rc::kOk) return {claims, {}};
+    return RunImageEdit(file, [&]() -> TResult {
         TSti sti;
-        const rc opened = OpenForEdit(file, sti);
-        if (opened != rc::kOk) return opened;
+        if (TResult opened = OpenForEdit(file, sti); !opened.Ok()) return opened;
 
         // Numbers as TStiEditor::Add reads them from its argument vector.
         TAddOptions options;
@@ -157,10 +161,11 @@ rc AddCommand(const std::vector<std::string>& args) {
         const int pagesBefore = sti.Pages().Count();
         TStiEditor editor(sti);
         const TResult added = editor.AddPictureFiles(files, options);
-        if (added == rc::kSystemError) return PlatformFailure(added);
+        // A picture that cannot be read: its cause, with the platform's words.
+        if (!added.Ok() && !added.detail.empty()) return added;
         rc result = added;
-        if (result == rc::kOk) result = StructureGuard(file, pagesBefore, sti.Pages().Count(), force);
-        if (result == rc::kStructureFileCounts) return result;
+        if (result == rc::kOk)
+            if (TResult guard = StructureGuard(file, pagesBefore, sti.Pages().Count(), force); !guard.Ok()) return guard;
         if (result == rc::kOk) result = editor.Save(std::string());
         if (result == rc::kOk) NoteUnmatched(editor, "-a matches the nearest colour");
         return Finish(file, result, &sti);
@@ -168,7 +173,7 @@ rc AddCommand(const std::vector<std::string>& args) {
 }
 
 // delete FILE.sti [--force] PAGE ...
-rc DeleteCommand(const std::vector<std::string>& words) {
+TResult DeleteCommand(const std::vector<std::string>& words) {
     bool force = false;
     std::vector<std::string> args;
     for (const std::string& w : words) {
@@ -179,26 +184,33 @@ rc DeleteCommand(const std::vector<std::string>& words) {
     }
     if (args.empty()) {
         Complain("delete", "needs an STI file");
-        return kUsage;
+        return {kUsage, {}};
     }
     const std::string& file = args[0];
-    return RunImageEdit(file, [&] {
+    return RunImageEdit(file, [&]() -> TResult {
         TSti sti;
-        const rc opened = OpenForEdit(file, sti);
-        if (opened != rc::kOk) return opened;
+        if (TResult opened = OpenForEdit(file, sti); !opened.Ok()) return opened;
         const int pagesBefore = sti.Pages().Count();
         // TStiEditor::Delete, with the structure file's care before the Save.
         for (std::size_t i = 1; i < args.size(); ++i)
-            if (const rc r = TStiEditor(sti).DeletePage(args[i]); r != rc::kOk) return Finish(file, r, &sti);
+            if (const rc r = TStiEditor(sti).DeletePage(args[i]); r != rc::kOk) {
+                // Which page, and that nothing was deleted.
+                if (r == rc::kNoSuchPage)
+                    return Failure(r, file, "no page is named '" + args[i] + "'; the file is not changed");
+                return Finish(file, r, &sti);
+            }
         if (args.size() > 1 && sti.Pages().Empty()) return Finish(file, rc::kNoPagesLeft, &sti);
-        if (const rc r = StructureGuard(file, pagesBefore, sti.Pages().Count(), force); r != rc::kOk) return r;
+        if (TResult guard = StructureGuard(file, pagesBefore, sti.Pages().Count(), force); !guard.Ok()) return guard;
         return Finish(file, TStiEditor(sti).Save(std::string()), &sti);
     });
 }
 
-rc OpenImageForEdit(const std::string& path, TSti& sti) { return OpenForEdit(path, sti); }
-rc FinishEdit(const std::string& path, rc result, const TSti* sti) { return Finish(path, result, sti); }
+rc OpenImageForEdit(const std::string& path, TSti& sti) { return Report(OpenForEdit(path, sti)); }
+rc FinishEdit(const std::string& path, rc result, const TSti* sti) { return Report(Finish(path, result, sti)); }
 // An image inside a library is not written back, so it takes no lock.
-rc RunImageEdit(const std::string& path, const std::function<rc()>& edit) {
+rc RunSelfSaidImageEdit(const std::string& path, const std::function<rc()>& edit) {
+    return IsLibrarySource(path) ? edit() : RunSelfSaidUnderEditLock(path, edit);
+}
+TResult RunImageEdit(const std::string& path, const std::function<TResult()>& edit) {
     return IsLibrarySource(path) ? edit() : RunUnderEditLock(path, edit);
 }

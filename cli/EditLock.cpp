@@ -17,15 +17,25 @@ int editLockWaitMs = kEditLockWaitMs;
 
 void SetEditLockWait(int ms) { editLockWaitMs = ms; }
 
-rc RunUnderEditLock(const std::string& path, const std::function<rc()>& edit) {
+TResult RunUnderEditLock(const std::string& path, const std::function<TResult()>& edit) {
     std::optional<TEditLock> lock;
     try {
         lock.emplace(path, editLockWaitMs);
     } catch (const EFileBusy&) {
         char waited[32];
         std::snprintf(waited, sizeof waited, "%g", editLockWaitMs / 1000.0);
-        Complain(path, ResultMessage(rc::kFileBusy) + " (waited " + waited + " s); nothing was written");
-        return rc::kFileBusy;
+        return Failure(rc::kFileBusy, path,
+                       ResultMessage(rc::kFileBusy) + " (waited " + waited + " s); nothing was written");
     }
     return edit();
+}
+
+rc RunSelfSaidUnderEditLock(const std::string& path, const std::function<rc()>& edit) {
+    // The edit says its own failures; the lock's is said here.
+    std::optional<rc> result;
+    const TResult locked = RunUnderEditLock(path, [&]() -> TResult {
+        result = edit();
+        return {};
+    });
+    return result ? *result : Report(locked);
 }

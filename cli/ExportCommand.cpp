@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "formats/Limits.h"
 #include "formats/SheetJson.h"
 #include "formats/Slf.h"
@@ -61,8 +62,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A platform error (a file that cannot be written) ends an image with the
-// status extract exits with for it.
-constexpr rc kPlatformFailure = ResultFromStatus(1);
+// result code of its cause (ResultOfPlatformError), as extract exits with.
 // Pages of one image are shared out in blocks of about this many pixels
 // (and at most kBlockPages pages), enough to outweigh taking a block.
 constexpr std::uint64_t kBlockPixels = std::uint64_t(1) << 18;
@@ -238,10 +238,11 @@ private:
             try {
                 WriteBlock(task);
             } catch (const std::bad_alloc&) {
-                Fail(i, kPlatformFailure, EOutOfResources().what());
+                Fail(i, rc::kOutOfMemory, EOutOfResources().what());
                 EndBlock(*task.open);
             } catch (const std::exception& e) {
-                Fail(i, kPlatformFailure, e.what());
+                const TResult failure = ResultOfPlatformError(e);
+                Fail(i, failure.code, failure.detail);
                 EndBlock(*task.open);
             }
             std::lock_guard lock(mutex_);
@@ -283,10 +284,11 @@ private:
         try {
             return OpenAndShare(i);
         } catch (const std::bad_alloc&) {
-            Fail(i, kPlatformFailure, EOutOfResources().what());
+            Fail(i, rc::kOutOfMemory, EOutOfResources().what());
             Finished(i);
         } catch (const std::exception& e) {
-            Fail(i, kPlatformFailure, e.what());
+            const TResult failure = ResultOfPlatformError(e);
+            Fail(i, failure.code, failure.detail);
             Finished(i);
         }
         return nullptr;
@@ -304,6 +306,13 @@ private:
         TSti& sti = open->sti;
         const TResult opened = sti.Open(image.file, image.offset);
         rc r = opened;
+        if (r == rc::kCannotOpenSti && opened.detail.empty()) {
+            // Not opened at all: the cause says which status.
+            const TResult why = WhyCannotRead(image.file, r);
+            Fail(i, why.code, why.detail);
+            Finished(i);
+            return nullptr;
+        }
         if (r != rc::kOk) {
             Fail(i, r, r == rc::kNotSti && !opened.detail.empty() ? opened.detail : ResultMessage(r));
             Finished(i);

@@ -20,6 +20,7 @@
 #include "formats/StiLayout.h"
 #include "platform/Bytes.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ std::string InfoText(const TSti& sti, const std::string& source) {
     const auto& h = sti.Header;
     std::string out;
     auto line = [&out](const char* label, const std::string& value) {
-        out += Format("%-16s%s\n", label, value.c_str());
+        out += Format("%-16s%s\n", label, EscapeControls(value).c_str());
     };
     line("File:", source);
     line("Data size:", Format("%u bytes (mirror %u)", sti.DataSize(), sti.DataSizeMirror()));
@@ -116,7 +117,11 @@ std::string InfoText(const TSti& sti, const std::string& source) {
     out += "\n";
     for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
-        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", sti.Pages()[i].c_str(), page.DataLength, SignedSide(page.Width),
+        // Control characters escaped; a name that fills its column keeps a
+        // space after it.
+        std::string name = EscapeControls(sti.Pages()[i]);
+        if (name.size() >= 40) name += ' ';
+        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", name.c_str(), page.DataLength, SignedSide(page.Width),
                       SignedSide(page.Height), page.OffsetX, page.OffsetY);
         if (records) {
             const TStiPageRecord r = sti.PageRecord(i);
@@ -187,7 +192,7 @@ rc PrintJson(const nlohmann::ordered_json& doc) {
 std::string JsdText(const TJsd& jsd, const std::string& source) {
     std::string out;
     auto line = [&out](const char* label, const std::string& value) {
-        out += Format("%-16s%s\n", label, value.c_str());
+        out += Format("%-16s%s\n", label, EscapeControls(value).c_str());
     };
     line("File:", source);
     line("Structures:", Format("%u (one for each page of its image)", jsd.Structures));
@@ -217,43 +222,42 @@ std::string JsdText(const TJsd& jsd, const std::string& source) {
 
 }  // namespace
 
-rc InfoJsd(const std::string& source) {
+TResult InfoJsd(const std::string& source) {
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!ReadSourceBytes(source, bytes, why)) {
-        Complain(source, why);
-        return rc::kCannotOpenSti;
+        // A file that cannot be opened: the cause says which status.
+        if (!IsLibrarySource(source)) {
+            const TResult cause = WhyCannotRead(source, rc::kCannotOpenSti);
+            if (cause.code != rc::kCannotOpenSti) return Failure(cause.code, source, cause.detail);
+        }
+        return Failure(rc::kCannotOpenSti, source, why);
     }
     TJsd jsd;
     const TResult r = ReadJsd(bytes, jsd);
-    if (r == rc::kNotJsd) {
-        Complain(source, ResultMessage(r));
-        return r;
-    }
+    if (r == rc::kNotJsd) return Failure(r, source, ResultMessage(r));
     const std::string text = JsdText(jsd, source);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (r != rc::kOk) Complain(source, r.detail);
-    return r;
+    if (r != rc::kOk) return Failure(r, source, r.detail);
+    return {};
 }
 
-rc InfoSti(const std::string& source) {
+TResult InfoSti(const std::string& source) {
     TSti sti;
-    const rc r = OpenStiSource(source, sti);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSti(source, sti); !opened.Ok()) return opened;
     const std::string text = InfoText(sti, source);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return rc::kOk;
+    return {};
 }
 
-rc ListJson(const std::string& path, bool library) {
+TResult ListJson(const std::string& path, bool library) {
     if (!library) {
         TSti sti;
-        const rc r = OpenStiSource(path, sti);
-        if (r != rc::kOk) return r;
-        return PrintJson(StiJson(sti, path));
+        if (TResult opened = OpenSti(path, sti); !opened.Ok()) return opened;
+        return {PrintJson(StiJson(sti, path)), {}};
     }
     TSlf slf;
-    if (const rc r = OpenLibrary(path, slf); r != rc::kOk) return r;
+    if (TResult opened = OpenSlf(path, slf); !opened.Ok()) return opened;
     nlohmann::ordered_json doc;
     doc["file"] = path;
     doc["libraryPath"] = slf.LibraryPath();
@@ -270,5 +274,5 @@ rc ListJson(const std::string& path, bool library) {
         entries.push_back(std::move(j));
     }
     doc["entries"] = std::move(entries);
-    return PrintJson(doc);
+    return {PrintJson(doc), {}};
 }

@@ -117,7 +117,13 @@ rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entri
         return rc::kOk;
     }
     ESourceKind kind{};
-    if (const rc r = SourceKind(from, kind); r != rc::kOk) return Fail(from, r);
+    if (const rc r = SourceKind(from, kind); r != rc::kOk) {
+        // The cause (a missing file, no permission, a folder, ...) says which
+        // status.
+        const TResult why = WhyCannotRead(from, r);
+        Complain(from, why.detail);
+        return why.code;
+    }
     switch (kind) {
         case ESourceKind::kSti: {
             TSti sti;
@@ -269,7 +275,7 @@ rc PaletteCommand(const std::vector<std::string>& args) {
     }
     std::string name = ExtractFileName(file);
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-    if (!WriteFileAtomically(out, WritePaletteFile(kind, palette, name))) return Fail(out, rc::kCannotWrite);
+    if (!WriteFileAtomically(out, WritePaletteFile(kind, palette, name))) return ComplainNotWritten(out);
     return rc::kOk;
 }
 
@@ -298,7 +304,7 @@ rc RemapCommand(const std::vector<std::string>& args) {
     TPaletteBytes palette{};
     int entries = 0;
     if (const rc r = LoadPaletteSource(from, palette, entries); r != rc::kOk) return r;
-    return RunImageEdit(file, [&] {
+    return RunSelfSaidImageEdit(file, [&]() -> rc {
         TSti sti;
         const rc opened = OpenImageForEdit(file, sti);
         if (opened != rc::kOk) return opened;

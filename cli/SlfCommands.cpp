@@ -25,11 +25,11 @@
 // Exit status of extract: rc::kOk; rc::kCannotOpenLibrary when the library
 // cannot be opened; rc::kNotLibrary; rc::kCannotCreateOutput when a name is refused or an
 // output file cannot be created or written (extraction stops at that entry;
-// the files written before stay); kCutShort (1) when the entries would
-// unpack to more than the limit, or when the library file ends inside an
-// entry while it is read (it was shortened meanwhile: what it holds of the
-// entry is written, a warning names it, and the other entries are unpacked
-// all the same).
+// the files written before stay); rc::kNotLibrary also when the entries
+// would unpack to more than the limit; rc::kCannotReadInput when the
+// library file ends inside an entry while it is read (it was shortened
+// meanwhile: what it holds of the entry is written, a warning names it, and
+// the other entries are unpacked all the same).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "formats/FileIo.h"
 #include "formats/Limits.h"
 #include "formats/Slf.h"
@@ -55,7 +56,6 @@
 
 namespace {
 
-constexpr rc kCutShort = ResultFromStatus(1);
 constexpr std::string_view kLibraryExt = ".slf";
 
 // Closes the descriptor it holds.
@@ -94,20 +94,9 @@ bool SameEntryName(const std::string& a, const std::string& b) {
     return SameText(SlashesUnified(a), SlashesUnified(b));
 }
 
-// A name from a library, fit for a terminal: control bytes are escaped.
-std::string Shown(const std::string& name) {
-    std::string out = "'";
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "'";
-}
+// A name from a library, fit for a terminal: control bytes are escaped as
+// `ls -b` escapes them.
+std::string Shown(const std::string& name) { return "'" + EscapeControls(name) + "'"; }
 
 std::string EntrySubject(const std::string& library, int index, const std::string& name) {
     return library + ": entry " + IntToStr(index) + " " + Shown(name);
@@ -152,7 +141,7 @@ enum class TEntryWrite { kWritten, kCannotCreate, kCannotWrite, kCannotRead };
 // The file `library` itself is never written over.
 TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderFd, const std::string& leaf,
                        const struct stat& libraryFile, const std::string& shown, std::uint64_t& copied,
-                       std::string& why) {
+                       std::string& why, int& error) {
     struct stat existing {};
     const bool exists = fstatat(folderFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && existing.st_dev == libraryFile.st_dev && existing.st_ino == libraryFile.st_ino) {
@@ -171,21 +160,27 @@ TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderF
     if (!exists) {
         TFd fd(openat(folderFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.Get() < 0) {
+            error = errno == EEXIST ? 0 : errno;
             why = errno == EEXIST ? Shown(leaf) + " exists and is not a file"
                                   : "cannot create " + Shown(leaf) + ": " + std::strerror(errno);
             return TEntryWrite::kCannotCreate;
         }
         bool ok = writer(fd.Get());
-        if (!fd.Close()) ok = false;
+        if (!ok) error = errno;
+        if (!fd.Close() && ok) {
+            ok = false;
+            error = errno;
+        }
         if (ok) return TEntryWrite::kWritten;
         unlinkat(folderFd, leaf.c_str(), 0);
     } else {
         try {
             ReplaceFileAt(folderFd, leaf, shown, writer, TDurability::kRemadePage);
             return TEntryWrite::kWritten;
-        } catch (const EFileError&) {
+        } catch (const EFileError& e) {
+            error = e.Error();
             if (copy == rc::kOk && copied == 0) {
-                why = "cannot replace " + Shown(leaf);
+                why = "cannot replace " + Shown(leaf) + (e.Error() != 0 ? ": " + e.Reason() : "");
                 return TEntryWrite::kCannotCreate;
             }
         }
@@ -231,6 +226,9 @@ std::string SplitEntryPath(const std::string& name, std::vector<std::string>& pa
     if (name[0] == '\\' || name[0] == '/') return "the name is an absolute path";
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         return "the name begins with a drive letter";
+    for (const char ch : name)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return "the name holds a control character (a terminal would act on it)";
     std::string part;
     for (std::size_t i = 0; i <= name.size(); ++i) {
         if (i < name.size() && name[i] != '\\' && name[i] != '/') {
@@ -251,41 +249,51 @@ bool IsLibrarySource(const std::string& source) {
     return SplitLibrarySource(source, library, entry);
 }
 
-rc CheckLibrary(const std::string& path, const TSlf& slf) {
+TResult LibraryLayout(const std::string& path, const TSlf& slf) {
     const TResult r = slf.CheckLayout();
-    if (r != rc::kOk) Complain(path, ResultMessage(r) + ": " + r.detail + "; nothing was read from it");
-    return r;
+    if (r != rc::kOk) return Failure(r, path, ResultMessage(r) + ": " + r.detail + "; nothing was read from it");
+    return {};
 }
 
-rc OpenLibrary(const std::string& path, TSlf& slf, bool check) {
+rc CheckLibrary(const std::string& path, const TSlf& slf) { return Report(LibraryLayout(path, slf)); }
+
+TResult OpenSlf(const std::string& path, TSlf& slf, bool check) {
     const rc r = slf.Open(path, 0);
-    if (r != rc::kOk) {
-        Complain(path, ResultMessage(r));
-        return r;
+    if (r == rc::kCannotOpenLibrary) {
+        const TResult why = WhyCannotRead(path, r);
+        return Failure(why.code, path, why.detail);
     }
-    return check ? CheckLibrary(path, slf) : rc::kOk;
+    if (r != rc::kOk) return Failure(r, path, ResultMessage(r));
+    return check ? LibraryLayout(path, slf) : TResult{};
 }
+
+rc OpenLibrary(const std::string& path, TSlf& slf, bool check) { return Report(OpenSlf(path, slf, check)); }
 
 namespace {
 
-// Open's result as a complaint: a refused claim says which, and the limit; a
+// Open's result as a failure: a refused claim says which, and the limit; a
 // failed read says why.
-void ComplainOpen(const std::string& subject, const TResult& opened) { Complain(subject, opened.Text()); }
+TResult OpenFailure(const std::string& subject, const TResult& opened) {
+    return Failure(opened.code, subject, opened.Text());
+}
 
 }  // namespace
 
-rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
+TResult OpenSti(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     std::string library, entryName;
     if (!SplitLibrarySource(source, library, entryName)) {
         const TResult r = sti.Open(source, 0);
-        if (r != rc::kOk) ComplainOpen(source, r);
+        if (r == rc::kCannotOpenSti && r.detail.empty()) {
+            // Not opened at all: the cause says which status.
+            const TResult why = WhyCannotRead(source, r);
+            return Failure(why.code, source, why.detail);
+        }
         struct stat st {};
         if (bytes) *bytes = stat(source.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-        return r;
+        return r != rc::kOk ? OpenFailure(source, r) : TResult{};
     }
     TSlf slf;
-    rc r = OpenLibrary(library, slf);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSlf(library, slf); !opened.Ok()) return opened;
     // The entry of that name that the game opens (of two current ones the
     // later); the first entry of the name when none is current.
     int found = slf.GameEntry(entryName);
@@ -294,36 +302,35 @@ rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     if (found >= 0) {
         const int i = found;
         const TSlfRecord* record = slf.Entry(i);
-        const TResult opened = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
-        r = opened;
+        const TResult r = sti.Open(library, static_cast<std::int32_t>(record->EntryOffset()));
         // Named by the entry, as the viewer names it.
         sti.FileName = slf.Entries[i];
-        if (r != rc::kOk) ComplainOpen(source, opened);
         struct stat st {};
         if (bytes) {
             const std::uint64_t size = stat(library.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
             const std::uint64_t at = record->EntryOffset();
             *bytes = at >= size ? 0 : std::min<std::uint64_t>(record->EntryLength(), size - at);
         }
-        return r;
+        return r != rc::kOk ? OpenFailure(source, r) : TResult{};
     }
-    Complain(library, "the library holds no entry named " + Shown(entryName));
-    return rc::kNoSuchPage;
+    return Failure(rc::kNoSuchPage, library, "the library holds no entry named " + Shown(entryName));
 }
 
-rc ListSlf(const std::string& path) {
+rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
+    return Report(OpenSti(source, sti, bytes));
+}
+
+TResult ListSlf(const std::string& path) {
     TSlf slf;
-    const rc r = OpenLibrary(path, slf);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSlf(path, slf); !opened.Ok()) return opened;
     slf.List();
-    return rc::kOk;
+    return {};
 }
 
-rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
-              const std::vector<std::string>& patterns) {
+TResult ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
+                   const std::vector<std::string>& patterns) {
     TSlf slf;
-    rc r = OpenLibrary(path, slf, false);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSlf(path, slf, false); !opened.Ok()) return opened;
 
     // Entries that overlap can make a small library unpack to far more than
     // it holds: refused before anything is written, unless --no-limits.
@@ -335,16 +342,14 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
             if (at < size) total += std::min<std::uint64_t>(slf.Entry(i)->EntryLength(), size - at);
         }
         const std::uint64_t limit = limits::OutputByteLimit(size);
-        if (total > limit) {
-            Complain(path, "the entries would unpack to " + IntToStr(static_cast<std::int64_t>(total)) +
+        if (total > limit)
+            return Failure(rc::kNotLibrary, path,
+                           "the entries would unpack to " + IntToStr(static_cast<std::int64_t>(total)) +
                                " bytes, more than the limit of " + IntToStr(static_cast<std::int64_t>(limit)) +
                                " bytes for a library of " + IntToStr(static_cast<std::int64_t>(size)) +
                                " (4 a byte, at least 64 MB); nothing was extracted (--no-limits lifts the limit)");
-            return kCutShort;
-        }
     }
-    r = CheckLibrary(path, slf);
-    if (r != rc::kOk) return r;
+    if (TResult layout = LibraryLayout(path, slf); !layout.Ok()) return layout;
 
     // The entries to write: the current one of each name, or with
     // --all-states every entry, the ones not current under their name and
@@ -369,10 +374,9 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
                 wanted[static_cast<std::size_t>(i)] = true;
                 any = true;
             }
-            if (!any) {
-                Complain(path, ResultMessage(rc::kNoSuchEntry) + ": " + Shown(pattern) + "; nothing was extracted");
-                return rc::kNoSuchEntry;
-            }
+            if (!any)
+                return Failure(rc::kNoSuchEntry, path,
+                               ResultMessage(rc::kNoSuchEntry) + ": " + Shown(pattern) + "; nothing was extracted");
         }
     }
     std::vector<int> chosen;
@@ -400,15 +404,18 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
     }
 
     // Every name is checked before anything is written.
+    // Each refused name is one line of the failure.
     std::vector<std::vector<std::string>> targets(chosen.size());
-    bool refused = false;
+    TResult refused;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         std::string why = SplitEntryPath(names[k], targets[k]);
         if (why.empty()) continue;
-        Complain(EntrySubject(path, chosen[k], names[k]), why + "; nothing was extracted");
-        refused = true;
+        const TResult line =
+            Failure(rc::kCannotCreateOutput, EntrySubject(path, chosen[k], names[k]), why + "; nothing was extracted");
+        refused.code = line.code;
+        refused.detail += (refused.detail.empty() ? "" : "\n") + line.detail;
     }
-    if (refused) return rc::kCannotCreateOutput;
+    if (!refused.Ok()) return refused;
 
     // A file-size limit fails a write instead of killing the process.
     IgnoreFileSizeSignal();
@@ -417,15 +424,16 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
     std::filesystem::create_directories(root, ec);
     TFd rootFd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (rootFd.Get() < 0) {
-        Complain(root, std::string("cannot use the folder: ") + std::strerror(errno));
-        return rc::kCannotCreateOutput;
+        const int error = errno;
+        return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), root,
+                       std::string("cannot use the folder: ") + std::strerror(error));
     }
 
     TInFile library;
     struct stat libraryFile {};
     if (!library.Open(path) || stat(path.c_str(), &libraryFile) != 0) {
-        Complain(path, ResultMessage(rc::kCannotOpenLibrary));
-        return rc::kCannotOpenLibrary;
+        const TResult why = WhyCannotRead(path, rc::kCannotOpenLibrary);
+        return Failure(why.code, path, why.detail);
     }
 
     rc result = rc::kOk;
@@ -441,32 +449,31 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
 
         std::string why;
         TFd folder(OpenEntryFolder(rootFd.Get(), parts, why));
+        int error = folder.Get() < 0 ? errno : 0;
         std::uint64_t copied = 0;
         const TEntryWrite written =
-            folder.Get() < 0 ? TEntryWrite::kCannotCreate
-                             : WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
-                                          (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, why);
-        if (written == TEntryWrite::kCannotCreate) {
-            Complain(EntrySubject(path, i, name), why);
-            return rc::kCannotCreateOutput;
-        }
-        if (written == TEntryWrite::kCannotRead) {
-            Complain(path, library.ReadError());
-            return rc::kCannotOpenLibrary;
-        }
-        if (written == TEntryWrite::kCannotWrite) {
-            Complain(EntrySubject(path, i, name), "cannot write the file");
-            return rc::kCannotCreateOutput;
-        }
+            folder.Get() < 0
+                ? TEntryWrite::kCannotCreate
+                : WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
+                             (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, why, error);
+        // A file that cannot be made or written: the cause says which status.
+        if (written == TEntryWrite::kCannotCreate)
+            return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name), why);
+        if (written == TEntryWrite::kCannotRead) return Failure(rc::kCannotOpenLibrary, path, library.ReadError());
+        if (written == TEntryWrite::kCannotWrite)
+            return Failure(
+                ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name),
+                std::string("cannot write the file") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
         const std::uint32_t length = slf.Entry(i)->EntryLength();
         if (copied < length) {
             Complain(EntrySubject(path, i, name), "the library ends inside this entry: " + IntToStr(copied) +
                                                       " of its " + IntToStr(length) + " bytes were written");
-            result = kCutShort;
+            result = rc::kCannotReadInput;
         }
     }
     if (skipped > 0)
         Complain(path, "skipped " + IntToStr(skipped) + (skipped == 1 ? " entry that is" : " entries that are") +
                            " not the current copy of a file (old or deleted; --all-states writes them too)");
-    return result;
+    // A short entry has been named as it was written.
+    return {result, {}};
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "cli/GameFiles.h"
 #include "formats/Slf.h"
 #include "formats/SlfNames.h"
@@ -37,14 +38,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-rc UsageError(const std::string& command, const std::string& problem) {
+TResult UsageError(const std::string& command, const std::string& problem) {
     Complain(command, problem);
     std::fputs("Try 'velmora-cli --help'.\n", stderr);
-    return kUsage;
+    return {kUsage, {}};
 }
 
-// Writes `plan` over `library`. Complains and returns the result code.
-rc WriteLibrary(const std::string& library, const TSlfPlan& plan) {
+// Writes `plan` over `library`: the result, saying what was not written.
+TResult WriteLibrary(const std::string& library, const TSlfPlan& plan) {
     rc result = rc::kOk;
     TSlfWriteFailure failure;
     IgnoreFileSizeSignal();
@@ -55,35 +56,39 @@ rc WriteLibrary(const std::string& library, const TSlfPlan& plan) {
         });
     } catch (const EFileError& e) {
         if (result == rc::kOk || result == rc::kCannotWrite) {
-            Complain(library, std::string(e.what()) + "; nothing was written");
-            return rc::kCannotWrite;
+            // The cause (a full disk, no permission, ...) with the system's
+            // words.
+            const TResult failed = ResultOfPlatformError(e);
+            return Failure(failed.code, library, failed.detail + "; nothing was written");
         }
     }
-    if (result == rc::kCannotReadInput)
-        Complain(failure.file.empty() ? library : failure.file,
-                 "cannot be read (" + failure.why + "); " + library + " was not written");
-    else if (result != rc::kOk)
-        Complain(library, ResultMessage(result) + "; nothing was written");
-    return result;
+    if (result == rc::kCannotReadInput && failure.copy)
+        return Failure(ResultOfSystemError(failure.error, rc::kCannotWrite), library,
+                       failure.why + "; nothing was written");
+    if (result == rc::kCannotReadInput) {
+        // A file to pack that cannot be read exits by its cause.
+        const rc cause = failure.file.empty() ? result : WhyCannotRead(failure.file, result).code;
+        return Failure(cause, failure.file.empty() ? library : failure.file,
+                       "cannot be read (" + failure.why + "); " + library + " was not written");
+    }
+    if (result != rc::kOk) return Failure(result, library, ResultMessage(result) + "; nothing was written");
+    return {};
 }
 
 // A refusal that GameFiles has explained.
-rc NothingWritten(const std::string& library, rc r) {
-    Complain(library, "nothing was written");
-    return r;
-}
+TResult NothingWritten(const std::string& library, rc r) { return Failure(r, library, "nothing was written"); }
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 // A library's entries as a plan to write it again: every entry in index
 // order, of the current entries of one name only the last (the one the game
 // reads).
-rc LoadPlan(const std::string& library, TSlf& slf, TSlfPlan& plan, int& fd) {
-    if (const rc r = OpenLibrary(library, slf); r != rc::kOk) return r;
+TResult LoadPlan(const std::string& library, TSlf& slf, TSlfPlan& plan, int& fd) {
+    if (TResult opened = OpenSlf(library, slf); !opened.Ok()) return opened;
     fd = ::open(library.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        Complain(library, ResultMessage(rc::kCannotOpenLibrary));
-        return rc::kCannotOpenLibrary;
+        const TResult why = WhyCannotRead(library, rc::kCannotOpenLibrary);
+        return Failure(why.code, library, why.detail);
     }
     plan.libraryName = std::string(reinterpret_cast<const char*>(slf.LibraryHeader.data()),
                                    strnlen(reinterpret_cast<const char*>(slf.LibraryHeader.data()), 256));
@@ -102,7 +107,7 @@ rc LoadPlan(const std::string& library, TSlf& slf, TSlfPlan& plan, int& fd) {
         p.length = e->EntryLength();
         plan.entries.push_back(std::move(p));
     }
-    return rc::kOk;
+    return {};
 }
 
 void SortPlan(TSlfPlan& plan) {
@@ -146,16 +151,15 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
 // An edit of the entries of an existing library: under the library's edit
 // lock, its entries as a plan (LoadPlan), which `change` changes; what it
 // leaves is sorted and written over the library. A refusal by `change`
-// (complained of) writes nothing.
-rc EditLibrary(const std::string& library, const std::function<rc(TSlfPlan&)>& change) {
-    return RunUnderEditLock(library, [&] {
+// writes nothing.
+TResult EditLibrary(const std::string& library, const std::function<TResult(TSlfPlan&)>& change) {
+    return RunUnderEditLock(library, [&]() -> TResult {
         TSlf slf;
         TSlfPlan plan;
         int fd = -1;
         TCloses closes{fd};
-        rc r = LoadPlan(library, slf, plan, fd);
-        if (r == rc::kOk) r = change(plan);
-        if (r != rc::kOk) return r;
+        if (TResult loaded = LoadPlan(library, slf, plan, fd); !loaded.Ok()) return loaded;
+        if (TResult changed = change(plan); !changed.Ok()) return changed;
         SortPlan(plan);
         return WriteLibrary(library, plan);
     });
@@ -164,7 +168,7 @@ rc EditLibrary(const std::string& library, const std::function<rc(TSlfPlan&)>& c
 }  // namespace
 
 // pack LIB.slf DIR [--path PATH] [--changed-from BASE]
-rc PackCommand(const std::vector<std::string>& args) {
+TResult PackCommand(const std::vector<std::string>& args) {
     std::string library, dir, base;
     std::optional<std::string> libraryPath;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -192,25 +196,22 @@ rc PackCommand(const std::vector<std::string>& args) {
     if (library.empty() || dir.empty()) return UsageError("pack", "needs a library and a folder");
     const std::string path = libraryPath.value_or("");
     if (!path.empty() && path.back() != '\\') {
-        Complain(path, ResultMessage(rc::kBadLibraryPath) + "; nothing was written");
-        return rc::kBadLibraryPath;
+        return Failure(rc::kBadLibraryPath, path, ResultMessage(rc::kBadLibraryPath) + "; nothing was written");
     }
     if (!path.empty()) {
         const std::string why = SlfEntryNameProblem(path.substr(0, path.size() - 1));
         if (!why.empty()) {
-            Complain("--path " + Quoted(path), why + "; nothing was written");
-            return rc::kBadEntryName;
+            return Failure(rc::kBadEntryName, "--path " + Quoted(path), why + "; nothing was written");
         }
     }
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Complain(dir, "not a folder; nothing was written");
-        return rc::kNotFolderOrLibrary;
+        return Failure(rc::kNotFolderOrLibrary, dir, "not a folder; nothing was written");
     }
     // The library would pack itself, or its next pack would.
     if (IsWithin(fs::path(library).parent_path().empty() ? fs::path(".") : fs::path(library).parent_path(), dir)) {
-        Complain(library, "lies inside the folder being packed, " + dir + "; nothing was written");
-        return rc::kCannotCreateOutput;
+        return Failure(rc::kCannotCreateOutput, library,
+                       "lies inside the folder being packed, " + dir + "; nothing was written");
     }
 
     TGameFiles tree;
@@ -223,13 +224,12 @@ rc PackCommand(const std::vector<std::string>& args) {
         const std::string name = SlfBackslashed(f.name);
         const std::string why = SlfEntryNameProblem(name);
         if (!why.empty()) {
-            Complain(f.path, why + "; nothing was written");
-            return rc::kBadEntryName;
+            return Failure(rc::kBadEntryName, f.path, why + "; nothing was written");
         }
     }
     if (const std::string why = SlfEntryNameProblem(plan.libraryName); !why.empty()) {
-        Complain(library, "the library's file name cannot be its name field: " + why + "; nothing was written");
-        return rc::kBadEntryName;
+        return Failure(rc::kBadEntryName, library,
+                       "the library's file name cannot be its name field: " + why + "; nothing was written");
     }
 
     // Only what BASE lacks or holds other bytes of, with --changed-from.
@@ -253,24 +253,24 @@ rc PackCommand(const std::vector<std::string>& args) {
         plan.entries.push_back(std::move(e));
     }
     if (plan.entries.empty()) {
-        Complain(dir, ResultMessage(rc::kNoEntries) +
-                          (base.empty() ? ": the folder holds no file" : ": no file differs from " + base) +
-                          "; nothing was written");
-        return rc::kNoEntries;
+        return Failure(rc::kNoEntries, dir,
+                       ResultMessage(rc::kNoEntries) +
+                           (base.empty() ? ": the folder holds no file" : ": no file differs from " + base) +
+                           "; nothing was written");
     }
     SortPlan(plan);
     std::uint64_t total = slf::kHeaderSize + plan.entries.size() * slf::kEntrySize;
     for (const TSlfPlanEntry& e : plan.entries) total += e.length;
     if (total > UINT32_MAX) {
-        Complain(library, ResultMessage(rc::kLibraryTooLarge) + ": the files hold " + std::to_string(total) +
-                              " bytes; nothing was written");
-        return rc::kLibraryTooLarge;
+        return Failure(rc::kLibraryTooLarge, library,
+                       ResultMessage(rc::kLibraryTooLarge) + ": the files hold " + std::to_string(total) +
+                           " bytes; nothing was written");
     }
     return RunUnderEditLock(library, [&] { return WriteLibrary(library, plan); });
 }
 
 // add LIB.slf [-C BASE] FILE ...
-rc AddLibraryCommand(const std::vector<std::string>& args) {
+TResult AddLibraryCommand(const std::vector<std::string>& args) {
     std::string library, base;
     std::vector<std::string> files;
     bool optionsEnd = false;
@@ -299,14 +299,12 @@ rc AddLibraryCommand(const std::vector<std::string>& args) {
         struct stat st {};
         const bool found = ::stat(file.c_str(), &st) == 0;
         if (!found || !S_ISREG(st.st_mode)) {
-            Complain(file, std::string("cannot be read (") + (found ? "not a plain file" : std::strerror(errno)) +
-                               "); nothing was written");
-            return rc::kCannotReadInput;
+            const TResult why = WhyCannotRead(file, rc::kCannotReadInput);
+            return Failure(why.code, file, why.detail + "; nothing was written");
         }
         struct stat lib {};
         if (::stat(library.c_str(), &lib) == 0 && lib.st_dev == st.st_dev && lib.st_ino == st.st_ino) {
-            Complain(file, "is the library itself; nothing was written");
-            return rc::kCannotReadInput;
+            return Failure(rc::kCannotReadInput, file, "is the library itself; nothing was written");
         }
         std::string name;
         if (base.empty()) {
@@ -316,20 +314,18 @@ rc AddLibraryCommand(const std::vector<std::string>& args) {
             const fs::path below = fs::weakly_canonical(file, ec).lexically_relative(fs::weakly_canonical(base, ec));
             name = below.string();
             if (ec || name.empty() || name == "." || name.rfind("..", 0) == 0) {
-                Complain(file, "does not lie below " + base + "; nothing was written");
-                return rc::kBadEntryName;
+                return Failure(rc::kBadEntryName, file, "does not lie below " + base + "; nothing was written");
             }
         }
         name = SlfBackslashed(name);
         const std::string why = SlfEntryNameProblem(name);
         if (!why.empty()) {
-            Complain(file, why + "; nothing was written");
-            return rc::kBadEntryName;
+            return Failure(rc::kBadEntryName, file, why + "; nothing was written");
         }
         if (!keys.insert(SlfLookupName(name)).second) {
-            Complain(file, ResultMessage(rc::kDuplicateEntry) + " (" + Quoted(name) +
-                               " is given twice); nothing was written");
-            return rc::kDuplicateEntry;
+            return Failure(
+                rc::kDuplicateEntry, file,
+                ResultMessage(rc::kDuplicateEntry) + " (" + Quoted(name) + " is given twice); nothing was written");
         }
         TSlfPlanEntry e;
         e.name = name;
@@ -339,21 +335,21 @@ rc AddLibraryCommand(const std::vector<std::string>& args) {
         added.push_back(std::move(e));
     }
 
-    return EditLibrary(library, [&](TSlfPlan& plan) {
+    return EditLibrary(library, [&](TSlfPlan& plan) -> TResult {
         // The current entry of a name added is replaced.
         std::erase_if(plan.entries, [&](const TSlfPlanEntry& e) {
             return e.state == slf::kStateCurrent && keys.count(SlfLookupName(e.name)) != 0;
         });
         for (TSlfPlanEntry& e : added) plan.entries.push_back(std::move(e));
-        return rc::kOk;
+        return {};
     });
 }
 
 // delete LIB.slf NAME ...
-rc DeleteLibraryCommand(const std::vector<std::string>& args) {
+TResult DeleteLibraryCommand(const std::vector<std::string>& args) {
     if (args.size() < 2) return UsageError("delete", "needs a library and the names of entries to delete");
     const std::string& library = args[0];
-    return EditLibrary(library, [&](TSlfPlan& plan) {
+    return EditLibrary(library, [&](TSlfPlan& plan) -> TResult {
         std::vector<bool> doomed(plan.entries.size(), false);
         for (std::size_t k = 1; k < args.size(); ++k) {
             bool any = false;
@@ -364,8 +360,8 @@ rc DeleteLibraryCommand(const std::vector<std::string>& args) {
                 any = true;
             }
             if (!any) {
-                Complain(library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[k]) + "; nothing was changed");
-                return rc::kNoSuchEntry;
+                return Failure(rc::kNoSuchEntry, library,
+                               ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[k]) + "; nothing was changed");
             }
         }
         std::vector<TSlfPlanEntry> kept;
@@ -376,20 +372,20 @@ rc DeleteLibraryCommand(const std::vector<std::string>& args) {
             kept.push_back(std::move(plan.entries[i]));
         }
         if (!anyCurrent) {
-            Complain(library, "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) +
-                                  "; nothing was changed");
-            return rc::kNoEntries;
+            return Failure(
+                rc::kNoEntries, library,
+                "every current entry would be deleted: " + ResultMessage(rc::kNoEntries) + "; nothing was changed");
         }
         plan.entries = std::move(kept);
-        return rc::kOk;
+        return {};
     });
 }
 
 // rename LIB.slf OLD NEW
-rc RenameCommand(const std::vector<std::string>& args) {
+TResult RenameCommand(const std::vector<std::string>& args) {
     if (args.size() != 3) return UsageError("rename", "takes a library, the entry's name and its new name");
     const std::string& library = args[0];
-    return EditLibrary(library, [&](TSlfPlan& plan) {
+    return EditLibrary(library, [&](TSlfPlan& plan) -> TResult {
         const std::string oldKey = SlfLookupName(args[1]);
         TSlfPlanEntry* found = nullptr;
         bool listed = false;  // named with the library path before it
@@ -404,8 +400,8 @@ rc RenameCommand(const std::vector<std::string>& args) {
             }
         }
         if (!found) {
-            Complain(library, ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[1]) + "; nothing was changed");
-            return rc::kNoSuchEntry;
+            return Failure(rc::kNoSuchEntry, library,
+                           ResultMessage(rc::kNoSuchEntry) + ": " + Quoted(args[1]) + "; nothing was changed");
         }
         std::string name = SlfBackslashed(args[2]);
         // A new name given as listed drops the library path, as the old one did.
@@ -413,15 +409,14 @@ rc RenameCommand(const std::vector<std::string>& args) {
             name = name.substr(plan.libraryPath.size());
         const std::string why = SlfEntryNameProblem(name);
         if (!why.empty()) {
-            Complain(Quoted(args[2]), why + "; nothing was changed");
-            return rc::kBadEntryName;
+            return Failure(rc::kBadEntryName, Quoted(args[2]), why + "; nothing was changed");
         }
         for (const TSlfPlanEntry& e : plan.entries)
             if (&e != found && e.state == slf::kStateCurrent && SlfLookupName(e.name) == SlfLookupName(name)) {
-                Complain(library, ResultMessage(rc::kEntryExists) + ": " + Quoted(e.name) + "; nothing was changed");
-                return rc::kEntryExists;
+                return Failure(rc::kEntryExists, library,
+                               ResultMessage(rc::kEntryExists) + ": " + Quoted(e.name) + "; nothing was changed");
             }
         found->name = name;
-        return rc::kOk;
+        return {};
     });
 }

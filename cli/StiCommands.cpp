@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "formats/Limits.h"
 #include "formats/SheetJson.h"
 #include "formats/StiDecoder.h"
@@ -42,44 +43,43 @@ private:
     std::string saved_;
 };
 
-// False, with a complaint naming the file and the limit, when `pixels` are
-// more than an image of `bytes` may write (formats/Limits.h).
-bool WithinOutputLimit(const std::string& source, const std::string& what, std::uint64_t pixels, std::uint64_t bytes) {
+// The refusal, naming the file and the limit, when `pixels` are more than
+// an image of `bytes` may write (formats/Limits.h); success otherwise.
+TResult WithinOutputLimit(const std::string& source, const std::string& what, std::uint64_t pixels,
+                          std::uint64_t bytes) {
     const std::uint64_t limit = limits::OutputPixelLimit(bytes);
-    if (NoLimits() || pixels <= limit) return true;
-    Complain(source, "the " + what + " would take " + std::to_string(pixels) + " pixels, more than the limit of " +
-                         std::to_string(limit) + " pixels for an image of " + std::to_string(bytes) +
-                         " bytes (127 a byte, at least 16777216); nothing was written (--no-limits lifts the limit)");
-    return false;
+    if (NoLimits() || pixels <= limit) return {};
+    return Failure(rc::kNotSti, source,
+                   "the " + what + " would take " + std::to_string(pixels) + " pixels, more than the limit of " +
+                       std::to_string(limit) + " pixels for an image of " + std::to_string(bytes) +
+                       " bytes (127 a byte, at least 16777216); nothing was written (--no-limits lifts the limit)");
 }
 
-// Makes the palette change to the open image: rc::kOk, or rc::kTrueColor
-// with a complaint.
-rc ChangePalette(const std::string& source, const TPaletteChange* change, TSti& sti) {
-    if (!change) return rc::kOk;
+// Makes the palette change to the open image: success, or rc::kTrueColor
+// saying so.
+TResult ChangePalette(const std::string& source, const TPaletteChange* change, TSti& sti) {
+    if (!change) return {};
     const rc r = change->ApplyTo(sti);
     if (r != rc::kOk)
-        Complain(source, ResultMessage(r) + ": --recolour and --with-palette are for images of a palette");
-    return r;
+        return Failure(r, source, ResultMessage(r) + ": --recolour and --with-palette are for images of a palette");
+    return {};
 }
 
 }  // namespace
 
-rc ListSti(const std::string& source) {
+TResult ListSti(const std::string& source) {
     TSti sti;
-    const rc r = OpenStiSource(source, sti);
-    if (r != rc::kOk) return r;
+    if (TResult opened = OpenSti(source, sti); !opened.Ok()) return opened;
     TStiExporter(sti).List();
-    return rc::kOk;
+    return {};
 }
 
-rc ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages, bool png,
-              const TPaletteChange* change) {
+TResult ExtractSti(const std::string& source, const std::string& dir, const std::vector<std::string>& pages, bool png,
+                   const TPaletteChange* change) {
     TSti sti;
     std::uint64_t bytes = 0;
-    const rc r = OpenStiSource(source, sti, &bytes);
-    if (r != rc::kOk) return r;
-    if (const rc changed = ChangePalette(source, change, sti); changed != rc::kOk) return changed;
+    if (TResult opened = OpenSti(source, sti, &bytes); !opened.Ok()) return opened;
+    if (TResult changed = ChangePalette(source, change, sti); !changed.Ok()) return changed;
 
     TNameList names;
     if (pages.empty()) {
@@ -92,66 +92,63 @@ rc ExtractSti(const std::string& source, const std::string& dir, const std::vect
         }
     }
 
-    auto extract = [&] {
+    auto extract = [&]() -> TResult {
         const TResult result = png ? TStiExporter(sti).ExtractPng(names) : TStiExporter(sti).Extract(names);
-        if (png && result == rc::kEmptyPage) Complain(source, ResultMessage(result));
-        // A file that cannot be written ends the command with the
-        // platform's message, as every platform error does.
-        if (result == rc::kSystemError) return PlatformFailure(result);
-        return result.code;
+        if (png && result == rc::kEmptyPage) return Failure(result, source, ResultMessage(result));
+        // A file that cannot be written: the cause's code with the
+        // platform's message, as every platform error ends a command.
+        return result;
     };
-    if (!WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes)) return rc::kNotSti;
+    if (TResult within = WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes); !within.Ok())
+        return within;
     if (dir.empty()) return extract();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir)) {
-        Complain(dir, ec ? "cannot create the folder: " + ec.message() : std::string("not a folder"));
-        return rc::kCannotCreateOutput;
+        // A folder that cannot be made: the cause says which status.
+        return Failure(ec ? ResultOfSystemError(ec.value(), rc::kCannotCreateOutput) : rc::kCannotCreateOutput, dir,
+                       ec ? "cannot create the folder: " + ec.message() : std::string("not a folder"));
     }
     TFolderVisit visit(dir);
     return extract();
 }
 
-rc SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change) {
+TResult SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change) {
     TSti sti;
     std::uint64_t bytes = 0;
-    rc r = OpenStiSource(source, sti, &bytes);
-    if (r != rc::kOk) return r;
-    if (const rc changed = ChangePalette(source, change, sti); changed != rc::kOk) return changed;
-    if (!WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), bytes)) return rc::kNotSti;
+    if (TResult opened = OpenSti(source, sti, &bytes); !opened.Ok()) return opened;
+    if (TResult changed = ChangePalette(source, change, sti); !changed.Ok()) return changed;
+    if (TResult within = WithinOutputLimit(source, "sheet", sti.SheetPixelsAtMost(), bytes); !within.Ok())
+        return within;
     if (!sti.IsTrueColor()) {
         // Drawn and written a band at a time: the sheet is never held whole.
         // A sheet is made again from its image (TDurability::kRemade).
         TSheetRows rows(sti);
         SaveBmpRows(
             output, rows.Width(), rows.Height(), [&](int y) { return rows.Row(y); }, TDurability::kRemade);
-        return rc::kOk;
+        return {};
     }
     TBitmap sheet;
-    r = TStiDecoder(sti).RenderSheet(sheet);
-    if (r != rc::kOk) {
-        Complain(source, ResultMessage(r));
-        return r;
-    }
+    if (const rc r = TStiDecoder(sti).RenderSheet(sheet); r != rc::kOk) return Failure(r, source, ResultMessage(r));
     SaveBmpFile(output, sheet, TDurability::kRemade);
-    return rc::kOk;
+    return {};
 }
 
-rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
-               const TPaletteChange* change) {
+TResult SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
+                    const TPaletteChange* change) {
     TSti sti;
     std::uint64_t fileBytes = 0;
-    rc r = OpenStiSource(source, sti, &fileBytes);
-    if (r != rc::kOk) return r;
-    if (const rc changed = ChangePalette(source, change, sti); changed != rc::kOk) return changed;
+    if (TResult opened = OpenSti(source, sti, &fileBytes); !opened.Ok()) return opened;
+    if (TResult changed = ChangePalette(source, change, sti); !changed.Ok()) return changed;
     // As wide as the widest page needs, so that every page is whole in it
     // (the BMP sheet stays 643 wide).
     const int sheetWidth = sti.IsTrueColor() ? kSheetWidth : TStiDecoder(sti).WholePagesSheetWidth();
     const std::uint64_t most =
         sti.IsTrueColor() ? sti.SheetPixelsAtMost() : sti.SheetPixelsAtMost() / kSheetWidth * std::uint64_t(sheetWidth);
-    if (!WithinOutputLimit(source, "sheet", most, fileBytes)) return rc::kNotSti;
+    if (TResult within = WithinOutputLimit(source, "sheet", most, fileBytes); !within.Ok()) return within;
     std::vector<std::uint8_t> bytes;
     int width = 0, height = 0;
+    rc r = rc::kOk;
     if (sti.IsTrueColor()) {
         TBitmap sheet;
         r = TStiDecoder(sti).RenderSheet(sheet);
@@ -164,13 +161,10 @@ rc SheetStiPng(const std::string& source, const std::string& png, const std::str
         r = TStiDecoder(sti).RenderSheetIndices(indices, width, height, sheetWidth);
         if (r == rc::kOk) bytes = EncodePalettePng(width, height, indices, sti.Palette);
     }
-    if (r != rc::kOk) {
-        Complain(source, ResultMessage(r));
-        return r;
-    }
+    if (r != rc::kOk) return Failure(r, source, ResultMessage(r));
     SavePngFile(png, bytes, TDurability::kRemade);
-    if (json.empty()) return rc::kOk;
+    if (json.empty()) return {};
     const std::string text = SheetJson(sti, ExtractFileName(png), width, height);
     ReplaceFileContents(json, std::span<const char>(text.data(), text.size()), TDurability::kRemade);
-    return rc::kOk;
+    return {};
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/ExitStatuses.h"
 #include "formats/Ja.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -98,11 +99,18 @@ const char kUsageText[] =
     "\n"
     "An STI inside a library is named LIB.slf:ENTRY (list, info, extract, sheet, palette).\n"
     "Pages are named as 'list' shows them, letter case ignored. The exit status\n"
-    "is the operation's result code: 0 for success, 64 for a bad command line.\n"
+    "says how the operation ended, one status a cause in every command (below).\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
     "  -V, --version  show the version\n";
+
+// The help: the usage text and the table of exit statuses.
+void PrintHelp() {
+    std::fputs(kUsageText, stdout);
+    std::fputs("\nExit statuses:\n", stdout);
+    std::fputs(ExitTableText().c_str(), stdout);
+}
 
 rc Usage(const std::string& problem) {
     if (!problem.empty()) std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
@@ -110,32 +118,35 @@ rc Usage(const std::string& problem) {
     return kUsage;
 }
 
+// A usage problem as a command's result: said at once, with the hint.
+TResult UsageResult(const std::string& problem) { return {Usage(problem), {}}; }
+
 bool IsLibraryFile(const std::string& path) { return !IsLibrarySource(path) && SameText(ExtractFileExt(path), ".slf"); }
 
 // Whether add or delete edits a library: its first word is an .slf file.
 bool EditsLibrary(const std::vector<std::string>& args) { return !args.empty() && IsLibraryFile(args[0]); }
 
 // list FILE, list --json FILE
-rc List(const std::vector<std::string>& args) {
+TResult List(const std::vector<std::string>& args) {
     if (args.size() == 2 && (args[0] == "--json" || args[1] == "--json")) {
         const std::string& file = args[0] == "--json" ? args[1] : args[0];
         return ListJson(file, IsLibraryFile(file));
     }
-    if (args.size() != 1) return Usage("list takes one file");
+    if (args.size() != 1) return {Usage("list takes one file"), {}};
     return IsLibraryFile(args[0]) ? ListSlf(args[0]) : ListSti(args[0]);
 }
 
 // info FILE.sti, info FILE.jsd
-rc Info(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage("info takes one STI file");
-    if (SameText(ExtractFileExt(args[0]), ".pcx")) return InfoPcx(args[0]);
-    if (IsLibraryFile(args[0])) return Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)");
+TResult Info(const std::vector<std::string>& args) {
+    if (args.size() != 1) return {Usage("info takes one STI file"), {}};
+    if (SameText(ExtractFileExt(args[0]), ".pcx")) return {InfoPcx(args[0]), {}};
+    if (IsLibraryFile(args[0])) return {Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)"), {}};
     if (SameText(ExtractFileExt(args[0], "/\\"), ".jsd")) return InfoJsd(args[0]);
     return InfoSti(args[0]);
 }
 
 // extract FILE [-C DIR] [PAGE ...]
-rc Extract(const std::vector<std::string>& args) {
+TResult Extract(const std::vector<std::string>& args) {
     std::string file, dir;
     std::vector<std::string> pages;
     bool haveDir = false, png = false, allStates = false;
@@ -144,14 +155,14 @@ rc Extract(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         std::string problem;
         if (TakePaletteOption(args, i, change, problem)) {
-            if (!problem.empty()) return Usage(problem);
+            if (!problem.empty()) return UsageResult(problem);
         } else if (a == "--png") {
             png = true;
         } else if (a == "--all-states") {
             allStates = true;
         } else if (a == "-C") {
-            if (i + 1 >= args.size()) return Usage("-C needs a folder");
-            if (haveDir) return Usage("-C given twice");
+            if (i + 1 >= args.size()) return UsageResult("-C needs a folder");
+            if (haveDir) return UsageResult("-C given twice");
             dir = args[++i];
             haveDir = true;
         } else if (a == "--") {
@@ -167,31 +178,31 @@ rc Extract(const std::vector<std::string>& args) {
             pages.push_back(a);
         }
     }
-    if (file.empty()) return Usage("extract needs a file");
+    if (file.empty()) return UsageResult("extract needs a file");
     if (IsLibraryFile(file)) {
-        if (png) return Usage("--png is for the pages of an STI image");
-        if (!change.Empty()) return Usage("--recolour and --with-palette are for the pages of an STI image");
+        if (png) return UsageResult("--png is for the pages of an STI image");
+        if (!change.Empty()) return UsageResult("--recolour and --with-palette are for the pages of an STI image");
         return ExtractSlf(file, dir, allStates, pages);
     }
-    if (allStates) return Usage("--all-states is for the entries of a library");
+    if (allStates) return UsageResult("--all-states is for the entries of a library");
     if (change.Empty()) return ExtractSti(file, dir, pages, png);
-    if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+    if (const rc prepared = change.Prepare(); prepared != rc::kOk) return {prepared, {}};
     return ExtractSti(file, dir, pages, png, &change);
 }
 
 // sheet FILE OUT.bmp, or sheet FILE --png OUT.png [--json OUT.json]
-rc Sheet(const std::vector<std::string>& args) {
+TResult Sheet(const std::vector<std::string>& args) {
     std::string png, json;
     std::vector<std::string> rest;
     TPaletteChange change;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string problem;
         if (TakePaletteOption(args, i, change, problem)) {
-            if (!problem.empty()) return Usage(problem);
+            if (!problem.empty()) return UsageResult(problem);
         } else if (args[i] == "--png" || args[i] == "--json") {
-            if (i + 1 >= args.size()) return Usage(args[i] + " needs a file");
+            if (i + 1 >= args.size()) return UsageResult(args[i] + " needs a file");
             std::string& into = args[i] == "--png" ? png : json;
-            if (!into.empty()) return Usage(args[i] + " given twice");
+            if (!into.empty()) return UsageResult(args[i] + " given twice");
             into = args[++i];
         } else {
             rest.push_back(args[i]);
@@ -199,15 +210,15 @@ rc Sheet(const std::vector<std::string>& args) {
     }
     const TPaletteChange* changed = change.Empty() ? nullptr : &change;
     if (!png.empty() || !json.empty()) {
-        if (png.empty()) return Usage("--json goes with --png");
-        if (rest.size() != 1) return Usage("sheet --png takes one file");
+        if (png.empty()) return UsageResult("--json goes with --png");
+        if (rest.size() != 1) return UsageResult("sheet --png takes one file");
         if (changed)
-            if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+            if (const rc prepared = change.Prepare(); prepared != rc::kOk) return {prepared, {}};
         return SheetStiPng(rest[0], png, json, changed);
     }
-    if (rest.size() != 2) return Usage("sheet takes a file and an output BMP");
+    if (rest.size() != 2) return UsageResult("sheet takes a file and an output BMP");
     if (changed)
-        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return {prepared, {}};
     return SheetSti(rest[0], rest[1], changed);
 }
 
@@ -215,10 +226,10 @@ rc Sheet(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return ExitStatus(Usage("no command given"));
+    if (args.empty()) return ExitStatusOf(Usage("no command given"));
     const std::string command = args[0];
     if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(kUsageText, stdout);
+        PrintHelp();
         return 0;
     }
     if (command == "-V" || command == "--version") {
@@ -240,52 +251,55 @@ int main(int argc, char** argv) {
     }
     for (const std::string& a : args)
         if (a == "-h" || a == "--help") {
-            std::fputs(kUsageText, stdout);
+            PrintHelp();
             return 0;
         }
-    rc status = kUsage;
+    // The result of the command; its message is printed below.
+    TResult result{kUsage, {}};
+    auto said = [](rc code) { return TResult{code, {}}; };
     try {
         if (command == "list")
-            status = List(args);
+            result = List(args);
         else if (command == "info")
-            status = Info(args);
+            result = Info(args);
         else if (command == "extract")
-            status = Extract(args);
+            result = Extract(args);
         else if (command == "sheet")
-            status = Sheet(args);
+            result = Sheet(args);
         else if (command == "export")
-            status = ExportCommand(args);
+            result = said(ExportCommand(args));
         else if (command == "add")
-            status = EditsLibrary(args) ? AddLibraryCommand(args) : AddCommand(args);
+            result = EditsLibrary(args) ? AddLibraryCommand(args) : AddCommand(args);
         else if (command == "delete")
-            status = EditsLibrary(args) ? DeleteLibraryCommand(args) : DeleteCommand(args);
+            result = EditsLibrary(args) ? DeleteLibraryCommand(args) : DeleteCommand(args);
         else if (command == "rename")
-            status = RenameCommand(args);
+            result = RenameCommand(args);
         else if (command == "pack")
-            status = PackCommand(args);
+            result = PackCommand(args);
         else if (command == "diff")
-            status = DiffCommand(args);
+            result = DiffCommand(args);
         else if (command == "create")
-            status = CreateCommand(args);
+            result = said(CreateCommand(args));
         else if (command == "check")
-            status = CheckCommand(args);
+            result = said(CheckCommand(args));
         else if (command == "palette")
-            status = PaletteCommand(args);
+            result = said(PaletteCommand(args));
         else if (command == "remap")
-            status = RemapCommand(args);
+            result = said(RemapCommand(args));
         else if (command == "convert")
-            status = ConvertCommand(args);
+            result = said(ConvertCommand(args));
         else
-            return ExitStatus(Usage("unknown command '" + command + "'"));
+            return ExitStatusOf(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {
-        // A platform error (a BMP that cannot be read or written, ...).
-        std::fprintf(stderr, "velmora-cli: %s\n", e.what());
-        return 1;
+        // A platform error (a BMP that cannot be read or written, ...): the
+        // result of its cause, with the system's reason.
+        result = ResultOfPlatformError(e);
     }
+    rc status = Report(result);
     // A listing that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("velmora-cli: cannot write to standard output\n", stderr);
         if (status == rc::kOk) status = rc::kCannotWrite;
     }
-    return ExitStatus(status);
+    return ExitStatusOf(status);
 }

@@ -102,7 +102,8 @@ bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     try {
         ReplaceFileContents(path, std::span(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return true;
-    } catch (const EFileError&) {
+    } catch (const EFileError& e) {
+        errno = e.Error() != 0 ? e.Error() : EIO;
         return false;
     }
 }

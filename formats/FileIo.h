@@ -76,6 +76,7 @@ private:
 
 // Writes the bytes to `path` through a new file beside it that is moved over
 // `path` only when every write succeeded. False when the file cannot be
-// created or written (EFileError from the platform); the old file then stays
-// as it was. Any other platform error passes to the caller.
+// created or written (EFileError from the platform), with errno set to the
+// system's error (ENOSPC, EACCES, ...); the old file then stays as it was.
+// Any other platform error passes to the caller.
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -33,6 +33,7 @@ constexpr TResultText kResultTexts[] = {
      "the palette source is none of an indexed STI image, a palette PNG, an 8-bit BMP or a palette file"},
     {rc::kFileBusy, "another program is editing the file"},
     {rc::kCannotOpenLibrary, "cannot open the library for reading"},
+    {rc::kUsage, "the command line cannot be used"},
     {rc::kBadNumber, "an option that must be a number is not one"},
     {rc::kNot24Bit, "a picture is not a 24-bit bitmap"},
     {rc::kUnsupported, "this kind of file cannot be shown"},
@@ -67,8 +68,11 @@ constexpr TResultText kResultTexts[] = {
     {rc::kColoursMissing, "the palette lacks colours of the picture (-a takes the nearest)"},
     {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
     {rc::kNoSuchColourSet, "no colour set has that name"},
+    {rc::kDiffers, "the two sides hold different files"},
+    {rc::kPermissionDenied, "permission denied"},
+    {rc::kNotPlainFile, "not a plain file (a folder, a FIFO, a socket or a device)"},
+    {rc::kDiskFull, "no space left on the device"},
     {rc::kNoPaletteToChange, "a picture of colours has no palette to change"},
-    {rc::kSystemError, "the system refused to read or write a file, or to give memory"},
 };
 
 }  // namespace

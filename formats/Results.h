@@ -6,12 +6,14 @@
 // (below), the code with its detail. Only the platform raises, as
 // EPlatformError (platform/PlatformError.h), with the platform's message; a
 // function that lets one pass says so in its header comment, one that
-// catches it at its edge returns rc::kSystemError with the message. Code
+// catches it at its edge returns the code of its cause with the message
+// (ResultOfPlatformError, formats/PlatformResult.h). Code
 // that must tell errors apart catches their types, never their message text.
 //
 // Every code has its text in ResultMessage (Results.cpp): a new code gets its
-// text in the same change. The numbers are also velmora-cli's exit statuses;
-// ExitStatus gives a code's number where a number is wanted.
+// text in the same change. ExitStatus gives a code's number where a number
+// is wanted; velmora-cli maps each code to its exit status through its own
+// table (cli/ExitStatuses.h).
 #pragma once
 
 #include <string>
@@ -41,6 +43,7 @@ enum class rc : int {
     kBadPalette = 28,          // a palette source (create --palette, palette, remap, --with-palette) holds none
     kFileBusy = 29,            // add, delete: another edit of the file did not end in time
     kCannotOpenLibrary = 30,   // TSlf::Open
+    kUsage = 64,               // velmora-cli: a command line it cannot use
     kBadNumber = 100,          // Add: an option is not an integer
     kNot24Bit = 101,           // Add: a picture is not 24-bit
     kUnsupported = 102,        // the viewer cannot show the path
@@ -75,8 +78,11 @@ enum class rc : int {
     kColoursMissing = 236,       // convert --palette: the picture has colours the palette lacks
     kBadPaletteFile = 240,       // a palette file or the game's colour sets cannot be read as their kind
     kNoSuchColourSet = 241,      // --recolour: no colour set has the name
+    kDiffers = 246,              // diff: the two sides hold different files
+    kPermissionDenied = 247,     // the system refuses the file to this user (EACCES, EPERM, EROFS)
+    kNotPlainFile = 248,         // a folder, a FIFO, a socket or a device where a file is wanted
+    kDiskFull = 249,             // a file cannot be written whole: no space left (ENOSPC, EDQUOT)
     kNoPaletteToChange = 255,    // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
-    kSystemError = 258,          // the system refused a file or memory: the detail is the platform's message
 };
 
 // The text of a result code, for messages and the status bar: a phrase
@@ -84,13 +90,11 @@ enum class rc : int {
 // code gives "failed with result code N".
 std::string ResultMessage(rc code);
 
-// The number of a result code: velmora-cli's exit status, and the number in
-// "failed with result code N".
+// The number of a result code: the number in "failed with result code N".
 constexpr int ExitStatus(rc code) { return static_cast<int>(code); }
 
-// The result code that a number stands for: a status of velmora-cli's own
-// that no code names (64 for a bad command line), or a number from outside
-// the program (a child's exit status).
+// The result code that a number stands for (a number read back from a
+// code's ExitStatus).
 constexpr rc ResultFromStatus(int status) { return static_cast<rc>(status); }
 
 // A result code with the detail that a message about it needs (a file name,

@@ -43,6 +43,7 @@
 #include "formats/SlfNames.h"
 #include "platform/Files.h"
 #include "platform/PlatformError.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -347,13 +348,16 @@ std::string TSlf::ListText() const {
     AppendPadded(out, "Name", kListNameWidth);
     out += "Size\n";
     out += kListRule + "\n";
+    std::string raw;
     for (int i = 0; i < Entries.Count(); ++i) {
-        // The name as the list makes it, without keeping it.
-        const std::size_t start = out.size();
-        Entries.AppendText(i, out);
-        const std::size_t width = out.size() - start;
+        // The name as the list makes it, without keeping it, fit for a
+        // terminal; one that fills its column keeps a space after it.
+        raw.clear();
+        Entries.AppendText(i, raw);
+        const std::string name = EscapeControls(raw);
+        out += name;
         const std::size_t column = kListNameWidth;
-        if (width < column) out.append(column - width, ' ');
+        out.append(name.size() < column ? column - name.size() : 1, ' ');
         AppendPadded(out, std::to_string(Entry(i)->EntryLength()), kListSizeWidth);
         out += '\n';
     }

@@ -160,7 +160,9 @@ rc WriteSlf(int fd, const TSlfPlan& plan, TSlfWriteFailure& failure) {
         out.st_ino == in.st_ino) {
         copy.fd = TemporaryCopy(source);
         if (copy.fd < 0) {
-            failure = {"", "cannot keep a copy of the library while it is written in place: " + Reason(errno)};
+            const int error = errno;
+            failure = {"", "cannot keep a copy of the library while it is written in place: " + Reason(error), true,
+                       error};
             return rc::kCannotReadInput;
         }
         source = copy.fd;

@@ -33,6 +33,8 @@ struct TSlfPlan {
 struct TSlfWriteFailure {
     std::string file;
     std::string why;
+    bool copy = false;  // the copy of the library written in place could not be made
+    int error = 0;      // the system's error number, 0 when none
 };
 
 // Writes the library of `plan` to `fd` from its start: header (counts,

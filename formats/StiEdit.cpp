@@ -21,6 +21,7 @@
 #include "formats/FileIo.h"
 #include "formats/PcxPicture.h"
 #include "formats/Sti.h"
+#include "formats/PlatformResult.h"
 #include "formats/StiEditor.h"
 #include "platform/Bytes.h"
 #include "platform/Bmp.h"
@@ -592,7 +593,7 @@ TResult TStiEditor::AddPictureFiles(const TNameList& files, const TAddOptions& o
         return AddEachPicture(files, options);
     } catch (const EPlatformError& e) {
         // A picture that cannot be read; the pages before it stay added.
-        return {rc::kSystemError, e.what()};
+        return ResultOfPlatformError(e);
     }
 }
 

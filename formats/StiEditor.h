@@ -120,14 +120,14 @@ public:
     // --- the files
     // AddPage of every BMP file, then Save (options as velmora-cli add
     // passes them). rc::kBadNumber for an option that is not an integer;
-    // rc::kNot24Bit for a picture that is not 24-bit; rc::kSystemError, with
-    // the platform's message, when a picture cannot be read (nothing is
+    // rc::kNot24Bit for a picture that is not 24-bit; the code of its
+    // cause (ResultOfPlatformError) with the platform's message, when a picture cannot be read (nothing is
     // written then); else AddPage's or Save's result.
     TResult Add(const TNameList& files, std::int32_t argc, const char* const* argv);
     // Add's loop over the pictures with its options read: BMP and TGA files
     // as before, PNG files through AddPngPage, PCX files (by the name's
     // extension) through AddPcxPage; then Save. A picture that cannot be
-    // read gives rc::kSystemError with the platform's message (the PCX
+    // read gives the code of its cause with the platform's message (the PCX
     // codec's for a PCX).
     TResult AddPictures(const TNameList& files, const TAddOptions& options);
     // The same without the Save: the pages are added in memory only.

@@ -11,8 +11,10 @@
 #include <system_error>
 
 #include "formats/Sti.h"
+#include "formats/PlatformResult.h"
 #include "formats/StiDecoder.h"
 #include "formats/StiExporter.h"
+#include "platform/Text.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -44,8 +46,12 @@ std::uint32_t ListedSize(std::int32_t width, std::int32_t height) {
     return static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * kBytesPerPixel + kBmpHeaderSize;
 }
 
-void AppendRow(std::string& out, const std::string& name, std::uint32_t size, int width, int height, int dispX,
+void AppendRow(std::string& out, const std::string& pageName, std::uint32_t size, int width, int height, int dispX,
                int dispY) {
+    // Control characters escaped; a name that fills its column keeps a space
+    // after it.
+    std::string name = EscapeControls(pageName);
+    if (name.size() >= 40) name += ' ';
     constexpr char kRow[] = "%-40s%-10u%-6d%-6d%-6d%-6d\n";
     const int n = std::snprintf(nullptr, 0, kRow, name.c_str(), size, width, height, dispX, dispY);
     if (n <= 0) return;
@@ -62,9 +68,9 @@ TResult TStiExporter::CaughtAtTheEdge(const std::function<rc()>& run) {
     try {
         return run();
     } catch (const EPlatformError& e) {
-        return {rc::kSystemError, e.what()};
-    } catch (const std::bad_alloc&) {
-        return {rc::kSystemError, EOutOfResources().what()};
+        return ResultOfPlatformError(e);
+    } catch (const std::bad_alloc& e) {
+        return ResultOfPlatformError(e);
     }
 }
 

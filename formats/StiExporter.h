@@ -58,6 +58,7 @@ public:
 private:
     const TSti& sti_;
     // What `run` returns; the platform's errors and a failed allocation as
-    // rc::kSystemError with the platform's message.
+    // the code of their cause (ResultOfPlatformError) with the platform's
+    // message.
     static TResult CaughtAtTheEdge(const std::function<rc()>& run);
 };

@@ -326,11 +326,20 @@ void Slf(TInput data) {
         (void)slf.Extract(names);
     } catch (const EPlatformError&) {}
 
-    SetComplaintSink([](const std::string&, const std::string&) {});
+    // The command's messages are not the fuzzer's: standard error is silenced
+    // around it.
+    const int savedErr = ::dup(2);
+    if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+        ::dup2(null, 2);
+        ::close(null);
+    }
     try {
         (void)ExtractSlf(path, Scratch() + "/out");
     } catch (const EPlatformError&) {}
-    SetComplaintSink({});
+    if (savedErr >= 0) {
+        ::dup2(savedErr, 2);
+        ::close(savedErr);
+    }
 
     for (int i = 0; i < std::min(slf.Entries.Count(), kOpenedEntries); ++i) {
         TSti sti;

@@ -66,7 +66,9 @@ class TFd {
 public:
     explicit TFd(int fd = -1) : fd_(fd) {}
     ~TFd() {
+        const int saved = errno;  // the failure being reported, not the close's
         if (fd_ >= 0) ::close(fd_);
+        errno = saved;
     }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
@@ -210,7 +212,9 @@ struct TRemover {
     std::string name;
     bool armed = false;
     ~TRemover() {
+        const int saved = errno;
         if (armed) ::unlinkat(dirFd, name.c_str(), 0);
+        errno = saved;
     }
 };
 
@@ -351,9 +355,9 @@ void WriteInPlace(const std::string& path, int dirFd, const std::string& leaf, i
         try {
             old.resize(static_cast<std::size_t>(st.st_size));
         } catch (const std::bad_alloc&) {
-            throw EFileError("Cannot write file " + path);
+            throw EFileError("Cannot write file " + path, ENOMEM);
         }
-        if (!PReadAll(reader.Get(), old.data(), old.size(), 0)) throw EFileError("Cannot write file " + path);
+        if (!PReadAll(reader.Get(), old.data(), old.size(), 0)) throw EFileError("Cannot write file " + path, errno);
     }
     const bool held = reader.Get() >= 0;
     reader.Close();
@@ -385,8 +389,9 @@ void WriteInPlace(const std::string& path, int dirFd, const std::string& leaf, i
         journal.End();
         return;
     }
+    const int error = errno;
     restore();
-    throw EFileError("Cannot write file " + path);
+    throw EFileError("Cannot write file " + path, error);
 }
 
 // Writes the content into a new file in the folder `dirFd` and puts it in
@@ -421,14 +426,14 @@ bool WriteThroughTemp(const std::string& path, int dirFd, const std::string& lea
 
     bool ok = write(fd.Get());
     if (st && durability == TDurability::kKept) ok = ok && Sync(fd.Get());
-    if (!ok) throw EFileError("Cannot write file " + path);
+    if (!ok) throw EFileError("Cannot write file " + path, errno);
     if (unnamed) {
         // A new file takes its name at once; an old one is replaced by a
         // rename from a hidden name.
         if (!st && LinkUnnamed(fd.Get(), dirFd, leaf)) {
             if (!fd.Close()) {
                 ::unlinkat(dirFd, leaf.c_str(), 0);
-                throw EFileError("Cannot write file " + path);
+                throw EFileError("Cannot write file " + path, errno);
             }
             return true;
         }
@@ -436,7 +441,7 @@ bool WriteThroughTemp(const std::string& path, int dirFd, const std::string& lea
         remover.name = temp;
         remover.armed = true;
     }
-    if (!fd.Close()) throw EFileError("Cannot write file " + path);
+    if (!fd.Close()) throw EFileError("Cannot write file " + path, errno);
     if (::renameat(dirFd, temp.c_str(), dirFd, leaf.c_str()) != 0) return false;
     remover.armed = false;
     return true;
@@ -451,19 +456,19 @@ void ReplaceIn(const std::string& path, int dirFd, const std::string& leaf, bool
     if (fd.Get() < 0) {
         // A link at a remade file's name is replaced like a missing file.
         const bool link = !follow && errno == ELOOP;
-        if (errno != ENOENT && !link) throw EFileError("Cannot create file " + path);
+        if (errno != ENOENT && !link) throw EFileError("Cannot create file " + path, errno);
         if (!WriteThroughTemp(path, dirFd, leaf, nullptr, write, durability))
-            throw EFileError("Cannot create file " + path);
+            throw EFileError("Cannot create file " + path, errno);
         return;
     }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) throw EFileError("Cannot create file " + path);
+    if (::fstat(fd.Get(), &st) != 0) throw EFileError("Cannot create file " + path, errno);
 
     if (!S_ISREG(st.st_mode)) {
         (void)::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
         bool ok = write(fd.Get());
         ok = fd.Close() && ok;
-        if (!ok) throw EFileError("Cannot write file " + path);
+        if (!ok) throw EFileError("Cannot write file " + path, errno);
         return;
     }
     // A remade file's other names are not its own: the name is given a new
@@ -485,12 +490,12 @@ bool WriteNewPage(const std::string& path, const TContentWriter& write) {
     TFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd.Get() < 0) {
         if (errno == EEXIST) return false;
-        throw EFileError("Cannot create file " + path);
+        throw EFileError("Cannot create file " + path, errno);
     }
     TRemover remover{AT_FDCWD, path, true};
     bool ok = write(fd.Get());
     ok = fd.Close() && ok;
-    if (!ok) throw EFileError("Cannot write file " + path);
+    if (!ok) throw EFileError("Cannot write file " + path, errno);
     remover.armed = false;
     return true;
 }
@@ -541,7 +546,7 @@ std::string FollowLinks(const std::string& path) {
         const std::string to(link.data(), static_cast<std::size_t>(n));
         at = !to.empty() && to.front() == '/' ? to : FolderOf(at) + "/" + to;
     }
-    throw EFileError("Cannot create file " + path);
+    throw EFileError("Cannot create file " + path, ELOOP);
 }
 
 void ReplaceFile(const std::string& path, const TContentWriter& write, TDurability durability) {
@@ -551,7 +556,7 @@ void ReplaceFile(const std::string& path, const TContentWriter& write, TDurabili
     const std::string target = follow ? FollowLinks(path) : path;
     const std::string leaf = LeafOf(target);
     TFd dir(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0 || leaf.empty()) throw EFileError("Cannot create file " + path);
+    if (dir.Get() < 0 || leaf.empty()) throw EFileError("Cannot create file " + path, leaf.empty() ? EISDIR : errno);
     ReplaceIn(path, dir.Get(), leaf, follow, write, durability);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -24,10 +25,22 @@ public:
 };
 
 // A file that cannot be opened, created, read or written: "Cannot create
-// file <path>", "Cannot write file <path>", ...
+// file <path>", "Cannot write file <path>", ... Error() is the system's
+// error number (ENOSPC, EACCES, ENOENT, EISDIR, ...), 0 where the system
+// gave none, and Reason() its words ("No space left on device"), which the
+// message leaves out. Reading() tells a file read from one written.
 class EFileError : public EPlatformError {
 public:
-    using EPlatformError::EPlatformError;
+    enum class TAccess { kWrite, kRead };
+    explicit EFileError(const std::string& message, int error = 0, TAccess access = TAccess::kWrite)
+        : EPlatformError(message), error_(error), reading_(access == TAccess::kRead) {}
+    int Error() const { return error_; }
+    bool Reading() const { return reading_; }
+    std::string Reason() const { return error_ != 0 ? std::strerror(error_) : std::string(); }
+
+private:
+    int error_;
+    bool reading_;
 };
 
 // Bytes that are not a picture the codec can read: "Bitmap image is not

@@ -17,3 +17,9 @@ bool TryStrToInt(std::string_view text, int32_t& value);
 int32_t StrToIntDef(std::string_view text, int32_t fallback);
 
 std::string IntToStr(long long value);
+
+// The text fit for a terminal, as `ls -b` shows names: each control byte
+// (below 0x20, and 0x7F) written as an escape, "\n", "\t", "\r", "\a", "\b",
+// "\f", "\v" or three octal digits ("\033"); every other byte as it is (a
+// library's paths keep their "\").
+std::string EscapeControls(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -14,10 +15,10 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::vector<std
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, TCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw EFileError("Cannot open file " + path);
+    if (!f) throw EFileError("Cannot open file " + path, errno, EFileError::TAccess::kRead);
     struct stat st {};
     const bool known = ::fstat(::fileno(f.get()), &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) throw EFileError("Cannot open file " + path);
+    if (known && S_ISDIR(st.st_mode)) throw EFileError("Cannot open file " + path, EISDIR, EFileError::TAccess::kRead);
     std::vector<std::uint8_t> read;
     bool failed = false;
     try {
@@ -36,7 +37,7 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::vector<std
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     }
-    if (failed) throw EFileError("Cannot read file " + path);
+    if (failed) throw EFileError("Cannot read file " + path, errno != 0 ? errno : EIO, EFileError::TAccess::kRead);
     bytes = std::move(read);
     return true;
 }

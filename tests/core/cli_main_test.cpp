@@ -67,7 +67,7 @@ TEST(CliOutput, ListingIntoAFullDeviceFails) {
                             fx::ShellQuote(dir / "err");
     const int st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(ResultFromStatus(WEXITSTATUS(st)), rc::kCannotWrite);
+    EXPECT_EQ(ResultOfExitStatus(WEXITSTATUS(st)), rc::kCannotWrite);
     const std::string err = fx::ReadText(dir / "err");
     EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
 }
@@ -87,7 +87,7 @@ TEST(CliOutput, DifferencesIntoAFullDeviceFail) {
                                 fx::ShellQuote(dir / "b") + json + " >/dev/full 2>" + fx::ShellQuote(dir / "err");
         const int st = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(st));
-        EXPECT_EQ(ResultFromStatus(WEXITSTATUS(st)), rc::kCannotWrite);
+        EXPECT_EQ(ResultOfExitStatus(WEXITSTATUS(st)), rc::kCannotWrite);
         const std::string err = fx::ReadText(dir / "err");
         EXPECT_NE(err.find("standard output"), std::string::npos) << err;
     }

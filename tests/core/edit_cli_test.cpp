@@ -209,17 +209,20 @@ TEST_P(EditCliFailure, ExitsWithTheCodeAndWritesNothing) {
 }
 
 const FailureCase kFailures[] = {
-    {"UnknownPage", {"delete", "$STI", "anim000.bmp", "anim009.bmp"}, rc::kNoSuchPage, "no page has that name"},
+    {"UnknownPage",
+     {"delete", "$STI", "anim000.bmp", "anim009.bmp"},
+     rc::kNoSuchPage,
+     "no page is named 'anim009.bmp'; the file is not changed"},
     {"OffsetNotANumber", {"add", "$STI", "--offset", "1", "y", "$EIGHT"}, rc::kBadNumber, "not one"},
     {"EightBitPicture", {"add", "$STI", "$EIGHT"}, rc::kNot24Bit, "24-bit"},
-    {"MissingImage", {"add", "$MISSING", "$EIGHT"}, rc::kCannotOpenSti, "none.sti"},
-    {"MissingImageDelete", {"delete", "$MISSING", "x.bmp"}, rc::kCannotOpenSti, "none.sti"},
+    {"MissingImage", {"add", "$MISSING", "$EIGHT"}, rc::kFileNotFound, "none.sti"},
+    {"MissingImageDelete", {"delete", "$MISSING", "x.bmp"}, rc::kFileNotFound, "none.sti"},
     {"OffsetWithoutY", {"add", "$STI", "--offset", "1"}, kUsage, "--offset"},
     {"TransparentWithoutBlue", {"add", "$STI", "--transparent", "1", "2"}, kUsage, "--transparent"},
     {"UnknownOption", {"add", "$STI", "-x", "$EIGHT"}, kUsage, "-x"},
     {"NoImage", {"add"}, kUsage, "STI"},
     {"DeleteNoImage", {"delete"}, kUsage, "STI"},
-    {"UnreadablePicture", {"add", "$STI", "$MISSING"}, ResultFromStatus(1), "none.sti"},
+    {"UnreadablePicture", {"add", "$STI", "$MISSING"}, rc::kFileNotFound, "none.sti"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, EditCliFailure, ::testing::ValuesIn(kFailures),

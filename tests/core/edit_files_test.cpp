@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ExitStatuses.h"
 #include "formats/Ja.h"
 #include "formats/Sti.h"
 #include "platform/Bmp.h"
@@ -88,7 +89,7 @@ TEST_P(EditCliFiles, SaveRespectsTheFileSystem) {
         fx::RunChild([&](std::string&) { return fx::Exec(argv); },
                      [&] { return (!c.unprivileged || fx::BecomeUnprivileged()) && (!c.prepare || c.prepare()); });
     EXPECT_EQ(o.signal, 0) << "the program was killed";
-    EXPECT_EQ(o.Result(), c.status);
+    EXPECT_EQ(ResultOfExitStatus(o.status), c.status);
     EXPECT_EQ(Names(dir.path()), names) << "a file was left behind or a name replaced";
     if (c.link) {
         EXPECT_TRUE(fs::is_symlink(dir / "link.sti"));
@@ -112,14 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 .command = "delete",
                                 .unprivileged = true,
                                 .mode = 0444,
-                                .status = rc::kCannotWrite,
+                                .status = rc::kPermissionDenied,
                                 .pagesAfter = 2},
                       FilesCase{.name = "AddToAReadOnlyImageThroughALink",
                                 .command = "add",
                                 .unprivileged = true,
                                 .link = true,
                                 .mode = 0444,
-                                .status = rc::kCannotWrite,
+                                .status = rc::kPermissionDenied,
                                 .pagesAfter = 2},
                       FilesCase{.name = "DeleteUnderAFileSizeLimit",
                                 .command = "delete",

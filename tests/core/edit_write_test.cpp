@@ -646,13 +646,16 @@ TEST_F(AddTest, EightBitPictureGives101AfterEarlierPages) {
     EXPECT_EQ(fx::ReadFile(path), original);
 }
 
-// The platform's error comes back as the result, with its message.
+// The platform's error comes back as the result of its cause, with its
+// message.
 TEST_F(AddTest, UnreadablePictureFailsWithThePlatformsMessageAndWritesNothing) {
     const std::string good = Bmp("good.bmp", 1, 1, {9});
     fx::WriteFile(dir / "bad.bmp", {'B', 'M', 1, 2});
-    for (const TNameList& files : {TNameList{good, dir / "bad.bmp"}, TNameList{dir / "none.bmp"}}) {
+    const std::pair<TNameList, rc> cases[] = {{TNameList{good, dir / "bad.bmp"}, rc::kInvalidPicture},
+                                              {TNameList{dir / "none.bmp"}, rc::kFileNotFound}};
+    for (const auto& [files, cause] : cases) {
         const TResult result = Add(files, {"-"});
-        EXPECT_EQ(result, rc::kSystemError) << files[files.Count() - 1];
+        EXPECT_EQ(result, cause) << files[files.Count() - 1];
         EXPECT_NE(result.detail.find(ExtractFileName(files[files.Count() - 1])), std::string::npos) << result.detail;
     }
     EXPECT_EQ(sti.Pages().Count(), 4);

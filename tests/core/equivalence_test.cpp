@@ -108,6 +108,26 @@ std::string ListingOf(const fx::Bytes& file) {
     auto pad = [](std::string t, std::size_t width) {
         return t.size() < width ? t + std::string(width - t.size(), ' ') : t;
     };
+    // Control characters as `ls -b` shows them; a name that fills its
+    // column keeps a space after it.
+    auto escaped = [](const std::string& t) {
+        static const std::string kLetters = "abtnvfr";  // 7 to 13
+        std::string e;
+        for (const char ch : t) {
+            const int c = static_cast<unsigned char>(ch);
+            if (c >= 7 && c <= 13)
+                e += std::string("\\") + kLetters[static_cast<std::size_t>(c - 7)];
+            else if (c < 32 || c == 127)
+                e += "\\" + std::to_string(c / 64) + std::to_string(c / 8 % 8) + std::to_string(c % 8);
+            else
+                e += ch;
+        }
+        return e;
+    };
+    auto padName = [&](const std::string& raw) {
+        const std::string t = escaped(raw);
+        return t.size() < 50 ? pad(t, 50) : t + " ";
+    };
     const std::string rule(79, '-');
     std::string out = pad("Name", 50) + "Size\n" + rule + "\n";
     const std::int32_t count =
@@ -116,7 +136,7 @@ std::string ListingOf(const fx::Bytes& file) {
         const std::size_t at = file.size() - static_cast<std::size_t>(count - i) * 280;
         const std::uint32_t length =
             file[at + 260] | file[at + 261] << 8 | file[at + 262] << 16 | std::uint32_t(file[at + 263]) << 24;
-        out += pad(text(256, 256) + text(at, 256), 50) + pad(std::to_string(length), 10) + "\n";
+        out += padName(text(256, 256) + text(at, 256)) + pad(std::to_string(length), 10) + "\n";
     }
     return out + rule + "\n";
 }

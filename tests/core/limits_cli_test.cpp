@@ -100,7 +100,7 @@ TEST_P(CliLimits, RefusesSmallAndWritesNothing) {
     // that is the program's own.
     const long before = fx::CurrentRssKb();
     const fx::ChildOutcome o = fx::RunChild([&](std::string&) { return fx::Exec(argv, err); });
-    EXPECT_EQ(o.Result(), c.status) << fx::ReadText(err);
+    EXPECT_EQ(ResultOfExitStatus(o.status), c.status) << fx::ReadText(err);
     const std::string message = fx::ReadText(err);
     EXPECT_EQ(message.rfind("velmora-cli: " + file + ": ", 0), 0u) << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 OverlappingLibrary,
                                 "lib.slf",
                                 {"extract", "FILE", "-C", "OUT"},
-                                ResultFromStatus(1),
+                                rc::kNotLibrary,
                                 "more than the limit of 67108864 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -254,4 +254,81 @@ TEST(ManualPage, ComparisonFindsEachKindOfDrift) {
     EXPECT_TRUE(Differences(same, page).empty()) << Lines(Differences(same, page));
 }
 
+// The table of exit statuses: --help gives it ("Exit statuses:", one
+// "  N  text" line a status), and the manual page's EXIT STATUS section and
+// the README's table of codes give the same statuses, none left out and
+// none more.
+std::set<int> HelpStatuses(const std::string& help) {
+    std::set<int> out;
+    std::istringstream in(help);
+    std::string line;
+    bool inside = false;
+    static const std::regex row(R"(^ +(\d+)  \S.*$)");
+    while (std::getline(in, line)) {
+        if (line == "Exit statuses:") {
+            inside = true;
+            continue;
+        }
+        std::smatch m;
+        if (inside && std::regex_match(line, m, row))
+            out.insert(std::stoi(m[1]));
+        else if (inside && !line.empty())
+            ADD_FAILURE() << "not a row of the table: " << line;
+    }
+    return out;
+}
+
+std::set<int> ManualStatuses(const std::string& manual) {
+    std::set<int> out;
+    std::istringstream in(manual);
+    std::string line, previous;
+    bool inside = false;
+    static const std::regex row(R"(^\.B (\d+)$)");
+    while (std::getline(in, line)) {
+        if (line.rfind(".SH ", 0) == 0) inside = line == ".SH EXIT STATUS";
+        std::smatch m;
+        if (inside && previous == ".TP" && std::regex_match(line, m, row)) out.insert(std::stoi(m[1]));
+        previous = line;
+    }
+    return out;
+}
+
+std::set<int> ReadmeStatuses(const std::string& readme) {
+    std::set<int> out;
+    const std::size_t at = readme.find("| Code | Meaning |\n|---|---|\n");
+    if (at == std::string::npos) return out;
+    std::istringstream in(readme.substr(at));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    static const std::regex row(R"(^\| (\d+) \| .* \|$)");
+    while (std::getline(in, line) && !line.empty()) {
+        std::smatch m;
+        if (std::regex_match(line, m, row))
+            out.insert(std::stoi(m[1]));
+        else
+            ADD_FAILURE() << "not a row of the README's table: " << line;
+    }
+    return out;
+}
+
+std::string Listed(const std::set<int>& statuses) {
+    std::string s;
+    for (const int n : statuses) s += (s.empty() ? "" : " ") + std::to_string(n);
+    return s.empty() ? "(none)" : s;
+}
+
+TEST(ManualPage, ExitStatusesAgreeWithTheHelpAndTheReadme) {
+    const fx::CliOutcome help = fx::RunCli({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::set<int> fromHelp = HelpStatuses(help.out);
+    ASSERT_GT(fromHelp.size(), 20u) << help.out;
+    EXPECT_TRUE(fromHelp.count(0) && fromHelp.count(1) && fromHelp.count(64)) << Listed(fromHelp);
+    EXPECT_LE(*fromHelp.rbegin(), 125);
+    const std::string manual = fx::ReadText(std::string(VELMORA_SOURCE_DIR) + "/data/man/velmora-cli.1");
+    EXPECT_EQ(Listed(ManualStatuses(manual)), Listed(fromHelp)) << "the manual page's EXIT STATUS";
+    const std::string readme = fx::ReadText(std::string(VELMORA_SOURCE_DIR) + "/README.md");
+    EXPECT_EQ(Listed(ReadmeStatuses(readme)), Listed(fromHelp)) << "the README's table";
+}
+
 }  // namespace

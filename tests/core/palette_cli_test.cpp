@@ -153,7 +153,7 @@ TEST_F(PaletteCli, RefusesWhatHoldsNoPalette) {
         {"RgbPng", {"palette", dir / "rgb.png"}, rc::kBadPalette},
         {"Text", {"palette", dir / "notes.txt"}, rc::kBadPalette},
         {"DamagedGpl", {"palette", dir / "bad.gpl"}, rc::kBadPaletteFile},
-        {"Missing", {"palette", dir / "none.act"}, rc::kCannotOpenSti},
+        {"Missing", {"palette", dir / "none.act"}, rc::kFileNotFound},
         {"OutputOfNoKind", {"palette", image, "-o", dir / "out.png"}, kUsage},
         {"ColourSetsWritten", {"palette", dat, "-o", dir / "out.act"}, kUsage},
         {"CreateFromText",

@@ -111,8 +111,8 @@ TEST(PngCliManyPages, WrittenAsOneAtATimeAndStoppedByAFailure) {
 
     fs::create_directories(dir / "cut/many200.png");  // a folder where page 200's file goes
     const auto cut = RunCli({"extract", dir / "many.sti", "--png", "-C", dir / "cut"});
-    EXPECT_EQ(cut.status, 1) << cut.err;
-    EXPECT_NE(cut.err.find("many200.png"), std::string::npos) << cut.err;
+    EXPECT_EQ(cut.Result(), rc::kNotPlainFile) << cut.err;
+    EXPECT_NE(cut.err.find("many200.png: Is a directory"), std::string::npos) << cut.err;
     EXPECT_TRUE(fs::exists(dir / "cut/many199.png"));
     EXPECT_FALSE(fs::exists(dir / "cut/many201.png"));
     EXPECT_FALSE(fs::exists(dir / "cut/many299.png"));
@@ -209,7 +209,7 @@ TEST_F(PngCli, DamagedPngIsNamedAndTheImageStays) {
     png[png.size() - 20] ^= 0x40;  // inside the image data or its CRC
     fx::WriteFile(bad, png);
     const auto r = RunCli({"add", image, bad});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.Result(), rc::kInvalidPicture);
     EXPECT_NE(r.err.find("Cannot read PNG file " + bad + ": "), std::string::npos) << r.err;
     EXPECT_EQ(fx::ReadFile(image), original);
 }
@@ -422,25 +422,33 @@ TEST_F(PngCreate, Refusals) {
         {"PicturesAndSheet", {"create", out, pngs[0], "--sheet", sheet, dir / "notjson.json"}, 64},
         {"PaletteWithoutFile", {"create", out, pngs[0], "--palette"}, 64},
         {"UnknownOption", {"create", out, "--what", pngs[0]}, 64},
-        {"TransparentNotANumber", {"create", out, "--transparent", "1", "x", "3", pngs[0]}, ExitStatus(rc::kBadNumber)},
-        {"PaletteFromRgbPng", {"create", out, "--palette", dir / "rgb.png", pngs[0]}, ExitStatus(rc::kBadPalette)},
+        {"TransparentNotANumber",
+         {"create", out, "--transparent", "1", "x", "3", pngs[0]},
+         ExitStatusOf(rc::kBadNumber)},
+        {"PaletteFromRgbPng", {"create", out, "--palette", dir / "rgb.png", pngs[0]}, ExitStatusOf(rc::kBadPalette)},
         {"PaletteFromSixteenBitImage",
          {"create", out, "--palette", dir / "pic.sti", pngs[0]},
-         ExitStatus(rc::kBadPalette)},
-        {"PaletteFromText", {"create", out, "--palette", dir / "notjson.json", pngs[0]}, ExitStatus(rc::kBadPalette)},
-        {"SheetJsonNotJson", {"create", out, "--sheet", sheet, dir / "notjson.json"}, ExitStatus(rc::kBadSheet)},
-        {"SheetJsonWithoutFrames", {"create", out, "--sheet", sheet, dir / "noframes.json"}, ExitStatus(rc::kBadSheet)},
+         ExitStatusOf(rc::kBadPalette)},
+        {"PaletteFromText", {"create", out, "--palette", dir / "notjson.json", pngs[0]}, ExitStatusOf(rc::kBadPalette)},
+        {"SheetJsonNotJson", {"create", out, "--sheet", sheet, dir / "notjson.json"}, ExitStatusOf(rc::kBadSheet)},
+        {"SheetJsonWithoutFrames",
+         {"create", out, "--sheet", sheet, dir / "noframes.json"},
+         ExitStatusOf(rc::kBadSheet)},
         // The game reads no image without pages.
-        {"SheetOfNoFrames", {"create", out, "--sheet", sheet, dir / "emptyframes.json"}, ExitStatus(rc::kNoPagesLeft)},
-        {"FrameOutsideTheSheet", {"create", out, "--sheet", sheet, dir / "outside.json"}, ExitStatus(rc::kBadSheet)},
-        {"FrameAtANegativeColumn", {"create", out, "--sheet", sheet, dir / "negative.json"}, ExitStatus(rc::kBadSheet)},
-        {"FrameOfText", {"create", out, "--sheet", sheet, dir / "text.json"}, ExitStatus(rc::kBadSheet)},
-        {"OffsetNotWhole", {"create", out, "--sheet", sheet, dir / "badoffset.json"}, ExitStatus(rc::kBadSheet)},
+        {"SheetOfNoFrames",
+         {"create", out, "--sheet", sheet, dir / "emptyframes.json"},
+         ExitStatusOf(rc::kNoPagesLeft)},
+        {"FrameOutsideTheSheet", {"create", out, "--sheet", sheet, dir / "outside.json"}, ExitStatusOf(rc::kBadSheet)},
+        {"FrameAtANegativeColumn",
+         {"create", out, "--sheet", sheet, dir / "negative.json"},
+         ExitStatusOf(rc::kBadSheet)},
+        {"FrameOfText", {"create", out, "--sheet", sheet, dir / "text.json"}, ExitStatusOf(rc::kBadSheet)},
+        {"OffsetNotWhole", {"create", out, "--sheet", sheet, dir / "badoffset.json"}, ExitStatusOf(rc::kBadSheet)},
         {"OffsetBeyondSixteenBits",
          {"create", out, "--sheet", sheet, dir / "bigoffset.json"},
-         ExitStatus(rc::kOffsetOutOfRange)},
-        {"SheetJsonMissing", {"create", out, "--sheet", sheet, dir / "none.json"}, ExitStatus(rc::kBadSheet)},
-        {"PictureMissing", {"create", out, dir / "none.png"}, 1},
+         ExitStatusOf(rc::kOffsetOutOfRange)},
+        {"SheetJsonMissing", {"create", out, "--sheet", sheet, dir / "none.json"}, ExitStatusOf(rc::kBadSheet)},
+        {"PictureMissing", {"create", out, dir / "none.png"}, ExitStatusOf(rc::kFileNotFound)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

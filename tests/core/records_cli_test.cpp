@@ -144,7 +144,7 @@ TEST_F(RecordsCli, InfoPrintsTheHeaderInWordsAndThePagesWithTheirRecords) {
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_NE(one.out.find("Kind:           indexed, 1 page\n"), std::string::npos) << one.out;
 
-    EXPECT_EQ(RunCli({"info", dir / "missing.sti"}).Result(), rc::kCannotOpenSti);
+    EXPECT_EQ(RunCli({"info", dir / "missing.sti"}).Result(), rc::kFileNotFound);
     EXPECT_EQ(RunCli({"info"}).status, 64);
 }
 
@@ -154,8 +154,9 @@ TEST_F(RecordsCli, InfoPrintsWholeRowsForLongPageNames) {
     fx::WriteFile(dir / (name + ".sti"), stitest::Animation());
     const auto r = RunCli({"info", dir / (name + ".sti")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\n" + name + "002.bmp14        5     2      -3    3     5    1     4660     0     2      3\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("\n" + name + "002.bmp 14        5     2      -3    3     5    1     4660     0     2      3\n"),
+        std::string::npos)
         << r.out;
 }
 

@@ -84,13 +84,11 @@ TEST(EditLock, AnEditThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     fs::copy_file(Sample(), path);
     const Bytes before = fx::ReadFile(path);
     const THeldLock other(path);
-    std::string said;
-    SetComplaintSink([&](const std::string& subject, const std::string& text) { said = subject + ": " + text; });
     SetEditLockWait(100);
-    EXPECT_EQ(DeleteCommand({path, "tiles000.bmp"}), rc::kFileBusy);
+    const TResult r = DeleteCommand({path, "tiles000.bmp"});
     SetEditLockWait(kEditLockWaitMs);
-    SetComplaintSink(nullptr);
-    EXPECT_EQ(said, path + ": another program is editing the file (waited 0.1 s); nothing was written");
+    EXPECT_EQ(r.code, rc::kFileBusy);
+    EXPECT_EQ(r.detail, path + ": another program is editing the file (waited 0.1 s); nothing was written");
     EXPECT_EQ(fx::ReadFile(path), before);
 }
 
@@ -103,7 +101,7 @@ TEST(EditLock, ALibraryWriteThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     fx::WriteText(dir / "mod/c.sti", "c");
     struct Case {
         const char* name;
-        rc (*command)(const std::vector<std::string>&);
+        TResult (*command)(const std::vector<std::string>&);
         std::vector<std::string> args;
     };
     const Case cases[] = {
@@ -115,13 +113,11 @@ TEST(EditLock, ALibraryWriteThatCannotGetItEndsWithItsCodeAndWritesNothing) {
     for (const Case& c : cases) {
         fx::WriteFile(library, before);
         const THeldLock other(library);
-        std::string said;
-        SetComplaintSink([&](const std::string& subject, const std::string& text) { said = subject + ": " + text; });
         SetEditLockWait(100);
-        EXPECT_EQ(c.command(c.args), rc::kFileBusy) << c.name;
+        const TResult r = c.command(c.args);
         SetEditLockWait(kEditLockWaitMs);
-        SetComplaintSink(nullptr);
-        EXPECT_EQ(said, library + ": another program is editing the file (waited 0.1 s); nothing was written")
+        EXPECT_EQ(r.code, rc::kFileBusy) << c.name;
+        EXPECT_EQ(r.detail, library + ": another program is editing the file (waited 0.1 s); nothing was written")
             << c.name;
         EXPECT_EQ(fx::ReadFile(library), before) << c.name;
     }
@@ -236,18 +232,27 @@ TEST_P(HostileInputs, AreRefusedBeforeMemoryIsSpent) {
     const Bytes before = fx::ReadFile(dir / "tiles.sti");
     std::string said;
     const fx::ChildOutcome o = fx::RunChild([&](std::string& report) {
-        SetComplaintSink([&](const std::string& subject, const std::string& text) { report += subject + ": " + text; });
+        testing::internal::CaptureStderr();
         std::vector<std::string> args;
         for (const std::string& a : c.args) args.push_back(a.find('.') != std::string::npos ? dir / a : a);
         const std::string command = args.front();
         args.erase(args.begin());
         int status = 0;
         try {
-            status = ExitStatus(command == "add" ? AddCommand(args) : CreateCommand(args));
+            if (command == "add") {
+                const TResult added = AddCommand(args);
+                if (!added.detail.empty()) std::fprintf(stderr, "%s\n", added.detail.c_str());
+                status = ExitStatus(added.code);
+            } else {
+                status = ExitStatus(CreateCommand(args));
+            }
         } catch (const std::exception& e) {
-            report += e.what();
-            status = 1;
+            // As velmora-cli's main reports a platform error.
+            const TResult failure = ResultOfPlatformError(e);
+            std::fprintf(stderr, "%s\n", failure.detail.c_str());
+            status = ExitStatus(failure.code);
         }
+        report += testing::internal::GetCapturedStderr();
         return status;
     });
     EXPECT_EQ(o.Result(), c.status) << o.report;
@@ -285,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       fx::WriteFile(d / "text.png", png);
                                   },
                                   {"add", "tiles.sti", "text.png"},
-                                  ResultFromStatus(1),
+                                  rc::kInvalidPicture,
                                   "a chunk claims more bytes than the file holds"},
                       HostileCase{"SheetOf100FullFrames",
                                   [](const fx::TempDir& d) {
@@ -389,9 +394,9 @@ TEST(FileSizeLimit, FailsALibraryExtractionCleanly) {
     fx::WriteFile(dir / "lib.slf", fx::Slf("", {{"small.txt", Bytes(100, 's')}, {"big.txt", Bytes(8192, 'b')}}));
     const fx::ChildOutcome o = fx::RunChild(
         [&](std::string& report) {
-            SetComplaintSink(
-                [&](const std::string& subject, const std::string& text) { report += subject + ": " + text; });
-            return ExitStatus(ExtractSlf(dir / "lib.slf", dir / "out"));
+            const TResult r = ExtractSlf(dir / "lib.slf", dir / "out");
+            report = r.detail;
+            return ExitStatus(r.code);
         },
         [] {
             std::signal(SIGXFSZ, SIG_DFL);

@@ -1,5 +1,5 @@
-// The result codes: their numbers (they are velmora-cli's exit statuses and
-// stored in no other place a test can check) and their texts.
+// The result codes: their numbers (stored in no other place a test can
+// check) and their texts.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -40,6 +40,7 @@ const ResultCase kResults[] = {
     {"kBadPalette", rc::kBadPalette, 28},
     {"kFileBusy", rc::kFileBusy, 29},
     {"kCannotOpenLibrary", rc::kCannotOpenLibrary, 30},
+    {"kUsage", rc::kUsage, 64},
     {"kBadNumber", rc::kBadNumber, 100},
     {"kNot24Bit", rc::kNot24Bit, 101},
     {"kUnsupported", rc::kUnsupported, 102},
@@ -72,8 +73,11 @@ const ResultCase kResults[] = {
     {"kColoursMissing", rc::kColoursMissing, 236},
     {"kBadPaletteFile", rc::kBadPaletteFile, 240},
     {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
+    {"kDiffers", rc::kDiffers, 246},
+    {"kPermissionDenied", rc::kPermissionDenied, 247},
+    {"kNotPlainFile", rc::kNotPlainFile, 248},
+    {"kDiskFull", rc::kDiskFull, 249},
     {"kNoPaletteToChange", rc::kNoPaletteToChange, 255},
-    {"kSystemError", rc::kSystemError, 258},
 };
 
 TEST(ResultCodes, KeepTheirNumbers) {

@@ -37,6 +37,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Bmp.h"
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
 #include "support/BmpFile.h"
@@ -504,17 +505,18 @@ TSlfOutcome RunSlf(const Bytes& file, const std::string& path, const std::string
         EXPECT_EQ(slf.Entries[i], slf.LibraryPath() + slf.Entry(i)->EntryName()) << "entry " << i;
     }
     // The listing: heading, rule, every entry in order (names may hold any
-    // byte, line breaks too), rule.
+    // byte, line breaks too, which are escaped), rule.
     const std::string list = slf.ListText();
     const std::string rule = std::string(79, '-') + "\n";
     EXPECT_EQ(list.rfind("Name", 0), 0u);
     EXPECT_TRUE(list.size() >= rule.size() && list.compare(list.size() - rule.size(), rule.size(), rule) == 0);
     std::size_t at = 0;
     for (int i = 0; i < entries; ++i) {
-        at = list.find(slf.Entries[i], at);
+        const std::string shown = EscapeControls(slf.Entries[i]);
+        at = list.find(shown, at);
         EXPECT_NE(at, std::string::npos) << "entry " << i << " not listed";
         if (at == std::string::npos) return out;
-        at += slf.Entries[i].size();
+        at += shown.size();
     }
 
     // Each entry's data as far as the file reaches, nothing else.
@@ -550,12 +552,11 @@ void RunCliExtract(const Bytes& file, const std::string& root) {
     std::filesystem::create_directories(root);
     const std::string library = root + "/lib.slf";
     fx::WriteFile(library, file);
-    std::vector<std::string> complaints;
-    SetComplaintSink(
-        [&](const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); });
-    const rc r = ExtractSlf(library, root + "/x/y");
-    SetComplaintSink(nullptr);
-    EXPECT_TRUE(r == rc::kOk || r == ResultFromStatus(1) || r == rc::kCannotCreateOutput || r == rc::kNotLibrary)
+    testing::internal::CaptureStderr();
+    const TResult result = ExtractSlf(library, root + "/x/y");
+    const rc r = result.code;
+    const std::string complaints = testing::internal::GetCapturedStderr() + result.detail;
+    EXPECT_TRUE(r == rc::kOk || r == rc::kCannotReadInput || r == rc::kCannotCreateOutput || r == rc::kNotLibrary)
         << ExitStatus(r);
     if (r != rc::kOk) {
         EXPECT_FALSE(complaints.empty()) << ExitStatus(r);
@@ -1396,9 +1397,9 @@ TEST(RobustNotAFile, PipesAndDevicesAreRefusedAtOnce) {
     TSlf slf;
     EXPECT_EQ(slf.Open(pipe, 0), rc::kCannotOpenLibrary);
     EXPECT_EQ(slf.Extract(TNameList{dir / "out"}), rc::kCannotWrite);
-    SetComplaintSink([](const std::string&, const std::string&) {});
-    EXPECT_EQ(ExtractSlf(pipe, dir / "x"), rc::kCannotOpenLibrary);
-    SetComplaintSink(nullptr);
+    const TResult extracted = ExtractSlf(pipe, dir / "x");
+    EXPECT_EQ(extracted.code, rc::kNotPlainFile);
+    EXPECT_NE(extracted.detail.find("FIFO"), std::string::npos) << extracted.detail;
     const auto took = std::chrono::steady_clock::now() - start;
     done = true;
     releaser.join();

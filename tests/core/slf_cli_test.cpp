@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/Slf.h"
+#include "platform/Text.h"
 #include "support/Cli.h"
 #include "support/Fixtures.h"
 
@@ -43,9 +44,10 @@ std::set<std::string> Tree(const std::string& root) {
     return out;
 }
 
+// A name that fills its column is followed by a space before the size.
 std::string PrintfRow(const std::string& name, std::uint32_t length) {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%-50s%-10" PRIu32 "\n", name.c_str(), length);
+    std::snprintf(buf, sizeof buf, "%-50s%-10" PRIu32 "\n", (name.size() >= 50 ? name + " " : name).c_str(), length);
     return buf;
 }
 
@@ -63,11 +65,26 @@ TEST(SlfCliList, PrintsTheTable) {
                          PrintfRow("maps\\" + sixty, 0) + PrintfRow("maps\\sub\\b.sti", 1) + rule);
 }
 
+// Names that would retitle or clear the terminal, or forge a line of the
+// listing, are listed escaped as `ls -b` shows them, one line each.
+TEST(SlfCliList, ControlCharactersAreEscaped) {
+    fx::TempDir dir;
+    const std::string title = "\033]0;owned\007x.sti",
+                      forged = "a.sti\nforged.sti                                        9";
+    fx::WriteFile(dir / "lib.slf", fx::Slf("", {{title, {1}}, {forged, {2, 2}}, {"ok.sti", {3}}}));
+    Outcome o = Cli("list " + ShellQuote(dir / "lib.slf"));
+    EXPECT_EQ(o.Result(), rc::kOk) << o.err;
+    const std::string rule = std::string(79, '-') + "\n";
+    EXPECT_EQ(o.out, "Name" + std::string(46, ' ') + "Size\n" + rule + PrintfRow("\\033]0;owned\\ax.sti", 1) +
+                         PrintfRow("a.sti\\nforged.sti                                        9", 2) +
+                         PrintfRow("ok.sti", 1) + rule);
+}
+
 TEST(SlfCliList, MissingLibrary) {
     fx::TempDir dir;
     Outcome o = Cli("list " + ShellQuote(dir / "gone.slf"));
-    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
-    EXPECT_NE(o.err.find("gone.slf"), std::string::npos) << o.err;
+    EXPECT_EQ(o.Result(), rc::kFileNotFound);
+    EXPECT_NE(o.err.find("gone.slf: cannot be read: No such file or directory"), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
 }
 
@@ -153,8 +170,11 @@ TEST_P(SlfCliHostile, IsRefusedAndNothingIsWritten) {
     EXPECT_EQ(o.Result(), rc::kCannotCreateOutput);
     EXPECT_NE(o.err.find("entry 1"), std::string::npos) << o.err;
     if (!(c.libraryPath + c.entryName).empty()) {
-        EXPECT_NE(o.err.find(c.libraryPath + c.entryName), std::string::npos) << o.err;
+        // Named as a terminal may show it: control characters escaped.
+        EXPECT_NE(o.err.find(EscapeControls(c.libraryPath + c.entryName)), std::string::npos) << o.err;
     }
+    for (const char ch : o.err)
+        EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << "a raw control byte in " << o.err;
     // Names are checked before anything is written: not even ok.txt.
     EXPECT_EQ(Tree(dir.path()), before);
     EXPECT_FALSE(fs::exists("/abs-velmora-evil"));
@@ -169,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"Empty", "", ""}, HostileCase{"EmptyComponent", "", "a\\\\b"},
                       HostileCase{"TrailingSeparator", "", "a\\"}, HostileCase{"Dot", "", ".\\a"},
                       HostileCase{"ParentInLibraryPath", "..\\", "evil"},
-                      HostileCase{"AbsoluteLibraryPath", "/tmp\\", "evil"}),
+                      HostileCase{"AbsoluteLibraryPath", "/tmp\\", "evil"},
+                      // Names that would drive a terminal listing the folder.
+                      HostileCase{"Escape", "", "\033]0;owned\007\033[2Jx.sti"},
+                      HostileCase{"LineBreak", "", "a.sti\nb.sti"}, HostileCase{"Delete", "", "a\177.sti"},
+                      HostileCase{"ControlInLibraryPath", "t\t\\", "a.sti"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SlfCliExtract, DoesNotFollowALinkedFolder) {
@@ -258,7 +282,7 @@ TEST(SlfCliExtract, EntryCutByTheEndOfTheFileIsRefusedAsNoLibrary) {
 TEST(SlfCliExtract, MissingLibrary) {
     fx::TempDir dir;
     Outcome o = Cli("extract " + ShellQuote(dir / "gone.slf") + " -C " + ShellQuote(dir / "out"));
-    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
+    EXPECT_EQ(o.Result(), rc::kFileNotFound);
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
@@ -296,7 +320,7 @@ TEST_F(SlfCliSti, MissingEntryIsNamed) {
     EXPECT_EQ(o.Result(), rc::kNoSuchPage);
     EXPECT_NE(o.err.find("nope.sti"), std::string::npos) << o.err;
     o = Cli("list " + ShellQuote(dir_ / "gone.slf:grass.sti"));
-    EXPECT_EQ(o.Result(), rc::kCannotOpenLibrary);
+    EXPECT_EQ(o.Result(), rc::kFileNotFound);
 }
 
 TEST_F(SlfCliSti, SheetAndExtractOfAnEntry) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +33,21 @@ using ::SplitEntryPath;
 using ::SplitLibrarySource;
 std::vector<std::string> complaints;
 
-// Records the complaints of the commands for the length of a test.
+// Records the complaints of the commands (their lines on standard error,
+// without the program's name) for the length of a test.
 struct RecordComplaints {
     RecordComplaints() {
         complaints.clear();
-        SetComplaintSink(
-            [](const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); });
+        testing::internal::CaptureStderr();
     }
-    ~RecordComplaints() { SetComplaintSink(nullptr); }
+    ~RecordComplaints() { (void)testing::internal::GetCapturedStderr(); }
+    // The complaints so far; standard error is captured on.
+    void Take() {
+        std::istringstream lines(testing::internal::GetCapturedStderr());
+        for (std::string line; std::getline(lines, line);)
+            complaints.push_back(line.rfind("velmora-cli: ", 0) == 0 ? line.substr(13) : line);
+        testing::internal::CaptureStderr();
+    }
 };
 }  // namespace slfcli
 
@@ -139,6 +147,7 @@ TEST_F(SlfStiSource, OpensTheLaterOfTwoCurrentEntriesAtItsOffset) {
     EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:grass.sti", sti), rc::kOk);
     EXPECT_EQ(sti.BaseOffset, kGrassOffset);
     EXPECT_EQ(sti.Pages().Count(), 2);
+    record_.Take();
     EXPECT_TRUE(slfcli::complaints.empty());
 }
 
@@ -161,11 +170,12 @@ TEST_F(SlfStiSource, MissingEntryOrLibrary) {
     sti.FileName = "before";
     EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:tiles\\nope.sti", sti), rc::kNoSuchPage);
     EXPECT_EQ(sti.FileName, "before");
+    record_.Take();
     ASSERT_EQ(slfcli::complaints.size(), 1u);
     EXPECT_NE(slfcli::complaints[0].find("tiles\\nope.sti"), std::string::npos) << slfcli::complaints[0];
     // The bare name of another entry is no match for a path.
     EXPECT_EQ(slfcli::OpenStiSource(dir_ / "lib.slf:other\\grass.sti", sti), rc::kNoSuchPage);
-    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "gone.slf:grass.sti", sti), rc::kCannotOpenLibrary);
+    EXPECT_EQ(slfcli::OpenStiSource(dir_ / "gone.slf:grass.sti", sti), rc::kFileNotFound);
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ Bytes Filled(std::size_t n, std::uint8_t seed) {
 std::size_t IndexAt(const Bytes& lib, std::size_t count, std::size_t i) { return lib.size() - (count - i) * 280; }
 
 // The line printf("%-50s%-10u\n") makes, as the reference for the listing.
+// A name that fills its column is followed by a space before the size.
 std::string PrintfRow(const std::string& name, std::uint32_t length) {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%-50s%-10" PRIu32 "\n", name.c_str(), length);
+    std::snprintf(buf, sizeof buf, "%-50s%-10" PRIu32 "\n", (name.size() >= 50 ? name + " " : name).c_str(), length);
     return buf;
 }
 
@@ -318,7 +319,7 @@ TEST(SlfList, PrintsTheTableByteForByte) {
 
     const std::string expected = "Name                                              Size\n" + kRule +
                                  "t\\grass.sti                                       123       \n" + "t\\" +
-                                 sixty.substr(2) + "0         \n" +  // 60 characters, then the number
+                                 sixty.substr(2) + " 0         \n" +  // 60 characters, a space, the number
                                  "t\\max                                             4294967295\n" + kRule;
     EXPECT_EQ(slf.ListText(), expected);
 

@@ -256,30 +256,38 @@ TEST_F(SlfWrite, PackRefusesWhatTheGameCannotRead) {
         const char* name;
         std::function<void(const std::string& tree)> make;
         std::vector<std::string> extra;
-        int status;
+        rc code;
         std::string named;  // in the message
     };
     const std::string longName = std::string(200, 'n') + "/" + std::string(60, 'm');
     const Case cases[] = {
-        {"PathWithoutBackslash", [](const std::string& t) { Put(t + "/a", "a"); }, {"--path", "data"}, 217, "data"},
-        {"NoFile", [](const std::string& t) { fs::create_directories(t + "/empty/sub"); }, {}, 212, "tree"},
+        {"PathWithoutBackslash",
+         [](const std::string& t) { Put(t + "/a", "a"); },
+         {"--path", "data"},
+         rc::kBadLibraryPath,
+         "data"},
+        {"NoFile", [](const std::string& t) { fs::create_directories(t + "/empty/sub"); }, {}, rc::kNoEntries, "tree"},
         {"NamesEqualButForCase",
          [](const std::string& t) {
              Put(t + "/Sub/A.sti", "1");
              Put(t + "/sub/a.sti", "2");
          },
          {},
-         211,
+         rc::kDuplicateEntry,
          "a.sti"},
-        {"NotUtf8", [](const std::string& t) { Put(t + "/bad\xff.sti", "x"); }, {}, 210, "bad"},
-        {"LongerThan255Bytes", [&](const std::string& t) { Put(t + "/" + longName, "x"); }, {}, 210, "mmm"},
+        {"NotUtf8", [](const std::string& t) { Put(t + "/bad\xff.sti", "x"); }, {}, rc::kBadEntryName, "bad"},
+        {"LongerThan255Bytes",
+         [&](const std::string& t) { Put(t + "/" + longName, "x"); },
+         {},
+         rc::kBadEntryName,
+         "mmm"},
         {"CannotBeRead",
          [](const std::string& t) {
              Put(t + "/ok.txt", "x");
              fs::create_symlink("nowhere", t + "/gone.txt");
          },
          {},
-         213,
+         rc::kCannotReadInput,
          "gone.txt"},
         {"NoPlainFile",
          [](const std::string& t) {
@@ -287,12 +295,12 @@ TEST_F(SlfWrite, PackRefusesWhatTheGameCannotRead) {
              ASSERT_EQ(::mkfifo((t + "/pipe").c_str(), 0644), 0);
          },
          {},
-         213,
+         rc::kCannotReadInput,
          "pipe"},
         {"NothingChanged",
          [](const std::string& t) { Put(t + "/a.txt", "same"); },
          {"--changed-from", "tree"},
-         212,
+         rc::kNoEntries,
          "tree"},
     };
     for (const Case& c : cases) {
@@ -305,7 +313,7 @@ TEST_F(SlfWrite, PackRefusesWhatTheGameCannotRead) {
         std::vector<std::string> args = {"pack", "lib.slf", "tree"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const fx::CliOutcome o = fx::RunCli(args, scene.path());
-        EXPECT_EQ(o.status, c.status) << c.name << ": " << o.err;
+        EXPECT_EQ(o.Result(), c.code) << c.name << ": " << o.err;
         EXPECT_NE(o.err.find(c.named), std::string::npos) << c.name << ": " << o.err;
         EXPECT_NE(o.err.find("nothing was written"), std::string::npos) << c.name << ": " << o.err;
         EXPECT_EQ(fx::ReadFile(scene / "lib.slf"), old) << c.name;
@@ -384,25 +392,25 @@ TEST_F(SlfWrite, EditRefusalsChangeNothing) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        int status;
+        rc code;
     };
     const Case cases[] = {
-        {"DeleteOfNoEntry", {"delete", "lib.slf", "a.sti", "nothing*"}, 214},
-        {"DeleteOfAnOldCopyOnly", {"delete", "lib.slf", "c.sti"}, 214},
-        {"DeleteOfEveryCurrentEntry", {"delete", "lib.slf", "*.sti"}, 212},
-        {"RenameOverAnEntry", {"rename", "lib.slf", "a.sti", "B.sti"}, 215},
-        {"RenameOfNoEntry", {"rename", "lib.slf", "x.sti", "y.sti"}, 214},
-        {"RenameToABadName", {"rename", "lib.slf", "a.sti", "../a.sti"}, 210},
-        {"AddOneNameTwice", {"add", "lib.slf", "A.STI", "other/a.sti"}, 211},
-        {"AddFromOutsideTheBase", {"add", "lib.slf", "-C", "other", "A.STI"}, 210},
-        {"AddOfNoFile", {"add", "lib.slf", "missing.sti"}, 213},
-        {"AddOfTheLibraryItself", {"add", "lib.slf", "lib.slf"}, 213},
-        {"NoLibrary", {"delete", "missing.slf", "a.sti"}, 30},
+        {"DeleteOfNoEntry", {"delete", "lib.slf", "a.sti", "nothing*"}, rc::kNoSuchEntry},
+        {"DeleteOfAnOldCopyOnly", {"delete", "lib.slf", "c.sti"}, rc::kNoSuchEntry},
+        {"DeleteOfEveryCurrentEntry", {"delete", "lib.slf", "*.sti"}, rc::kNoEntries},
+        {"RenameOverAnEntry", {"rename", "lib.slf", "a.sti", "B.sti"}, rc::kEntryExists},
+        {"RenameOfNoEntry", {"rename", "lib.slf", "x.sti", "y.sti"}, rc::kNoSuchEntry},
+        {"RenameToABadName", {"rename", "lib.slf", "a.sti", "../a.sti"}, rc::kBadEntryName},
+        {"AddOneNameTwice", {"add", "lib.slf", "A.STI", "other/a.sti"}, rc::kDuplicateEntry},
+        {"AddFromOutsideTheBase", {"add", "lib.slf", "-C", "other", "A.STI"}, rc::kBadEntryName},
+        {"AddOfNoFile", {"add", "lib.slf", "missing.sti"}, rc::kFileNotFound},
+        {"AddOfTheLibraryItself", {"add", "lib.slf", "lib.slf"}, rc::kCannotReadInput},
+        {"NoLibrary", {"delete", "missing.slf", "a.sti"}, rc::kFileNotFound},
     };
     for (const Case& c : cases) {
         fx::WriteFile(dir / "lib.slf", old);
         const fx::CliOutcome o = Cli(c.args);
-        EXPECT_EQ(o.status, c.status) << c.name << ": " << o.err;
+        EXPECT_EQ(o.Result(), c.code) << c.name << ": " << o.err;
         EXPECT_FALSE(o.err.empty()) << c.name;
         EXPECT_EQ(fx::ReadFile(dir / "lib.slf"), old) << c.name;
     }
@@ -444,7 +452,7 @@ TEST_F(SlfWrite, ExtractOfNamesWritesOnlyThoseUnderTheirFolders) {
     EXPECT_EQ(fx::ReadText(dir / "out/data/interface/B.sti"), "b");
 
     const fx::CliOutcome none = Cli({"extract", "lib.slf", "-C", "none", "tiles/*", "nothing.sti"});
-    EXPECT_EQ(none.status, 214);
+    EXPECT_EQ(none.Result(), rc::kNoSuchEntry);
     EXPECT_NE(none.err.find("nothing.sti"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "none/data/tiles/c.sti"));
 }
@@ -479,16 +487,16 @@ TEST_F(SlfWrite, DiffOfFoldersAndLibraries) {
     EXPECT_EQ(doc["differences"][2]["name"], "interface/changed.sti");
 
     const fx::CliOutcome missing = Cli({"diff", "a", "missing"});
-    EXPECT_EQ(missing.status, 218);
+    EXPECT_EQ(missing.Result(), rc::kNotFolderOrLibrary);
     EXPECT_EQ(missing.out, "");
     // A pipe is neither a folder nor a library.
     ASSERT_EQ(::mkfifo((dir / "pipe.slf").c_str(), 0600), 0);
-    EXPECT_EQ(Cli({"diff", "pipe.slf", "a"}).status, 218);
+    EXPECT_EQ(Cli({"diff", "pipe.slf", "a"}).Result(), rc::kNotFolderOrLibrary);
     fx::WriteText(dir / "not.slf", "no library");
-    EXPECT_EQ(Cli({"diff", "not.slf", "a"}).status, 203);
+    EXPECT_EQ(Cli({"diff", "not.slf", "a"}).Result(), rc::kNotLibrary);
     Put(dir / "c/A.txt", "1");
     Put(dir / "c/a.TXT", "2");
-    EXPECT_EQ(Cli({"diff", "c", "a"}).status, 211);
+    EXPECT_EQ(Cli({"diff", "c", "a"}).Result(), rc::kDuplicateEntry);
 }
 
 // A name with a line break or another control character (only a hostile

@@ -142,9 +142,9 @@ TEST(StiCli, FailuresExitWithTheResultCodeAndOneLine) {
         {"notes.sti", "list", rc::kNotSti},
         {"notes.sti", "extract", rc::kNotSti},
         {"notes.sti", "sheet", rc::kNotSti},
-        {"missing.sti", "list", rc::kCannotOpenSti},
-        {"missing.sti", "extract", rc::kCannotOpenSti},
-        {"missing.sti", "sheet", rc::kCannotOpenSti},
+        {"missing.sti", "list", rc::kFileNotFound},
+        {"missing.sti", "extract", rc::kFileNotFound},
+        {"missing.sti", "sheet", rc::kFileNotFound},
     };
     for (const FailureCase& c : cases) {
         const std::string file = dir / c.name;

@@ -47,9 +47,17 @@ const ListCase kListCases[] = {
      "title.bmp                               921654    640   480   0     0     \n"},
     {"TrueColorNegativeSize", "neg.sti", fx::TrueColorSti(-2, 300, {}),
      "neg.bmp                                 4294965550-2    300   0     0     \n"},
-    // Fields are not cut: a long name shifts the rest of its line.
+    // Fields are not cut: a long name shifts the rest of its line, a space
+    // after it.
     {"LongNamesAreNotCut", std::string(45, 'n') + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
-     std::string(45, 'n') + ".bmp" + "60        1     2     3     4     \n"},
+     std::string(45, 'n') + ".bmp" + " 60        1     2     3     4     \n"},
+    // A name of exactly the column's width is followed by a space too.
+    {"NameFillingItsColumn", std::string(36, 'f') + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
+     std::string(36, 'f') + ".bmp" + " 60        1     2     3     4     \n"},
+    // Control characters of a name are escaped: none reaches the terminal,
+    // none begins a line of its own.
+    {"ControlCharactersEscaped", "t\033[2J\n\x7f.sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
+     "t\\033[2J\\n\\177.bmp" + std::string(22, ' ') + "60        1     2     3     4     \n"},
 };
 
 class StiListTest : public ::testing::TestWithParam<ListCase> {};
@@ -141,12 +149,13 @@ TEST_F(StiExtractTest, NameMatchedIgnoringCaseAndWrittenAsGiven) {
     ExpectFileShowsPage("ANIM000.BMP", 0);
 }
 
-// A file that cannot be written ends the export with the platform's error
-// as the result's detail; the names after it are not processed.
+// A file that cannot be written ends the export with the result of its
+// cause (here a folder in the file's place) and the platform's error as the
+// result's detail; the names after it are not processed.
 TEST_F(StiExtractTest, AFileThatCannotBeWrittenStopsTheExport) {
     fs::create_directory(dir / "out/anim000.bmp");
     const TResult result = TStiExporter(sti).Extract(TNameList{"anim000.bmp", "anim001.bmp"});
-    EXPECT_EQ(result, rc::kSystemError);
+    EXPECT_EQ(result, rc::kNotPlainFile);
     EXPECT_NE(result.detail.find("anim000.bmp"), std::string::npos) << result.detail;
     EXPECT_EQ(Written(), std::vector<std::string>{"anim000.bmp"});
     EXPECT_TRUE(fs::is_directory(dir / "out/anim000.bmp"));
@@ -235,7 +244,7 @@ TEST_F(StiExtractManyTest, AFileThatCannotBeWrittenStopsTheExport) {
     fs::create_directories(out + "/many070.bmp");
     SetCurrentDir(out);
     const TResult result = TStiExporter(sti).Extract(Names(0, 150));
-    EXPECT_EQ(result, rc::kSystemError);
+    EXPECT_EQ(result, rc::kNotPlainFile);
     EXPECT_NE(result.detail.find("many070.bmp"), std::string::npos) << result.detail;
     const auto got = Files(out);
     for (int i = 0; i < 150; ++i) {

@@ -3,9 +3,11 @@
 // tests. Written by hand: no packaged library injects faults into a program
 // by call count (strace's inject does, but is far slower and not always there).
 //
-//   VELMORA_FAULT=KIND:N[:kill]   KIND: read, write, fsync, ftruncate, close,
+//   VELMORA_FAULT=KIND:N[:kill|:nospace]
+//                                 KIND: read, write, fsync, ftruncate, close,
 //                                 rename, linkat, or any (every kind counted
-//                                 together); the Nth call fails with EIO, or
+//                                 together); the Nth call fails with EIO (with
+//                                 ":nospace" ENOSPC, as on a full disk), or
 //                                 with ":kill" the process is killed
 //                                 (SIGKILL) just before it.
 //   VELMORA_FAULT_LOG=FILE        at exit, "KIND COUNT" lines of the calls made.
@@ -34,6 +36,7 @@ std::atomic<long> anyCount{0};
 int faultKind = -2;  // -2: not read yet, -1: none, kKinds: any
 long faultAt = 0;
 bool faultKills = false;
+int faultErrno = EIO;
 
 void ReadSetting() {
     faultKind = -1;
@@ -47,6 +50,7 @@ void ReadSetting() {
     if (length == 3 && std::strncmp(setting, "any", 3) == 0) faultKind = kKinds;
     faultAt = std::atol(colon + 1);
     faultKills = std::strstr(colon + 1, ":kill") != nullptr;
+    if (std::strstr(colon + 1, ":nospace") != nullptr) faultErrno = ENOSPC;
 }
 
 // True when this call is the one to fail (errno set); kills instead when asked.
@@ -58,7 +62,7 @@ bool Fails(Kind kind) {
     const bool hit = faultKind == kKinds ? any == faultAt : faultKind == kind && n == faultAt;
     if (!hit) return false;
     if (faultKills) ::kill(::getpid(), SIGKILL);
-    errno = EIO;
+    errno = faultErrno;
     return true;
 }
 
@@ -142,7 +146,7 @@ int close(int fd) {
     static auto real = Next<int (*)(int)>("close");
     if (Fails(kClose)) {
         real(fd);
-        errno = EIO;
+        errno = faultErrno;
         return -1;
     }
     return real(fd);

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/ExitStatuses.h"
 #include "support/Child.h"
 #include "support/Fixtures.h"
 
@@ -448,6 +449,51 @@ TEST_P(WritePaths, AKillBeforeAnyCallLeavesTheOldOrTheNewFiles) {
     }
     std::printf("[ faults ] %s: %d kills, %d torn or left behind, %d hidden names removed by the next write\n", c.name,
                 t.runs, t.wrong, t.hiddenLeft);
+}
+
+// A full disk on every write of velmora-cli's paths: the run ends with the
+// full disk's exit status and the system's words for it, and the old files
+// (or, on a path of many outputs, whole new ones beside them); a write that
+// is no output's (a message) may fail without changing the ending.
+TEST_P(WritePaths, AFullDiskIsNamedAsSuch) {
+    const WriteCase& c = GetParam();
+    if (c.argv[0] != "cli") GTEST_SKIP() << "the viewer's paths keep their own messages";
+    Snapshot old, made;
+    long total = 0;
+    {
+        Scene s(c);
+        old = Take(s.dir.path());
+        const std::string log = s.logs / "count";
+        ASSERT_EQ(s.Run(c, "", log).status, 0);
+        total = Counts(log)["write"];
+        ASSERT_GT(total, 0) << "no write to fail";
+        made = Take(s.dir.path());
+    }
+    const int full = ExitStatusOf(rc::kDiskFull);
+    Tally t;
+    const long step = Long() || total <= 60 ? 1 : total / 60;
+    for (long n = 1; n <= total; n += step) {
+        Scene s(c);
+        const Outcome o = s.Run(c, "write:" + std::to_string(n) + ":nospace");
+        ++t.runs;
+        const Snapshot got = Take(s.dir.path());
+        std::string wrong;
+        if (o.signal != 0)
+            wrong = "killed by signal " + std::to_string(o.signal);
+        else if (o.status == 0)
+            wrong = got == made ? "" : "exit 0 without the new files";
+        else if (o.status != full)
+            wrong = "exit " + std::to_string(o.status) + ", not the full disk's " + std::to_string(full);
+        else if (o.err.find("No space left on device") == std::string::npos)
+            wrong = "the message does not name the full disk";
+        else
+            wrong = Judge(old, made, got, !c.many);
+        if (!wrong.empty()) {
+            ++t.wrong;
+            ADD_FAILURE() << "write #" << n << " (status " << o.status << ", " << o.err << "): " << wrong;
+        }
+    }
+    std::printf("[ faults ] %s: %d full disks, %d wrong endings\n", c.name, t.runs, t.wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WritePaths, ::testing::ValuesIn(Cases()),

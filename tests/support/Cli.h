@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ExitStatuses.h"
 #include "support/Fixtures.h"
 
 namespace fx {
@@ -23,8 +24,9 @@ struct CliOutcome {
     int status = -1;  // the exit status; -1 when the program did not exit
     std::string out;
     std::string err;
-    // The exit status as the result code it stands for.
-    rc Result() const { return ResultFromStatus(status); }
+    // The exit status as the result code it stands for (velmora-cli's table
+    // of exit statuses read backwards).
+    rc Result() const { return ResultOfExitStatus(status); }
 };
 
 // `args` are already quoted shell words; the program runs in `cwd` when given.
