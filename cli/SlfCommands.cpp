@@ -313,9 +313,24 @@ rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     return rc::kNoSuchPage;
 }
 
+namespace {
+
+// rc::kNegativeEntryCount, with a complaint, for a library whose header
+// counts fewer than 0 entries (the game refuses it, as check says); else
+// rc::kOk.
+rc RefuseNegativeCount(const std::string& path, const TSlf& slf) {
+    if (slf.EntryCount() >= 0) return rc::kOk;
+    Complain(path, ResultMessage(rc::kNegativeEntryCount) + ": its header counts " + std::to_string(slf.EntryCount()) +
+                       " entries; nothing was read from it");
+    return rc::kNegativeEntryCount;
+}
+
+}  // namespace
+
 rc ListSlf(const std::string& path) {
     TSlf slf;
-    const rc r = OpenLibrary(path, slf);
+    rc r = OpenLibrary(path, slf);
+    if (r == rc::kOk) r = RefuseNegativeCount(path, slf);
     if (r != rc::kOk) return r;
     slf.List();
     return rc::kOk;
@@ -325,6 +340,7 @@ rc ExtractSlf(const std::string& path, const std::string& dir, bool allStates,
               const std::vector<std::string>& patterns) {
     TSlf slf;
     rc r = OpenLibrary(path, slf, false);
+    if (r == rc::kOk) r = RefuseNegativeCount(path, slf);
     if (r != rc::kOk) return r;
 
     // Entries that overlap can make a small library unpack to far more than

@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "formats/Limits.h"
 #include "formats/SheetJson.h"
+#include "formats/StiDecode.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -60,12 +61,21 @@ rc ChangePalette(const std::string& source, const TPaletteChange* change, TSti& 
     return r;
 }
 
+// A line when the header claims more pages than the file holds entries of
+// (the pages it holds are `done`).
+void NamePageClaim(const std::string& source, const TSti& sti, const std::string& done) {
+    if (sti.IsTrueColor() || sti.PageCount() <= sti.Pages.Count()) return;
+    Complain(source, "the header claims " + std::to_string(sti.PageCount()) + " pages, but the file holds the entries of " +
+                         std::to_string(sti.Pages.Count()) + "; those are " + done);
+}
+
 }  // namespace
 
 rc ListSti(const std::string& source) {
     TSti sti;
     const rc r = OpenStiSource(source, sti);
     if (r != rc::kOk) return r;
+    NamePageClaim(source, sti, "listed");
     sti.List();
     return rc::kOk;
 }
@@ -89,9 +99,31 @@ rc ExtractSti(const std::string& source, const std::string& dir, const std::vect
         }
     }
 
+    NamePageClaim(source, sti, "extracted");
+
+    // A damaged page is named and gets no file; the sound ones are written,
+    // and the result then says that one was left out.
+    TNameList sound;
+    bool damaged = false;
+    if (!sti.IsTrueColor()) {
+        const TNameIndex index(sti.Pages);
+        for (int i = 0; i < names.Count(); ++i) {
+            const int page = index.IndexOfText(names[i]);
+            const std::string why = page < 0 ? std::string() : stidecode::PageDamage(*sti.Page(page));
+            if (why.empty()) {
+                sound.Add(names[i]);
+                continue;
+            }
+            Complain(source, "page " + names[i] + " is damaged: " + why + "; no file was written for it");
+            damaged = true;
+        }
+        names = std::move(sound);
+    }
+
     auto extract = [&] {
-        const rc result = png ? sti.ExtractPng(names) : sti.Extract(names);
+        rc result = png ? sti.ExtractPng(names) : sti.Extract(names);
         if (png && result == rc::kEmptyPage) Complain(source, ResultMessage(result));
+        if (damaged && result == rc::kOk) result = rc::kDamagedPage;
         return result;
     };
     if (!WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes)) return rc::kNotSti;

@@ -67,6 +67,8 @@ constexpr TResultText kResultTexts[] = {
     {rc::kColoursMissing, "the palette lacks colours of the picture (-a takes the nearest)"},
     {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
     {rc::kNoSuchColourSet, "no colour set has that name"},
+    {rc::kDamagedPage, "a page is damaged: its data lie outside the file, or its runs do not fill it"},
+    {rc::kNegativeEntryCount, "the library counts fewer than 0 entries, and the game refuses it"},
     {rc::kNoPaletteToChange, "a picture of colours has no palette to change"},
 };
 

@@ -72,6 +72,8 @@ enum class rc : int {
     kColoursMissing = 236,       // convert --palette: the picture has colours the palette lacks
     kBadPaletteFile = 240,       // a palette file or the game's colour sets cannot be read as their kind
     kNoSuchColourSet = 241,      // --recolour: no colour set has the name
+    kDamagedPage = 242,          // extract: a page's data lie outside the file, or its runs do not fill it
+    kNegativeEntryCount = 243,   // list, extract: the library's header counts fewer than 0 entries
     kNoPaletteToChange = 255,    // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
 };
 

@@ -209,6 +209,7 @@ rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> w
     auto view = [&](TStiRecord& record, const TByteReader& data, std::size_t i) {
         const std::span<const std::uint8_t> slice = data.Clip(record.DataOffset, record.DataLength);
         record.Data = TPageBytes::View(slice);
+        record.MissingLength = record.DataLength - static_cast<std::uint32_t>(slice.size());
         record.DataLength = static_cast<std::uint32_t>(slice.size());
         copies += slice.size();
         if (overclaim_ < 0 &&
@@ -225,8 +226,7 @@ rc TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8_t> w
             records.emplace_back(LoadU32(e + sti::kEntryDataOffset), LoadU32(e + sti::kEntryDataLength),
                                  static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetX)),
                                  static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetY)),
-                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryHeight)),
-                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryWidth)));
+                                 LoadU16(e + sti::kEntryHeight), LoadU16(e + sti::kEntryWidth));
         dataEnd = std::max<std::uint64_t>(dataEnd, std::uint64_t(record.DataOffset) + record.DataLength);
         if (!whole.empty()) view(record, rest, static_cast<std::size_t>(i));
     }

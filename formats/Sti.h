@@ -233,7 +233,7 @@ class TStiRecord final : public TObject {
 public:
     TStiRecord() = default;
     TStiRecord(std::uint32_t dataOffset, std::uint32_t dataLength, std::int16_t offsetX, std::int16_t offsetY,
-               std::int16_t height, std::int16_t width)
+               std::uint16_t height, std::uint16_t width)
         : DataOffset(dataOffset),
           DataLength(dataLength),
           OffsetX(offsetX),
@@ -245,8 +245,13 @@ public:
     std::uint32_t DataLength = 0;
     std::int16_t OffsetX = 0;
     std::int16_t OffsetY = 0;
-    std::int16_t Height = 0;
-    std::int16_t Width = 0;
+    // Unsigned, as the game reads them (65535 is a width, not -1).
+    std::uint16_t Height = 0;
+    std::uint16_t Width = 0;
+    // The bytes of the entry's DataLength that the file does not hold (Open
+    // cuts DataLength to what it holds): a page whose data lie outside the
+    // file.
+    std::uint32_t MissingLength = 0;
     // The encoded data (for the 16-bit picture, its pixel words). Holds at
     // least DataLength bytes; only the first DataLength are page data.
     TPageBytes Data;

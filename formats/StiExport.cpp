@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "formats/Sti.h"
+#include "formats/StiDecode.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -33,6 +34,9 @@ constexpr char kHeading[] = "Name                                    Size     Wi
 constexpr std::size_t kRuleLength = 79;
 constexpr std::uint32_t kBmpHeaderSize = 54;
 constexpr std::uint32_t kBytesPerPixel = 3;
+// Pages of more pixels than this are written a row at a time (4096 x 4096,
+// a 48 MB bitmap).
+constexpr std::int64_t kStreamedPagePixels = std::int64_t(1) << 24;
 
 // Three bytes a pixel and the BMP header, without row padding, in unsigned
 // 32-bit arithmetic: negative sizes wrap around as they always have.
@@ -179,6 +183,17 @@ rc TSti::ExportPages(const TNameList& names, const std::string& extension, const
 
 
 rc TSti::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
+    if (!IsTrueColor() && index >= 0 && index < Pages.Count() &&
+        std::int64_t(Page(index)->Width) * Page(index)->Height > kStreamedPagePixels) {
+        // A large page is written a row at a time as its rows are decoded.
+        const TStiRecord& page = *Page(index);
+        stidecode::TPageRows rows(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()),
+                                  page.Width, page.Height);
+        const std::uint32_t* colours = StoredColours();
+        SaveBmpRows(
+            file, page.Width, page.Height, [&](int y) { return rows.Bgr(y, colours); }, TDurability::kRemadePage);
+        return rc::kOk;
+    }
     const rc result = RenderPage(index, bitmap, 0, 0);
     if (result == rc::kOk) SaveBmpFile(file, bitmap, TDurability::kRemadePage);
     return result;
@@ -197,6 +212,9 @@ std::string TSti::ListText() const {
             const TStiRecord& page = *Page(i);
             AppendRow(out, Pages[i], ListedSize(page.Width, page.Height), page.Width, page.Height, page.OffsetX,
                       page.OffsetY);
+            // A damaged page's row says so, and why.
+            if (const std::string why = stidecode::PageDamage(page); !why.empty())
+                out.insert(out.size() - 1, "damaged: " + why);
         }
     }
     return out + rule;

@@ -17,8 +17,8 @@
 #include <unordered_set>
 
 #include "formats/Sti.h"
+#include "formats/StiDecode.h"
 #include "formats/StiLayout.h"
-#include "formats/StiRuns.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
@@ -89,23 +89,18 @@ rc TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     const TStiRecord& page = *Page(index);
     const std::int64_t width = NotNegative(page.Width);
     const std::int64_t height = NotNegative(page.Height);
-    indices.assign(static_cast<std::size_t>(width * height), 0);
-
-    // Runs are clipped to the page's rectangle: columns past the width and
-    // rows past the height are dropped, as the bitmap decoder drops them.
-    // Transparent runs leave entry 0, which the buffer already holds.
-    struct TIndexWriter {
-        std::vector<std::uint8_t>& indices;
-        const std::int64_t width, height;
-        bool Transparent(std::int64_t, std::int64_t, std::int64_t) { return true; }
-        bool Literal(std::int64_t r, std::int64_t c, const std::uint8_t* from, std::int64_t count) {
-            if (r >= height || c >= width) return true;
-            const std::int64_t n = std::min(count, width - c);
-            if (n > 0) std::copy_n(from, n, indices.begin() + static_cast<std::ptrdiff_t>(r * width + c));
-            return true;
-        }
-    } writer{indices, width, height};
-    WalkPageRuns(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), width, writer);
+    // A sound page in blocks (into room for the blocks' slack); any other
+    // clipped to the page's rectangle, 0 where its runs do not reach.
+    const std::size_t pixels = static_cast<std::size_t>(width * height);
+    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
+    indices.resize(pixels + stidecode::kIndexSlack);
+    const bool sound = pixels > 0 && stidecode::DecodeIndices(page.Data.data(), length, static_cast<int>(width),
+                                                                static_cast<int>(height), indices.data());
+    indices.resize(pixels);
+    if (!sound) {
+        std::fill(indices.begin(), indices.end(), std::uint8_t{0});
+        stidecode::DecodeIndicesClipped(page.Data.data(), length, width, height, indices.data());
+    }
     return rc::kOk;
 }
 

@@ -72,6 +72,8 @@ const ResultCase kResults[] = {
     {"kColoursMissing", rc::kColoursMissing, 236},
     {"kBadPaletteFile", rc::kBadPaletteFile, 240},
     {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
+    {"kDamagedPage", rc::kDamagedPage, 242},
+    {"kNegativeEntryCount", rc::kNegativeEntryCount, 243},
     {"kNoPaletteToChange", rc::kNoPaletteToChange, 255},
 };
 
