@@ -15,6 +15,7 @@
 #include "formats/Check.h"
 #include "formats/Slf.h"
 #include "formats/Sti.h"
+#include "formats/StiDecode.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Text.h"
@@ -203,6 +204,10 @@ rc TMainForm::ShowPage() {
     shownPageAt_ = QPoint(0, 0);
     NoteShown(r);
     ApplyShadows();
+    // A damaged page is not shown as a picture: the mark says why.
+    if (r == rc::kOk && shownPage_ >= 0)
+        if (const std::string why = stidecode::PageDamage(*StiImage->Page(shownPage_)); !why.empty())
+            ScrollBox->ShowBroken(QStringLiteral("Page %1 is damaged: %2").arg(shownPage_).arg(ToQt(why)));
     return r;
 }
 

@@ -131,6 +131,7 @@ void TImage::Modified() {
     shownStale_ = true;
     Resize();
     update();
+    emit Changed();
 }
 
 // --- zoom --------------------------------------------------------------------------

@@ -74,6 +74,8 @@ public:
     bool HasShadows() const { return !shadows_.empty(); }
 
 signals:
+    // Modified() was called: the bitmap holds another picture.
+    void Changed();
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/BrokenMark.h"
 #include "app/Glyphs.h"
 #include "app/ViewOptions.h"
 
@@ -42,7 +43,21 @@ TPictureView::TPictureView(QWidget* parent) : QScrollArea(parent) {
             [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { MouseUp(b, s, x, y); });
     image_->installEventFilter(this);
     viewport()->installEventFilter(this);
+    // Another picture takes the mark's place.
+    connect(image_, &TImage::Changed, this, [this] {
+        if (broken_) broken_->hide();
+    });
 }
+
+void TPictureView::ShowBroken(const QString& text) {
+    if (!broken_) broken_ = new TBrokenMark(viewport());
+    broken_->SetText(text);
+    broken_->setGeometry(viewport()->rect());
+    broken_->show();
+    broken_->raise();
+}
+
+QString TPictureView::BrokenText() const { return broken_ && !broken_->isHidden() ? broken_->Text() : QString(); }
 
 void TPictureView::SetWorkspaceColor(std::uint32_t colour) {
     workspaceColor_ = colour;
@@ -139,6 +154,7 @@ void TPictureView::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
 bool TPictureView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == viewport()) {
         if (event->type() == QEvent::Resize) {
+            if (broken_) broken_->setGeometry(viewport()->rect());
             image_->SetFitBox(maximumViewportSize());
             emit Resized();
         } else if (event->type() == QEvent::Wheel) {

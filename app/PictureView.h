@@ -12,6 +12,8 @@
 
 #include "app/Picture.h"
 
+class TBrokenMark;
+
 class TPictureView : public QScrollArea {
     Q_OBJECT
 public:
@@ -34,6 +36,12 @@ public:
     void SetCheckerboard(bool on);
     // A new item: scrolled back to the top left.
     void ShowFromTopLeft();
+
+    // The broken-picture mark and `text` (the reason, in words) over the
+    // whole view instead of the picture, until the picture changes.
+    void ShowBroken(const QString& text);
+    // The text of the mark shown, or "" when none is.
+    QString BrokenText() const;
 
     // --- panning: a drag with the right button (and with the left one when
     // that is switched on) moves the picture with the pointer. The handlers
@@ -69,6 +77,7 @@ private:
     bool PanButton(Qt::MouseButtons buttons) const;
 
     TImage* image_ = nullptr;
+    TBrokenMark* broken_ = nullptr;  // made when first shown
     std::uint32_t workspaceColor_ = 0x808080;
     bool panning_ = false;
     QPoint panStart_;

@@ -357,6 +357,13 @@ std::string PageDamage(const TStiRecord& page) {
                       page.Height);
 }
 
+void StoredPalette(const std::uint8_t* palette, TStored (&colours)[256]) {
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t bytes[4] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
+        std::memcpy(&colours[i], bytes, sizeof colours[i]);
+    }
+}
+
 // --- one row at a time
 
 TPageRows::TPageRows(const std::uint8_t* data, std::size_t length, int width, int height)

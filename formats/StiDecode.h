@@ -31,6 +31,9 @@ namespace stidecode {
 using TStored = std::uint32_t;
 
 inline constexpr int kBytesPerPixel = 3;
+
+// The stored colours of a palette of 256 x (red, green, blue).
+void StoredPalette(const std::uint8_t* palette, TStored (&colours)[256]);
 // The bytes a run's block copy may write past the run: an index buffer
 // given to DecodeIndices holds width * height + kIndexSlack bytes.
 inline constexpr std::size_t kIndexSlack = 16;
