@@ -99,6 +99,7 @@ rc ExtractSti(const std::string& source, const std::string& dir, const std::vect
         }
     }
 
+    if (!WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes)) return rc::kNotSti;
     NamePageClaim(source, sti, "extracted");
 
     // A damaged page is named and gets no file; the sound ones are written,
@@ -126,7 +127,6 @@ rc ExtractSti(const std::string& source, const std::string& dir, const std::vect
         if (damaged && result == rc::kOk) result = rc::kDamagedPage;
         return result;
     };
-    if (!WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes)) return rc::kNotSti;
     if (dir.empty()) return extract();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -28,6 +28,7 @@
 #include "formats/Limits.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
+#include "formats/StiDecode.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Files.h"
@@ -152,6 +153,20 @@ int TStiFrames::FrameY(int index) const { return atOffsets_ ? Page(index).offset
 rc TStiFrames::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     if (!sti_ || index < 0 || index >= Count()) return rc::kBadPageIndex;
     return sti_->PageIndices(index, indices);
+}
+
+rc TStiFrames::PageReducedRgba(int index, int width, int height, std::uint8_t* rgba, std::size_t stride) const {
+    if (!sti_ || index < 0 || index >= Count()) return rc::kBadPageIndex;
+    if (trueColor_) return rc::kTrueColor;
+    std::uint8_t colours[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+        std::memcpy(colours + 4 * i, palette_.data() + 3 * i, 3);
+        colours[4 * i + 3] = i == 0 ? 0 : 255;
+    }
+    const TStiRecord& page = *sti_->Page(index);
+    stidecode::DecodeReducedRgba(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()),
+                                 page.Width, page.Height, colours, width, height, rgba, stride);
+    return rc::kOk;
 }
 
 rc TStiFrames::FrameIndices(int index, std::vector<std::uint8_t>& indices) const {

@@ -263,7 +263,13 @@ void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, 
 void ReferenceRenderPage(const TSti& sti, int index, TBitmap& bitmap, int x, int y) {
     const TStiRecord& page = *sti.Page(index);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    if (x == 0 && y == 0) bitmap.SetSize(std::max<int>(page.Width, 0), std::max<int>(page.Height, 0));
+    // A page drawn at (0, 0) takes the bitmap as its own: black where its
+    // runs do not reach, never what the page drawn before left there.
+    if (x == 0 && y == 0) {
+        bitmap.SetSize(std::max<int>(page.Width, 0), std::max<int>(page.Height, 0));
+        bitmap.SetBrushColor(0);
+        bitmap.FillRect(0, 0, bitmap.Width(), bitmap.Height());
+    }
     ReferenceDecode(sti, index, bitmap, x, y, bitmap.Width());
 }
 
@@ -319,13 +325,22 @@ void ReferenceSheet(const TSti& sti, TBitmap& bitmap) {
 
 // Random pages of every kind the decoders meet: well formed (rows of runs
 // that fill them exactly), rows whose runs overrun, data cut short, runs
-// past the last row, sizes of 0 and below, pages wider than a band, and
+// past the last row, sizes of 0, widths near 65535, pages wider than a band, and
 // random bytes.
 fx::Page RandomPage(std::mt19937& rng) {
     const int kind = static_cast<int>(rng() % 8);
     std::int16_t width = static_cast<std::int16_t>(rng() % 24), height = static_cast<std::int16_t>(rng() % 14);
     if (kind == 5) width = static_cast<std::int16_t>(630 + rng() % 30);
-    if (kind == 6) (rng() % 2 ? width : height) = static_cast<std::int16_t>(-static_cast<int>(rng() % 5));
+    // A side of 0; or no rows and the bytes of -1 to -5 as the width, which
+    // is 65531 to 65535 pixels.
+    if (kind == 6) {
+        if (rng() % 2) {
+            width = 0;
+        } else {
+            height = 0;
+            if (rng() % 2) width = static_cast<std::int16_t>(-static_cast<int>(1 + rng() % 5));
+        }
+    }
     fx::Page page{width, height, 0, 0, {}};
     if (kind == 7) {
         for (int k = static_cast<int>(rng() % 200); k > 0; --k) page.data.push_back(static_cast<std::uint8_t>(rng()));
@@ -351,8 +366,8 @@ fx::Page RandomPage(std::mt19937& rng) {
     return page;
 }
 
-// Every page drawn at (0, 0) one after another into one bitmap (so what a
-// damaged page leaves undrawn shows the page before), at offsets into a
+// Every page drawn at (0, 0) one after another into one bitmap (so that a
+// damaged page would show what the page before left, were it not blackened), at offsets into a
 // canvas, the sheet, and the sheet row by row.
 void ExpectSameDrawing(TSti& sti, const std::string& what) {
     TBitmap mine, theirs;

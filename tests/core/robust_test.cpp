@@ -66,11 +66,12 @@ std::uint32_t Get32(const Bytes& b, std::uint64_t at) {
     for (int i = 3; i >= 0; --i) v = v << 8 | (at + i < b.size() ? b[at + i] : 0);
     return v;
 }
-std::int16_t GetS16(const Bytes& b, std::uint64_t at) {
+std::uint16_t Get16(const Bytes& b, std::uint64_t at) {
     const std::uint16_t lo = at < b.size() ? b[at] : 0;
     const std::uint16_t hi = at + 1 < b.size() ? b[at + 1] : 0;
-    return static_cast<std::int16_t>(lo | hi << 8);
+    return static_cast<std::uint16_t>(lo | hi << 8);
 }
+std::int16_t GetS16(const Bytes& b, std::uint64_t at) { return static_cast<std::int16_t>(Get16(b, at)); }
 // The file's bytes [from, from + length) as far as it holds them.
 Bytes Slice(const Bytes& b, std::uint64_t from, std::uint64_t length) {
     if (from >= b.size()) return {};
@@ -375,8 +376,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         EXPECT_EQ(r.DataOffset, offset) << "page " << i;
         EXPECT_EQ(r.OffsetX, GetS16(file, e + 8)) << "page " << i;
         EXPECT_EQ(r.OffsetY, GetS16(file, e + 10)) << "page " << i;
-        EXPECT_EQ(r.Height, GetS16(file, e + 12)) << "page " << i;
-        EXPECT_EQ(r.Width, GetS16(file, e + 14)) << "page " << i;
+        EXPECT_EQ(r.Height, Get16(file, e + 12)) << "page " << i;
+        EXPECT_EQ(r.Width, Get16(file, e + 14)) << "page " << i;
         const std::uint64_t held = offset >= dataHeld ? 0 : std::min<std::uint64_t>(length, dataHeld - offset);
         EXPECT_EQ(r.DataLength, held) << "page " << i;
         EXPECT_EQ(r.Data.size(), held) << "page " << i;
@@ -548,7 +549,8 @@ void RunCliExtract(const Bytes& file, const std::string& root) {
         [&](const std::string& subject, const std::string& text) { complaints.push_back(subject + ": " + text); });
     const rc r = ExtractSlf(library, root + "/x/y");
     SetComplaintSink(nullptr);
-    EXPECT_TRUE(r == rc::kOk || r == ResultFromStatus(1) || r == rc::kCannotCreateOutput || r == rc::kNotLibrary)
+    EXPECT_TRUE(r == rc::kOk || r == ResultFromStatus(1) || r == rc::kCannotCreateOutput || r == rc::kNotLibrary ||
+                r == rc::kNegativeEntryCount)
         << ExitStatus(r);
     if (r != rc::kOk) {
         EXPECT_FALSE(complaints.empty()) << ExitStatus(r);
@@ -1050,16 +1052,17 @@ const StiEdge kStiEdges[] = {
      .width = 3,
      .height = 2,
      .check = [](const TSti& sti, const TBitmap&) { EXPECT_TRUE(sti.Page(1)->Data.empty()); }},
-    {.name = "WidthMinus1",
+    // Sizes are unsigned: 0xFFFF is 65535 pixels, not -1.
+    {.name = "Width65535",
      .build = [] { return stitest::TwoPagesWith(0, 14, 0xFFFF, 2); },
      .pages = 2,
-     .width = 0,
+     .width = 65535,
      .height = 2},
-    {.name = "HeightMinus1",
+    {.name = "Height65535",
      .build = [] { return stitest::TwoPagesWith(0, 12, 0xFFFF, 2); },
      .pages = 2,
      .width = 3,
-     .height = 0},
+     .height = 65535},
     {.name = "Width32767",
      .build = [] { return stitest::TwoPagesWith(0, 14, 32767, 2); },
      .pages = 2,
