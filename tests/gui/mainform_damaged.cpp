@@ -1,0 +1,51 @@
+// A damaged page in the viewer: the broken-picture mark with the reason in
+// words instead of a picture, the caption and counter on the page; a sound
+// page after it is shown again.
+#include <QCoreApplication>
+
+#include "core/sti_support.h"
+#include "formats/StiDecode.h"
+#include "tests/gui/mainform_fixture.h"
+
+namespace {
+
+using mf::MainFormTest;
+
+TEST_F(MainFormTest, DamagedPageShowsTheBrokenMarkWithItsReason) {
+    // Page 1's data end in its first row; page 2's first run passes its width.
+    fx::Page cut = fx::SolidPage(6, 4, 2);
+    cut.data.resize(3);
+    fx::Page wide = fx::SolidPage(3, 2, 3);
+    wide.data[0] = 0x80 + 5;
+    const std::string path = Make("hurt.sti");
+    fx::WriteFile(path, stitest::Build({fx::SolidPage(2, 2, 1), cut, wide}));
+    ASSERT_EQ(form->OpenPath(path), rc::kOk);
+    EXPECT_EQ(form->ScrollBox->BrokenText().toStdString(), "");
+
+    struct TStep {
+        int page;
+        const char* caption;
+        const char* says;  // "" for a sound page
+    };
+    for (const TStep& s : {TStep{1, "Velmora - hurt.sti (6,4)", "its data end in row 0"},
+                           TStep{2, "Velmora - hurt.sti (3,2)", "reach 5 pixels, past the page's width of 3"},
+                           TStep{0, "Velmora - hurt.sti (2,2)", ""}}) {
+        form->LastPage->trigger();  // a step away and back, so that the page is shown anew
+        while (form->PageIndex != s.page) form->NextPageBtn->click();
+        QCoreApplication::processEvents();
+        const std::string shown = form->ScrollBox->BrokenText().toStdString();
+        EXPECT_EQ(Caption(), s.caption) << s.page;
+        if (*s.says == 0) {
+            EXPECT_EQ(shown, "") << s.page;
+            continue;
+        }
+        EXPECT_NE(shown.find("Page " + std::to_string(s.page) + " is damaged"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(s.says), std::string::npos) << shown;
+        QWidget* mark = form->ScrollBox->viewport()->findChild<QWidget*>(QStringLiteral("BrokenPicture"));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->size(), form->ScrollBox->viewport()->size()) << "the mark covers the picture";
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
