@@ -16,6 +16,7 @@
 #include "formats/PcxPicture.h"
 #include "formats/Results.h"
 #include "formats/Sti.h"
+#include "formats/StiDecode.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformError.h"
 
@@ -91,6 +92,13 @@ void DecodePage(TSti& sti, int page, TPicture& out) {
     if (out.width <= 0 || out.height <= 0) return;  // a page of no pixels: no picture
     std::unique_lock<std::mutex> large(kLargeDecode, std::defer_lock);
     if (std::int64_t(out.width) * out.height > kLargePixels) large.lock();
+    // A damaged page gets the broken-picture mark and its reason, as in the window.
+    if (!sti.IsTrueColor() && page < sti.Pages.Count())
+        if (std::string why = stidecode::PageDamage(*sti.Page(page)); !why.empty()) {
+            out.result = rc::kDamagedPage;
+            out.detail = std::move(why);
+            return;
+        }
     TBitmap bitmap;
     out.result = sti.RenderPage(page, bitmap, 0, 0);
     if (out.result != rc::kOk) return;

@@ -3,6 +3,7 @@
 // page after it is shown again.
 #include <QCoreApplication>
 
+#include "app/GalleryThumbnail.h"
 #include "core/sti_support.h"
 #include "formats/StiDecode.h"
 #include "tests/gui/mainform_fixture.h"
@@ -46,6 +47,35 @@ TEST_F(MainFormTest, DamagedPageShowsTheBrokenMarkWithItsReason) {
         EXPECT_EQ(mark->size(), form->ScrollBox->viewport()->size()) << "the mark covers the picture";
     }
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// The gallery's cell of a damaged page: no picture, the reason in words
+// (the cell then draws the broken-picture mark); the sound pages beside it
+// are pictures, alone or in one run of pages.
+TEST_F(MainFormTest, GalleryCellOfADamagedPageSaysWhy) {
+    fx::Page cut = fx::SolidPage(6, 4, 2);
+    cut.data.resize(3);
+    TGallerySource source;
+    source.path = Make("cells.sti");
+    fx::WriteFile(source.path, stitest::Build({fx::SolidPage(2, 2, 1), cut, fx::SolidPage(3, 2, 3)}));
+    source.page = 0;
+    const std::vector<TGalleryThumb> run = MakeGalleryPageThumbnails(source, 3, 64);
+    ASSERT_EQ(run.size(), 3u);
+    for (int page = 0; page < 3; ++page) {
+        source.page = page;
+        for (const TGalleryThumb& t : {run[std::size_t(page)], MakeGalleryThumbnail(source, 64, nullptr)}) {
+            if (page != 1) {
+                EXPECT_EQ(t.result, rc::kOk) << page << ": " << t.error.toStdString();
+                EXPECT_FALSE(t.image.isNull()) << page;
+                continue;
+            }
+            EXPECT_EQ(t.result, rc::kDamagedPage);
+            EXPECT_TRUE(t.image.isNull());
+            EXPECT_NE(t.error.toStdString().find("its data end in row 0, with 0 of its 4 rows filled"),
+                      std::string::npos)
+                << t.error.toStdString();
+        }
+    }
 }
 
 }  // namespace
