@@ -137,11 +137,12 @@ bool DecodeIndices(const std::uint8_t* data, std::size_t length, int width, int 
         at += b;
         c += b;
         p += b;
-        // A run of entries that reaches the width ends the row.
-        if (c == width) {
-            if (++r == height) return true;  // what follows lies below the page
-            c = 0;
-        }
+        // A run of entries that reaches the width ends the row (without a
+        // branch: where rows end follows no pattern a predictor learns).
+        const int ended = c == width;
+        r += ended;
+        c &= ended - 1;
+        if (r == height) return true;  // what follows lies below the page
     }
     return false;
 }
