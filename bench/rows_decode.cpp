@@ -69,11 +69,11 @@ void DecodeRow(benchmark::State& state, const std::string& path, const std::stri
                     sound += stidecode::DecodeIndices(s.data, s.length, s.width, s.height, out.data() + s.at);
             } else if (into == TInto::kBgr) {
                 for (const TPageSpan& s : spans)
-                    sound += std::int64_t(s.width) * s.height <= stidecode::kBufferedPixels
-                                 ? stidecode::DecodeTwoPass(s.data, s.length, s.width, s.height, out.data() + s.at,
-                                                            colours)
-                                 : stidecode::DecodeWhole(s.data, s.length, s.width, s.height, out.data() + s.at,
-                                                          std::size_t(s.width) * 3, colours);
+                    sound +=
+                        std::int64_t(s.width) * s.height <= stidecode::kBufferedPixels
+                            ? stidecode::DecodeTwoPass(s.data, s.length, s.width, s.height, out.data() + s.at, colours)
+                            : stidecode::DecodeWhole(s.data, s.length, s.width, s.height, out.data() + s.at,
+                                                     std::size_t(s.width) * 3, colours);
             } else {
                 for (int i = 0; i < sti.Pages.Count(); ++i) sound += sti.RenderPage(i, bitmap, 0, 0) == rc::kOk;
             }
@@ -93,10 +93,10 @@ void DecodeRow(benchmark::State& state, const std::string& path, const std::stri
                        : into == TInto::kBgr   ? "decode of every page into BGR / one memcpy of them"
                                                : "RenderPage of every page / one memcpy of their BGR";
     if (eachPage) what += ", each page";
-    bench::Report(state, {what, input, t.subject / t.yardstick, bench::AtMost(3),
-                          "decode " + Ms(t.subject) + ", memcpy " + Ms(t.yardstick) + " of " + std::to_string(total) +
-                              " bytes, " + std::to_string(sound) + " of " + std::to_string(spans.size()) +
-                              " pages sound"});
+    bench::Report(state,
+                  {what, input, t.subject / t.yardstick, bench::AtMost(3),
+                   "decode " + Ms(t.subject) + ", memcpy " + Ms(t.yardstick) + " of " + std::to_string(total) +
+                       " bytes, " + std::to_string(sound) + " of " + std::to_string(spans.size()) + " pages sound"});
 }
 
 void BM_Ratio_DecodeIndices_RealFont(benchmark::State& s) {

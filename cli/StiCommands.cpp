@@ -65,8 +65,9 @@ rc ChangePalette(const std::string& source, const TPaletteChange* change, TSti& 
 // (the pages it holds are `done`).
 void NamePageClaim(const std::string& source, const TSti& sti, const std::string& done) {
     if (sti.IsTrueColor() || sti.PageCount() <= sti.Pages.Count()) return;
-    Complain(source, "the header claims " + std::to_string(sti.PageCount()) + " pages, but the file holds the entries of " +
-                         std::to_string(sti.Pages.Count()) + "; those are " + done);
+    Complain(source, "the header claims " + std::to_string(sti.PageCount()) +
+                         " pages, but the file holds the entries of " + std::to_string(sti.Pages.Count()) +
+                         "; those are " + done);
 }
 
 }  // namespace

@@ -458,8 +458,7 @@ void DecodeReducedRgba(const std::uint8_t* data, std::size_t length, int width, 
     std::vector<std::uint32_t> column(static_cast<std::size_t>(width));
     std::vector<std::uint32_t> across(static_cast<std::size_t>(outWidth), 0);
     for (int x = 0; x < width; ++x) {
-        column[static_cast<std::size_t>(x)] =
-            static_cast<std::uint32_t>(std::int64_t(x) * outWidth / width) * 4;
+        column[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(std::int64_t(x) * outWidth / width) * 4;
         ++across[column[static_cast<std::size_t>(x)] / 4];
     }
     // Each entry's colour premultiplied by its alpha, and the alpha.

@@ -95,7 +95,7 @@ rc TSti::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
     indices.resize(pixels + stidecode::kIndexSlack);
     const bool sound = pixels > 0 && stidecode::DecodeIndices(page.Data.data(), length, static_cast<int>(width),
-                                                                static_cast<int>(height), indices.data());
+                                                              static_cast<int>(height), indices.data());
     indices.resize(pixels);
     if (!sound) {
         std::fill(indices.begin(), indices.end(), std::uint8_t{0});

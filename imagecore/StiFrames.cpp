@@ -164,8 +164,8 @@ rc TStiFrames::PageReducedRgba(int index, int width, int height, std::uint8_t* r
         colours[4 * i + 3] = i == 0 ? 0 : 255;
     }
     const TStiRecord& page = *sti_->Page(index);
-    stidecode::DecodeReducedRgba(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()),
-                                 page.Width, page.Height, colours, width, height, rgba, stride);
+    stidecode::DecodeReducedRgba(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), page.Width,
+                                 page.Height, colours, width, height, rgba, stride);
     return rc::kOk;
 }
 

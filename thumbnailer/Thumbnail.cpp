@@ -232,8 +232,8 @@ rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
         stidecode::TPageRows rows(page.Data.data(), static_cast<std::size_t>(data), width, height);
         stidecode::TStored colours[256];
         stidecode::StoredPalette(sti.Palette.data(), colours);
-        thumbnail.Rgba = Reduce([&](int y) { return rows.Bgr(y, colours); }, width, height, true,
-                                sti.TransparentColor, outWidth, outHeight);
+        thumbnail.Rgba = Reduce([&](int y) { return rows.Bgr(y, colours); }, width, height, true, sti.TransparentColor,
+                                outWidth, outHeight);
         thumbnail.Width = outWidth;
         thumbnail.Height = outHeight;
         return rc::kOk;

@@ -43,11 +43,11 @@ std::size_t DataStart(const Bytes& file, int page) {
 
 struct DamagedImage {
     const char* name;
-    std::function<Bytes()> sound;                 // the image before the damage ("" bytes: skipped)
-    std::function<Bytes(const Bytes&)> damage;    // the damaged copy
-    int pages = 3;                                // pages the image has
-    std::set<int> damaged;                        // the pages extract leaves out
-    const char* says;                             // in the line naming the first of them
+    std::function<Bytes()> sound;               // the image before the damage ("" bytes: skipped)
+    std::function<Bytes(const Bytes&)> damage;  // the damaged copy
+    int pages = 3;                              // pages the image has
+    std::set<int> damaged;                      // the pages extract leaves out
+    const char* says;                           // in the line naming the first of them
 };
 
 std::ostream& operator<<(std::ostream& os, const DamagedImage& c) { return os << c.name; }
@@ -108,7 +108,8 @@ TEST_P(DamagedExtractTest, SoundPagesAreWrittenAndDamagedOnesNamed) {
             }
             expected.insert(name + ext);
             if (!png)  // the sound pages come out as from the sound image
-                EXPECT_EQ(fx::ReadFile(out + "/" + name + ext), fx::ReadFile(dir / ("whole/sound00" + std::to_string(page) + ext)))
+                EXPECT_EQ(fx::ReadFile(out + "/" + name + ext),
+                          fx::ReadFile(dir / ("whole/sound00" + std::to_string(page) + ext)))
                     << name;
         }
         EXPECT_EQ(FilesIn(out), expected);

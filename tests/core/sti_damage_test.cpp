@@ -36,9 +36,16 @@ const DamageCase kDamageCases[] = {
     {"LiteralCutByTheEnd", 3, 1, {0x03, 1, 2}, "its data end in row 0, with 0 of its 1 rows filled"},
     // Transparent runs never end a row: the row waits for a literal run.
     {"TransparentRunsLeaveTheRowOpen", 2, 1, {0x82}, "its data end in row 0"},
-    {"LiteralPastTheWidth", 3, 2, {0x03, 1, 2, 3, 0x04, 1, 2, 3, 4},
+    {"LiteralPastTheWidth",
+     3,
+     2,
+     {0x03, 1, 2, 3, 0x04, 1, 2, 3, 4},
      "the runs of row 1 reach 4 pixels, past the page's width of 3"},
-    {"TransparentPastTheWidth", 4, 1, {0x83, 0x82, 0x00}, "the runs of row 0 reach 5 pixels, past the page's width of 4"},
+    {"TransparentPastTheWidth",
+     4,
+     1,
+     {0x83, 0x82, 0x00},
+     "the runs of row 0 reach 5 pixels, past the page's width of 4"},
 };
 
 class StiDamageTest : public ::testing::TestWithParam<DamageCase> {};
@@ -110,8 +117,8 @@ TEST(StiDecodeAgreement, RowsAreThoseOfTheWholePage) {
         stidecode::TPageRows rows(page.Data.data(), page.DataLength, page.Width, page.Height);
         for (int k = 0; k < page.Height; ++k) {
             const int y = page.Height - 1 - k;  // bottom up, as a BMP is written
-            ASSERT_TRUE(std::equal(indices.begin() + y * page.Width, indices.begin() + (y + 1) * page.Width,
-                                   rows.Indices(y)))
+            ASSERT_TRUE(
+                std::equal(indices.begin() + y * page.Width, indices.begin() + (y + 1) * page.Width, rows.Indices(y)))
                 << "page " << i << " row " << y;
             ASSERT_TRUE(std::equal(bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.RowBytes(), rows.Bgr(y, colours)))
                 << "page " << i << " row " << y;

@@ -97,7 +97,8 @@ TEST_F(HugePageMemory, PixbufLoaderIsToldTheSizeWanted) {
     const std::string query = std::string(VELMORA_QUERY_LOADERS) + " " + VELMORA_PIXBUF_LOADER + " > " + cache;
     ASSERT_EQ(std::system(query.c_str()), 0);
     fx::WriteFile(dir / "huge.sti", HugePage(16000, 16000));
-    const TRun run = RunProgram({tool, "-s", "256", dir / "huge.sti", dir / "huge.png"}, {"GDK_PIXBUF_MODULE_FILE=" + cache});
+    const TRun run =
+        RunProgram({tool, "-s", "256", dir / "huge.sti", dir / "huge.png"}, {"GDK_PIXBUF_MODULE_FILE=" + cache});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(PngSize(dir / "huge.png"), std::make_pair(256, 256));
     EXPECT_LT(run.maxRssKb, kBoundKb) << "peak " << run.maxRssKb << " kB";
