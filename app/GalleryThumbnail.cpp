@@ -17,6 +17,7 @@
 #include "formats/Results.h"
 #include "formats/Sti.h"
 #include "formats/StiDecoder.h"
+#include "formats/StiDecode.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformError.h"
 
@@ -65,8 +66,8 @@ bool PageInfo(TSti& sti, int page, TPicture& out) {
         return false;
     }
     out.pages = sti.IsTrueColor() ? 1 : std::max<int>(sti.PageCount(), sti.Pages().Count());
-    out.width = sti.IsTrueColor() ? sti.PictureWidth() : SignedSide(sti.Page(page)->Width);
-    out.height = sti.IsTrueColor() ? sti.PictureHeight() : SignedSide(sti.Page(page)->Height);
+    out.width = sti.IsTrueColor() ? sti.PictureWidth() : int(sti.Page(page)->Width);
+    out.height = sti.IsTrueColor() ? sti.PictureHeight() : int(sti.Page(page)->Height);
     return true;
 }
 
@@ -95,6 +96,13 @@ void DecodePage(TSti& sti, int page, TPicture& out) {
     if (out.width <= 0 || out.height <= 0) return;  // a page of no pixels: no picture
     std::unique_lock<std::mutex> large(kLargeDecode, std::defer_lock);
     if (std::int64_t(out.width) * out.height > kLargePixels) large.lock();
+    // A damaged page gets the broken-picture mark and its reason, as in the window.
+    if (!sti.IsTrueColor() && page < sti.Pages().Count())
+        if (std::string why = stidecode::PageDamage(*sti.Page(page)); !why.empty()) {
+            out.result = rc::kDamagedPage;
+            out.detail = std::move(why);
+            return;
+        }
     TBitmap bitmap;
     out.result = TStiDecoder(sti).RenderPage(page, bitmap, 0, 0);
     if (out.result != rc::kOk) return;

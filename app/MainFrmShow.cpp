@@ -17,6 +17,7 @@
 #include "formats/Slf.h"
 #include "formats/Sti.h"
 #include "formats/StiDecoder.h"
+#include "formats/StiDecode.h"
 #include "platform/Paths.h"
 #include "settings/Settings.h"
 
@@ -150,6 +151,10 @@ rc TMainForm::ShowPage() {
     pageResult_ = r;
     NoteShown(r);
     ApplyShadows();
+    // A damaged page is not shown as a picture: the mark says why.
+    if (r == rc::kOk && shownPage_ >= 0)
+        if (const std::string why = stidecode::PageDamage(*sti.Page(shownPage_)); !why.empty())
+            view_->ShowBroken(QStringLiteral("Page %1 is damaged: %2").arg(shownPage_ + 1).arg(ToQt(why)));
     return r;
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/Picture.h"
 
+
 class TPictureView : public QScrollArea {
     Q_OBJECT
 public:

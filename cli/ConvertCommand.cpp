@@ -175,8 +175,8 @@ rc LoadSti(const std::string& source, const std::string& page, bool havePage, TP
     if (read != rc::kOk) return Fail(source, read);
     const TStiRecord& record = *sti.Page(index);
     picture.indexed = true;
-    picture.width = std::max<int>(SignedSide(record.Width), 0);
-    picture.height = std::max<int>(SignedSide(record.Height), 0);
+    picture.width = std::max<int>(int(record.Width), 0);
+    picture.height = std::max<int>(int(record.Height), 0);
     picture.palette = sti.Palette.Bytes();
     picture.seeThrough0 = true;
     picture.hasOffset = true;

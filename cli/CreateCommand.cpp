@@ -97,8 +97,8 @@ void NewIndexedHeader(TSti& sti) {
 void SetIndexedPictureSize(TSti& sti) {
     int width = 0, height = 0;
     for (int i = 0; i < sti.Pages().Count(); ++i) {
-        width = std::max<int>(width, SignedSide(sti.Page(i)->Width));
-        height = std::max<int>(height, SignedSide(sti.Page(i)->Height));
+        width = std::max<int>(width, int(sti.Page(i)->Width));
+        height = std::max<int>(height, int(sti.Page(i)->Height));
     }
     PutU16(sti.Header.data() + sti::kPictureWidth, static_cast<std::uint16_t>(width));
     PutU16(sti.Header.data() + sti::kPictureHeight, static_cast<std::uint16_t>(height));

@@ -67,6 +67,8 @@ constexpr TExitRow kExitRows[] = {
     {rc::kColoursMissing, 76},
     {rc::kBadPaletteFile, 80},
     {rc::kNoSuchColourSet, 81},
+    {rc::kDamagedPage, 82},
+    {rc::kNegativeEntryCount, 83},
     {rc::kPermissionDenied, 87},
     {rc::kNotPlainFile, 88},
     {rc::kDiskFull, 89},

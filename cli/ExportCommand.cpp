@@ -377,8 +377,8 @@ private:
             std::uint64_t blockPixels = 0;
             while (q < count && q - p < kBlockPages && blockPixels < kBlockPixels) {
                 const TStiRecord& page = *sti.Page(q);
-                blockPixels += std::uint64_t(std::max<int>(SignedSide(page.Width), 1)) *
-                               std::uint64_t(std::max<int>(SignedSide(page.Height), 1));
+                blockPixels += std::uint64_t(std::max<int>(int(page.Width), 1)) *
+                               std::uint64_t(std::max<int>(int(page.Height), 1));
                 ++q;
             }
             blocks.emplace_back(p, q);

@@ -121,8 +121,8 @@ std::string InfoText(const TSti& sti, const std::string& source) {
         // space after it.
         std::string name = EscapeControls(sti.Pages()[i]);
         if (name.size() >= 40) name += ' ';
-        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", name.c_str(), page.DataLength, SignedSide(page.Width),
-                      SignedSide(page.Height), page.OffsetX, page.OffsetY);
+        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", name.c_str(), page.DataLength, int(page.Width),
+                      int(page.Height), page.OffsetX, page.OffsetY);
         if (records) {
             const TStiPageRecord r = sti.PageRecord(i);
             out += Format("%-5u%-6u%-9u%-6u%-7u%u", r.WallOrientation, r.NumberOfTiles, r.TileLocationIndex,
@@ -147,8 +147,8 @@ nlohmann::ordered_json StiJson(const TSti& sti, const std::string& source) {
         nlohmann::ordered_json p;
         p["name"] = sti.Pages()[i];
         p["storedSize"] = sti.IsTrueColor() ? static_cast<std::uint64_t>(page.Data.size()) : page.DataLength;
-        p["width"] = sti.IsTrueColor() ? sti.PictureWidth() : SignedSide(page.Width);
-        p["height"] = sti.IsTrueColor() ? sti.PictureHeight() : SignedSide(page.Height);
+        p["width"] = sti.IsTrueColor() ? sti.PictureWidth() : int(page.Width);
+        p["height"] = sti.IsTrueColor() ? sti.PictureHeight() : int(page.Height);
         p["offsetX"] = sti.IsTrueColor() ? 0 : page.OffsetX;
         p["offsetY"] = sti.IsTrueColor() ? 0 : page.OffsetY;
         if (sti.HasPageRecords()) p["record"] = PageRecordJson(sti.PageRecord(i));

@@ -320,9 +320,23 @@ rc OpenStiSource(const std::string& source, TSti& sti, std::uint64_t* bytes) {
     return Report(OpenSti(source, sti, bytes));
 }
 
+namespace {
+
+// rc::kNegativeEntryCount for a library whose header counts fewer than 0
+// entries (the game refuses it, as check says); else rc::kOk.
+TResult RefuseNegativeCount(const std::string& path, const TSlf& slf) {
+    if (slf.EntryCount() >= 0) return {};
+    return Failure(rc::kNegativeEntryCount, path,
+                   ResultMessage(rc::kNegativeEntryCount) + ": its header counts " + std::to_string(slf.EntryCount()) +
+                       " entries; nothing was read from it");
+}
+
+}  // namespace
+
 TResult ListSlf(const std::string& path) {
     TSlf slf;
     if (TResult opened = OpenSlf(path, slf); !opened.Ok()) return opened;
+    if (TResult counted = RefuseNegativeCount(path, slf); !counted.Ok()) return counted;
     slf.List();
     return {};
 }
@@ -331,6 +345,7 @@ TResult ExtractSlf(const std::string& path, const std::string& dir, bool allStat
                    const std::vector<std::string>& patterns) {
     TSlf slf;
     if (TResult opened = OpenSlf(path, slf, false); !opened.Ok()) return opened;
+    if (TResult counted = RefuseNegativeCount(path, slf); !counted.Ok()) return counted;
 
     // Entries that overlap can make a small library unpack to far more than
     // it holds: refused before anything is written, unless --no-limits.

@@ -18,6 +18,7 @@
 #include "formats/SheetJson.h"
 #include "formats/StiDecoder.h"
 #include "formats/StiExporter.h"
+#include "formats/StiDecode.h"
 #include "platform/Bmp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -65,11 +66,21 @@ TResult ChangePalette(const std::string& source, const TPaletteChange* change, T
     return {};
 }
 
+// A line when the header claims more pages than the file holds entries of
+// (the pages it holds are `done`).
+void NamePageClaim(const std::string& source, const TSti& sti, const std::string& done) {
+    if (sti.IsTrueColor() || sti.PageCount() <= sti.Pages().Count()) return;
+    Complain(source, "the header claims " + std::to_string(sti.PageCount()) +
+                         " pages, but the file holds the entries of " + std::to_string(sti.Pages().Count()) +
+                         "; those are " + done);
+}
+
 }  // namespace
 
 TResult ListSti(const std::string& source) {
     TSti sti;
     if (TResult opened = OpenSti(source, sti); !opened.Ok()) return opened;
+    NamePageClaim(source, sti, "listed");
     TStiExporter(sti).List();
     return {};
 }
@@ -92,15 +103,37 @@ TResult ExtractSti(const std::string& source, const std::string& dir, const std:
         }
     }
 
+    if (TResult within = WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes); !within.Ok())
+        return within;
+    NamePageClaim(source, sti, "extracted");
+
+    // A damaged page is named and gets no file; the sound ones are written,
+    // and the result then says that one was left out.
+    TNameList sound;
+    bool damaged = false;
+    if (!sti.IsTrueColor()) {
+        const TNameIndex index(sti.Pages());
+        for (int i = 0; i < names.Count(); ++i) {
+            const int page = index.IndexOfText(names[i]);
+            const std::string why = page < 0 ? std::string() : stidecode::PageDamage(*sti.Page(page));
+            if (why.empty()) {
+                sound.Add(names[i]);
+                continue;
+            }
+            Complain(source, "page " + names[i] + " is damaged: " + why + "; no file was written for it");
+            damaged = true;
+        }
+        names = std::move(sound);
+    }
+
     auto extract = [&]() -> TResult {
         const TResult result = png ? TStiExporter(sti).ExtractPng(names) : TStiExporter(sti).Extract(names);
         if (png && result == rc::kEmptyPage) return Failure(result, source, ResultMessage(result));
         // A file that cannot be written: the cause's code with the
         // platform's message, as every platform error ends a command.
+        if (damaged && result == rc::kOk) return rc::kDamagedPage;
         return result;
     };
-    if (TResult within = WithinOutputLimit(source, "pages named", sti.ClaimedPixels(names), bytes); !within.Ok())
-        return within;
     if (dir.empty()) return extract();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

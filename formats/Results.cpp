@@ -72,6 +72,8 @@ constexpr TResultText kResultTexts[] = {
     {rc::kPermissionDenied, "permission denied"},
     {rc::kNotPlainFile, "not a plain file (a folder, a FIFO, a socket or a device)"},
     {rc::kDiskFull, "no space left on the device"},
+    {rc::kDamagedPage, "a page is damaged: its data lie outside the file, or its runs do not fill it"},
+    {rc::kNegativeEntryCount, "the library counts fewer than 0 entries, and the game refuses it"},
     {rc::kNoPaletteToChange, "a picture of colours has no palette to change"},
 };
 

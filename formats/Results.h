@@ -82,6 +82,8 @@ enum class rc : int {
     kPermissionDenied = 247,     // the system refuses the file to this user (EACCES, EPERM, EROFS)
     kNotPlainFile = 248,         // a folder, a FIFO, a socket or a device where a file is wanted
     kDiskFull = 249,             // a file cannot be written whole: no space left (ENOSPC, EDQUOT)
+    kDamagedPage = 242,          // extract: a page's data lie outside the file, or its runs do not fill it
+    kNegativeEntryCount = 243,   // list, extract: the library's header counts fewer than 0 entries
     kNoPaletteToChange = 255,    // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
 };
 

@@ -15,8 +15,8 @@ std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, i
     for (int i = 0; i < sti.Pages().Count() && i < static_cast<int>(frames.size()); ++i) {
         const TSheetFrame& f = frames[static_cast<std::size_t>(i)];
         const TStiRecord& page = *sti.Page(i);
-        const int width = sti.IsTrueColor() ? f.w : SignedSide(page.Width);
-        const int height = sti.IsTrueColor() ? f.h : SignedSide(page.Height);
+        const int width = sti.IsTrueColor() ? f.w : int(page.Width);
+        const int height = sti.IsTrueColor() ? f.h : int(page.Height);
         nlohmann::ordered_json frame;
         frame["filename"] = sti.Pages()[i];
         frame["frame"] = {{"x", f.x}, {"y", f.y}, {"w", f.w}, {"h", f.h}};

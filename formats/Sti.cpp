@@ -186,10 +186,11 @@ TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8
     auto view = [&](TStiRecord& record, const TByteReader& data, std::size_t i) {
         const std::span<const std::uint8_t> slice = data.Clip(record.DataOffset, record.DataLength);
         record.Data = TPageBytes::View(slice);
+        record.MissingLength = record.DataLength - static_cast<std::uint32_t>(slice.size());
         record.DataLength = static_cast<std::uint32_t>(slice.size());
         copies += slice.size();
-        if (overclaim_ < 0 && limits::ClaimTooLarge(std::int64_t(NotNegative(SignedSide(record.Width))) *
-                                                        NotNegative(SignedSide(record.Height)),
+        if (overclaim_ < 0 && limits::ClaimTooLarge(std::int64_t(NotNegative(int(record.Width))) *
+                                                        NotNegative(int(record.Height)),
                                                     limits::IndexedPixelsOf(record.DataLength)))
             overclaim_ = static_cast<int>(first + i);
     };

@@ -187,11 +187,6 @@ enum class TStiRecords {
                 // image, but every edit is refused (rc::kRecordsMismatch)
 };
 
-// A page's width or height as the signed 16-bit field it has always been
-// read as (65535 reads as -1): what the decoders, the listing and the limits
-// take of it.
-inline int SignedSide(std::uint16_t side) { return static_cast<std::int16_t>(side); }
-
 // One page of an image, held by value in the image: where its data lie in
 // the file and its size and offsets as the page table gives them (the width
 // and height unsigned, as the game reads them), its data and its record.
@@ -210,8 +205,13 @@ struct TStiRecord {
     std::uint32_t DataLength = 0;
     std::int16_t OffsetX = 0;
     std::int16_t OffsetY = 0;
+    // Unsigned, as the game reads them (65535 is a width, not -1).
     std::uint16_t Height = 0;
     std::uint16_t Width = 0;
+    // The bytes of the entry's DataLength that the file does not hold (Open
+    // cuts DataLength to what it holds): a page whose data lie outside the
+    // file.
+    std::uint32_t MissingLength = 0;
     // The encoded data (for the 16-bit picture, its pixel words). Holds at
     // least DataLength bytes; only the first DataLength are page data.
     TPageBytes Data;

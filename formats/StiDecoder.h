@@ -59,6 +59,7 @@ public:
 
 private:
     friend class TSheetRows;
+    friend class TStiExporter;  // writes a large page's rows as they are decoded
     const TSti& sti_;
 
     // The clipped transparent-run decoder: draws the page with its top-left

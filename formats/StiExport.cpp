@@ -15,6 +15,7 @@
 #include "formats/StiDecoder.h"
 #include "formats/StiExporter.h"
 #include "platform/Text.h"
+#include "formats/StiDecode.h"
 #include "platform/Bmp.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -39,6 +40,9 @@ constexpr char kHeading[] = "Name                                    Size     Wi
 constexpr std::size_t kRuleLength = 79;
 constexpr std::uint32_t kBmpHeaderSize = 54;
 constexpr std::uint32_t kBytesPerPixel = 3;
+// Pages of more pixels than this are written a row at a time (4096 x 4096,
+// a 48 MB bitmap).
+constexpr std::int64_t kStreamedPagePixels = std::int64_t(1) << 24;
 
 // Three bytes a pixel and the BMP header, without row padding, in unsigned
 // 32-bit arithmetic: negative sizes wrap around as they always have.
@@ -197,7 +201,20 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
     return result;
 }
 
+
 rc TStiExporter::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
+    if (!sti_.IsTrueColor() && index >= 0 && index < sti_.Pages().Count() &&
+        std::int64_t(sti_.Page(index)->Width) * sti_.Page(index)->Height > kStreamedPagePixels) {
+        // A large page is written a row at a time as its rows are decoded.
+        const TStiRecord& page = *sti_.Page(index);
+        stidecode::TPageRows rows(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()),
+                                  page.Width, page.Height);
+        const TStiDecoder decoder(sti_);
+        const std::uint32_t* colours = decoder.StoredColours();
+        SaveBmpRows(
+            file, page.Width, page.Height, [&](int y) { return rows.Bgr(y, colours); }, TDurability::kRemadePage);
+        return rc::kOk;
+    }
     const rc result = TStiDecoder(sti_).RenderPage(index, bitmap, 0, 0);
     if (result == rc::kOk) SaveBmpFile(file, bitmap, TDurability::kRemadePage);
     return result;
@@ -219,8 +236,11 @@ std::string TStiExporter::ListText() const {
                       sti_.PictureHeight(), 0, 0);
         } else {
             const TStiRecord& page = *sti_.Page(i);
-            AppendRow(out, sti_.Pages()[i], ListedSize(SignedSide(page.Width), SignedSide(page.Height)),
-                      SignedSide(page.Width), SignedSide(page.Height), page.OffsetX, page.OffsetY);
+            AppendRow(out, sti_.Pages()[i], ListedSize(page.Width, page.Height), page.Width, page.Height, page.OffsetX,
+                      page.OffsetY);
+            // A damaged page's row says so, and why.
+            if (const std::string why = stidecode::PageDamage(page); !why.empty())
+                out.insert(out.size() - 1, "damaged: " + why);
         }
     }
     return out + rule;

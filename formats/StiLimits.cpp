@@ -29,8 +29,8 @@ TResult TSti::CheckClaims() {
         if (overclaim_ >= 0 && overclaim_ < names_.Count()) {
             const int i = overclaim_;
             const TStiRecord& page = *Page(i);
-            const std::int64_t w = SignedSide(page.Width);
-            const std::int64_t h = SignedSide(page.Height);
+            const std::int64_t w = int(page.Width);
+            const std::int64_t h = int(page.Height);
             refusal = "page " + std::to_string(i) + " claims " + Side(w) + " x " + Side(h) + " pixels, more than its " +
                       std::to_string(page.DataLength) + " bytes of data can describe (127 a byte) " + floor();
         }
@@ -46,8 +46,8 @@ std::uint64_t TSti::ClaimedPixels(const TNameList& names) const {
     for (int i = 0; i < names.Count(); ++i) {
         const int index = pages.IndexOfText(names[i]);
         if (index < 0) continue;
-        const std::int64_t w = IsTrueColor() ? PictureWidth() : SignedSide(Page(index)->Width);
-        const std::int64_t h = IsTrueColor() ? PictureHeight() : SignedSide(Page(index)->Height);
+        const std::int64_t w = IsTrueColor() ? PictureWidth() : int(Page(index)->Width);
+        const std::int64_t h = IsTrueColor() ? PictureHeight() : int(Page(index)->Height);
         if (w > 0 && h > 0) total += static_cast<std::uint64_t>(w * h);
     }
     return total;
@@ -60,6 +60,6 @@ std::uint64_t TSti::SheetPixelsAtMost() const {
     }
     // Every page in a band of its own: the most rows a sheet can take.
     std::uint64_t rows = 1;
-    for (const TStiRecord& page : pages_) rows += static_cast<std::uint64_t>(std::max(SignedSide(page.Height), 0)) + 1;
+    for (const TStiRecord& page : pages_) rows += static_cast<std::uint64_t>(std::max(int(page.Height), 0)) + 1;
     return rows * kSheetWidth;
 }

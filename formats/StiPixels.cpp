@@ -41,8 +41,8 @@ struct TPixelFinder {
 int PagePixelIndex(const TSti& sti, int page, int x, int y) {
     if (sti.IsTrueColor() || page < 0 || page >= sti.Pages().Count()) return -1;
     const TStiRecord& record = *sti.Page(page);
-    const std::int64_t width = std::max<std::int64_t>(SignedSide(record.Width), 0);
-    const std::int64_t height = std::max<std::int64_t>(SignedSide(record.Height), 0);
+    const std::int64_t width = std::max<std::int64_t>(int(record.Width), 0);
+    const std::int64_t height = std::max<std::int64_t>(int(record.Height), 0);
     if (x < 0 || y < 0 || x >= width || y >= height) return -1;
     TPixelFinder finder{x, y};
     WalkPageRuns(record.Data.data(), std::min<std::size_t>(record.DataLength, record.Data.size()), width, finder);

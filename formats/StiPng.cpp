@@ -20,8 +20,8 @@
 #include "formats/StiDecoder.h"
 #include "formats/StiEditor.h"
 #include "formats/StiExporter.h"
+#include "formats/StiDecode.h"
 #include "formats/StiLayout.h"
-#include "formats/StiRuns.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
@@ -89,25 +89,20 @@ rc TStiDecoder::PageIndices(int index, std::vector<std::uint8_t>& indices) const
     if (sti_.IsTrueColor()) return rc::kTrueColor;
     if (index < 0 || index >= sti_.Pages().Count()) return rc::kBadPageIndex;
     const TStiRecord& page = *sti_.Page(index);
-    const std::int64_t width = NotNegative(SignedSide(page.Width));
-    const std::int64_t height = NotNegative(SignedSide(page.Height));
-    indices.assign(static_cast<std::size_t>(width * height), 0);
-
-    // Runs are clipped to the page's rectangle: columns past the width and
-    // rows past the height are dropped, as the bitmap decoder drops them.
-    // Transparent runs leave entry 0, which the buffer already holds.
-    struct TIndexWriter {
-        std::vector<std::uint8_t>& indices;
-        const std::int64_t width, height;
-        bool Transparent(std::int64_t, std::int64_t, std::int64_t) { return true; }
-        bool Literal(std::int64_t r, std::int64_t c, const std::uint8_t* from, std::int64_t count) {
-            if (r >= height || c >= width) return true;
-            const std::int64_t n = std::min(count, width - c);
-            if (n > 0) std::copy_n(from, n, indices.begin() + static_cast<std::ptrdiff_t>(r * width + c));
-            return true;
-        }
-    } writer{indices, width, height};
-    WalkPageRuns(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), width, writer);
+    const std::int64_t width = NotNegative(page.Width);
+    const std::int64_t height = NotNegative(page.Height);
+    // A sound page in blocks (into room for the blocks' slack); any other
+    // clipped to the page's rectangle, 0 where its runs do not reach.
+    const std::size_t pixels = static_cast<std::size_t>(width * height);
+    const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
+    indices.resize(pixels + stidecode::kIndexSlack);
+    const bool sound = pixels > 0 && stidecode::DecodeIndices(page.Data.data(), length, static_cast<int>(width),
+                                                              static_cast<int>(height), indices.data());
+    indices.resize(pixels);
+    if (!sound) {
+        std::fill(indices.begin(), indices.end(), std::uint8_t{0});
+        stidecode::DecodeIndicesClipped(page.Data.data(), length, width, height, indices.data());
+    }
     return rc::kOk;
 }
 
@@ -140,7 +135,7 @@ rc TStiExporter::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) cons
     const rc result = TStiDecoder(sti_).PageIndices(index, indices);
     if (result != rc::kOk) return result;
     const TStiRecord& page = *sti_.Page(index);
-    if (SignedSide(page.Width) <= 0 || SignedSide(page.Height) <= 0) return rc::kEmptyPage;
+    if (int(page.Width) <= 0 || int(page.Height) <= 0) return rc::kEmptyPage;
     const TPngOffset offset{page.OffsetX, page.OffsetY};
     // The page's record of the per-page block goes with it (pgRc).
     bytes = EncodePalettePng(page.Width, page.Height, indices, sti_.Palette, &offset,
@@ -274,20 +269,20 @@ std::vector<TSheetFrame> TStiDecoder::SheetFrames(int sheetWidth) const {
         int height = 0;
         int x = 1;
         while (next < count) {
-            const int w = NotNegative(SignedSide(sti_.Page(next)->Width));
+            const int w = NotNegative(int(sti_.Page(next)->Width));
             if (x + w + 1 >= sheetWidth) break;
             x += w + 1;
-            height = std::max(height, NotNegative(SignedSide(sti_.Page(next)->Height)));
+            height = std::max(height, NotNegative(int(sti_.Page(next)->Height)));
             ++next;
         }
         if (next == first) {
-            height = NotNegative(SignedSide(sti_.Page(next)->Height));
+            height = NotNegative(int(sti_.Page(next)->Height));
             ++next;
         }
         x = 1;
         for (int k = first; k < next; ++k) {
-            const int w = std::min(NotNegative(SignedSide(sti_.Page(k)->Width)), sheetWidth - 2);
-            frames.push_back({x, top, w, NotNegative(SignedSide(sti_.Page(k)->Height))});
+            const int w = std::min(NotNegative(int(sti_.Page(k)->Width)), sheetWidth - 2);
+            frames.push_back({x, top, w, NotNegative(int(sti_.Page(k)->Height))});
             x += w + 1;
         }
         top += height + 1;
@@ -298,7 +293,7 @@ std::vector<TSheetFrame> TStiDecoder::SheetFrames(int sheetWidth) const {
 int TStiDecoder::WholePagesSheetWidth() const {
     int widest = 0;
     for (int i = 0; i < sti_.Pages().Count(); ++i)
-        widest = std::max(widest, NotNegative(SignedSide(sti_.Page(i)->Width)));
+        widest = std::max(widest, NotNegative(int(sti_.Page(i)->Width)));
     // A page of up to kSheetWidth - 2 stands whole on the 643-wide sheet
     // (alone in its band, between the lines either side).
     return widest <= kSheetWidth - 2 ? kSheetWidth : widest + 3;

@@ -1,7 +1,8 @@
 // STI images: the two page decoders and the sheet of all pages (the layout
 // and the transparent-run encoding are described in StiLayout.h).
 //
-// A page is drawn by one of two decoders that give the same pixels. The
+// A page is drawn by one of two decoders that give the same pixels (their
+// loops are in StiDecode.cpp). The
 // unclipped one draws a page whose rectangle lies wholly inside the bitmap:
 // every run is checked once against the room left in its row, and the pixels
 // are stored with the palette held as 4-byte colours, one store a pixel. It
@@ -24,14 +25,17 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/Sti.h"
+#include "formats/StiDecode.h"
 #include "formats/StiDecoder.h"
 #include "formats/StiRuns.h"
 #include "platform/Bytes.h"
 #include "platform/WorkPool.h"
 
+using namespace stidecode;
+
 namespace {
 
-constexpr int kBytesPerPixel = 3;
 constexpr int kTrueColorBytesPerPixel = 2;
 constexpr std::size_t kColourTableEntries = 65536;
 constexpr int kLineEntry = 255;
@@ -39,8 +43,9 @@ constexpr int kBackgroundEntry = 0;
 
 int NotNegative(int v) { return v < 0 ? 0 : v; }
 
-// A colour as stored: 4 bytes whose first three are blue, green, red.
-using TStored = std::uint32_t;
+void Blacken(TBitmap& bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) std::memset(bitmap.ScanLine(y), 0, bitmap.RowBytes());
+}
 
 TStored Stored(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
     const std::uint8_t bytes[4] = {blue, green, red, 0};
@@ -52,240 +57,6 @@ TStored StoredEntry(const std::array<std::uint8_t, kStiPaletteSize>& palette, in
     const std::uint8_t* e = palette.data() + 3 * i;
     return Stored(e[2], e[1], e[0]);
 }
-
-// n >= 1 pixels from p on: all but the last with one 4-byte store (its
-// fourth byte lands on the next pixel of the run, stored right after), the
-// last with three bytes, so nothing after the run is touched.
-// Past the first kFillBlock pixels, a long run is copied from what it already
-// holds, in steps that double.
-constexpr int kFillBlock = 16;
-inline void FillPixels(std::uint8_t* p, int n, TStored colour) {
-    const int first = std::min(n, kFillBlock);
-    std::uint8_t* q = p;
-    for (int k = first; k > 1; --k, q += kBytesPerPixel) std::memcpy(q, &colour, 4);
-    std::memcpy(q, &colour, 3);
-    for (int done = first; done < n;) {
-        const int k = std::min(done, n - done);
-        std::memcpy(p + static_cast<std::ptrdiff_t>(done) * kBytesPerPixel, p,
-                    static_cast<std::size_t>(k) * kBytesPerPixel);
-        done += k;
-    }
-}
-inline void CopyPixels(std::uint8_t* p, const std::uint8_t* indices, int n, const TStored* colours) {
-    for (; n > 1; --n, p += kBytesPerPixel, ++indices) std::memcpy(p, colours + *indices, 4);
-    std::memcpy(p, colours + *indices, 3);
-}
-inline void FillSpan(std::uint8_t* row, int from, int to, TStored colour) {
-    if (from < to) FillPixels(row + static_cast<std::ptrdiff_t>(from) * kBytesPerPixel, to - from, colour);
-}
-
-// The unclipped decoder: draws the width x height page whose top-left pixel
-// is at `origin`, rows `stride` bytes apart, all inside the bitmap. True when
-// the runs covered every pixel of the page, each staying inside its row;
-// false when it gave up (see above).
-bool DecodeWhole(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* origin,
-                 std::size_t stride, const TStored* colours) {
-    if (width <= 0 || height <= 0) return true;  // nothing to draw, as the clipped decoder finds
-    const std::uint8_t* p = data;
-    const std::uint8_t* const end = data + length;
-    std::uint8_t* row = origin;
-    int c = 0;
-    int r = 0;
-    while (p < end) {
-        const int b = *p++;
-        if (b & sti::kTransparentRun) {
-            const int n = b - sti::kTransparentRun;
-            if (n > width - c) return false;
-            if (n > 0) FillPixels(row + c * kBytesPerPixel, n, colours[0]);
-            c += n;
-            continue;
-        }
-        if (b > end - p || b > width - c) return false;
-        if (b > 0) CopyPixels(row + c * kBytesPerPixel, p, b, colours);
-        p += b;
-        c += b;
-        if (c == width) {
-            if (++r == height) return true;  // what follows lies below the page
-            row += stride;
-            c = 0;
-        }
-    }
-    return false;
-}
-
-// A small page drawn at the top-left corner of a bitmap sized to it, and a
-// page of the sheet, are drawn in two passes. The runs first give the page's
-// palette indices, rows one after another, in a buffer of this thread: each
-// run is one copy of 16 bytes (of the data, or of zeros for a transparent
-// run), and what a copy writes past its run is written again by the runs
-// after it, or lies past the indices that count. The indices then become
-// colours in one pass without a branch, a 4-byte store a pixel whose fourth
-// byte lands on the next pixel. A page of the bitmap is put together in a
-// buffer with room past its last row, and the bitmap then takes the
-// buffer's memory as its pixels instead of keeping its old ones.
-//
-// When the runs do not cover the page, nothing is drawn: the clipped decoder
-// draws the page, the runs before the one that stopped these passes at the
-// same places.
-constexpr int kCopy = 16;                          // bytes a run copies at once
-constexpr std::size_t kIndexSlack = kCopy;         // what a run's copy writes past it
-constexpr std::size_t kBufferSlack = 64;           // more than a colour store writes past a page
-constexpr std::int64_t kBufferedPixels = 1 << 16;  // larger pages are drawn in the bitmap
-constexpr std::size_t kBufferKept = 4 * (kBufferedPixels * kBytesPerPixel + kBufferSlack);
-
-// The page's palette indices into `indices` (width * height + kIndexSlack
-// bytes); true when the runs covered every pixel of the page, each staying
-// inside its row (as DecodeWhole).
-bool DecodeIndices(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* indices) {
-    static constexpr std::uint8_t kZeros[kCopy] = {};
-    const std::uint8_t* p = data;
-    const std::uint8_t* const end = data + length;
-    std::uint8_t* at = indices;
-    int c = 0;
-    int r = 0;
-    while (p < end) {
-        int b = *p++;
-        if (b & sti::kTransparentRun) {
-            // Mostly a transparent run and then a run of entries: taken as a
-            // pair, the kind of the next run is rarely a surprise.
-            const int n = b - sti::kTransparentRun;
-            if (n > width - c) return false;
-            if (n <= kCopy)
-                std::memcpy(at, kZeros, kCopy);
-            else
-                std::memset(at, 0, static_cast<std::size_t>(n));
-            at += n;
-            c += n;
-            if (p == end) return false;
-            b = *p;
-            if (b & sti::kTransparentRun) continue;
-            ++p;
-        }
-        if (b > end - p || b > width - c) return false;
-        if (b <= kCopy && end - p >= kCopy)
-            std::memcpy(at, p, kCopy);
-        else
-            std::memcpy(at, p, static_cast<std::size_t>(b));
-        at += b;
-        c += b;
-        p += b;
-        // A run of entries that reaches the width ends the row.
-        if (c == width) {
-            if (++r == height) return true;  // what follows lies below the page
-            c = 0;
-        }
-    }
-    return false;
-}
-
-// 4 pixels of the palette entries `indices` from `out` on, and one byte past them.
-inline void StoreBlock(std::uint8_t* out, const std::uint8_t* indices, const TStored* colours) {
-    std::memcpy(out, colours + indices[0], 4);
-    std::memcpy(out + 3, colours + indices[1], 4);
-    std::memcpy(out + 6, colours + indices[2], 4);
-    std::memcpy(out + 9, colours + indices[3], 4);
-}
-
-// n pixels of the palette entries `indices` from `out` on, and one byte past them.
-void StoreColours(const std::uint8_t* indices, std::size_t n, std::uint8_t* out, const TStored* colours) {
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4, out += 4 * kBytesPerPixel) StoreBlock(out, indices + i, colours);
-    for (; i < n; ++i, out += kBytesPerPixel) std::memcpy(out, colours + indices[i], 4);
-}
-
-// The indices of a page of at most kBufferedPixels pixels, in the buffer of
-// this thread; null when the runs do not cover the page.
-const std::uint8_t* PageIndices(const std::uint8_t* data, std::size_t length, int width, int height) {
-    thread_local std::vector<std::uint8_t> buffer;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (buffer.size() < pixels + kIndexSlack) buffer.resize(pixels + kIndexSlack);
-    return DecodeIndices(data, length, width, height, buffer.data()) ? buffer.data() : nullptr;
-}
-
-// The two passes into a buffer of width x height pixels (at most
-// kBufferedPixels) and one byte more. False, with nothing drawn, when the
-// runs do not cover the page.
-bool DecodeTwoPass(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
-                   const TStored* colours) {
-    const std::uint8_t* const indices = PageIndices(data, length, width, height);
-    if (indices)
-        StoreColours(indices, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), out, colours);
-    return indices != nullptr;
-}
-
-// A page of the sheet (at most kBufferedPixels) in the two passes, at `out`
-// with rows `stride` bytes apart, each row followed by the line colour in
-// the column right of it. With kBlockRoom pixels or more right of the page
-// in its rows (`room`), each row is stored in whole blocks of 4 pixels: what
-// a block writes past the row is the line, stored right after it, and what
-// lies right of that (the next page or the band's end), drawn later. False,
-// with nothing drawn, when the runs do not cover the page.
-constexpr int kBlockRoom = 4;
-bool DrawSheetPage(const std::uint8_t* data, std::size_t length, int width, int height, std::uint8_t* out,
-                   std::size_t stride, const TStored* colours, TStored line, int room) {
-    const std::uint8_t* indices = PageIndices(data, length, width, height);
-    if (!indices) return false;
-    const std::size_t w = static_cast<std::size_t>(width);
-    const std::size_t lineAt = w * kBytesPerPixel;
-    for (int k = 0; k < height; ++k, out += stride, indices += w) {
-        if (room >= kBlockRoom) {
-            // The indices past a row are those of the next, or the buffer's slack.
-            std::size_t i = 0;
-            do StoreBlock(out + i * kBytesPerPixel, indices + i, colours);
-            while ((i += 4) < w);
-        } else {
-            StoreColours(indices, w, out, colours);
-        }
-        std::memcpy(out + lineAt, &line, kBytesPerPixel);
-    }
-    return true;
-}
-
-// The clipped decoder's painter: writes the runs of one page into the
-// bitmap, within the clip rectangle [left, right) x [top, bottom) (already
-// inside the bitmap).
-class TPagePainter {
-public:
-    TPagePainter(TBitmap& bitmap, const TStored* colours, int left, int top, int right, int bottom)
-        : bitmap_(bitmap), colours_(colours), left_(left), top_(top), right_(right), bottom_(bottom) {}
-
-    // Paints `count` pixels of palette entry 0 at column c of row r.
-    void Transparent(std::int64_t r, std::int64_t c, std::int64_t count) {
-        std::uint8_t* row;
-        std::int64_t from, to;
-        if (!Span(r, c, count, row, from, to)) return;
-        FillPixels(row + from * kBytesPerPixel, static_cast<int>(to - from), colours_[0]);
-    }
-    // Paints the palette entries `indices` from column c of row r on.
-    void Literal(std::int64_t r, std::int64_t c, const std::uint8_t* indices, std::int64_t count) {
-        std::uint8_t* row;
-        std::int64_t from, to;
-        if (!Span(r, c, count, row, from, to)) return;
-        CopyPixels(row + from * kBytesPerPixel, indices + (from - c), static_cast<int>(to - from), colours_);
-    }
-
-private:
-    // The visible columns [from, to) of a run and its row's address.
-    bool Span(std::int64_t r, std::int64_t c, std::int64_t count, std::uint8_t*& row, std::int64_t& from,
-              std::int64_t& to) {
-        if (r < top_ || r >= bottom_) return false;
-        from = std::max<std::int64_t>(c, left_);
-        to = std::min<std::int64_t>(c + count, right_);
-        if (from >= to) return false;
-        if (r != rowIndex_) {
-            rowIndex_ = r;
-            rowAddress_ = bitmap_.ScanLine(static_cast<int>(r));
-        }
-        row = rowAddress_;
-        return true;
-    }
-
-    TBitmap& bitmap_;
-    const TStored* colours_;
-    const int left_, top_, right_, bottom_;
-    std::int64_t rowIndex_ = -1;
-    std::uint8_t* rowAddress_ = nullptr;
-};
 
 }  // namespace
 
@@ -315,7 +86,7 @@ rc TStiDecoder::RenderPage(int index, TBitmap& bitmap, int x, int y) {
     // Both sides at once: a tall page after a wide one must not pass through
     // a size of the old width and the new height, which may be beyond what a
     // bitmap can hold although the page itself is not.
-    const int width = NotNegative(SignedSide(page.Width)), height = NotNegative(SignedSide(page.Height));
+    const int width = NotNegative(int(page.Width)), height = NotNegative(int(page.Height));
     const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
     if (x == 0 && y == 0 && width > 0 && height > 0 && std::int64_t(width) * height <= kBufferedPixels) {
         thread_local std::vector<std::uint8_t> buffer;
@@ -328,7 +99,10 @@ rc TStiDecoder::RenderPage(int index, TBitmap& bitmap, int x, int y) {
             if (buffer.capacity() > kBufferKept) std::vector<std::uint8_t>().swap(buffer);
             return rc::kOk;
         }
+        // A damaged page: black where its runs do not reach, not what the
+        // bitmap held before.
         bitmap.SetSize(width, height);
+        Blacken(bitmap);
         DecodePage(page, bitmap, x, y, bitmap.Width());
         return rc::kOk;
     }
@@ -340,34 +114,14 @@ rc TStiDecoder::RenderPage(int index, TBitmap& bitmap, int x, int y) {
                     bitmap.ScanLine(y) + static_cast<std::size_t>(x) * kBytesPerPixel, bitmap.RowBytes(),
                     StoredColours()))
         return rc::kOk;
+    if (x == 0 && y == 0) Blacken(bitmap);
     DecodePage(page, bitmap, x, y, bitmap.Width());
     return rc::kOk;
 }
 
 void TStiDecoder::DecodePage(const TStiRecord& page, TBitmap& bitmap, int x, int y, int clipRight) const {
-    const std::int64_t width = NotNegative(SignedSide(page.Width));
-    const std::int64_t height = NotNegative(SignedSide(page.Height));
-    const int left = static_cast<int>(std::max<std::int64_t>(x, 0));
-    const int top = static_cast<int>(std::max<std::int64_t>(y, 0));
-    const int right = static_cast<int>(std::min<std::int64_t>({std::int64_t(x) + width, bitmap.Width(), clipRight}));
-    const int bottom = static_cast<int>(std::min<std::int64_t>(std::int64_t(y) + height, bitmap.Height()));
-    if (left >= right || top >= bottom) return;
-    TPagePainter paint(bitmap, StoredColours(), left, top, right, bottom);
-
-    // The walk gives page rows and columns; the page's top-left pixel lies at (x, y).
-    struct TAtOrigin {
-        TPagePainter& paint;
-        const std::int64_t x, y;
-        bool Transparent(std::int64_t r, std::int64_t c, std::int64_t count) {
-            paint.Transparent(r + y, c + x, count);
-            return true;
-        }
-        bool Literal(std::int64_t r, std::int64_t c, const std::uint8_t* indices, std::int64_t count) {
-            paint.Literal(r + y, c + x, indices, count);
-            return true;
-        }
-    } atOrigin{paint, x, y};
-    WalkPageRuns(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), width, atOrigin);
+    DecodeClipped(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), page.Width, page.Height,
+                  bitmap, x, y, clipRight, StoredColours());
 }
 
 rc TStiDecoder::RenderTrueColor(TBitmap& bitmap) {
@@ -420,15 +174,15 @@ std::vector<TStiDecoder::TSheetBand> TStiDecoder::SheetBands(int& sheetHeight) c
         int x = 1;
         while (next < count) {
             const TStiRecord& page = *sti_.Page(next);
-            const int w = NotNegative(SignedSide(page.Width));
+            const int w = NotNegative(int(page.Width));
             if (x + w + 1 >= sheetWidth_) break;
             x += w + 1;
-            band.height = std::max(band.height, NotNegative(SignedSide(page.Height)));
+            band.height = std::max(band.height, NotNegative(int(page.Height)));
             ++next;
         }
         if (next == band.first) {
             // Too wide for any band: alone in one.
-            band.height = NotNegative(SignedSide(sti_.Page(next)->Height));
+            band.height = NotNegative(int(sti_.Page(next)->Height));
             ++next;
         }
         band.last = next;
@@ -455,12 +209,12 @@ void TStiDecoder::PaintSheetBand(const TSheetBand& band, TBitmap& bitmap, int or
     int x = 1;
     for (int k = band.first; k < band.last; ++k) {
         const TStiRecord& page = *sti_.Page(k);
-        const int w = std::min(NotNegative(SignedSide(page.Width)), sheetWidth_ - 2);
-        const int h = NotNegative(SignedSide(page.Height));
+        const int w = std::min(NotNegative(int(page.Width)), sheetWidth_ - 2);
+        const int h = NotNegative(int(page.Height));
         const std::uint8_t* const data = page.Data.data();
         const std::size_t length = std::min<std::size_t>(page.DataLength, page.Data.size());
         std::uint8_t* const at = base + static_cast<std::size_t>(x) * kBytesPerPixel;
-        const bool cut = w != NotNegative(SignedSide(page.Width));
+        const bool cut = w != NotNegative(int(page.Width));
         const bool small = w > 0 && h > 0 && std::int64_t(w) * h <= kBufferedPixels;
         // A small page is drawn with its right line; a page drawn otherwise
         // gets the line after it.

@@ -86,8 +86,8 @@ void Draw(TSti& sti) {
     TBitmap bitmap;
     const int pages = std::min(sti.Pages().Count(), kDecodedPages);
     for (int i = 0; i < pages; ++i) {
-        const std::int64_t w = sti.IsTrueColor() ? sti.PictureWidth() : SignedSide(sti.Page(i)->Width);
-        const std::int64_t h = sti.IsTrueColor() ? sti.PictureHeight() : SignedSide(sti.Page(i)->Height);
+        const std::int64_t w = sti.IsTrueColor() ? sti.PictureWidth() : int(sti.Page(i)->Width);
+        const std::int64_t h = sti.IsTrueColor() ? sti.PictureHeight() : int(sti.Page(i)->Height);
         if (w * h > kDrawnPixels) continue;
         try {
             if (TStiDecoder(sti).RenderPage(i, bitmap, 0, 0) != rc::kOk) continue;

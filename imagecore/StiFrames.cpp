@@ -29,6 +29,7 @@
 #include "formats/Results.h"
 #include "formats/Sti.h"
 #include "formats/StiDecoder.h"
+#include "formats/StiDecode.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Files.h"
@@ -99,7 +100,7 @@ rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     const TByteReader file(bytes);
     for (int i = 0; i < sti->Pages().Count(); ++i) {
         const TStiRecord& page = *sti->Page(i);
-        const TPageInfo info{NotNegative(SignedSide(page.Width)), NotNegative(SignedSide(page.Height)), page.OffsetX,
+        const TPageInfo info{NotNegative(int(page.Width)), NotNegative(int(page.Height)), page.OffsetX,
                              page.OffsetY};
         const std::int64_t data = std::int64_t(std::min<std::size_t>(page.DataLength, page.Data.size()));
         if (limits::IndexedPixelsOf(data) < std::int64_t(info.width) * info.height) return rc::kIncompleteImage;
@@ -154,6 +155,20 @@ int TStiFrames::FrameY(int index) const { return atOffsets_ ? Page(index).offset
 rc TStiFrames::PageIndices(int index, std::vector<std::uint8_t>& indices) const {
     if (!sti_ || index < 0 || index >= Count()) return rc::kBadPageIndex;
     return TStiDecoder(*sti_).PageIndices(index, indices);
+}
+
+rc TStiFrames::PageReducedRgba(int index, int width, int height, std::uint8_t* rgba, std::size_t stride) const {
+    if (!sti_ || index < 0 || index >= Count()) return rc::kBadPageIndex;
+    if (trueColor_) return rc::kTrueColor;
+    std::uint8_t colours[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+        std::memcpy(colours + 4 * i, palette_.data() + 3 * i, 3);
+        colours[4 * i + 3] = i == 0 ? 0 : 255;
+    }
+    const TStiRecord& page = *sti_->Page(index);
+    stidecode::DecodeReducedRgba(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()), page.Width,
+                                 page.Height, colours, width, height, rgba, stride);
+    return rc::kOk;
 }
 
 rc TStiFrames::FrameIndices(int index, std::vector<std::uint8_t>& indices) const {

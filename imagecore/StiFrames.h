@@ -74,6 +74,12 @@ public:
     // The palette index of every pixel of page `index`, rows top first
     // (width x height). rc::kOk; rc::kBadPageIndex; rc::kTrueColor.
     rc PageIndices(int index, std::vector<std::uint8_t>& indices) const;
+    // Page `index` reduced as it is decoded to width x height (each side no
+    // more than the page's) as red, green, blue, alpha, entry 0
+    // see-through, rows `stride` bytes apart from `rgba` on: a box average
+    // over premultiplied alpha, holding a row of the page at a time.
+    // rc::kOk; rc::kBadPageIndex; rc::kTrueColor.
+    rc PageReducedRgba(int index, int width, int height, std::uint8_t* rgba, std::size_t stride) const;
     // Frame `index`: the page drawn at FrameX, FrameY on BoxWidth() x
     // BoxHeight() of index 0. Returns as PageIndices.
     rc FrameIndices(int index, std::vector<std::uint8_t>& indices) const;

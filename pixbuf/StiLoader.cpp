@@ -18,6 +18,7 @@
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 #include <gmodule.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -273,21 +274,42 @@ gboolean Finish(TLoad& load, GError** error) {
         return FALSE;
     }
     load.bytes = {};
-    GdkPixbuf* picture = Picture(*frames, error);
+    // A single indexed page is asked its size first (GdkPixbuf's
+    // size-prepared signal), so that a page larger than wanted is reduced as
+    // it is decoded instead of being made whole (a thumbnail of a huge page).
+    const TPageInfo& first = frames->Page(0);
+    const bool reducible = !frames->IsTrueColor() && !frames->Animated() && first.width > 0 && first.height > 0;
+    GdkPixbuf* picture = nullptr;
+    int width = 0, height = 0;
+    if (reducible && load.size) {
+        width = first.width;
+        height = first.height;
+        load.size(&width, &height, load.user);
+        if (width == 0 || height == 0) return TRUE;  // asked for its size only
+        if (width < first.width || height < first.height) {
+            picture = NewPixbuf(std::clamp(width, 1, first.width), std::clamp(height, 1, first.height), error);
+            if (!picture) return FALSE;
+            frames->PageReducedRgba(0, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture),
+                                    gdk_pixbuf_get_pixels(picture), std::size_t(gdk_pixbuf_get_rowstride(picture)));
+        }
+    }
+    if (!picture) picture = Picture(*frames, error);
     if (!picture) {
         if (error && !*error) SetCorrupt(error, rc::kBadPageIndex);
         return FALSE;
     }
-    // The size asked about is the animation's (its box), as GdkPixbuf's
-    // loader compares it with the animation's.
-    int width = frames->Animated() ? frames->BoxWidth() : gdk_pixbuf_get_width(picture);
-    int height = frames->Animated() ? frames->BoxHeight() : gdk_pixbuf_get_height(picture);
-    if (load.size) {
-        load.size(&width, &height, load.user);
-        // Asked for its size only.
-        if (width == 0 || height == 0) {
-            g_object_unref(picture);
-            return TRUE;
+    if (!reducible || !load.size) {
+        // The size asked about is the animation's (its box), as GdkPixbuf's
+        // loader compares it with the animation's.
+        width = frames->Animated() ? frames->BoxWidth() : gdk_pixbuf_get_width(picture);
+        height = frames->Animated() ? frames->BoxHeight() : gdk_pixbuf_get_height(picture);
+        if (load.size) {
+            load.size(&width, &height, load.user);
+            // Asked for its size only.
+            if (width == 0 || height == 0) {
+                g_object_unref(picture);
+                return TRUE;
+            }
         }
     }
     auto* animation =

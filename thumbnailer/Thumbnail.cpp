@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 #include <span>
 
@@ -22,6 +23,7 @@
 #include "formats/Results.h"
 #include "formats/Sti.h"
 #include "formats/StiDecoder.h"
+#include "formats/StiDecode.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
@@ -109,11 +111,14 @@ int Down(double v) { return static_cast<int>(std::floor(v + 1e-7)); }
 // its box, each of them first reduced across. Only one reduced row is held
 // at a time (a row that two boxes share is reduced for each), so the
 // memory beyond the picture's is that of two thumbnail rows.
-std::vector<std::uint8_t> Reduce(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent, int outWidth,
-                                 int outHeight) {
-    const int width = bitmap.Width();
+// The rows come from `rowOf` (row y's width pixels of blue, green, red,
+// valid until the next call), so that a huge page is reduced as it is
+// decoded, a row at a time, without being held whole.
+using TRowSource = std::function<const std::uint8_t*(int y)>;
+std::vector<std::uint8_t> Reduce(const TRowSource& rowOf, int width, int height, bool seeThrough,
+                                 std::uint32_t transparent, int outWidth, int outHeight) {
     const TBoxWeights across = BoxWeights(width, outWidth);
-    const TBoxWeights down = BoxWeights(bitmap.Height(), outHeight);
+    const TBoxWeights down = BoxWeights(height, outHeight);
     std::vector<std::uint8_t> out(std::size_t(outWidth) * std::size_t(outHeight) * 4);
     std::vector<double> row(std::size_t(outWidth) * 4);  // premultiplied red, green, blue, alpha
     std::vector<double> sum(std::size_t(outWidth) * 4);
@@ -122,7 +127,7 @@ std::vector<std::uint8_t> Reduce(const TBitmap& bitmap, bool seeThrough, std::ui
         int y = down.first[std::size_t(j)];
         for (std::size_t k = down.start[std::size_t(j)]; k < down.start[std::size_t(j) + 1]; ++k, ++y) {
             std::fill(row.begin(), row.end(), 0.0);
-            const std::uint8_t* p = bitmap.ScanLine(y);
+            const std::uint8_t* p = rowOf(y);
             double* q = row.data();
             for (int i = 0; i < outWidth; ++i, q += 4) {
                 const std::uint8_t* bgr = p + std::size_t(across.first[std::size_t(i)]) * 3;
@@ -167,7 +172,7 @@ void Scale(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent, in
     ThumbnailSize(width, height, size, w, h);
     std::vector<std::uint8_t> rgba;
     if (w < width || h < height) {  // larger than size x size (a side of 1 stays 1)
-        rgba = Reduce(bitmap, seeThrough, transparent, w, h);
+        rgba = Reduce([&bitmap](int y) { return bitmap.ScanLine(y); }, width, height, seeThrough, transparent, w, h);
     } else {
         rgba = ToRgba(bitmap, seeThrough, transparent);
         if (w > width) rgba = Enlarge(rgba, width, height, w / width);
@@ -211,8 +216,8 @@ rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
     if (sti.Pages().Empty()) return rc::kBadPageIndex;
 
     const TStiRecord& page = *sti.Page(0);
-    const int width = sti.IsTrueColor() ? sti.PictureWidth() : SignedSide(page.Width);
-    const int height = sti.IsTrueColor() ? sti.PictureHeight() : SignedSide(page.Height);
+    const int width = sti.IsTrueColor() ? sti.PictureWidth() : int(page.Width);
+    const int height = sti.IsTrueColor() ? sti.PictureHeight() : int(page.Height);
     if (width <= 0 || height <= 0) return rc::kBadPageIndex;
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     const std::uint64_t data = std::min<std::uint64_t>(page.DataLength, page.Data.size());
@@ -220,6 +225,20 @@ rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
                                             : data * kMaxPixelsPerDataByte >= pixels;
     if (!complete) return rc::kIncompleteImage;
 
+    int outWidth, outHeight;
+    ThumbnailSize(width, height, size, outWidth, outHeight);
+    if (!sti.IsTrueColor() && (outWidth < width || outHeight < height)) {
+        // Reduced as its rows are decoded: memory for a row and the
+        // thumbnail, not for the page.
+        stidecode::TPageRows rows(page.Data.data(), static_cast<std::size_t>(data), width, height);
+        stidecode::TStored colours[256];
+        stidecode::StoredPalette(sti.Palette.data(), colours);
+        thumbnail.Rgba = Reduce([&](int y) { return rows.Bgr(y, colours); }, width, height, true, sti.TransparentColor,
+                                outWidth, outHeight);
+        thumbnail.Width = outWidth;
+        thumbnail.Height = outHeight;
+        return rc::kOk;
+    }
     TBitmap bitmap;
     const rc r = TStiDecoder(sti).RenderPage(0, bitmap, 0, 0);
     if (r != rc::kOk) return r;

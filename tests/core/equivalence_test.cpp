@@ -263,8 +263,8 @@ std::uint32_t PaletteColour(const TSti& sti, int i) {
 // clipRight. Rows end only after a literal run fills them.
 void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, int clipRight) {
     const TStiRecord& page = *sti.Page(index);
-    const std::int64_t width = std::max<int>(SignedSide(page.Width), 0),
-                       height = std::max<int>(SignedSide(page.Height), 0);
+    const std::int64_t width = std::max<int>(int(page.Width), 0),
+                       height = std::max<int>(int(page.Height), 0);
     auto put = [&](std::int64_t r, std::int64_t c, int entry) {
         if (r < y || r >= y + height || c < x || c >= x + width || c >= clipRight) return;
         if (r < 0 || c < 0 || r >= bitmap.Height() || c >= bitmap.Width()) return;
@@ -286,8 +286,13 @@ void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, 
 void ReferenceRenderPage(const TSti& sti, int index, TBitmap& bitmap, int x, int y) {
     const TStiRecord& page = *sti.Page(index);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    if (x == 0 && y == 0)
-        bitmap.SetSize(std::max<int>(SignedSide(page.Width), 0), std::max<int>(SignedSide(page.Height), 0));
+    // A page drawn at (0, 0) takes the bitmap as its own: black where its
+    // runs do not reach, never what the page drawn before left there.
+    if (x == 0 && y == 0) {
+        bitmap.SetSize(std::max<int>(page.Width, 0), std::max<int>(page.Height, 0));
+        bitmap.SetBrushColor(0);
+        bitmap.FillRect(0, 0, bitmap.Width(), bitmap.Height());
+    }
     ReferenceDecode(sti, index, bitmap, x, y, bitmap.Width());
 }
 
@@ -304,12 +309,12 @@ void ReferenceSheet(const TSti& sti, TBitmap& bitmap) {
     for (int next = 0; next < sti.Pages().Count();) {
         Band band{next, next, 0};
         for (int x = 1; next < sti.Pages().Count(); ++next) {
-            const int w = std::max<int>(SignedSide(sti.Page(next)->Width), 0);
+            const int w = std::max<int>(int(sti.Page(next)->Width), 0);
             if (x + w + 1 >= kSheetWidth) break;
             x += w + 1;
-            band.height = std::max<int>(band.height, std::max<int>(SignedSide(sti.Page(next)->Height), 0));
+            band.height = std::max<int>(band.height, std::max<int>(int(sti.Page(next)->Height), 0));
         }
-        if (next == band.first) band.height = std::max<int>(SignedSide(sti.Page(next++)->Height), 0);
+        if (next == band.first) band.height = std::max<int>(int(sti.Page(next++)->Height), 0);
         band.last = next;
         bands.push_back(band);
         height += band.height + 1;
@@ -330,8 +335,8 @@ void ReferenceSheet(const TSti& sti, TBitmap& bitmap) {
         fill(0, top, 1, bottom, line);
         int x = 1;
         for (int k = band.first; k < band.last; ++k) {
-            const int w = std::min<int>(std::max<int>(SignedSide(sti.Page(k)->Width), 0), kSheetWidth - 2);
-            const int h = std::max<int>(SignedSide(sti.Page(k)->Height), 0);
+            const int w = std::min<int>(std::max<int>(int(sti.Page(k)->Width), 0), kSheetWidth - 2);
+            const int h = std::max<int>(int(sti.Page(k)->Height), 0);
             ReferenceDecode(sti, k, bitmap, x, top, x + w);
             fill(x, top + h, x + w, bottom, line);
             fill(x + w, top, x + w + 1, bottom, line);
@@ -343,13 +348,22 @@ void ReferenceSheet(const TSti& sti, TBitmap& bitmap) {
 
 // Random pages of every kind the decoders meet: well formed (rows of runs
 // that fill them exactly), rows whose runs overrun, data cut short, runs
-// past the last row, sizes of 0 and below, pages wider than a band, and
+// past the last row, sizes of 0, widths near 65535, pages wider than a band, and
 // random bytes.
 fx::Page RandomPage(std::mt19937& rng) {
     const int kind = static_cast<int>(rng() % 8);
     std::int16_t width = static_cast<std::int16_t>(rng() % 24), height = static_cast<std::int16_t>(rng() % 14);
     if (kind == 5) width = static_cast<std::int16_t>(630 + rng() % 30);
-    if (kind == 6) (rng() % 2 ? width : height) = static_cast<std::int16_t>(-static_cast<int>(rng() % 5));
+    // A side of 0; or no rows and the bytes of -1 to -5 as the width, which
+    // is 65531 to 65535 pixels.
+    if (kind == 6) {
+        if (rng() % 2) {
+            width = 0;
+        } else {
+            height = 0;
+            if (rng() % 2) width = static_cast<std::int16_t>(-static_cast<int>(1 + rng() % 5));
+        }
+    }
     fx::Page page{width, height, 0, 0, {}};
     if (kind == 7) {
         for (int k = static_cast<int>(rng() % 200); k > 0; --k) page.data.push_back(static_cast<std::uint8_t>(rng()));
@@ -375,8 +389,8 @@ fx::Page RandomPage(std::mt19937& rng) {
     return page;
 }
 
-// Every page drawn at (0, 0) one after another into one bitmap (so what a
-// damaged page leaves undrawn shows the page before), at offsets into a
+// Every page drawn at (0, 0) one after another into one bitmap (so that a
+// damaged page would show what the page before left, were it not blackened), at offsets into a
 // canvas, the sheet, and the sheet row by row.
 void ExpectSameDrawing(TSti& sti, const std::string& what) {
     TBitmap mine, theirs;

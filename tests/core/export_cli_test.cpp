@@ -143,8 +143,11 @@ TEST(ExportCli, OutputLimitHoldsForTheWholeRun) {
     fs::create_directories(dir / "in");
     fx::WriteFile(dir / "in/a.sti", large);
     fx::WriteFile(dir / "in/b.sti", large);
+    // Each image alone is within extract's limit (its page, claiming more
+    // than its two bytes hold, is named damaged, not refused by the limit).
     const fx::CliOutcome single = RunCli({"extract", dir / "in/b.sti", "-C", dir / "single"});
-    ASSERT_EQ(single.status, 0) << "each image alone is within extract's limit: " << single.err;
+    ASSERT_EQ(single.Result(), rc::kDamagedPage) << single.err;
+    ASSERT_EQ(single.err.find("--no-limits"), std::string::npos) << single.err;
 
     const fx::CliOutcome o = RunCli({"export", "-j", "1", "-C", dir / "out", dir / "in"});
     EXPECT_EQ(o.Result(), rc::kNotSti) << o.err;

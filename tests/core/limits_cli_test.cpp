@@ -40,13 +40,24 @@ Bytes DamagedRealImage() {
     return b;
 }
 
-// Three pages of 2400 x 2400 pixels and no data: each below the floor of
-// what a page may claim without data, together beyond what 880 bytes may
-// write.
+// Three sound pages of 2400 x 2400 see-through pixels that share one copy
+// of their data (each row 18 runs of 127, one of 113 and a literal pixel):
+// each within what its data describe, together beyond what the file's
+// 51,280 bytes may write.
 Bytes ThreeEmptyLargePages() {
+    Bytes rows;
+    for (int y = 0; y < 2400; ++y) {
+        rows.insert(rows.end(), 18, 0xFF);
+        rows.insert(rows.end(), {0x80 + 113, 1, 0});
+    }
     fx::Sti s;
-    s.pages.assign(3, fx::Page{2400, 2400, 0, 0, {}});
-    return s.Build();
+    s.pages = {fx::Page{2400, 2400, 0, 0, rows}, fx::Page{2400, 2400, 0, 0, {}}, fx::Page{2400, 2400, 0, 0, {}}};
+    Bytes b = s.Build();
+    for (int page : {1, 2}) {
+        stitest::PutEntry32(b, page, 0, 0);
+        stitest::PutEntry32(b, page, 4, static_cast<std::uint32_t>(rows.size()));
+    }
+    return b;
 }
 
 // Two pages, the first claiming 32767 x 32767 pixels of its 10 bytes.

@@ -77,6 +77,8 @@ const ResultCase kResults[] = {
     {"kPermissionDenied", rc::kPermissionDenied, 247},
     {"kNotPlainFile", rc::kNotPlainFile, 248},
     {"kDiskFull", rc::kDiskFull, 249},
+    {"kDamagedPage", rc::kDamagedPage, 242},
+    {"kNegativeEntryCount", rc::kNegativeEntryCount, 243},
     {"kNoPaletteToChange", rc::kNoPaletteToChange, 255},
 };
 

@@ -70,11 +70,12 @@ std::uint32_t Get32(const Bytes& b, std::uint64_t at) {
     for (int i = 3; i >= 0; --i) v = v << 8 | (at + i < b.size() ? b[at + i] : 0);
     return v;
 }
-std::int16_t GetS16(const Bytes& b, std::uint64_t at) {
+std::uint16_t Get16(const Bytes& b, std::uint64_t at) {
     const std::uint16_t lo = at < b.size() ? b[at] : 0;
     const std::uint16_t hi = at + 1 < b.size() ? b[at + 1] : 0;
-    return static_cast<std::int16_t>(lo | hi << 8);
+    return static_cast<std::uint16_t>(lo | hi << 8);
 }
+std::int16_t GetS16(const Bytes& b, std::uint64_t at) { return static_cast<std::int16_t>(Get16(b, at)); }
 // The file's bytes [from, from + length) as far as it holds them.
 Bytes Slice(const Bytes& b, std::uint64_t from, std::uint64_t length) {
     if (from >= b.size()) return {};
@@ -228,7 +229,7 @@ bool InPalette(const std::vector<std::uint32_t>& colours, std::uint32_t c) {
 // change.
 void CheckIndexedRender(TSti& sti, int i, const std::vector<std::uint32_t>& colours, TBitmap& screen) {
     const TStiRecord& page = *sti.Page(i);
-    const std::int64_t w = NotNegative(SignedSide(page.Width)), h = NotNegative(SignedSide(page.Height));
+    const std::int64_t w = NotNegative(int(page.Width)), h = NotNegative(int(page.Height));
     if (w * h > TBitmap::kMaxPixels) {
         TBitmap big;
         try {
@@ -382,8 +383,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         EXPECT_EQ(r.DataOffset, offset) << "page " << i;
         EXPECT_EQ(r.OffsetX, GetS16(file, e + 8)) << "page " << i;
         EXPECT_EQ(r.OffsetY, GetS16(file, e + 10)) << "page " << i;
-        EXPECT_EQ(SignedSide(r.Height), GetS16(file, e + 12)) << "page " << i;
-        EXPECT_EQ(SignedSide(r.Width), GetS16(file, e + 14)) << "page " << i;
+        EXPECT_EQ(r.Height, Get16(file, e + 12)) << "page " << i;
+        EXPECT_EQ(r.Width, Get16(file, e + 14)) << "page " << i;
         const std::uint64_t held = offset >= dataHeld ? 0 : std::min<std::uint64_t>(length, dataHeld - offset);
         EXPECT_EQ(r.DataLength, held) << "page " << i;
         EXPECT_EQ(r.Data.size(), held) << "page " << i;
@@ -401,8 +402,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         CheckIndexedRender(sti, i, colours, screen);
     // Export writes what RenderPage draws, as a 24-bit BMP of the page's size.
     for (int i = 0; exportPages && i < std::min(pages, kExportedPages); ++i) {
-        const std::int64_t w = NotNegative(SignedSide(sti.Page(i)->Width)),
-                           h = NotNegative(SignedSide(sti.Page(i)->Height));
+        const std::int64_t w = NotNegative(int(sti.Page(i)->Width)),
+                           h = NotNegative(int(sti.Page(i)->Height));
         if (w * h > kInspectedPixels) continue;
         std::error_code ec;
         std::filesystem::remove(sti.Pages()[i], ec);  // see WriteNew
@@ -424,8 +425,8 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
     // most a band of its own for every page.
     std::int64_t tallest = 0, upper = 1;
     for (int i = 0; i < pages; ++i) {
-        tallest = std::max<std::int64_t>(tallest, NotNegative(SignedSide(sti.Page(i)->Height)));
-        upper += NotNegative(SignedSide(sti.Page(i)->Height)) + 1;
+        tallest = std::max<std::int64_t>(tallest, NotNegative(int(sti.Page(i)->Height)));
+        upper += NotNegative(int(sti.Page(i)->Height)) + 1;
     }
     if (upper * kSheetWidth <= kSheetPixels) {
         TBitmap sheet;
@@ -556,7 +557,8 @@ void RunCliExtract(const Bytes& file, const std::string& root) {
     const TResult result = ExtractSlf(library, root + "/x/y");
     const rc r = result.code;
     const std::string complaints = testing::internal::GetCapturedStderr() + result.detail;
-    EXPECT_TRUE(r == rc::kOk || r == rc::kCannotReadInput || r == rc::kCannotCreateOutput || r == rc::kNotLibrary)
+    EXPECT_TRUE(r == rc::kOk || r == rc::kCannotReadInput || r == rc::kCannotCreateOutput || r == rc::kNotLibrary ||
+                r == rc::kNegativeEntryCount)
         << ExitStatus(r);
     if (r != rc::kOk) {
         EXPECT_FALSE(complaints.empty()) << ExitStatus(r);
@@ -1058,16 +1060,17 @@ const StiEdge kStiEdges[] = {
      .width = 3,
      .height = 2,
      .check = [](const TSti& sti, const TBitmap&) { EXPECT_TRUE(sti.Page(1)->Data.empty()); }},
-    {.name = "WidthMinus1",
+    // Sizes are unsigned: 0xFFFF is 65535 pixels, not -1.
+    {.name = "Width65535",
      .build = [] { return stitest::TwoPagesWith(0, 14, 0xFFFF, 2); },
      .pages = 2,
-     .width = 0,
+     .width = 65535,
      .height = 2},
-    {.name = "HeightMinus1",
+    {.name = "Height65535",
      .build = [] { return stitest::TwoPagesWith(0, 12, 0xFFFF, 2); },
      .pages = 2,
      .width = 3,
-     .height = 0},
+     .height = 65535},
     {.name = "Width32767",
      .build = [] { return stitest::TwoPagesWith(0, 14, 32767, 2); },
      .pages = 2,

@@ -313,18 +313,19 @@ TEST(StiDecoder, IndexOutsideThePagesIs20AndLeavesTheBitmap) {
     EXPECT_EQ(TStiDecoder(empty).RenderPage(0, bitmap, 0, 0), rc::kBadPageIndex);
 }
 
-TEST(StiDecoder, NegativeSizeCountsAsZero) {
+// The sizes are unsigned, as the game reads them: the bytes of -4 and -2
+// are a page of 65532 x 65534 pixels, far more than its 3 bytes of data
+// can describe, so the image is refused with the claim named.
+TEST(StiDecoder, SizesAreUnsigned) {
     fx::TempDir dir;
     TSti sti;
     fx::Sti file;
     file.pages = {fx::Page{-4, -2, 0, 0, {0x02, 1, 2}}};
-    stitest::OpenBytes(sti, dir, "neg.sti", file.Build());
-    TBitmap bitmap = Marked(3, 3, Colour(1, 2, 3));
-    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 1, 1), rc::kOk);
-    EXPECT_EQ(bitmap.Pixel(1, 1), Colour(1, 2, 3));
-    ASSERT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 0, 0), rc::kOk);
-    EXPECT_EQ(bitmap.Width(), 0);
-    EXPECT_EQ(bitmap.Height(), 0);
+    std::string detail;
+    stitest::OpenBytes(sti, dir, "neg.sti", file.Build(), rc::kNotSti, &detail);
+    EXPECT_NE(detail.find("65532 x 65534"), std::string::npos) << detail;
+    TBitmap bitmap;
+    EXPECT_EQ(TStiDecoder(sti).RenderPage(0, bitmap, 0, 0), rc::kBadPageIndex);
 }
 
 TEST(StiDecoder, RenderPageByNameIgnoresCase) {

@@ -34,13 +34,28 @@ struct ListCase {
 
 std::ostream& operator<<(std::ostream& os, const ListCase& c) { return os << c.name; }
 
+std::vector<std::vector<std::uint8_t>> ClearRows(int width, int height) {
+    return std::vector<std::vector<std::uint8_t>>(static_cast<std::size_t>(height),
+                                                  std::vector<std::uint8_t>(static_cast<std::size_t>(width), 0));
+}
+
 const ListCase kListCases[] = {
     {"IndexedPages", "anim.sti",
-     stitest::Build({fx::Page{10, 20, -3, 7, {}}, fx::Page{-3, 7, 32767, -32768, {}}, fx::Page{200, 300, 0, 0, {}}}),
+     stitest::Build({stitest::FilledPage(10, 20, 0, -3, 7),
+                     fx::Page{-3, 7, 32767, -32768, stitest::EncodeRows(ClearRows(65533, 7))},
+                     stitest::FilledPage(200, 300, 0)}),
      "anim000.bmp                             654       10    20    -3    7     \n"
-     // -3 x 7 x 3 + 54 in unsigned 32-bit arithmetic
-     "anim001.bmp                             4294967287-3    7     32767 -32768\n"
+     // The bytes of -3 are a width of 65533: 65533 x 7 x 3 + 54.
+     "anim001.bmp                             1376247   65533 7     32767 -32768\n"
      "anim002.bmp                             180054    200   300   0     0     \n"},
+    // A damaged page's row says so and why; the sound page's row is as ever.
+    {"DamagedPagesAreMarked", "hurt.sti",
+     stitest::Build({fx::Page{10, 20, 0, 0, {}}, stitest::FilledPage(2, 2, 5), fx::Page{4, 1, 0, 0, {0x86, 0}}}),
+     "hurt000.bmp                             654       10    20    0     0     "
+     "damaged: its data end in row 0, with 0 of its 20 rows filled\n"
+     "hurt001.bmp                             66        2     2     0     0     \n"
+     "hurt002.bmp                             66        4     1     0     0     "
+     "damaged: the runs of row 0 reach 6 pixels, past the page's width of 4\n"},
     {"NoPages", "empty.sti", stitest::Build({}), ""},
     // The picture's size from the header, the displacement 0.
     {"TrueColorPicture", "title.sti", fx::TrueColorSti(640, 480, {}),
@@ -49,14 +64,14 @@ const ListCase kListCases[] = {
      "neg.bmp                                 4294965550-2    300   0     0     \n"},
     // Fields are not cut: a long name shifts the rest of its line, a space
     // after it.
-    {"LongNamesAreNotCut", std::string(45, 'n') + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
+    {"LongNamesAreNotCut", std::string(45, 'n') + ".sti", stitest::Build({stitest::FilledPage(1, 2, 0, 3, 4)}),
      std::string(45, 'n') + ".bmp" + " 60        1     2     3     4     \n"},
     // A name of exactly the column's width is followed by a space too.
-    {"NameFillingItsColumn", std::string(36, 'f') + ".sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
+    {"NameFillingItsColumn", std::string(36, 'f') + ".sti", stitest::Build({stitest::FilledPage(1, 2, 0, 3, 4)}),
      std::string(36, 'f') + ".bmp" + " 60        1     2     3     4     \n"},
     // Control characters of a name are escaped: none reaches the terminal,
     // none begins a line of its own.
-    {"ControlCharactersEscaped", "t\033[2J\n\x7f.sti", stitest::Build({fx::Page{1, 2, 3, 4, {}}}),
+    {"ControlCharactersEscaped", "t\033[2J\n\x7f.sti", stitest::Build({stitest::FilledPage(1, 2, 0, 3, 4)}),
      "t\\033[2J\\n\\177.bmp" + std::string(22, ' ') + "60        1     2     3     4     \n"},
 };
 

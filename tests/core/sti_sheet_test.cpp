@@ -163,9 +163,9 @@ TBitmap GrownBandByBand(TSti& sti) {
         int bandHeight = 0, x = 1;
         while (next < count) {
             const TStiRecord& p = *sti.Page(next);
-            if (x + SignedSide(p.Width) + 1 >= 643) break;
-            x += SignedSide(p.Width) + 1;
-            bandHeight = std::max<int>(bandHeight, SignedSide(p.Height));
+            if (x + int(p.Width) + 1 >= 643) break;
+            x += int(p.Width) + 1;
+            bandHeight = std::max<int>(bandHeight, int(p.Height));
             ++next;
         }
         b.SetBrushColor(kBackground);
@@ -180,8 +180,8 @@ TBitmap GrownBandByBand(TSti& sti) {
             const TStiRecord& p = *sti.Page(k);
             EXPECT_EQ(TStiDecoder(sti).RenderPage(k, b, x, top), rc::kOk);
             b.SetBrushColor(kLine);
-            b.FillRect(x, top + SignedSide(p.Height), x + SignedSide(p.Width), top + bandHeight);
-            x += SignedSide(p.Width) + 1;
+            b.FillRect(x, top + int(p.Height), x + int(p.Width), top + bandHeight);
+            x += int(p.Width) + 1;
             b.MoveTo(x - 1, top - 1);
             b.LineTo(x - 1, top + bandHeight);
         }

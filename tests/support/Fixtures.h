@@ -125,14 +125,17 @@ inline std::uint32_t DefaultPaletteColour(int i) {
            (static_cast<std::uint32_t>(i / 2) << 16);
 }
 
-// A page of `width` x `height` whose every row is one literal run of `index`
-// (width <= 127).
+// A page of `width` x `height` whose every row is literal runs of `index`
+// (one run while the width is at most 127, the longest run there is).
 inline Page SolidPage(std::int16_t width, std::int16_t height, std::uint8_t index, std::int16_t ox = 0,
                       std::int16_t oy = 0) {
     Page p{width, height, ox, oy, {}};
     for (int y = 0; y < height; ++y) {
-        p.data.push_back(static_cast<std::uint8_t>(width));
-        p.data.insert(p.data.end(), width, index);
+        for (int left = width; left > 0; left -= 127) {
+            const int run = left < 127 ? left : 127;
+            p.data.push_back(static_cast<std::uint8_t>(run));
+            p.data.insert(p.data.end(), static_cast<std::size_t>(run), index);
+        }
         p.data.push_back(0);
     }
     return p;

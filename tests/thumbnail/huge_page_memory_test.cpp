@@ -1,0 +1,124 @@
+// Huge pages that their files truly describe (a 2 MB file of 16,000 x
+// 16,000 pixels) are thumbnailed and extracted within 100 MB: the real
+// programs run as a file manager or a user runs them, and their peak
+// resident memory is read from the system (wait4's rusage of the child).
+// A forked child starts with the test's own memory counted in its peak,
+// which is far below the bound.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/Fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr long kBoundKb = 100 * 1024;
+
+// One indexed page of width x height: every row 127-pixel see-through
+// runs, a shorter one and one literal pixel of an index that changes with
+// the row; the smallest data that describe the pixels exactly.
+fx::Bytes HugePage(int width, int height) {
+    fx::Bytes rows;
+    for (int y = 0; y < height; ++y) {
+        int left = width - 1;
+        for (; left >= 127; left -= 127) rows.push_back(0xFF);
+        if (left > 0) rows.push_back(static_cast<std::uint8_t>(0x80 + left));
+        rows.insert(rows.end(), {1, static_cast<std::uint8_t>(1 + y % 200)});
+    }
+    fx::Sti sti;
+    sti.pages = {fx::Page{static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0, 0, rows}};
+    return sti.Build();
+}
+
+struct TRun {
+    int status = -1;
+    long maxRssKb = 0;
+};
+
+// Runs argv with `environment` added, waiting for it.
+TRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {}) {
+    TRun run;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.maxRssKb = usage.ru_maxrss;
+    return run;
+}
+
+// The width and height in a PNG file's header.
+std::pair<int, int> PngSize(const std::string& path) {
+    const fx::Bytes b = fx::ReadFile(path);
+    if (b.size() < 24) return {0, 0};
+    auto be32 = [&](std::size_t at) { return int(b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]); };
+    return {be32(16), be32(20)};
+}
+
+class HugePageMemory : public ::testing::Test {
+protected:
+    fx::TempDir dir;
+};
+
+TEST_F(HugePageMemory, ThumbnailerReducesAsItDecodes) {
+    fx::WriteFile(dir / "huge.sti", HugePage(16000, 16000));
+    const TRun run = RunProgram({VELMORA_THUMBNAILER, "-s", "256", dir / "huge.sti", dir / "huge.png"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(PngSize(dir / "huge.png"), std::make_pair(256, 256));
+    EXPECT_LT(run.maxRssKb, kBoundKb) << "peak " << run.maxRssKb << " kB";
+}
+
+TEST_F(HugePageMemory, PixbufLoaderIsToldTheSizeWanted) {
+    const std::string tool = "/usr/bin/gdk-pixbuf-thumbnailer";
+    if (!fs::exists(tool) || !fs::exists(VELMORA_QUERY_LOADERS)) GTEST_SKIP() << "no gdk-pixbuf-thumbnailer";
+    // A loader cache that names our loader alone.
+    const std::string cache = dir / "loaders.cache";
+    const std::string query = std::string(VELMORA_QUERY_LOADERS) + " " + VELMORA_PIXBUF_LOADER + " > " + cache;
+    ASSERT_EQ(std::system(query.c_str()), 0);
+    fx::WriteFile(dir / "huge.sti", HugePage(16000, 16000));
+    const TRun run =
+        RunProgram({tool, "-s", "256", dir / "huge.sti", dir / "huge.png"}, {"GDK_PIXBUF_MODULE_FILE=" + cache});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(PngSize(dir / "huge.png"), std::make_pair(256, 256));
+    EXPECT_LT(run.maxRssKb, kBoundKb) << "peak " << run.maxRssKb << " kB";
+}
+
+TEST_F(HugePageMemory, ExtractWritesRowsAsTheyAreDecoded) {
+    // 8,000 x 8,000: a BMP of 192 MB, written without holding it.
+    fx::WriteFile(dir / "big.sti", HugePage(8000, 8000));
+    const TRun run = RunProgram({VELMORA_CLI, "extract", dir / "big.sti", "-C", dir / "out"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(fs::file_size(dir / "out/big.bmp"), 54u + 8000u * 8000u * 3u);
+    EXPECT_LT(run.maxRssKb, kBoundKb) << "peak " << run.maxRssKb << " kB";
+    // Its last pixel of row 0 (the file's last row) is the literal run's index 1.
+    std::ifstream f(dir / "out/big.bmp", std::ios::binary);
+    f.seekg(54 + std::streamoff(7999) * 8000 * 3 + 7999 * 3);
+    char bgr[3] = {};
+    f.read(bgr, 3);
+    const std::uint32_t colour = std::uint32_t(std::uint8_t(bgr[2])) | std::uint32_t(std::uint8_t(bgr[1])) << 8 |
+                                 std::uint32_t(std::uint8_t(bgr[0])) << 16;
+    EXPECT_EQ(colour, fx::DefaultPaletteColour(1));
+}
+
+}  // namespace
