@@ -67,6 +67,8 @@ constexpr TResultText kResultTexts[] = {
     {rc::kColoursMissing, "the palette lacks colours of the picture (-a takes the nearest)"},
     {rc::kBadPaletteFile, "the palette file cannot be read as its kind"},
     {rc::kNoSuchColourSet, "no colour set has that name"},
+    {rc::kNotPlainFile, "not a plain file (a pipe, socket, device or link to a folder), so not read as an image"},
+    {rc::kSheetMismatch, "the sheet picture and its JSON do not belong together"},
     {rc::kNoPaletteToChange, "a picture of colours has no palette to change"},
 };
 

@@ -72,6 +72,8 @@ enum class rc : int {
     kColoursMissing = 236,       // convert --palette: the picture has colours the palette lacks
     kBadPaletteFile = 240,       // a palette file or the game's colour sets cannot be read as their kind
     kNoSuchColourSet = 241,      // --recolour: no colour set has the name
+    kNotPlainFile = 250,         // export: a *.sti name in a folder is a pipe, socket, device or link to a folder
+    kSheetMismatch = 251,        // create --sheet: the JSON records another sheet than the picture given
     kNoPaletteToChange = 255,    // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
 };
 

@@ -72,6 +72,8 @@ const ResultCase kResults[] = {
     {"kColoursMissing", rc::kColoursMissing, 236},
     {"kBadPaletteFile", rc::kBadPaletteFile, 240},
     {"kNoSuchColourSet", rc::kNoSuchColourSet, 241},
+    {"kNotPlainFile", rc::kNotPlainFile, 250},
+    {"kSheetMismatch", rc::kSheetMismatch, 251},
     {"kNoPaletteToChange", rc::kNoPaletteToChange, 255},
 };
 

@@ -8,6 +8,9 @@
 //                                 together); the Nth call fails with EIO, or
 //                                 with ":kill" the process is killed
 //                                 (SIGKILL) just before it.
+//   VELMORA_FAULT=KIND:N:full     the Nth call and every later one of the
+//                                 kind fail with ENOSPC, as on a disk that
+//                                 has filled up.
 //   VELMORA_FAULT_LOG=FILE        at exit, "KIND COUNT" lines of the calls made.
 //
 // read counts read, pread and fread; write counts write and pwrite; fsync
@@ -34,6 +37,7 @@ std::atomic<long> anyCount{0};
 int faultKind = -2;  // -2: not read yet, -1: none, kKinds: any
 long faultAt = 0;
 bool faultKills = false;
+bool faultFull = false;
 
 void ReadSetting() {
     faultKind = -1;
@@ -47,6 +51,7 @@ void ReadSetting() {
     if (length == 3 && std::strncmp(setting, "any", 3) == 0) faultKind = kKinds;
     faultAt = std::atol(colon + 1);
     faultKills = std::strstr(colon + 1, ":kill") != nullptr;
+    faultFull = std::strstr(colon + 1, ":full") != nullptr;
 }
 
 // True when this call is the one to fail (errno set); kills instead when asked.
@@ -55,10 +60,11 @@ bool Fails(Kind kind) {
     const long n = ++counts[kind];
     const long any = ++anyCount;
     if (faultKind < 0) return false;
-    const bool hit = faultKind == kKinds ? any == faultAt : faultKind == kind && n == faultAt;
+    const long at = faultKind == kKinds ? any : faultKind == kind ? n : 0;
+    const bool hit = at > 0 && (faultFull ? at >= faultAt : at == faultAt);
     if (!hit) return false;
     if (faultKills) ::kill(::getpid(), SIGKILL);
-    errno = EIO;
+    errno = faultFull ? ENOSPC : EIO;
     return true;
 }
 
