@@ -505,6 +505,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"SheetJson", {"cli", "sheet", "tiles.sti", "--png", "s.png", "--json", "s.json"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- a disk that fills up ---------------------------------------------------------------
+
+// Export onto a disk that fills up part way (every write from the Nth on
+// fails with ENOSPC): the summary counts the images and pages on the disk,
+// not those tried, and each image that failed is named.
+TEST(FullDisk, ExportSaysWhatWasWritten) {
+    fx::TempDir dir;
+    fs::create_directories(dir / "in");
+    for (const char* name : {"a", "b", "c", "d"}) CopySample(dir / "in", "tiles.sti", std::string(name) + ".sti");
+    fx::TempDir logs;
+    const Outcome clean =
+        RunProgram({.argv = {"cli", "export", "-j", "1", "-C", "out", "in"}, .cwd = dir.path(), .log = logs / "n"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const long writes = Counts(logs / "n")["write"];
+    ASSERT_GT(writes, 8) << "the fault library was not loaded";
+    for (const long at : {1L, writes / 3, writes / 2, writes - 1}) {
+        const std::string out = "out-" + std::to_string(at);
+        const Outcome o = RunProgram({.argv = {"cli", "export", "-j", "1", "-C", out, "in"},
+                                      .cwd = dir.path(),
+                                      .fault = "write:" + std::to_string(at) + ":full"});
+        EXPECT_NE(o.status, 0) << "from write " << at << ": " << o.err;
+        int pages = 0;
+        std::set<std::string> whole;  // images with every page
+        for (const char* name : {"a", "b", "c", "d"}) {
+            int here = 0;
+            std::error_code ec;
+            for (const auto& f : fs::directory_iterator(dir / (out + "/" + name), ec))
+                here += f.path().extension() == ".bmp" ? 1 : 0;
+            pages += here;
+            if (here == 8) whole.insert(name);
+            else EXPECT_NE(o.err.find("in/" + std::string(name) + ".sti: "), std::string::npos) << name << ": " << o.err;
+        }
+        const std::string summary = "export: " + std::to_string(whole.size()) + " images, " + std::to_string(pages) +
+                                    " pages in ";
+        EXPECT_NE(o.err.find(summary), std::string::npos) << "from write " << at << ", wanted '" << summary
+                                                          << "': " << o.err;
+        EXPECT_NE(o.err.find(", " + std::to_string(4 - whole.size()) + " failed"), std::string::npos) << o.err;
+    }
+}
+
 // --- two edits at once ------------------------------------------------------------------
 
 int PagesOf(const std::string& dir, const std::string& sti) {
