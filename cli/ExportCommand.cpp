@@ -353,7 +353,8 @@ TCensus Count(TLister& lister) {
         [&](TImage&& image) {
             ++census.images;
             census.bytes += image.bytes;
-            if (image.refused.empty()) keys.emplace_back(std::hash<std::string>()(FolderKey(image.folder)), image.ordinal);
+            if (image.refused.empty())
+                keys.emplace_back(std::hash<std::string>()(FolderKey(image.folder)), image.ordinal);
             return true;
         },
         [](const TFinding&) {});
@@ -456,9 +457,7 @@ public:
     }
 
 private:
-    double Elapsed() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
+    double Elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 
     // An image that would be exported into the folder of one before it is
     // refused; the earlier ones' names are kept for the message.
@@ -483,9 +482,10 @@ private:
         std::fprintf(stderr,
                      "velmora-cli: export: stopped by %s after %zu of %zu images and %llu pages; every page written "
                      "is whole%s%s\n",
-                     signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal",
-                     imagesDone_, census_.images,
-                     static_cast<unsigned long long>(pagesDone_.load()),
+                     signal == SIGINT    ? "SIGINT"
+                     : signal == SIGTERM ? "SIGTERM"
+                                         : "a signal",
+                     imagesDone_, census_.images, static_cast<unsigned long long>(pagesDone_.load()),
                      names.empty() ? "" : "; not finished: ", names.c_str());
     }
 
@@ -508,8 +508,8 @@ private:
         std::fprintf(stderr, "\r\033[K[%s%s] %zu/%zu images, %llu pages, %.0f pages/s%s%s",
                      std::string(static_cast<std::size_t>(filled), '#').c_str(),
                      std::string(static_cast<std::size_t>(kBar - filled), '-').c_str(), imagesDone_,
-                     std::max(census_.images, listed_), static_cast<unsigned long long>(pagesDone_.load()), rate,
-                     left, last ? "\n" : "");
+                     std::max(census_.images, listed_), static_cast<unsigned long long>(pagesDone_.load()), rate, left,
+                     last ? "\n" : "");
         std::fflush(stderr);
     }
 
@@ -695,9 +695,9 @@ private:
         std::error_code ec;
         fs::create_directories(image.folder, ec);
         if (!fs::is_directory(image.folder))
-            return end(rc::kCannotCreateOutput,
-                       image.folder + ": " +
-                           (ec ? "cannot create the folder: " + ec.message() : std::string("not a folder")));
+            return end(
+                rc::kCannotCreateOutput,
+                image.folder + ": " + (ec ? "cannot create the folder: " + ec.message() : std::string("not a folder")));
         if (Stopped()) return nullptr;
         {
             std::lock_guard lock(mutex_);
@@ -720,7 +720,8 @@ private:
             std::uint64_t blockPixels = 0;
             while (q < count && q - p < kBlockPages && blockPixels < kBlockPixels) {
                 const TStiRecord& page = *sti.Page(q);
-                blockPixels += std::uint64_t(std::max<int>(page.Width, 1)) * std::uint64_t(std::max<int>(page.Height, 1));
+                blockPixels +=
+                    std::uint64_t(std::max<int>(page.Width, 1)) * std::uint64_t(std::max<int>(page.Height, 1));
                 ++q;
             }
             blocks.emplace_back(p, q);
@@ -819,8 +820,7 @@ rc ExportCommand(const std::vector<std::string>& args) {
                 if (i + 1 >= args.size()) return usage("-j needs a number of jobs");
                 n = args[++i];
             }
-            if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(n) < 1)
+            if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1)
                 return usage("-j needs a number of jobs from 1 to 9999");
             jobs = std::stoi(n);
         } else if (a.size() > 1 && a[0] == '-') {

@@ -131,8 +131,8 @@ rc SheetSti(const std::string& source, const std::string& output, const TPalette
     return rc::kOk;
 }
 
-rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
-               const TPaletteChange* change, bool smallest) {
+rc SheetStiPng(const std::string& source, const std::string& png, const std::string& json, const TPaletteChange* change,
+               bool smallest) {
     TSti sti;
     std::uint64_t fileBytes = 0;
     rc r = OpenStiSource(source, sti, &fileBytes);

@@ -62,6 +62,5 @@ void SaveSheetFiles(TSti& sti, const std::string& pngPath, std::span<const std::
         return;
     }
     const std::string text = SheetJson(sti, ExtractFileName(pngPath), sheetWidth, sheetHeight, &pixelsCrc);
-    ReplaceFilePair(pngPath, png, jsonPath,
-                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    ReplaceFilePair(pngPath, png, jsonPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

@@ -69,12 +69,12 @@ struct TSide {
     std::string path, leaf;
     std::span<const std::uint8_t> bytes;
     int dirFd = -1;
-    bool existed = false;    // a file or link is at the name
-    bool straight = false;   // not a plain file: written straight at the end
-    bool keepMode = false;   // a plain file is there: its mode is kept
+    bool existed = false;   // a file or link is at the name
+    bool straight = false;  // not a plain file: written straight at the end
+    bool keepMode = false;  // a plain file is there: its mode is kept
     mode_t mode = 0;
-    int fd = -1;             // the new content, until it is named
-    std::string hidden;      // its hidden name, once it has one
+    int fd = -1;         // the new content, until it is named
+    std::string hidden;  // its hidden name, once it has one
     bool hiddenMade = false;
     bool backupMade = false;  // the old file's hidden name
     ~TSide() {
@@ -92,7 +92,8 @@ struct TSide {
 void Look(TSide& side) {
     side.leaf = LeafOf(side.path);
     side.dirFd = ::open(FolderOf(side.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (side.dirFd < 0 || side.leaf.empty()) Refuse("Cannot create file ", side.path, side.leaf.empty() ? EISDIR : errno);
+    if (side.dirFd < 0 || side.leaf.empty())
+        Refuse("Cannot create file ", side.path, side.leaf.empty() ? EISDIR : errno);
     RemoveHidden(side.dirFd, HiddenName(side.leaf, 'n'));
     RemoveHidden(side.dirFd, HiddenName(side.leaf, 'o'));
     struct stat st {};

@@ -29,6 +29,18 @@
 // against level 5's 1.7 to 1.9: nothing holds both the size and twice the
 // BMP's time while other work shares the cores, so level 5 stays.
 //
+// A sheet (EncodeSheetPng) is one picture a run, so it is deflated harder,
+// measured on the same sheet against `optipng -o2 -nb -nc -np` (157,023
+// bytes; optipng -o7 finds no smaller file): libdeflate level 8 in 15
+// stripes 1.021 times, level 7 1.053; every other stripe at 8, the rest at
+// 7, 1.040 in 0.72 of level 8's time, which is the default. Row filters
+// were tried once more for sheets, by choosing Up for a row where it
+// leaves fewer non-zero bytes or where the row repeats the one above:
+// 1.00 to 1.61 times the file of no filter, so every row stays unfiltered.
+// `--smallest`: level 11 in stripes of 64 KB (and 12 as well for a stripe
+// under 32 KB, the smaller kept): 0.927 times optipng -o7's file, in 0.05
+// of optipng -o2's time.
+//
 // A picture of many rows is cut into stripes of whole rows, each deflated
 // on its own thread as a raw stream. Every stripe but the last then has its
 // final-block flag cleared and ends with an empty stored block (as zlib's
@@ -148,13 +160,15 @@ std::vector<std::uint8_t> DeflateAt(const std::uint8_t* raw, std::size_t size, i
     return out;
 }
 
-// One stripe deflated with the effort asked for: with kSmallest, level 11,
+// One stripe (number `stripe`) deflated with the effort asked for: a
+// sheet's at kSheetLevel, every other stripe one level less; with
+// kSmallest, level 11,
 // and for a small stripe also 12, the smaller kept (on the real font's
 // stripes of 64 KB level 11 is as small as 12 in 0.83 of its time; on a
 // small sheet, 12 is up to 10 % smaller).
-std::vector<std::uint8_t> DeflatePiece(const std::uint8_t* raw, std::size_t size, TEffort effort) {
+std::vector<std::uint8_t> DeflatePiece(const std::uint8_t* raw, std::size_t size, TEffort effort, int stripe) {
     if (effort == TEffort::kPage) return Deflate(raw, size);
-    if (effort == TEffort::kSheet) return DeflateAt(raw, size, kSheetLevel);
+    if (effort == TEffort::kSheet) return DeflateAt(raw, size, stripe % 2 ? kSheetLevel - 1 : kSheetLevel);
     if (size >= kBothLevelsBelow) return DeflateAt(raw, size, kSmallestLevels[0]);
     std::vector<std::uint8_t> best;
     for (const int level : kSmallestLevels) {
@@ -229,7 +243,7 @@ std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::
         const std::size_t first = rowBytes * static_cast<std::size_t>(std::int64_t(height) * s / stripes);
         const std::size_t last = rowBytes * static_cast<std::size_t>(std::int64_t(height) * (s + 1) / stripes);
         try {
-            pieces[static_cast<std::size_t>(s)] = DeflatePiece(raw.data() + first, last - first, effort);
+            pieces[static_cast<std::size_t>(s)] = DeflatePiece(raw.data() + first, last - first, effort, s);
             ok[static_cast<std::size_t>(s)] = !pieces[static_cast<std::size_t>(s)].empty() &&
                                               (s == stripes - 1 || MakeNonFinal(pieces[static_cast<std::size_t>(s)]));
         } catch (const std::bad_alloc&) {

@@ -101,8 +101,8 @@ TEST(ExportRun, PeakMemoryDoesNotGrowWithTheImages) {
     long peak[2] = {};
     for (int i = 0; i < 2; ++i) {
         const std::string which = i == 0 ? "small" : "large";
-        const TEnded e = Wait(Start({"export", "-j", "4", "-C", dir / ("out-" + which), dir / (which + ".slf")},
-                                    dir / ("err-" + which)));
+        const TEnded e = Wait(
+            Start({"export", "-j", "4", "-C", dir / ("out-" + which), dir / (which + ".slf")}, dir / ("err-" + which)));
         ASSERT_EQ(e.status, 0) << e.err;
         EXPECT_NE(e.err.find(which == "small" ? "2000 images, 8000 pages" : "20000 images, 80000 pages"),
                   std::string::npos)

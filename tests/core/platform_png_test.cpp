@@ -144,31 +144,32 @@ TEST(PngWriteTest, LargePicturesDeflatedInStripesReadBack) {
         {"smallest sheet", [&](int w, int h, const Bytes& i) { return EncodeSheetPng(w, h, i, palette, true); }},
     };
     for (const TCase& c : cases)
-    for (const TEncoder& encoder : encoders) {
-        SCOPED_TRACE(encoder.name);
-        Bytes indices(std::size_t(c.width) * c.height);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) indices[std::size_t(y) * c.width + x] = c.index(x, y);
-        const Bytes file = encoder.encode(c.width, c.height, indices);
-        Bytes packed;
-        for (const PngChunk& chunk : fx::ParsePngChunks(file))
-            if (chunk.type == "IDAT") packed.insert(packed.end(), chunk.data.begin(), chunk.data.end());
-        const std::size_t rowBytes = std::size_t(c.width) + 1;
-        const Bytes raw = fx::Inflate(packed, rowBytes * c.height);
-        ASSERT_EQ(raw.size(), rowBytes * c.height) << c.name;
-        bool same = true;
-        for (int y = 0; y < c.height && same; ++y)
-            same = raw[y * rowBytes] == 0 &&
-                   std::equal(raw.begin() + std::ptrdiff_t(y * rowBytes + 1), raw.begin() + std::ptrdiff_t((y + 1) * rowBytes),
-                              indices.begin() + std::ptrdiff_t(std::size_t(y) * c.width));
-        EXPECT_TRUE(same) << c.name << ": zlib's inflate";
-        const TPngImage png = DecodePng(file, "large.png");
-        EXPECT_TRUE(png.Indices == indices) << c.name << ": libpng";
-        EXPECT_TRUE(png.Indexed && std::equal(palette.begin(), palette.end(), png.Palette.begin(), png.Palette.end()))
-            << c.name;
-        EXPECT_EQ(png.PaletteAlpha, Bytes{0}) << c.name << ": entry 0 see-through, the others opaque";
-        EXPECT_EQ(PngPixelsCrc(png), PalettePixelsCrc(indices)) << c.name;
-    }
+        for (const TEncoder& encoder : encoders) {
+            SCOPED_TRACE(encoder.name);
+            Bytes indices(std::size_t(c.width) * c.height);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) indices[std::size_t(y) * c.width + x] = c.index(x, y);
+            const Bytes file = encoder.encode(c.width, c.height, indices);
+            Bytes packed;
+            for (const PngChunk& chunk : fx::ParsePngChunks(file))
+                if (chunk.type == "IDAT") packed.insert(packed.end(), chunk.data.begin(), chunk.data.end());
+            const std::size_t rowBytes = std::size_t(c.width) + 1;
+            const Bytes raw = fx::Inflate(packed, rowBytes * c.height);
+            ASSERT_EQ(raw.size(), rowBytes * c.height) << c.name;
+            bool same = true;
+            for (int y = 0; y < c.height && same; ++y)
+                same = raw[y * rowBytes] == 0 && std::equal(raw.begin() + std::ptrdiff_t(y * rowBytes + 1),
+                                                            raw.begin() + std::ptrdiff_t((y + 1) * rowBytes),
+                                                            indices.begin() + std::ptrdiff_t(std::size_t(y) * c.width));
+            EXPECT_TRUE(same) << c.name << ": zlib's inflate";
+            const TPngImage png = DecodePng(file, "large.png");
+            EXPECT_TRUE(png.Indices == indices) << c.name << ": libpng";
+            EXPECT_TRUE(png.Indexed &&
+                        std::equal(palette.begin(), palette.end(), png.Palette.begin(), png.Palette.end()))
+                << c.name;
+            EXPECT_EQ(png.PaletteAlpha, Bytes{0}) << c.name << ": entry 0 see-through, the others opaque";
+            EXPECT_EQ(PngPixelsCrc(png), PalettePixelsCrc(indices)) << c.name;
+        }
 }
 
 TEST(PngWriteTest, RgbRoundTripAndRowOrder) {

@@ -132,7 +132,8 @@ TEST(SheetPair, SmallestKeepsThePixelsAndPalette) {
     std::vector<std::string> images = {std::string(VELMORA_SOURCE_DIR) + "/samples/tiles.sti"};
     std::vector<fx::Page> pages;
     for (int i = 0; i < 400; ++i)
-        pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(5 + i % 41), static_cast<std::int16_t>(3 + i % 17)));
+        pages.push_back(
+            stitest::PatternPage(static_cast<std::int16_t>(5 + i % 41), static_cast<std::int16_t>(3 + i % 17)));
     fx::WriteFile(dir / "many.sti", stitest::Build(pages));
     images.push_back(dir / "many.sti");
     if (const std::string real = fx::RealDataDir(); !real.empty() && fs::exists(real + "/FONT10ARIAL.sti"))

@@ -152,7 +152,7 @@ struct WriteCase {
     std::string reopen;                                // the STI that the next open rolls back ("" for none)
     bool unprivileged = false;                         // run as a user whom permission bits bind
     std::function<void(const std::string& dir)> lock;  // made read-only etc. after prepare
-    bool together = false;  // many outputs that a failure leaves all old (a kill may not)
+    bool together = false;                             // many outputs that a failure leaves all old (a kill may not)
 };
 
 std::ostream& operator<<(std::ostream& os, const WriteCase& c) { return os << c.name; }
@@ -547,13 +547,15 @@ TEST(FullDisk, ExportSaysWhatWasWritten) {
             for (const auto& f : fs::directory_iterator(dir / (out + "/" + name), ec))
                 here += f.path().extension() == ".bmp" ? 1 : 0;
             pages += here;
-            if (here == 8) whole.insert(name);
-            else EXPECT_NE(o.err.find("in/" + std::string(name) + ".sti: "), std::string::npos) << name << ": " << o.err;
+            if (here == 8)
+                whole.insert(name);
+            else
+                EXPECT_NE(o.err.find("in/" + std::string(name) + ".sti: "), std::string::npos) << name << ": " << o.err;
         }
-        const std::string summary = "export: " + std::to_string(whole.size()) + " images, " + std::to_string(pages) +
-                                    " pages in ";
-        EXPECT_NE(o.err.find(summary), std::string::npos) << "from write " << at << ", wanted '" << summary
-                                                          << "': " << o.err;
+        const std::string summary =
+            "export: " + std::to_string(whole.size()) + " images, " + std::to_string(pages) + " pages in ";
+        EXPECT_NE(o.err.find(summary), std::string::npos)
+            << "from write " << at << ", wanted '" << summary << "': " << o.err;
         EXPECT_NE(o.err.find(", " + std::to_string(4 - whole.size()) + " failed"), std::string::npos) << o.err;
     }
 }
