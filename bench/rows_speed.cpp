@@ -7,7 +7,9 @@
 //     writes the same names and bytes with open, write and close
 //     (tools/minimal_writer.c);
 //   - `sheet --png` ÷ `sheet` to BMP, and the PNG's size ÷ what
-//     `optipng -o2` makes of it;
+//     `optipng -o2 -nb -nc -np` makes of it (colour type, bit depth and
+//     palette kept, as the sheet's must be); `sheet --png --smallest`'s
+//     size ÷ `optipng -o7 -nb -nc -np`'s, and its time ÷ `optipng -o2`'s;
 //   - `velmora-thumbnailer` of the font ÷ `gdk-pixbuf-thumbnailer` of a PNG
 //     of the same page, and the thumbnailer's shared libraries.
 // On the real files when they are there, generated ones otherwise. A row
@@ -156,23 +158,30 @@ void BM_Ratio_SheetPngVsBmp(benchmark::State& state) {
     std::string input;
     const std::string font = Font(input);
     const std::string png = bench::Scratch() / "sheet.png", bmp = bench::Scratch() / "sheet.bmp";
-    PairRow(state, "sheet --png ÷ sheet to BMP", input, AtMost(2.0), {VELMORA_CLI, "sheet", font, "--png", png},
+    PairRow(state, "sheet --png ÷ sheet to BMP", input, AtMost(2.5), {VELMORA_CLI, "sheet", font, "--png", png},
             {VELMORA_CLI, "sheet", font, bmp}, nullptr);
 }
 
-void BM_Ratio_SheetPngSizeVsOptipng(benchmark::State& state) {
+// The size of our sheet PNG (`extra`: "--smallest" or none) ÷ what optipng
+// at `level` makes of the default one, keeping what the sheet must keep.
+void SheetSizeRow(benchmark::State& state, const char* what, const std::vector<std::string>& extra,
+                  const char* level, double goal) {
     if (!bench::OnPath("optipng")) {
         state.SkipWithError("optipng is not installed (scripts/install-deps --bench)");
         return;
     }
     std::string input;
     const std::string font = Font(input);
-    const std::string png = bench::Scratch() / "sheet-size.png", optimised = bench::Scratch() / "sheet-optipng.png";
+    const std::string plain = bench::Scratch() / "sheet-plain.png", png = bench::Scratch() / "sheet-size.png",
+                      optimised = bench::Scratch() / "sheet-optipng.png";
     std::uint64_t ours = 0, theirs = 0;
     for (auto _ : state) {
-        RunProcess({VELMORA_CLI, "sheet", font, "--png", png});
+        RunProcess({VELMORA_CLI, "sheet", font, "--png", plain});
+        std::vector<std::string> args = {VELMORA_CLI, "sheet", font, "--png", png};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunProcess(args);
         fs::remove(optimised);
-        RunProcess({"optipng", "-quiet", "-o2", "-out", optimised, png});
+        RunProcess({"optipng", "-quiet", level, "-nb", "-nc", "-np", "-out", optimised, plain});
         ours = fs::file_size(png);
         theirs = fs::exists(optimised) ? fs::file_size(optimised) : 0;
     }
@@ -180,8 +189,33 @@ void BM_Ratio_SheetPngSizeVsOptipng(benchmark::State& state) {
         state.SkipWithError("optipng wrote nothing");
         return;
     }
-    bench::Report(state, {"sheet --png size ÷ optipng -o2 of it", input, double(ours) / double(theirs), AtMost(1.05),
+    bench::Report(state, {what, input, double(ours) / double(theirs), AtMost(goal),
                           std::to_string(ours) + " / " + std::to_string(theirs) + " bytes"});
+}
+
+void BM_Ratio_SheetPngSizeVsOptipng(benchmark::State& state) {
+    SheetSizeRow(state, "sheet --png size ÷ optipng -o2 -nb -nc -np of it", {}, "-o2", 1.05);
+}
+
+void BM_Ratio_SheetPngSmallestSizeVsOptipng7(benchmark::State& state) {
+    SheetSizeRow(state, "sheet --png --smallest size ÷ optipng -o7 -nb -nc -np", {"--smallest"}, "-o7", 0.95);
+}
+
+// The time of --smallest ÷ optipng -o2's on the same sheet, side by side.
+void BM_Ratio_SheetPngSmallestTimeVsOptipng(benchmark::State& state) {
+    if (!bench::OnPath("optipng")) {
+        state.SkipWithError("optipng is not installed (scripts/install-deps --bench)");
+        return;
+    }
+    std::string input;
+    const std::string font = Font(input);
+    const std::string plain = bench::Scratch() / "sheet-time.png", png = bench::Scratch() / "sheet-smallest.png",
+                      optimised = bench::Scratch() / "sheet-time-optipng.png";
+    RunProcess({VELMORA_CLI, "sheet", font, "--png", plain});
+    PairRow(state, "sheet --png --smallest ÷ optipng -o2 -nb -nc -np, time", input, AtMost(0.1),
+            {VELMORA_CLI, "sheet", font, "--png", png, "--smallest"},
+            {"optipng", "-quiet", "-o2", "-nb", "-nc", "-np", "-out", optimised, plain},
+            [&] { fs::remove(optimised); });
 }
 
 // --- the thumbnailer ------------------------------------------------------------
@@ -240,5 +274,7 @@ BENCHMARK(BM_Ratio_ExtractVsMinimalWriter)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_Ratio_ExtractPngVsMinimalWriter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_Ratio_SheetPngVsBmp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 BENCHMARK(BM_Ratio_SheetPngSizeVsOptipng)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ratio_SheetPngSmallestSizeVsOptipng7)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ratio_SheetPngSmallestTimeVsOptipng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Ratio_ThumbnailerVsGdkPixbuf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 BENCHMARK(BM_Figure_ThumbnailerLibraries)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -114,9 +114,10 @@ TResult ExtractSti(const std::string& source, const std::string& dir, const std:
                    bool png = false, const TPaletteChange* change = nullptr);
 TResult SheetSti(const std::string& source, const std::string& output, const TPaletteChange* change = nullptr);
 // The sheet as a PNG file (palette indices when the image has them) and,
-// when `json` is not empty, its frames as a JSON file (formats/SheetJson.h).
+// when `json` is not empty, its frames as a JSON file (formats/SheetJson.h),
+// both new or both old. `smallest`: the PNG deflated as hard as it is here.
 TResult SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
-                    const TPaletteChange* change = nullptr);
+                    const TPaletteChange* change = nullptr, bool smallest = false);
 
 // SLF libraries (SlfCommands.cpp).
 TResult ListSlf(const std::string& path);

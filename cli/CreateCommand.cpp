@@ -51,6 +51,7 @@
 #include "formats/Limits.h"
 #include "formats/PcxPicture.h"
 #include "formats/RecordJson.h"
+#include "formats/SheetJson.h"
 #include "formats/Sti.h"
 #include "formats/StiEditor.h"
 #include "formats/StiLayout.h"
@@ -257,6 +258,33 @@ rc CreateTrueColour(const std::string& out, const std::string& path) {
     return WriteFileAtomically(out, bytes) ? rc::kOk : ComplainNotWritten(out);
 }
 
+// Whether the JSON belongs to the sheet picture: a JSON that records its
+// sheet (meta "size" and "pixels", as sheet --png --json writes them) is
+// refused, naming both files, for another picture. A JSON without the
+// record is taken as it is.
+rc SheetBelongs(const std::string& sheetPath, const TPngImage& sheet, const std::string& jsonPath,
+                const nlohmann::json& doc) {
+    if (!doc.contains("meta") || !doc["meta"].is_object() || !doc["meta"].contains("pixels")) return rc::kOk;
+    const nlohmann::json& meta = doc["meta"];
+    const nlohmann::json& pixels = meta["pixels"];
+    std::int64_t w = 0, h = 0;
+    if (!pixels.is_object() || !pixels.contains("crc32") || !pixels["crc32"].is_string() ||
+        pixels["crc32"].get<std::string>().size() != 8 || !meta.contains("size") || !ReadInt(meta["size"], "w", w) ||
+        !ReadInt(meta["size"], "h", h))
+        return Fail(jsonPath, rc::kBadSheet,
+                    "its \"meta\" has a \"pixels\" record that is not {\"crc32\": 8 hex digits} beside a \"size\" "
+                    "{w, h}");
+    const std::string recorded = pixels["crc32"].get<std::string>();
+    const std::string found = SheetPixelsText(PngPixelsCrc(sheet));
+    if (w == sheet.Width && h == sheet.Height && SameText(recorded, found)) return rc::kOk;
+    Complain(sheetPath + " and " + jsonPath,
+             ResultMessage(rc::kSheetMismatch) + ": the JSON was written for a sheet of " + std::to_string(w) + " x " +
+                 std::to_string(h) + " pixels with CRC-32 " + recorded + ", the picture has " +
+                 std::to_string(sheet.Width) + " x " + std::to_string(sheet.Height) + " pixels with CRC-32 " + found +
+                 "; nothing was written (for a sheet edited on purpose, remove \"pixels\" from the JSON's \"meta\")");
+    return rc::kSheetMismatch;
+}
+
 rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAddOptions options, TSti& sti) {
     const TPngImage sheet = LoadPngFile(sheetPath);
     // A palette sheet keeps its palette and indices, as pictures of one
@@ -289,6 +317,7 @@ rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAd
     if (doc.is_discarded()) return Fail(jsonPath, rc::kBadSheet, "not valid JSON");
     if (!doc.is_object() || !doc.contains("frames") || !doc["frames"].is_array())
         return Fail(jsonPath, rc::kBadSheet, "no \"frames\" array");
+    if (const rc paired = SheetBelongs(sheetPath, sheet, jsonPath, doc); paired != rc::kOk) return paired;
     const nlohmann::json& frames = doc["frames"];
     // The pages the frames make are bounded by the sheet's file, as the
     // pages extract and sheet write are bounded by the image's.

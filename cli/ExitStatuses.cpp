@@ -72,6 +72,7 @@ constexpr TExitRow kExitRows[] = {
     {rc::kPermissionDenied, 87},
     {rc::kNotPlainFile, 88},
     {rc::kDiskFull, 89},
+    {rc::kSheetMismatch, 91},
     {rc::kNoPaletteToChange, 95},
     {rc::kBadNumber, 100},
     {rc::kNot24Bit, 101},

@@ -168,7 +168,7 @@ TResult SheetSti(const std::string& source, const std::string& output, const TPa
 }
 
 TResult SheetStiPng(const std::string& source, const std::string& png, const std::string& json,
-                    const TPaletteChange* change) {
+                    const TPaletteChange* change, bool smallest) {
     TSti sti;
     std::uint64_t fileBytes = 0;
     if (TResult opened = OpenSti(source, sti, &fileBytes); !opened.Ok()) return opened;
@@ -182,22 +182,27 @@ TResult SheetStiPng(const std::string& source, const std::string& png, const std
     std::vector<std::uint8_t> bytes;
     int width = 0, height = 0;
     rc r = rc::kOk;
+    std::uint32_t crc = 0;
     if (sti.IsTrueColor()) {
         TBitmap sheet;
         r = TStiDecoder(sti).RenderSheet(sheet);
         width = sheet.Width();
         height = sheet.Height();
         if (r == rc::kOk && sheet.Empty()) r = rc::kEmptyPage;
-        if (r == rc::kOk) bytes = EncodeRgbPng(sheet);
+        if (r == rc::kOk) {
+            bytes = EncodeRgbPng(sheet);
+            crc = RgbPixelsCrc(sheet);
+        }
     } else {
         std::vector<std::uint8_t> indices;
         r = TStiDecoder(sti).RenderSheetIndices(indices, width, height, sheetWidth);
-        if (r == rc::kOk) bytes = EncodePalettePng(width, height, indices, sti.Palette);
+        if (r == rc::kOk) {
+            bytes = EncodeSheetPng(width, height, indices, sti.Palette, smallest);
+            crc = PalettePixelsCrc(indices);
+        }
     }
     if (r != rc::kOk) return Failure(r, source, ResultMessage(r));
-    SavePngFile(png, bytes, TDurability::kRemade);
-    if (json.empty()) return {};
-    const std::string text = SheetJson(sti, ExtractFileName(png), width, height);
-    ReplaceFileContents(json, std::span<const char>(text.data(), text.size()), TDurability::kRemade);
+    // The PNG and its JSON both new, or both old.
+    SaveSheetFiles(sti, png, bytes, json, width, height, crc);
     return {};
 }

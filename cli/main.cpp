@@ -44,8 +44,9 @@ const char kUsageText[] =
     "  sheet FILE.sti OUT.bmp [--no-limits]\n"
     "                             write the sheet of all pages as a BMP file\n"
     "                             [--recolour DAT:NAME[,NAME...]] [--with-palette FROM]\n"
-    "  sheet FILE.sti --png OUT.png [--json OUT.json] [--no-limits]\n"
-    "                             the sheet as a PNG file, and its frames as JSON\n"
+    "  sheet FILE.sti --png OUT.png [--json OUT.json] [--smallest] [--no-limits]\n"
+    "                             the sheet as a PNG file, and its frames as JSON (both\n"
+    "                             new, or both old); --smallest: the PNG deflated hardest\n"
     "  add FILE.sti [-m] [-a] [--offset X Y] [--transparent R G B] [--no-limits] [--force] PICTURE ...\n"
     "                             add BMP, PNG, PCX or TGA pictures as pages (-m: replace the page\n"
     "                             of the file's name; -a: nearest colour matching) and save;\n"
@@ -190,15 +191,18 @@ TResult Extract(const std::vector<std::string>& args) {
     return ExtractSti(file, dir, pages, png, &change);
 }
 
-// sheet FILE OUT.bmp, or sheet FILE --png OUT.png [--json OUT.json]
+// sheet FILE OUT.bmp, or sheet FILE --png OUT.png [--json OUT.json] [--smallest]
 TResult Sheet(const std::vector<std::string>& args) {
     std::string png, json;
     std::vector<std::string> rest;
     TPaletteChange change;
+    bool smallest = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string problem;
         if (TakePaletteOption(args, i, change, problem)) {
             if (!problem.empty()) return UsageResult(problem);
+        } else if (args[i] == "--smallest") {
+            smallest = true;
         } else if (args[i] == "--png" || args[i] == "--json") {
             if (i + 1 >= args.size()) return UsageResult(args[i] + " needs a file");
             std::string& into = args[i] == "--png" ? png : json;
@@ -214,8 +218,9 @@ TResult Sheet(const std::vector<std::string>& args) {
         if (rest.size() != 1) return UsageResult("sheet --png takes one file");
         if (changed)
             if (const rc prepared = change.Prepare(); prepared != rc::kOk) return {prepared, {}};
-        return SheetStiPng(rest[0], png, json, changed);
+        return SheetStiPng(rest[0], png, json, changed, smallest);
     }
+    if (smallest) return UsageResult("--smallest goes with --png");
     if (rest.size() != 2) return UsageResult("sheet takes a file and an output BMP");
     if (changed)
         if (const rc prepared = change.Prepare(); prepared != rc::kOk) return {prepared, {}};

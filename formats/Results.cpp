@@ -74,6 +74,7 @@ constexpr TResultText kResultTexts[] = {
     {rc::kDiskFull, "no space left on the device"},
     {rc::kDamagedPage, "a page is damaged: its data lie outside the file, or its runs do not fill it"},
     {rc::kNegativeEntryCount, "the library counts fewer than 0 entries, and the game refuses it"},
+    {rc::kSheetMismatch, "the sheet picture and its JSON do not belong together"},
     {rc::kNoPaletteToChange, "a picture of colours has no palette to change"},
 };
 

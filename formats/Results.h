@@ -84,6 +84,7 @@ enum class rc : int {
     kDiskFull = 249,             // a file cannot be written whole: no space left (ENOSPC, EDQUOT)
     kDamagedPage = 242,          // extract: a page's data lie outside the file, or its runs do not fill it
     kNegativeEntryCount = 243,   // list, extract: the library's header counts fewer than 0 entries
+    kSheetMismatch = 251,        // create --sheet: the JSON records another sheet than the picture given
     kNoPaletteToChange = 255,    // convert --recolour, --with-palette: a true-colour picture (BMP, PNG, TGA, PCX)
 };
 

@@ -3,13 +3,24 @@
 // valid JSON.
 #include "formats/SheetJson.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "formats/RecordJson.h"
 #include "formats/StiDecoder.h"
+#include "platform/FilePair.h"
 #include "platform/Paths.h"
+#include "platform/Png.h"
 
-std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, int sheetHeight) {
+std::string SheetPixelsText(std::uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
+    return text;
+}
+
+std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, int sheetHeight,
+                      const std::uint32_t* pixelsCrc) {
     const std::vector<TSheetFrame> frames = TStiDecoder(sti).SheetFrames(sheetWidth);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int i = 0; i < sti.Pages().Count() && i < static_cast<int>(frames.size()); ++i) {
@@ -35,6 +46,7 @@ std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, i
     meta["source"] = ExtractFileName(sti.FileName);
     meta["format"] = sti.IsTrueColor() ? "RGB888" : "indexed";
     meta["size"] = {{"w", sheetWidth}, {"h", sheetHeight}};
+    if (pixelsCrc) meta["pixels"] = {{"crc32", SheetPixelsText(*pixelsCrc)}};
     meta["scale"] = "1";
     meta["pages"] = sti.Pages().Count();
     meta["dataSize"] = sti.DataSize();
@@ -42,4 +54,14 @@ std::string SheetJson(TSti& sti, const std::string& imageName, int sheetWidth, i
     doc["frames"] = std::move(list);
     doc["meta"] = std::move(meta);
     return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+void SaveSheetFiles(TSti& sti, const std::string& pngPath, std::span<const std::uint8_t> png,
+                    const std::string& jsonPath, int sheetWidth, int sheetHeight, std::uint32_t pixelsCrc) {
+    if (jsonPath.empty()) {
+        SavePngFile(pngPath, png, TDurability::kRemade);
+        return;
+    }
+    const std::string text = SheetJson(sti, ExtractFileName(pngPath), sheetWidth, sheetHeight, &pixelsCrc);
+    ReplaceFilePair(pngPath, png, jsonPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

@@ -117,6 +117,21 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
                                            const std::array<std::uint8_t, 768>& palette,
                                            const TPngOffset* offset = nullptr, const TPngPageRecord* record = nullptr,
                                            TPngEntry0 entry0 = TPngEntry0::kSeeThrough);
+// A sheet of all pages as an 8-bit palette PNG, as EncodePalettePng writes
+// it (entry 0 see-through, no grAb or pgRc), deflated harder: by default
+// at a level that keeps the file within a few per cent of what the PNG
+// optimisers make of it at their usual effort, and with `smallest` at
+// libdeflate's strongest levels (several times the time, still a small
+// part of an optimiser's). The same indices and palette come back.
+std::vector<std::uint8_t> EncodeSheetPng(int width, int height, std::span<const std::uint8_t> indices,
+                                         const std::array<std::uint8_t, 768>& palette, bool smallest = false);
+// The CRC-32 of a picture's pixels as its PNG holds them, rows top first:
+// one index a pixel for a palette picture, red, green and blue for any
+// other (a sheet's JSON records its sheet's so). PngPixelsCrc gives the
+// same for the decoded file.
+std::uint32_t PalettePixelsCrc(std::span<const std::uint8_t> indices);
+std::uint32_t RgbPixelsCrc(const TBitmap& bitmap);
+std::uint32_t PngPixelsCrc(const TPngImage& png);
 // A 24-bit RGB PNG of the bitmap, with grAb when `offset` is given.
 std::vector<std::uint8_t> EncodeRgbPng(const TBitmap& bitmap, const TPngOffset* offset = nullptr);
 // A 32-bit RGBA PNG: `rgba` holds width x height pixels of red, green, blue

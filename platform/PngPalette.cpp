@@ -29,6 +29,18 @@
 // against level 5's 1.7 to 1.9: nothing holds both the size and twice the
 // BMP's time while other work shares the cores, so level 5 stays.
 //
+// A sheet (EncodeSheetPng) is one picture a run, so it is deflated harder,
+// measured on the same sheet against `optipng -o2 -nb -nc -np` (157,023
+// bytes; optipng -o7 finds no smaller file): libdeflate level 8 in 15
+// stripes 1.021 times, level 7 1.053; every other stripe at 8, the rest at
+// 7, 1.040 in 0.72 of level 8's time, which is the default. Row filters
+// were tried once more for sheets, by choosing Up for a row where it
+// leaves fewer non-zero bytes or where the row repeats the one above:
+// 1.00 to 1.61 times the file of no filter, so every row stays unfiltered.
+// `--smallest`: level 11 in stripes of 64 KB (and 12 as well for a stripe
+// under 32 KB, the smaller kept): 0.927 times optipng -o7's file, in 0.05
+// of optipng -o2's time.
+//
 // A picture of many rows is cut into stripes of whole rows, each deflated
 // on its own thread as a raw stream. Every stripe but the last then has its
 // final-block flag cleared and ends with an empty stored block (as zlib's
@@ -50,6 +62,14 @@
 namespace {
 
 constexpr int kLevel = 5;
+// A sheet: one picture a run, so stronger levels pay (see the top).
+constexpr int kSheetLevel = 8;
+constexpr int kSmallestLevels[] = {11, 12};
+constexpr std::size_t kBothLevelsBelow = std::size_t(32) << 10;
+
+// How hard a picture is deflated: a page (one of thousands), a sheet, or
+// a sheet as small as it can be made here.
+enum class TEffort { kPage, kSheet, kSmallest };
 // Pictures of up to kSmallPicture bytes of rows: zlib, as below.
 constexpr std::size_t kSmallPicture = 16 * 1024;
 constexpr int kSmallLevel = 6;
@@ -58,6 +78,8 @@ constexpr int kSmallMemLevel = 1;
 // kMaxThreads threads.
 constexpr std::size_t kStripeBytes = std::size_t(128) << 10;
 constexpr unsigned kMaxThreads = 8;
+constexpr std::size_t kSheetStripeBytes = std::size_t(64) << 10;
+constexpr unsigned kMaxSheetThreads = 16;
 constexpr int kPaletteEntries = 256;
 constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -125,6 +147,38 @@ std::vector<std::uint8_t> Deflate(const std::uint8_t* raw, std::size_t size) {
     return out;
 }
 
+// Raw deflate of `raw` at `level` by a compressor made for the call;
+// empty when memory runs out.
+std::vector<std::uint8_t> DeflateAt(const std::uint8_t* raw, std::size_t size, int level) {
+    struct TFree {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    const std::unique_ptr<libdeflate_compressor, TFree> compressor(libdeflate_alloc_compressor(level));
+    if (!compressor) return {};
+    std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor.get(), size) + 8);
+    out.resize(libdeflate_deflate_compress(compressor.get(), raw, size, out.data(), out.size()));
+    return out;
+}
+
+// One stripe (number `stripe`) deflated with the effort asked for: a
+// sheet's at kSheetLevel, every other stripe one level less; with
+// kSmallest, level 11,
+// and for a small stripe also 12, the smaller kept (on the real font's
+// stripes of 64 KB level 11 is as small as 12 in 0.83 of its time; on a
+// small sheet, 12 is up to 10 % smaller).
+std::vector<std::uint8_t> DeflatePiece(const std::uint8_t* raw, std::size_t size, TEffort effort, int stripe) {
+    if (effort == TEffort::kPage) return Deflate(raw, size);
+    if (effort == TEffort::kSheet) return DeflateAt(raw, size, stripe % 2 ? kSheetLevel - 1 : kSheetLevel);
+    if (size >= kBothLevelsBelow) return DeflateAt(raw, size, kSmallestLevels[0]);
+    std::vector<std::uint8_t> best;
+    for (const int level : kSmallestLevels) {
+        std::vector<std::uint8_t> piece = DeflateAt(raw, size, level);
+        if (piece.empty()) return {};
+        if (best.empty() || piece.size() < best.size()) best = std::move(piece);
+    }
+    return best;
+}
+
 // Makes a complete raw stream the non-final piece of a longer one: the bit
 // that marks its last block is cleared, and an empty stored block ends it
 // on a byte boundary. False when the stream does not inflate (which only a
@@ -173,18 +227,22 @@ bool MakeNonFinal(std::vector<std::uint8_t>& piece) {
 }
 
 // The zlib stream of the rows (each led by its filter byte).
-std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::size_t rowBytes, int height) {
+std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::size_t rowBytes, int height,
+                                     TEffort effort) {
     const unsigned cores = TWorkPool::Cores();
-    const std::size_t byBytes = raw.size() / kStripeBytes;
-    const int stripes = static_cast<int>(std::clamp<std::size_t>(std::min<std::size_t>(byBytes, std::min(cores, kMaxThreads)), 1,
-                                                                 static_cast<std::size_t>(height)));
+    // A sheet's stronger levels are spread more thinly, over every core.
+    const bool sheet = effort != TEffort::kPage;
+    const std::size_t byBytes = raw.size() / (sheet ? kSheetStripeBytes : kStripeBytes);
+    const std::size_t most = std::min(cores, sheet ? kMaxSheetThreads : kMaxThreads);
+    const int stripes = static_cast<int>(
+        std::clamp<std::size_t>(std::min<std::size_t>(byBytes, most), 1, static_cast<std::size_t>(height)));
     std::vector<std::vector<std::uint8_t>> pieces(static_cast<std::size_t>(stripes));
     std::vector<char> ok(static_cast<std::size_t>(stripes), 0);
     auto work = [&](int s) {
         const std::size_t first = rowBytes * static_cast<std::size_t>(std::int64_t(height) * s / stripes);
         const std::size_t last = rowBytes * static_cast<std::size_t>(std::int64_t(height) * (s + 1) / stripes);
         try {
-            pieces[static_cast<std::size_t>(s)] = Deflate(raw.data() + first, last - first);
+            pieces[static_cast<std::size_t>(s)] = DeflatePiece(raw.data() + first, last - first, effort, s);
             ok[static_cast<std::size_t>(s)] = !pieces[static_cast<std::size_t>(s)].empty() &&
                                               (s == stripes - 1 || MakeNonFinal(pieces[static_cast<std::size_t>(s)]));
         } catch (const std::bad_alloc&) {
@@ -205,11 +263,9 @@ std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::
     return stream;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
-                                           const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
-                                           const TPngPageRecord* record, TPngEntry0 entry0) {
+std::vector<std::uint8_t> EncodeIndexed(int width, int height, std::span<const std::uint8_t> indices,
+                                        const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
+                                        const TPngPageRecord* record, TPngEntry0 entry0, TEffort effort) {
     if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide)
         throw EPlatformError("Cannot write PNG: a picture of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels cannot be stored");
@@ -221,7 +277,7 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
         for (int y = 0; y < height; ++y)
             std::memcpy(raw.data() + rowBytes * y + 1, indices.data() + static_cast<std::size_t>(width) * y,
                         static_cast<std::size_t>(width));  // filter byte 0: none
-        const std::vector<std::uint8_t> stream = ZlibStream(raw, rowBytes, height);
+        const std::vector<std::uint8_t> stream = ZlibStream(raw, rowBytes, height, effort);
         raw = {};
 
         std::vector<std::uint8_t> out;
@@ -256,4 +312,41 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<const std::uint8_t> indices,
+                                           const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
+                                           const TPngPageRecord* record, TPngEntry0 entry0) {
+    return EncodeIndexed(width, height, indices, palette, offset, record, entry0, TEffort::kPage);
+}
+
+std::vector<std::uint8_t> EncodeSheetPng(int width, int height, std::span<const std::uint8_t> indices,
+                                         const std::array<std::uint8_t, 768>& palette, bool smallest) {
+    return EncodeIndexed(width, height, indices, palette, nullptr, nullptr, TPngEntry0::kSeeThrough,
+                         smallest ? TEffort::kSmallest : TEffort::kSheet);
+}
+
+std::uint32_t PalettePixelsCrc(std::span<const std::uint8_t> indices) {
+    return libdeflate_crc32(0, indices.data(), indices.size());
+}
+
+std::uint32_t RgbPixelsCrc(const TBitmap& bitmap) {
+    std::uint32_t crc = 0;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(std::max(bitmap.Width(), 0)) * 3);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* p = bitmap.ScanLine(y);
+        for (std::size_t x = 0; x < row.size(); x += 3) {
+            row[x] = p[x + 2];
+            row[x + 1] = p[x + 1];
+            row[x + 2] = p[x];
+        }
+        crc = libdeflate_crc32(crc, row.data(), row.size());
+    }
+    return crc;
+}
+
+std::uint32_t PngPixelsCrc(const TPngImage& png) {
+    return png.Indexed ? PalettePixelsCrc(png.Indices) : RgbPixelsCrc(png.Bitmap);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/sti_support.h"
 #include "formats/Results.h"
 #include "formats/Slf.h"
@@ -61,8 +63,8 @@ struct TInputs {
     }
 };
 
-// What extract (and, with --png, sheet --json NAME.sheet.json) writes for
-// each image, in the folders export uses.
+// What extract (and, with --png, sheet --json NAME.sheet.json without the
+// sheet's record) writes for each image, in the folders export uses.
 std::map<std::string, Bytes> Expected(const TInputs& in, bool png) {
     const std::string ref = in.dir / ("ref" + std::string(png ? "-png" : ""));
     struct TImage {
@@ -87,6 +89,13 @@ std::map<std::string, Bytes> Expected(const TInputs& in, bool png) {
             {"sheet", image.source, "--png", folder + "/" + stem + ".sheet.png", "--json", folder + "/" + stem + ".sheet.json"});
         EXPECT_EQ(s.status, 0) << image.source << ": " << s.err;
         fs::remove(folder + "/" + stem + ".sheet.png");
+        // Export writes no sheet, so its JSON has no record of the sheet's
+        // pixels; the rest is the same, byte for byte.
+        const std::string json = folder + "/" + stem + ".sheet.json";
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(fx::ReadText(json));
+        EXPECT_TRUE(doc["meta"].contains("pixels")) << json;
+        doc["meta"].erase("pixels");
+        fx::WriteText(json, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     }
     return Tree(ref);
 }

@@ -132,26 +132,44 @@ TEST(PngWriteTest, LargePicturesDeflatedInStripesReadBack) {
         {"OneLongRow", 1 << 20, 1, [](int x, int) { return std::uint8_t(x / 1000); }},
     };
     const auto palette = DuplicatePalette();
-    for (const TCase& c : cases) {
-        Bytes indices(std::size_t(c.width) * c.height);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) indices[std::size_t(y) * c.width + x] = c.index(x, y);
-        const Bytes file = EncodePalettePng(c.width, c.height, indices, palette);
-        Bytes packed;
-        for (const PngChunk& chunk : fx::ParsePngChunks(file))
-            if (chunk.type == "IDAT") packed.insert(packed.end(), chunk.data.begin(), chunk.data.end());
-        const std::size_t rowBytes = std::size_t(c.width) + 1;
-        const Bytes raw = fx::Inflate(packed, rowBytes * c.height);
-        ASSERT_EQ(raw.size(), rowBytes * c.height) << c.name;
-        bool same = true;
-        for (int y = 0; y < c.height && same; ++y)
-            same = raw[y * rowBytes] == 0 &&
-                   std::equal(raw.begin() + std::ptrdiff_t(y * rowBytes + 1), raw.begin() + std::ptrdiff_t((y + 1) * rowBytes),
-                              indices.begin() + std::ptrdiff_t(std::size_t(y) * c.width));
-        EXPECT_TRUE(same) << c.name << ": zlib's inflate";
-        const TPngImage png = DecodePng(file, "large.png");
-        EXPECT_TRUE(png.Indices == indices) << c.name << ": libpng";
-    }
+    // A page's encoder, a sheet's, and a sheet's as small as it is made:
+    // each deflates otherwise, all give the same file but for its IDAT.
+    struct TEncoder {
+        const char* name;
+        std::function<Bytes(int, int, const Bytes&)> encode;
+    };
+    const TEncoder encoders[] = {
+        {"page", [&](int w, int h, const Bytes& i) { return EncodePalettePng(w, h, i, palette); }},
+        {"sheet", [&](int w, int h, const Bytes& i) { return EncodeSheetPng(w, h, i, palette); }},
+        {"smallest sheet", [&](int w, int h, const Bytes& i) { return EncodeSheetPng(w, h, i, palette, true); }},
+    };
+    for (const TCase& c : cases)
+        for (const TEncoder& encoder : encoders) {
+            SCOPED_TRACE(encoder.name);
+            Bytes indices(std::size_t(c.width) * c.height);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) indices[std::size_t(y) * c.width + x] = c.index(x, y);
+            const Bytes file = encoder.encode(c.width, c.height, indices);
+            Bytes packed;
+            for (const PngChunk& chunk : fx::ParsePngChunks(file))
+                if (chunk.type == "IDAT") packed.insert(packed.end(), chunk.data.begin(), chunk.data.end());
+            const std::size_t rowBytes = std::size_t(c.width) + 1;
+            const Bytes raw = fx::Inflate(packed, rowBytes * c.height);
+            ASSERT_EQ(raw.size(), rowBytes * c.height) << c.name;
+            bool same = true;
+            for (int y = 0; y < c.height && same; ++y)
+                same = raw[y * rowBytes] == 0 && std::equal(raw.begin() + std::ptrdiff_t(y * rowBytes + 1),
+                                                            raw.begin() + std::ptrdiff_t((y + 1) * rowBytes),
+                                                            indices.begin() + std::ptrdiff_t(std::size_t(y) * c.width));
+            EXPECT_TRUE(same) << c.name << ": zlib's inflate";
+            const TPngImage png = DecodePng(file, "large.png");
+            EXPECT_TRUE(png.Indices == indices) << c.name << ": libpng";
+            EXPECT_TRUE(png.Indexed &&
+                        std::equal(palette.begin(), palette.end(), png.Palette.begin(), png.Palette.end()))
+                << c.name;
+            EXPECT_EQ(png.PaletteAlpha, Bytes{0}) << c.name << ": entry 0 see-through, the others opaque";
+            EXPECT_EQ(PngPixelsCrc(png), PalettePixelsCrc(indices)) << c.name;
+        }
 }
 
 TEST(PngWriteTest, RgbRoundTripAndRowOrder) {

@@ -79,6 +79,7 @@ const ResultCase kResults[] = {
     {"kDiskFull", rc::kDiskFull, 249},
     {"kDamagedPage", rc::kDamagedPage, 242},
     {"kNegativeEntryCount", rc::kNegativeEntryCount, 243},
+    {"kSheetMismatch", rc::kSheetMismatch, 251},
     {"kNoPaletteToChange", rc::kNoPaletteToChange, 255},
 };
 

@@ -10,6 +10,9 @@
 //                                 ":nospace" ENOSPC, as on a full disk), or
 //                                 with ":kill" the process is killed
 //                                 (SIGKILL) just before it.
+//   VELMORA_FAULT=KIND:N:full     the Nth call and every later one of the
+//                                 kind fail with ENOSPC, as on a disk that
+//                                 has filled up.
 //   VELMORA_FAULT_LOG=FILE        at exit, "KIND COUNT" lines of the calls made.
 //
 // read counts read, pread and fread; write counts write and pwrite; fsync
@@ -37,6 +40,8 @@ int faultKind = -2;  // -2: not read yet, -1: none, kKinds: any
 long faultAt = 0;
 bool faultKills = false;
 int faultErrno = EIO;
+// Every call from the Nth on fails (a disk that is full from then on).
+bool faultFull = false;
 
 void ReadSetting() {
     faultKind = -1;
@@ -51,6 +56,8 @@ void ReadSetting() {
     faultAt = std::atol(colon + 1);
     faultKills = std::strstr(colon + 1, ":kill") != nullptr;
     if (std::strstr(colon + 1, ":nospace") != nullptr) faultErrno = ENOSPC;
+    faultFull = std::strstr(colon + 1, ":full") != nullptr;
+    if (faultFull) faultErrno = ENOSPC;
 }
 
 // True when this call is the one to fail (errno set); kills instead when asked.
@@ -59,7 +66,8 @@ bool Fails(Kind kind) {
     const long n = ++counts[kind];
     const long any = ++anyCount;
     if (faultKind < 0) return false;
-    const bool hit = faultKind == kKinds ? any == faultAt : faultKind == kind && n == faultAt;
+    const long at = faultKind == kKinds ? any : faultKind == kind ? n : 0;
+    const bool hit = at > 0 && (faultFull ? at >= faultAt : at == faultAt);
     if (!hit) return false;
     if (faultKills) ::kill(::getpid(), SIGKILL);
     errno = faultErrno;

@@ -153,6 +153,7 @@ struct WriteCase {
     std::string reopen;                                // the STI that the next open rolls back ("" for none)
     bool unprivileged = false;                         // run as a user whom permission bits bind
     std::function<void(const std::string& dir)> lock;  // made read-only etc. after prepare
+    bool together = false;                             // many outputs that a failure leaves all old (a kill may not)
 };
 
 std::ostream& operator<<(std::ostream& os, const WriteCase& c) { return os << c.name; }
@@ -228,6 +229,18 @@ std::vector<WriteCase> Cases() {
              fx::WriteText(d + "/sheet.json", "old json");
          },
          {"cli", "sheet", "tiles.sti", "--png", "sheet.png", "--json", "sheet.json"},
+         true,
+         "",
+         false,
+         nullptr,
+         true},
+        {"NewSheetAndJson",
+         tiles,
+         {"cli", "sheet", "tiles.sti", "--png", "sheet.png", "--json", "sheet.json"},
+         true,
+         "",
+         false,
+         nullptr,
          true},
         {"Extract", tiles, {"cli", "extract", "tiles.sti", "-C", "out"}, true},
         {"ExtractPngOverOldPages",
@@ -391,7 +404,7 @@ TEST_P(WritePaths, EveryInjectedErrorEndsWithTheOldOrTheNewFiles) {
             else if (o.status == 64)
                 wrong = "a failure reported as a usage error";
             else
-                wrong = Judge(old, made, got, !c.many);
+                wrong = Judge(old, made, got, !c.many || c.together);
             if (wrong.empty() && JournalsLeft(s.dir.path()) != 0) wrong = "a journal was left";
             if (!wrong.empty()) {
                 ++t.wrong;
@@ -550,6 +563,81 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"ExtractLibrary", {"cli", "extract", "lib.slf", "-C", "out"}},
                       ReadCase{"SheetJson", {"cli", "sheet", "tiles.sti", "--png", "s.png", "--json", "s.json"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- a disk that fills up ---------------------------------------------------------------
+
+// Export onto a disk that fills up part way (every write from the Nth on
+// fails with ENOSPC): the summary counts the images and pages on the disk,
+// not those tried, and each image that failed is named.
+TEST(FullDisk, ExportSaysWhatWasWritten) {
+    fx::TempDir dir;
+    fs::create_directories(dir / "in");
+    for (const char* name : {"a", "b", "c", "d"}) CopySample(dir / "in", "tiles.sti", std::string(name) + ".sti");
+    fx::TempDir logs;
+    const Outcome clean =
+        RunProgram({.argv = {"cli", "export", "-j", "1", "-C", "out", "in"}, .cwd = dir.path(), .log = logs / "n"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const long writes = Counts(logs / "n")["write"];
+    ASSERT_GT(writes, 8) << "the fault library was not loaded";
+    for (const long at : {1L, writes / 3, writes / 2, writes - 1}) {
+        const std::string out = "out-" + std::to_string(at);
+        const Outcome o = RunProgram({.argv = {"cli", "export", "-j", "1", "-C", out, "in"},
+                                      .cwd = dir.path(),
+                                      .fault = "write:" + std::to_string(at) + ":full"});
+        EXPECT_NE(o.status, 0) << "from write " << at << ": " << o.err;
+        int pages = 0;
+        std::set<std::string> whole;  // images with every page
+        for (const char* name : {"a", "b", "c", "d"}) {
+            int here = 0;
+            std::error_code ec;
+            for (const auto& f : fs::directory_iterator(dir / (out + "/" + name), ec))
+                here += f.path().extension() == ".bmp" ? 1 : 0;
+            pages += here;
+            if (here == 8)
+                whole.insert(name);
+            else
+                EXPECT_NE(o.err.find("in/" + std::string(name) + ".sti: "), std::string::npos) << name << ": " << o.err;
+        }
+        const std::string summary =
+            "export: " + std::to_string(whole.size()) + " images, " + std::to_string(pages) + " pages in ";
+        EXPECT_NE(o.err.find(summary), std::string::npos)
+            << "from write " << at << ", wanted '" << summary << "': " << o.err;
+        EXPECT_NE(o.err.find(", " + std::to_string(4 - whole.size()) + " failed"), std::string::npos) << o.err;
+    }
+}
+
+// sheet --png --json onto a disk that fills up at any write: both files
+// stay old, and the message says the disk is full.
+TEST(FullDisk, ASheetAndItsJsonStayAPair) {
+    fx::TempDir logs;
+    long writes = 0;
+    {
+        fx::TempDir dir;
+        CopySample(dir.path(), "tiles.sti", "tiles.sti");
+        const Outcome o = RunProgram({.argv = {"cli", "sheet", "tiles.sti", "--png", "s.png", "--json", "s.json"},
+                                      .cwd = dir.path(),
+                                      .log = logs / "n"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        writes = Counts(logs / "n")["write"];
+        ASSERT_GT(writes, 0) << "the fault library was not loaded";
+    }
+    for (long at = 1; at <= writes; ++at) {
+        fx::TempDir dir;
+        CopySample(dir.path(), "tiles.sti", "tiles.sti");
+        fx::WriteText(dir / "s.png", "old sheet");
+        fx::WriteText(dir / "s.json", "old json");
+        const Outcome o = RunProgram({.argv = {"cli", "sheet", "tiles.sti", "--png", "s.png", "--json", "s.json"},
+                                      .cwd = dir.path(),
+                                      .fault = "write:" + std::to_string(at) + ":full"});
+        EXPECT_NE(o.status, 0) << "full from write " << at;
+        EXPECT_NE(o.err.find("No space left on device"), std::string::npos) << o.err;
+        EXPECT_EQ(fx::ReadText(dir / "s.png"), "old sheet") << "full from write " << at;
+        EXPECT_EQ(fx::ReadText(dir / "s.json"), "old json") << "full from write " << at;
+        std::size_t left = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) left += e.path().filename().string()[0] == '.' ? 1 : 0;
+        EXPECT_EQ(left, 0u) << "a hidden file stayed, full from write " << at;
+    }
+}
 
 // --- two edits at once ------------------------------------------------------------------
 
