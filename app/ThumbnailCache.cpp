@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/PngChunks.h"
+
 namespace {
 
 const QString kUriKey = QStringLiteral("Thumb::URI");
@@ -80,6 +82,8 @@ bool TThumbnailCache::Find(const QString& path, qint64 mtime, int size, TEntry& 
     const QString place = EntryPath(path, size);
     const QFileInfo info(place);
     if (!info.isFile() || info.size() > kMaxEntryBytes) return false;
+    // Qt's PNG reader allocates what a chunk's length claims.
+    if (!PngFileChunksFit(QFile::encodeName(place).toStdString(), kMaxEntryBytes)) return false;
     QImageReader reader(place, "PNG");
     const QSize claimed = reader.size();
     if (!claimed.isValid() || claimed.width() > kLargeSize || claimed.height() > kLargeSize) return false;
