@@ -21,8 +21,8 @@ constexpr std::size_t kIncrement = 4096;
 // Frames of larger animations are not drawn, and of the others no more than
 // these pixels in all (at least two frames): 64 frames of a box of 4 M
 // pixels, which pages sharing one block of data claim from a file of 40 KB,
-// took seconds a file.
-constexpr gint64 kDrawnPixels = gint64(1) << 22;
+// took 9 s a file under the sanitizers.
+constexpr gint64 kDrawnPixels = gint64(1) << 20;
 
 void Require(bool promise) {
     if (!promise) std::abort();
