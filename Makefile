@@ -8,7 +8,7 @@ PREFIX  ?= /usr/local
 
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= sti slf slfwrite bmp ini edit png palette pcx tga qt pixbuf
+FUZZ_TARGETS ?= sti slf slfwrite bmp ini edit png palette pcx tga qt pixbuf sheetjson thumbcache
 FUZZ_JOBS    ?= 1
 
 .PHONY: fuzz faults all deps configure build run test bench bench-compare install deb clean

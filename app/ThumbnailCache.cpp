@@ -21,6 +21,8 @@
 
 #include "platform/PngFast.h"
 
+#include "platform/PngChunks.h"
+
 namespace {
 
 const QString kUriKey = QStringLiteral("Thumb::URI");
@@ -92,6 +94,8 @@ bool TThumbnailCache::Find(const QString& path, const TStamp& stamp, int size, T
     const QString place = EntryPath(path, size);
     const QFileInfo info(place);
     if (!info.isFile() || info.size() > kMaxEntryBytes) return false;
+    // Qt's PNG reader allocates what a chunk's length claims.
+    if (!PngFileChunksFit(QFile::encodeName(place).toStdString(), kMaxEntryBytes)) return false;
     QImageReader reader(place, "PNG");
     const QSize claimed = reader.size();
     if (!claimed.isValid() || claimed.width() > kLargeSize || claimed.height() > kLargeSize) return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "fuzz/PngBuild.h"
 #include "formats/Check.h"
 #include "formats/FileIo.h"
 #include "formats/Jsd.h"
@@ -47,6 +48,9 @@ constexpr std::int64_t kDrawnPixels = std::int64_t(1) << 20;
 constexpr std::uint64_t kDrawnSheetPixels = std::uint64_t(4) << 20;
 constexpr int kExtractedEntries = 8;
 constexpr int kOpenedEntries = 2;
+
+// An offset that a page's 16-bit field holds.
+bool FitsPageOffset(std::int32_t v) { return v >= -32768 && v <= 32767; }
 
 // A broken promise: abort, so that the fuzzer (or the replaying test) stops.
 void Require(bool promise) {
@@ -447,13 +451,64 @@ void Edit(TInput data) {
 }
 
 void Png(TInput data) {
+    const std::vector<std::uint8_t> file =
+        IsPngSignature(data) ? std::vector<std::uint8_t>(data.begin(), data.end()) : BuildPng(data);
+    TPngImage png;
     try {
-        const TPngImage png = DecodePng(data, "fuzz.png");
+        png = DecodePng(file, "fuzz.png");
         TBitmap bitmap;
         std::vector<std::uint8_t> alpha;
         PngToBitmap(png, bitmap, alpha);
         Require(bitmap.Width() == png.Width && bitmap.Height() == png.Height);
+        Require(alpha.size() == std::size_t(png.Width) * std::size_t(png.Height));
+    } catch (const EPlatformError&) {
+        return;
+    }
+    if (std::int64_t(png.Width) * png.Height > kDrawnPixels) return;
+    // The options a command line gives, from the input's last byte.
+    const std::uint8_t choice = data.empty() ? 0 : data.back();
+    TAddOptions options;
+    options.nearest = choice & 1;
+    options.makeRecords = choice & 2;
+    if (choice & 4) options.red = options.green = options.blue = 0;
+    try {
+        TSti sti;
+        TStiEditor editor(sti);
+        if (editor.AddPngPage(png, std::string(), options) != rc::kOk) return;
+        Require(sti.Pages().Count() == 1);
+        Require(sti.Page(0)->Width == png.Width && sti.Page(0)->Height == png.Height);
+        if (png.HasOffset && FitsPageOffset(png.Offset.X) && FitsPageOffset(png.Offset.Y))
+            Require(sti.Page(0)->OffsetX == png.Offset.X && sti.Page(0)->OffsetY == png.Offset.Y);
+        // The lossless round trip through a palette PNG.
+        std::vector<std::uint8_t> bytes;
+        if (TStiExporter(sti).EncodePagePng(0, bytes) != rc::kOk) return;
+        const TPngImage again = DecodePng(bytes, "page.png");
+        Require(editor.AddPngPage(again, std::string(), TAddOptions{}) == rc::kOk);
+        std::vector<std::uint8_t> first, second;
+        Require(TStiDecoder(sti).PageIndices(0, first) == rc::kOk && TStiDecoder(sti).PageIndices(1, second) == rc::kOk);
+        Require(first == second);
+        Require(sti.Page(1)->OffsetX == sti.Page(0)->OffsetX && sti.Page(1)->OffsetY == sti.Page(0)->OffsetY);
+        Draw(sti);
     } catch (const EPlatformError&) {}
+}
+
+void SheetJson(TInput data) {
+    static const std::string sheet = std::string(VELMORA_SOURCE_DIR) + "/fuzz/sheet/tiles.png";
+    const std::string json = Fresh("sheet.json", data);
+    const std::string out = Scratch() + "/made.sti";
+    rc result = rc::kOk;
+    try {
+        result = CreateCommand({out, "--sheet", sheet, json});
+    } catch (const EPlatformError&) {
+        result = rc::kCannotWrite;
+    }
+    if (result != rc::kOk) {
+        Require(!fs::exists(out));
+        return;
+    }
+    TSti sti;
+    Require(sti.Open(out, 0) == rc::kOk);
+    Draw(sti);
 }
 
 void Pcx(TInput data) {

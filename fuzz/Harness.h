@@ -34,8 +34,16 @@ void Ini(TInput data);
 // The editor: open, add a small picture, delete a page, save, open again:
 // the pages read back as they were saved.
 void Edit(TInput data);
-// PNG reading, and the conversion to a bitmap.
+// PNG import: a whole PNG file (an input that begins with the signature)
+// or one built from the input (fuzz/PngBuild.h), read, converted to a
+// bitmap and added as a new image's first page as create and add do; the
+// page written as extract --png writes it and added again comes back index
+// for index.
 void Png(TInput data);
+// The sheet's JSON: create --sheet of the fixed sheet picture
+// fuzz/sheet/tiles.png (the bundled tiles.sti's sheet) with the input as
+// its JSON; an image made opens and draws, a refusal writes nothing.
+void SheetJson(TInput data);
 // Palette files of every kind and the game's colour sets: a palette read
 // writes and reads back the same; sets apply inside the palette.
 void Palette(TInput data);
@@ -51,6 +59,6 @@ struct TTarget {
 };
 inline constexpr TTarget kTargets[] = {{"sti", Sti}, {"slf", Slf},   {"slfwrite", SlfWrite}, {"bmp", Bmp},
                                        {"ini", Ini}, {"edit", Edit}, {"png", Png},           {"palette", Palette},
-                                       {"pcx", Pcx}, {"tga", Tga}};
+                                       {"pcx", Pcx}, {"tga", Tga}, {"sheetjson", SheetJson}};
 
 }  // namespace fuzz

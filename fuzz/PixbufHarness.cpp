@@ -18,7 +18,11 @@ namespace {
 
 constexpr int kFrames = 64;
 constexpr std::size_t kIncrement = 4096;
-constexpr gint64 kDrawnPixels = gint64(1) << 22;
+// Frames of larger animations are not drawn, and of the others no more than
+// these pixels in all (at least two frames): 64 frames of a box of 4 M
+// pixels, which pages sharing one block of data claim from a file of 40 KB,
+// took 9 s a file under the sanitizers.
+constexpr gint64 kDrawnPixels = gint64(1) << 20;
 
 void Require(bool promise) {
     if (!promise) std::abort();
@@ -80,7 +84,9 @@ void Pixbuf(TInput data) {
         gint64(result.width) * result.height <= kDrawnPixels) {
         GTimeVal time{0, 0};
         GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
-        for (int i = 0; i < kFrames; ++i) {
+        const gint64 box = std::max<gint64>(1, gint64(result.width) * result.height);
+        const int frames = int(std::clamp<gint64>(kDrawnPixels / box, 2, kFrames));
+        for (int i = 0; i < frames; ++i) {
             const GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter);
             Require(gdk_pixbuf_get_width(frame) == result.width && gdk_pixbuf_get_height(frame) == result.height);
             const int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);

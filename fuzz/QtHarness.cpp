@@ -14,7 +14,10 @@ namespace {
 
 constexpr int kReadImages = 64;
 // Larger images are left out: reading them only fills memory (what they
-// may claim is checked when the image is opened).
+// may claim is checked when the image is opened). No more than these pixels
+// are read from one input in all, the first image that fits always: 64
+// pages of 4 M pixels that share one block of data (a file of 40 KB) took
+// seconds a file; past the budget the images are jumped over.
 constexpr qint64 kReadPixels = qint64(1) << 22;
 
 void Require(bool promise) {
@@ -39,14 +42,17 @@ void QtImage(TInput data) {
     const int count = handler->imageCount();
     const bool animated = handler->option(QImageIOHandler::Animation).toBool();
     const QSize first = handler->option(QImageIOHandler::Size).toSize();
+    qint64 budget = kReadPixels;
     for (int i = 0; i < count && i < kReadImages; ++i) {
         Require(handler->currentImageNumber() == i);
         const QSize size = handler->option(QImageIOHandler::Size).toSize();
         if (animated) Require(size == first);
-        if (qint64(size.width()) * size.height() > kReadPixels) {
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (pixels > kReadPixels || (i > 0 && pixels > budget)) {
             Require(handler->jumpToNextImage() == (i + 1 < count));
             continue;
         }
+        budget -= pixels;
         QImage image;
         if (!handler->read(&image)) break;
         Require(image.size() == size);

@@ -1,6 +1,7 @@
-// The fuzz targets of the image readers other programs load: each function
-// runs one input through a reader's real entry points, as Qt or GdkPixbuf
-// calls them. A refusal is an ordinary outcome; a broken promise (an image
+// The fuzz targets of the image readers other programs load, and of the
+// viewer's reading of the desktop's thumbnail cache: each function runs one
+// input through a reader's real entry points, as Qt, GdkPixbuf or the
+// gallery calls them. A refusal is an ordinary outcome; a broken promise (an image
 // of another size or format than the reader said, a frame of another size
 // than the animation's) aborts, so that the fuzzer keeps the input. The
 // same functions replay the seeds in ctest (fuzz/Replay.cpp).
@@ -20,5 +21,10 @@ void QtImage(TInput data);
 // input fed in increments, the picture and the animation's frames (the
 // first 64).
 void Pixbuf(TInput data);
+// The thumbnail cache (app/ThumbnailCache.h): the input as the cached PNG
+// of one document, looked up at both sizes; an entry found is one the
+// cache could have written (its keys the document's, no side above the
+// size), and stored again it is found again the same.
+void ThumbnailCache(TInput data);
 
 }  // namespace fuzz

@@ -17,6 +17,7 @@
 // the highest, when that is no larger than the largest page or 4096 x 4096;
 // else the pages are not played as frames).
 #include "imagecore/StiFrames.h"
+#include "imagecore/StiReasons.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -70,32 +71,41 @@ TStiFrames::~TStiFrames() = default;
 rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     sti_.reset();
     pages_.clear();
+    reason_.clear();
     trueColor_ = false;
     atOffsets_ = true;
     boxLeft_ = boxTop_ = boxWidth_ = boxHeight_ = 0;
+    const auto refuse = [this](rc r, std::string why) {
+        reason_ = std::move(why);
+        return r;
+    };
 
     auto sti = std::make_unique<TSti>();
     {
         const TMemoryFile file(bytes);
-        if (!file.IsOpen()) return rc::kCannotOpenSti;
-        if (const rc r = sti->Open(file.Path(), 0); r != rc::kOk) return r;
+        if (!file.IsOpen()) return refuse(rc::kCannotOpenSti, ResultMessage(rc::kCannotOpenSti));
+        if (const TResult r = sti->Open(file.Path(), 0); r != rc::kOk)
+            return refuse(r, reasons::OpenRefused(r, bytes.size()));
     }
 
     if (sti->IsTrueColor()) {
-        if (sti->Pages().Empty()) return rc::kBadPageIndex;
+        if (sti->Pages().Empty()) return refuse(rc::kBadPageIndex, reasons::NoPage());
         const TPageInfo picture{NotNegative(sti->PictureWidth()), NotNegative(sti->PictureHeight()), 0, 0};
-        if (picture.width == 0 || picture.height == 0) return rc::kEmptyPage;
+        if (picture.width == 0 || picture.height == 0)
+            return refuse(rc::kEmptyPage, reasons::NoPixels(-1, sti->PictureWidth(), sti->PictureHeight()));
         const std::uint64_t pixels = std::uint64_t(picture.width) * std::uint64_t(picture.height);
-        if (std::uint64_t(limits::TrueColorPixelsOf(std::int64_t(sti->Page(0)->Data.size()))) < pixels)
-            return rc::kIncompleteImage;
+        const std::size_t data = sti->Page(0)->Data.size();
+        if (std::uint64_t(limits::TrueColorPixelsOf(std::int64_t(data))) < pixels)
+            return refuse(rc::kIncompleteImage, reasons::PictureClaim(picture.width, picture.height, data));
         trueColor_ = true;
         pages_.push_back(picture);
         sti_ = std::move(sti);
         return rc::kOk;
     }
 
-    if (sti->Pages().Count() < sti->PageCount()) return rc::kIncompleteImage;
-    if (sti->Pages().Empty()) return rc::kBadPageIndex;
+    if (sti->Pages().Count() < sti->PageCount())
+        return refuse(rc::kIncompleteImage, reasons::PageTableCut(sti->PageCount(), sti->Pages().Count()));
+    if (sti->Pages().Empty()) return refuse(rc::kBadPageIndex, reasons::NoPage());
     pages_.reserve(static_cast<std::size_t>(sti->Pages().Count()));
     const TByteReader file(bytes);
     for (int i = 0; i < sti->Pages().Count(); ++i) {
@@ -103,15 +113,17 @@ rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
         const TPageInfo info{NotNegative(int(page.Width)), NotNegative(int(page.Height)), page.OffsetX,
                              page.OffsetY};
         const std::int64_t data = std::int64_t(std::min<std::size_t>(page.DataLength, page.Data.size()));
-        if (limits::IndexedPixelsOf(data) < std::int64_t(info.width) * info.height) return rc::kIncompleteImage;
+        if (limits::IndexedPixelsOf(data) < std::int64_t(info.width) * info.height)
+            return refuse(rc::kIncompleteImage, reasons::PageClaim(i, info.width, info.height, std::uint64_t(data)));
         // The core cuts a page's data at the end of the file; its entry
         // still tells how much there should be.
         std::uint32_t claimed = 0;
         file.U32(kStiPageTableOffset + kStiPageEntrySize * std::uint64_t(i) + sti::kEntryDataLength, claimed);
-        if (claimed > page.DataLength) return rc::kIncompleteImage;
+        if (claimed > page.DataLength) return refuse(rc::kIncompleteImage, reasons::PageDataCut(i, claimed, page.DataLength));
         pages_.push_back(info);
     }
-    if (pages_.size() == 1 && (pages_[0].width == 0 || pages_[0].height == 0)) return rc::kEmptyPage;
+    if (pages_.size() == 1 && (pages_[0].width == 0 || pages_[0].height == 0))
+        return refuse(rc::kEmptyPage, reasons::NoPixels(0, pages_[0].width, pages_[0].height));
     std::copy(sti->Palette.begin(), sti->Palette.end(), palette_.begin());
 
     // The box of every page at its offsets (16-bit figures: all fit an int).

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "formats/Results.h"
@@ -54,6 +55,10 @@ public:
     // holds (the readers' edges catch it with any other EPlatformError and
     // std::bad_alloc).
     rc Open(std::span<const std::uint8_t> bytes);
+    // After a refusal by Open, what is wrong with the bytes, in words that
+    // name the page and the claim (imagecore/StiReasons.h); empty after an
+    // open that succeeded.
+    const std::string& Reason() const { return reason_; }
 
     bool IsTrueColor() const { return trueColor_; }
     // Pages of an indexed image; 1 for the 16-bit picture.
@@ -91,6 +96,7 @@ private:
     std::unique_ptr<TSti> sti_;
     std::vector<TPageInfo> pages_;
     std::array<std::uint8_t, kStiPaletteSize> palette_{};
+    std::string reason_;
     bool trueColor_ = false;
     bool atOffsets_ = true;
     int boxLeft_ = 0, boxTop_ = 0, boxWidth_ = 0, boxHeight_ = 0;

@@ -22,11 +22,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "formats/Results.h"
 #include "formats/StiLayout.h"
 #include "imagecore/StiFrames.h"
+#include "imagecore/StiReasons.h"
 #include "platform/PlatformError.h"
 
 namespace {
@@ -66,6 +68,17 @@ GdkPixbuf* IndexedPixbuf(const TStiFrames& frames, const std::vector<std::uint8_
     return pixbuf;
 }
 
+void SetCorrupt(GError** error, const std::string& reason) {
+    g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "not a readable STI image: %s",
+                reason.c_str());
+}
+
+// Null, with the error naming what could not be decoded and why.
+GdkPixbuf* Undecoded(GError** error, const char* what, rc result) {
+    SetCorrupt(error, std::string(what) + " cannot be decoded: " + ResultMessage(result));
+    return nullptr;
+}
+
 // The picture: the first page (the first frame, when that page has no
 // pixels but the frames have), or the 16-bit picture. Null with the error
 // set when there is none.
@@ -73,7 +86,7 @@ GdkPixbuf* Picture(const TStiFrames& frames, GError** error) {
     std::vector<std::uint8_t> bytes;
     if (frames.IsTrueColor()) {
         const TPageInfo& picture = frames.Page(0);
-        if (frames.TrueColorRgb(bytes) != rc::kOk) return nullptr;
+        if (const rc r = frames.TrueColorRgb(bytes); r != rc::kOk) return Undecoded(error, "the 16-bit picture", r);
         GdkPixbuf* pixbuf = NewPixbuf(picture.width, picture.height, error);
         if (!pixbuf) return nullptr;
         guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
@@ -90,15 +103,14 @@ GdkPixbuf* Picture(const TStiFrames& frames, GError** error) {
     }
     const TPageInfo& first = frames.Page(0);
     if (first.width > 0 && first.height > 0) {
-        if (frames.PageIndices(0, bytes) != rc::kOk) return nullptr;
+        if (const rc r = frames.PageIndices(0, bytes); r != rc::kOk) return Undecoded(error, "page 0", r);
         return IndexedPixbuf(frames, bytes, first.width, first.height, error);
     }
     if (!frames.Animated()) {
-        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "STI image: %s",
-                    ResultMessage(rc::kEmptyPage).c_str());
+        SetCorrupt(error, reasons::NoPixels(0, first.width, first.height) + ", and there are no frames to play");
         return nullptr;
     }
-    if (frames.FrameIndices(0, bytes) != rc::kOk) return nullptr;
+    if (const rc r = frames.FrameIndices(0, bytes); r != rc::kOk) return Undecoded(error, "frame 0", r);
     return IndexedPixbuf(frames, bytes, frames.BoxWidth(), frames.BoxHeight(), error);
 }
 
@@ -261,16 +273,11 @@ struct TLoad {
     std::vector<std::uint8_t> bytes;
 };
 
-void SetCorrupt(GError** error, rc result) {
-    g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "not a readable STI image: %s",
-                ResultMessage(result).c_str());
-}
-
 // The image of the gathered bytes, handed to the loader's callbacks.
 gboolean Finish(TLoad& load, GError** error) {
     auto frames = std::make_unique<TStiFrames>();
-    if (const rc r = frames->Open(load.bytes); r != rc::kOk) {
-        SetCorrupt(error, r);
+    if (frames->Open(load.bytes) != rc::kOk) {
+        SetCorrupt(error, frames->Reason());
         return FALSE;
     }
     load.bytes = {};
@@ -295,7 +302,7 @@ gboolean Finish(TLoad& load, GError** error) {
     }
     if (!picture) picture = Picture(*frames, error);
     if (!picture) {
-        if (error && !*error) SetCorrupt(error, rc::kBadPageIndex);
+        if (error && !*error) SetCorrupt(error, frames->Reason());
         return FALSE;
     }
     if (!reducible || !load.size) {
@@ -346,7 +353,7 @@ gboolean LoadIncrement(gpointer context, const guchar* buf, guint size, GError**
     // What does not begin as an STI image is refused at once.
     const std::size_t have = std::min(load.bytes.size(), sti::kMagicSize);
     if (std::memcmp(load.bytes.data(), sti::kMagic, have) != 0) {
-        SetCorrupt(error, rc::kNotSti);
+        SetCorrupt(error, ResultMessage(rc::kNotSti));
         return FALSE;
     }
     return TRUE;

@@ -238,6 +238,7 @@ void DecodeUncompressed(std::span<const std::uint8_t> bytes, const TBmpLayout& l
     const TChannel green = Channel(l.masks[1]);
     const TChannel blue = Channel(l.masks[2]);
     const bool plain32 = info.bitCount == 32 && info.compression == kBiRgb;
+    if (info.width == 0 || info.height == 0) return;  // no rows to read (see DecodeBmpIndexed)
     for (int r = 0; r < info.height; ++r) {
         const std::uint8_t* src = bytes.data() + l.dataOffset + stride * static_cast<std::size_t>(r);
         std::uint8_t* dst = bitmap.ScanLine(info.topDown ? r : info.height - 1 - r);
@@ -409,6 +410,12 @@ bool DecodeBmpIndexed(std::span<const std::uint8_t> bytes, TBmpIndexed& picture)
         result.palette[3 * i + 2] = static_cast<std::uint8_t>(l.palette[i]);
     }
     const std::size_t width = static_cast<std::size_t>(l.info.width);
+    // A picture of no pixels has no rows to copy (its height alone may
+    // count a billion of them in a file of 78 bytes).
+    if (pixels == 0) {
+        picture = std::move(result);
+        return true;
+    }
     if (l.info.compression == kBiRle8) {
         WalkRle(bytes, l, [&](int x, int row, unsigned index) {
             result.indices[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(x)] =

@@ -11,11 +11,13 @@
 #include "thumbnailer/Thumbnail.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <filesystem>
 #include <new>
 #include <span>
 
@@ -24,6 +26,7 @@
 #include "formats/Sti.h"
 #include "formats/StiDecoder.h"
 #include "formats/StiDecode.h"
+#include "imagecore/StiReasons.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
@@ -210,20 +213,52 @@ rc MakePcx(const std::string& path, int size, TThumbnail& thumbnail, std::string
     return rc::kOk;
 }
 
-rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
+// The size of the file at `path` (0 when it cannot be known).
+std::uint64_t FileBytes(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : bytes;
+}
+
+// Why the file at `path` cannot be opened, in the system's words.
+std::string CannotOpen(const std::string& path) {
+    std::string text = ResultMessage(rc::kCannotOpenSti);
+    errno = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) return text + ": " + std::strerror(EISDIR);
+        return text;
+    }
+    return errno != 0 ? text + ": " + std::strerror(errno) : text;
+}
+
+// The thumbnail of the STI image at `path`; on failure `why` says what is
+// wrong with the file.
+rc Make(const std::string& path, int size, TThumbnail& thumbnail, std::string& why) {
+    const auto refuse = [&why](rc r, std::string text) {
+        why = std::move(text);
+        return r;
+    };
     TSti sti;
-    if (const rc r = sti.Open(path, 0, 1); r != rc::kOk) return r;
-    if (sti.Pages().Empty()) return rc::kBadPageIndex;
+    if (const TResult r = sti.Open(path, 0, 1); r != rc::kOk) {
+        if (r == rc::kCannotOpenSti && r.detail.empty()) return refuse(r, CannotOpen(path));
+        return refuse(r, reasons::OpenRefused(r, FileBytes(path)));
+    }
+    if (sti.Pages().Empty()) return refuse(rc::kBadPageIndex, reasons::NoPage());
 
     const TStiRecord& page = *sti.Page(0);
     const int width = sti.IsTrueColor() ? sti.PictureWidth() : int(page.Width);
     const int height = sti.IsTrueColor() ? sti.PictureHeight() : int(page.Height);
-    if (width <= 0 || height <= 0) return rc::kBadPageIndex;
+    if (width <= 0 || height <= 0)
+        return refuse(rc::kBadPageIndex, reasons::NoPixels(sti.IsTrueColor() ? -1 : 0, width, height));
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     const std::uint64_t data = std::min<std::uint64_t>(page.DataLength, page.Data.size());
     const bool complete = sti.IsTrueColor() ? page.Data.size() / kBytesPerTrueColorPixel >= pixels
                                             : data * kMaxPixelsPerDataByte >= pixels;
-    if (!complete) return rc::kIncompleteImage;
+    if (!complete)
+        return refuse(rc::kIncompleteImage, sti.IsTrueColor() ? reasons::PictureClaim(width, height, page.Data.size())
+                                                              : reasons::PageClaim(0, width, height, data));
 
     int outWidth, outHeight;
     ThumbnailSize(width, height, size, outWidth, outHeight);
@@ -241,7 +276,7 @@ rc Make(const std::string& path, int size, TThumbnail& thumbnail) {
     }
     TBitmap bitmap;
     const rc r = TStiDecoder(sti).RenderPage(0, bitmap, 0, 0);
-    if (r != rc::kOk) return r;
+    if (r != rc::kOk) return refuse(r, "page 0 cannot be drawn: " + ResultMessage(r));
     Scale(bitmap, !sti.IsTrueColor(), sti.TransparentColor, size, thumbnail);
     return rc::kOk;
 }
@@ -273,10 +308,11 @@ rc MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::
             if (r != rc::kOk) thumbnail = TThumbnail{};
             return r;
         }
-        const rc r = Make(path, size, thumbnail);
+        std::string why;
+        const rc r = Make(path, size, thumbnail, why);
         if (r != rc::kOk) {
             thumbnail = TThumbnail{};
-            return Fail(detail, ResultMessage(r), r);
+            return Fail(detail, why, r);
         }
         return rc::kOk;
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/Results.h"
@@ -256,14 +257,16 @@ TEST(Thumbnail, DamagedPcxWritesNothing) {
     }
 }
 
-// Files that give no thumbnail, and the result each reports; no PNG is
-// written for any of them.
+// Files that give no thumbnail, the result each reports and the words that
+// say what is wrong with it ("does not begin with STCI" only where it does
+// not); no PNG is written for any of them.
 TEST(Thumbnail, FilesWithoutAThumbnailWriteNothing) {
     const Bytes good = stitest::Build({fx::SolidPage(4, 4, 9)});
     struct TCase {
         const char* name;
         Bytes file;
         rc expected;
+        const char* words;
         bool exists = true;
     };
     fx::Sti noPages;
@@ -277,22 +280,30 @@ TEST(Thumbnail, FilesWithoutAThumbnailWriteNothing) {
     cutData.resize(832 + 16 + 100);  // 100 bytes cannot draw 127 x 127 pixels
     Bytes cutPicture = fx::TrueColorSti(10, 10, std::vector<std::uint16_t>(100, 0x1234));
     cutPicture.resize(cutPicture.size() - 1);
+    // STCI and a page of 32767 x 32767 pixels drawn from 10 bytes.
+    fx::Sti claims;
+    claims.pages = {fx::Page{32767, 32767, 0, 0, Bytes(10, 0x85)}};
     const TCase cases[] = {
-        {.name = "Missing", .file = {}, .expected = rc::kCannotOpenSti, .exists = false},
-        {.name = "Empty", .file = {}, .expected = rc::kNotSti},
-        {.name = "HeaderCut", .file = Bytes(good.begin(), good.begin() + 40), .expected = rc::kNotSti},
-        {.name = "NotSti", .file = Bytes(900, 'x'), .expected = rc::kNotSti},
-        {.name = "NoPages", .file = noPages.Build(), .expected = rc::kBadPageIndex},
-        {.name = "PageTableCut", .file = cutTable, .expected = rc::kBadPageIndex},
-        {.name = "PageWithoutWidth", .file = emptyPage.Build(), .expected = rc::kBadPageIndex},
-        {.name = "PageDataCut", .file = cutData, .expected = rc::kIncompleteImage},
-        {.name = "PictureCut", .file = cutPicture, .expected = rc::kIncompleteImage},
-        {.name = "PictureWithoutPixels", .file = fx::TrueColorSti(0, 10, {}), .expected = rc::kBadPageIndex},
+        {.name = "Missing", .file = {}, .expected = rc::kCannotOpenSti, .words = "No such file or directory", .exists = false},
+        {.name = "Empty", .file = {}, .expected = rc::kNotSti, .words = "it holds 0 bytes, less than an STI image's header"},
+        {.name = "HeaderCut", .file = Bytes(good.begin(), good.begin() + 40), .expected = rc::kNotSti, .words = "it holds 40 bytes"},
+        {.name = "NotSti", .file = Bytes(900, 'x'), .expected = rc::kNotSti, .words = "does not begin with STCI"},
+        {.name = "NoPages", .file = noPages.Build(), .expected = rc::kBadPageIndex, .words = "the image has no page"},
+        {.name = "PageTableCut", .file = cutTable, .expected = rc::kBadPageIndex, .words = "the image has no page"},
+        {.name = "PageWithoutWidth", .file = emptyPage.Build(), .expected = rc::kBadPageIndex, .words = "page 0 has no pixels (0 x 5)"},
+        {.name = "PageDataCut", .file = cutData, .expected = rc::kIncompleteImage, .words = "page 0 claims 127 x 127 pixels, more than its 100 bytes"},
+        {.name = "PictureCut", .file = cutPicture, .expected = rc::kIncompleteImage, .words = "the 16-bit picture claims 10 x 10 pixels, more than its 199 bytes"},
+        {.name = "PictureWithoutPixels", .file = fx::TrueColorSti(0, 10, {}), .expected = rc::kBadPageIndex, .words = "the 16-bit picture has no pixels (0 x 10)"},
+        {.name = "ClaimsBeyondItsData", .file = claims.Build(), .expected = rc::kNotSti, .words = "page 0 claims 32767 x 32767 pixels, more than its 10 bytes of data"},
     };
     for (const TCase& c : cases) {
         fx::TempDir dir;
         if (c.exists) fx::WriteFile(dir / "in.sti", c.file);
-        EXPECT_EQ(WriteThumbnail(dir / "in.sti", 128, dir / "out.png"), c.expected) << c.name;
+        std::string detail;
+        EXPECT_EQ(WriteThumbnail(dir / "in.sti", 128, dir / "out.png", &detail), c.expected) << c.name;
+        EXPECT_NE(detail.find(c.words), std::string::npos) << c.name << ": " << detail;
+        if (std::string_view(c.words).find("STCI") == std::string_view::npos)
+            EXPECT_EQ(detail.find("STCI"), std::string::npos) << c.name << ": " << detail;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png")) << c.name;
     }
     fx::TempDir dir;
