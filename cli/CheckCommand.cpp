@@ -53,26 +53,21 @@ bool IsLibraryName(const std::string& path) { return SameText(ExtractFileExt(pat
 
 TFindings CannotRead(const std::string& why) { return {{TSeverity::kError, why}}; }
 
-// Reads a whole file; false, with `why`, when it cannot.
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
+// Reads a whole file: rc::kCannotOpenSti or rc::kCannotReadInput, with the
+// reason, when it cannot.
+TResult ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
     TInFile file;
-    if (!file.Open(path, false)) {
-        why = ResultMessage(rc::kCannotOpenSti);
-        return false;
-    }
+    if (!file.Open(path, false)) return {rc::kCannotOpenSti, ResultMessage(rc::kCannotOpenSti)};
     bytes = file.ReadAt(0, file.Size());
-    if (file.Failed()) {
-        why = "a read failed: " + file.ReadError();
-        return false;
-    }
-    return true;
+    if (file.Failed()) return {rc::kCannotReadInput, "a read failed: " + file.ReadError()};
+    return {};
 }
 
 void CheckOneFile(TTask& task) {
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (!ReadWhole(task.path, bytes, why)) {
-        task.results.push_back({task.path, CannotRead(why)});
+    const TResult read = ReadWhole(task.path, bytes);
+    if (!read.Ok()) {
+        task.results.push_back({task.path, CannotRead(read.detail)});
         return;
     }
     task.results.push_back({task.path, CheckFile(task.path, bytes, *task.neighbours)});
@@ -188,8 +183,9 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-rc CheckCommand(const std::vector<std::string>& args) {
-    auto usage = [](const std::string& problem) {
+TResult CheckCommand(const std::vector<std::string>& args) {
+    // A usage problem is said at once, with the hint.
+    auto usage = [](const std::string& problem) -> TResult {
         std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
         std::fputs("Try 'velmora-cli --help'.\n", stderr);
         return kUsage;
@@ -281,6 +277,7 @@ rc CheckCommand(const std::vector<std::string>& args) {
         text += "checked " + Counted(files, "file", "files") + ": " + Counted(errors, "error", "errors") + ", " +
                 Counted(warnings, "warning", "warnings") + "\n";
     }
+    // The findings are the listing; the result is whether one is an error.
     std::fwrite(text.data(), 1, text.size(), stdout);
     return errors ? rc::kCheckFoundErrors : rc::kOk;
 }

@@ -31,34 +31,22 @@ const TLibraryEntry* FindEntry(const std::vector<TLibraryEntry>& entries, const 
 
 }  // namespace
 
-bool ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes, std::string& why) {
+TResult ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes) {
     std::string library, entry;
     TInFile file;
     if (!SplitLibrarySource(source, library, entry)) {
-        if (!file.Open(source, false)) {
-            why = ResultMessage(rc::kCannotOpenSti);
-            return false;
-        }
+        if (!file.Open(source, false)) return {rc::kCannotOpenSti, ResultMessage(rc::kCannotOpenSti)};
         bytes = file.ReadAt(0, file.Size());
     } else {
-        if (!file.Open(library, false)) {
-            why = ResultMessage(rc::kCannotOpenLibrary);
-            return false;
-        }
+        if (!file.Open(library, false)) return {rc::kCannotOpenLibrary, ResultMessage(rc::kCannotOpenLibrary)};
         std::vector<TLibraryEntry> entries;
         CheckLibrary(file, entries);
         const TLibraryEntry* e = FindEntry(entries, entry);
-        if (!e) {
-            why = "the library holds no current entry of that name";
-            return false;
-        }
+        if (!e) return {rc::kNoSuchEntry, "the library holds no current entry of that name"};
         bytes = file.ReadAt(e->offset, e->length);
     }
-    if (file.Failed()) {
-        why = "a read failed: " + file.ReadError();
-        return false;
-    }
-    return true;
+    if (file.Failed()) return {rc::kCannotReadInput, "a read failed: " + file.ReadError()};
+    return {};
 }
 
 bool StructureFileOf(const std::string& source, std::string& jsdName, std::vector<std::uint8_t>& bytes) {

@@ -53,11 +53,11 @@ void SetNoLimits(bool on);
 bool NoLimits();
 
 // Input limits (PictureLimits.cpp), checked before anything is decoded:
-// rc::kPictureTooLarge, with a complaint, for a PNG among `paths` whose
+// rc::kPictureTooLarge, with its message, for a PNG among `paths` whose
 // header claims a side over a page's 32767, or more pixels than 127 for
 // each byte of its file (at least 16777216; --no-limits lifts that one);
 // else rc::kOk. Files that are no PNG are left to their reader.
-rc CheckPictureClaims(const std::vector<std::string>& paths);
+TResult CheckPictureClaims(const std::vector<std::string>& paths);
 // Counts the elements of a sheet JSON's top-level "frames" array without
 // building the document, stopping after `limit`; false when there are more.
 bool CountSheetFrames(const std::vector<std::uint8_t>& json, std::size_t limit, std::size_t& count);
@@ -72,8 +72,9 @@ bool CountSheetFrames(const std::vector<std::uint8_t>& json, std::size_t limit, 
 // true-colour PNG or PCX, a 16-bit STI); rc::kBadPaletteFile for a damaged
 // palette file; an STI image's open result; a PCX reader's refusal
 // (rc::kNotPcx, rc::kBadPcx, rc::kPcxDepth, rc::kCannotOpenPicture).
-// Complains. Raises EPlatformError when a PNG or BMP cannot be read.
-rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entries);
+// The failure's detail is the message. Raises EPlatformError when a PNG or
+// BMP cannot be read.
+TResult LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entries);
 // --recolour DAT:NAME[,NAME...] and --with-palette FROM of extract, sheet,
 // export and convert: a whole palette put in place of the image's, then the
 // named colour sets applied to it. The indices of the pages stay as they are.
@@ -89,8 +90,8 @@ struct TPaletteChange {
     // Reads the files and checks the names, before any image is opened.
     // rc::kOk; kUsage for a --recolour without DAT: and names;
     // rc::kNoSuchColourSet naming the name; LoadPaletteSource's and
-    // ReadColourSets' refusals. Complains.
-    rc Prepare();
+    // ReadColourSets' refusals, each with its message.
+    TResult Prepare();
     // The change made to an open image: rc::kOk; rc::kTrueColor for a
     // 16-bit picture, which has no palette.
     rc ApplyTo(TSti& sti) const;
@@ -103,8 +104,8 @@ struct TPaletteChange {
 bool TakePaletteOption(const std::vector<std::string>& args, std::size_t& i, TPaletteChange& change,
                        std::string& problem);
 // palette FILE [-o OUT] and remap FILE.sti --palette FROM.
-rc PaletteCommand(const std::vector<std::string>& args);
-rc RemapCommand(const std::vector<std::string>& args);
+TResult PaletteCommand(const std::vector<std::string>& args);
+TResult RemapCommand(const std::vector<std::string>& args);
 
 // STI images (StiCommands.cpp). `source` is a path, or LIB.slf:ENTRY.
 TResult ListSti(const std::string& source);
@@ -166,21 +167,17 @@ TResult ListJson(const std::string& path, bool library);
 inline constexpr int kEditLockWaitMs = 30000;
 void SetEditLockWait(int ms);
 TResult RunUnderEditLock(const std::string& path, const std::function<TResult()>& edit);
-// The same for an edit that says its own failures and returns its code.
-rc RunSelfSaidUnderEditLock(const std::string& path, const std::function<rc()>& edit);
 
 // Editing (EditCommands.cpp). `args` are the words after the command name.
 TResult AddCommand(const std::vector<std::string>& args);
 TResult DeleteCommand(const std::vector<std::string>& args);
 // The steps every image edit shares, for edits in other files: the open of
-// the image to edit, the report of the result (both printing the message),
-// and the run under the file's edit lock (none for an image inside a
-// library, which is not written back).
-rc OpenImageForEdit(const std::string& path, TSti& sti);
-rc FinishEdit(const std::string& path, rc result, const TSti* sti = nullptr);
+// the image to edit, the result of the edit with its message, and the run
+// under the file's edit lock (none for an image inside a library, which is
+// not written back).
+TResult OpenImageForEdit(const std::string& path, TSti& sti);
+TResult FinishEdit(const std::string& path, rc result, const TSti* sti = nullptr);
 TResult RunImageEdit(const std::string& path, const std::function<TResult()>& edit);
-// The same for an edit that says its own failures and returns its code.
-rc RunSelfSaidImageEdit(const std::string& path, const std::function<rc()>& edit);
 // Library writers (SlfEditCommands.cpp): pack, and add, delete and rename
 // of a library's entries; `args` are the words after the command name. They
 // hold the library's edit lock as the image edits do.
@@ -192,16 +189,18 @@ TResult RenameCommand(const std::vector<std::string>& args);
 // 1) a difference, else the failure.
 TResult DiffCommand(const std::vector<std::string>& args);
 // export (ExportCommand.cpp): the pages of many images, on -j threads.
-rc ExportCommand(const std::vector<std::string>& args);
+TResult ExportCommand(const std::vector<std::string>& args);
 // create (CreateCommand.cpp).
-rc CreateCommand(const std::vector<std::string>& args);
+TResult CreateCommand(const std::vector<std::string>& args);
 // check (CheckCommand.cpp): what the game would refuse or misread in files,
 // folders and libraries; rc::kCheckFoundErrors when a file has an error.
-rc CheckCommand(const std::vector<std::string>& args);
+TResult CheckCommand(const std::vector<std::string>& args);
 // The bytes of a file named on the command line: a path, or LIB.slf:ENTRY
-// (the current entry of that listed or bare name). False, with `why`, when
-// it cannot be read (CheckSources.cpp).
-bool ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes, std::string& why);
+// (the current entry of that listed or bare name). When it cannot be read,
+// the code of what failed (rc::kCannotOpenSti, rc::kCannotOpenLibrary,
+// rc::kNoSuchEntry, rc::kCannotReadInput) with the reason as its detail
+// (CheckSources.cpp).
+TResult ReadSourceBytes(const std::string& source, std::vector<std::uint8_t>& bytes);
 // The structure file beside the image `source` names (a path, or
 // LIB.slf:ENTRY for the entry of that name with ".jsd"): its name as a
 // command line gives it and its bytes; false when there is none.
@@ -214,5 +213,5 @@ TResult InfoJsd(const std::string& source);
 void NewIndexedHeader(TSti& sti);
 void SetIndexedPictureSize(TSti& sti);
 // convert IN OUT and info FILE.pcx (ConvertCommand.cpp).
-rc ConvertCommand(const std::vector<std::string>& args);
-rc InfoPcx(const std::string& path);
+TResult ConvertCommand(const std::vector<std::string>& args);
+TResult InfoPcx(const std::string& path);

@@ -79,28 +79,24 @@ struct TPicture {
     TPngOffset offset;
 };
 
-rc Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
-    Complain(subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
-    return result;
+TResult Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
+    return Failure(result, subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
 }
 
-rc UsageError(const std::string& problem) {
-    Complain("convert", problem);
-    return kUsage;
-}
+TResult UsageError(const std::string& problem) { return Failure(kUsage, "convert", problem); }
 
-// A reader's refusal, whose message names the file already.
-void Refused(const std::exception& e) { std::fprintf(stderr, "velmora-cli: %s\n", e.what()); }
+// A reader's refusal as `code`, with its message, which names the file
+// already.
+TResult Refused(rc code, const std::exception& e) { return {code, e.what()}; }
 
-// A PCX read with its refusal as a result code and a complaint.
-rc ReadPcx(const std::string& path, TPcxImage& pcx) {
+// A PCX read with its refusal as a result code and its message.
+TResult ReadPcx(const std::string& path, TPcxImage& pcx) {
     try {
         pcx = LoadPcxFile(path);
     } catch (const EPcxError& e) {
-        Refused(e);
-        return PcxFaultResult(e.Kind());
+        return Refused(PcxFaultResult(e.Kind()), e);
     }
-    return rc::kOk;
+    return {};
 }
 
 void FromPcx(const TPcxImage& pcx, TPicture& picture) {
@@ -139,10 +135,9 @@ void FromPng(const TPngImage& png, TPicture& picture) {
         picture.alpha.clear();
 }
 
-rc LoadSti(const std::string& source, const std::string& page, bool havePage, TPicture& picture) {
+TResult LoadSti(const std::string& source, const std::string& page, bool havePage, TPicture& picture) {
     TSti sti;
-    const rc opened = OpenStiSource(source, sti);
-    if (opened != rc::kOk) return opened;
+    if (TResult opened = OpenSti(source, sti); !opened.Ok()) return opened;
     int index = -1;
     if (havePage) {
         const TNameIndex names(sti.Pages());
@@ -184,13 +179,13 @@ rc LoadSti(const std::string& source, const std::string& page, bool havePage, TP
     return rc::kOk;
 }
 
-rc LoadPicture(const std::string& path, TKind kind, const std::string& page, bool havePage, TPicture& picture) {
+TResult LoadPicture(const std::string& path, TKind kind, const std::string& page, bool havePage, TPicture& picture) {
     switch (kind) {
         case TKind::kSti:
             return LoadSti(path, page, havePage, picture);
         case TKind::kPcx: {
             TPcxImage pcx;
-            if (const rc r = ReadPcx(path, pcx); r != rc::kOk) return r;
+            if (TResult r = ReadPcx(path, pcx); !r.Ok()) return r;
             FromPcx(pcx, picture);
             return rc::kOk;
         }
@@ -204,8 +199,7 @@ rc LoadPicture(const std::string& path, TKind kind, const std::string& page, boo
             try {
                 LoadTgaFile(path, picture.rgb);
             } catch (const EInvalidImage& e) {
-                Refused(e);
-                return rc::kBadTga;
+                return Refused(rc::kBadTga, e);
             }
             break;
         case TKind::kOther:
@@ -236,11 +230,11 @@ const TBitmap& TrueColour(TPicture& picture) {
 
 // The picture as indices for an 8-bit target; `sti`: entry 0 is the
 // see-through one.
-rc MakeIndexed(TPicture& picture, const std::string& from, bool nearest, bool sti, const std::string& in) {
+TResult MakeIndexed(TPicture& picture, const std::string& from, bool nearest, bool sti, const std::string& in) {
     if (!from.empty()) {
         TPaletteBytes palette{};
         int entries = 0;
-        if (const rc r = LoadPaletteSource(from, palette, entries); r != rc::kOk) return r;
+        if (TResult r = LoadPaletteSource(from, palette, entries); !r.Ok()) return r;
         if (picture.indexed && picture.palette == palette) return rc::kOk;
         // The pixels an STI page does not draw stay undrawn on FROM's entry 0.
         if (picture.indexed && picture.seeThrough0 && picture.alpha.empty()) {
@@ -284,7 +278,7 @@ rc MakeIndexed(TPicture& picture, const std::string& from, bool nearest, bool st
     return rc::kOk;
 }
 
-rc WriteSti(const std::string& out, const TPicture& picture) {
+TResult WriteSti(const std::string& out, const TPicture& picture) {
     TSti sti;
     NewIndexedHeader(sti);
     sti.FileName = out;
@@ -298,13 +292,13 @@ rc WriteSti(const std::string& out, const TPicture& picture) {
     if (added != rc::kOk) return Fail(out, added);
     SetIndexedPictureSize(sti);
     const rc written = TStiEditor(sti).Write(out);
-    if (written == rc::kCannotWrite) return ComplainNotWritten(out);
-    return written == rc::kOk ? rc::kOk : Fail(out, written);
+    if (written == rc::kCannotWrite) return NotWritten(out);
+    return written == rc::kOk ? TResult{} : Fail(out, written);
 }
 
 }  // namespace
 
-rc ConvertCommand(const std::vector<std::string>& args) {
+TResult ConvertCommand(const std::vector<std::string>& args) {
     std::string in, out, page, from;
     bool havePage = false, nearest = false, trueColour = false, optionsEnd = false;
     TPaletteChange change;
@@ -346,17 +340,16 @@ rc ConvertCommand(const std::vector<std::string>& args) {
     if (trueColour && outKind != TKind::kSti) return UsageError("--true-colour is for an STI to write");
     if (trueColour && !from.empty()) return UsageError("--true-colour takes no palette");
     if (inKind != TKind::kSti)
-        if (const rc claims = CheckPictureClaims({in}); claims != rc::kOk) return claims;
+        if (TResult claims = CheckPictureClaims({in}); !claims.Ok()) return claims;
     if (!change.Empty())
-        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+        if (TResult prepared = change.Prepare(); !prepared.Ok()) return prepared;
 
     TPicture picture;
-    if (const rc loaded = LoadPicture(in, inKind, page, havePage, picture); loaded != rc::kOk) return loaded;
+    if (TResult loaded = LoadPicture(in, inKind, page, havePage, picture); !loaded.Ok()) return loaded;
     if (picture.width <= 0 || picture.height <= 0) {
         // The result's words speak of a PNG; a page of no pixels becomes no
         // picture of any kind.
-        Complain(in, "the page has no pixels, so it becomes no picture; nothing was written");
-        return rc::kEmptyPage;
+        return Failure(rc::kEmptyPage, in, "the page has no pixels, so it becomes no picture; nothing was written");
     }
     if (!change.Empty()) {
         if (!picture.indexed)
@@ -368,7 +361,7 @@ rc ConvertCommand(const std::vector<std::string>& args) {
     switch (outKind) {
         case TKind::kPcx: {
             if (picture.width > kMaxPcxSide || picture.height > kMaxPcxSide) return Fail(out, rc::kPictureTooLarge);
-            if (const rc r = MakeIndexed(picture, from, nearest, false, in); r != rc::kOk) return r;
+            if (TResult r = MakeIndexed(picture, from, nearest, false, in); !r.Ok()) return r;
             SavePcxFile(out, EncodePcx(picture.width, picture.height, picture.indices, picture.palette));
             return rc::kOk;
         }
@@ -377,9 +370,9 @@ rc ConvertCommand(const std::vector<std::string>& args) {
                 std::vector<std::uint8_t> bytes;
                 const rc made = TrueColorStiBytes(TrueColour(picture), bytes);
                 if (made != rc::kOk) return Fail(in, made);
-                return WriteFileAtomically(out, bytes) ? rc::kOk : ComplainNotWritten(out);
+                return WriteFileAtomically(out, bytes) ? TResult{} : NotWritten(out);
             }
-            if (const rc r = MakeIndexed(picture, from, nearest, true, in); r != rc::kOk) return r;
+            if (TResult r = MakeIndexed(picture, from, nearest, true, in); !r.Ok()) return r;
             return WriteSti(out, picture);
         }
         case TKind::kPng: {
@@ -389,7 +382,7 @@ rc ConvertCommand(const std::vector<std::string>& args) {
             // alpha going onto FROM's palette.
             const bool seeThrough = picture.indexed ? picture.seeThrough0 : !picture.alpha.empty();
             if (!from.empty())
-                if (const rc r = MakeIndexed(picture, from, nearest, seeThrough, in); r != rc::kOk) return r;
+                if (TResult r = MakeIndexed(picture, from, nearest, seeThrough, in); !r.Ok()) return r;
             if (picture.indexed)
                 SavePngFile(out,
                             EncodePalettePng(picture.width, picture.height, picture.indices, picture.palette, offset,
@@ -400,7 +393,7 @@ rc ConvertCommand(const std::vector<std::string>& args) {
         }
         case TKind::kBmp:
             if (!from.empty())
-                if (const rc r = MakeIndexed(picture, from, nearest, false, in); r != rc::kOk) return r;
+                if (TResult r = MakeIndexed(picture, from, nearest, false, in); !r.Ok()) return r;
             SaveBmpFile(out, TrueColour(picture));
             return rc::kOk;
         case TKind::kTga:
@@ -410,15 +403,14 @@ rc ConvertCommand(const std::vector<std::string>& args) {
     return Fail(out, rc::kCannotConvert);
 }
 
-rc InfoPcx(const std::string& path) {
+TResult InfoPcx(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     TPcxHeader h;
     try {
         bytes = ReadPictureFileBytes(path);
         h = ReadPcxHeader(bytes, path);
     } catch (const EPcxError& e) {
-        Refused(e);
-        return PcxFaultResult(e.Kind());
+        return Refused(PcxFaultResult(e.Kind()), e);
     }
     auto line = [](const char* label, const std::string& value) { std::printf("%-16s%s\n", label, value.c_str()); };
     line("File:", path);

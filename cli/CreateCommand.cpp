@@ -74,14 +74,10 @@ constexpr std::size_t kPixelBitsAt = sti::kPixelBits;
 // No sheet's JSON needs more: 32767 frames of a few hundred bytes each.
 constexpr std::uint64_t kMaxSheetJsonBytes = std::uint64_t(64) << 20;
 
-rc UsageError(const std::string& problem) {
-    Complain("create", problem);
-    return kUsage;
-}
+TResult UsageError(const std::string& problem) { return Failure(kUsage, "create", problem); }
 
-rc Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
-    Complain(subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
-    return result;
+TResult Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
+    return Failure(result, subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
 }
 
 }  // namespace
@@ -107,11 +103,11 @@ void SetIndexedPictureSize(TSti& sti) {
 
 namespace {
 
-rc LoadPalette(const std::string& from, TSti& sti) {
+TResult LoadPalette(const std::string& from, TSti& sti) {
     TPaletteBytes palette{};
     int entries = 0;
-    const rc loaded = LoadPaletteSource(from, palette, entries);
-    if (loaded == rc::kOk) sti.Palette = palette;
+    TResult loaded = LoadPaletteSource(from, palette, entries);
+    if (loaded.Ok()) sti.Palette = palette;
     return loaded;
 }
 
@@ -239,7 +235,7 @@ TPngImage Cut(const TPngImage& sheet, int x, int y, int w, int h) {
 }
 
 // create --true-colour: the picture as a 16-bit image.
-rc CreateTrueColour(const std::string& out, const std::string& path) {
+TResult CreateTrueColour(const std::string& out, const std::string& path) {
     TBitmap picture;
     if (IsPngFile(path)) {
         std::vector<std::uint8_t> alpha;
@@ -255,15 +251,15 @@ rc CreateTrueColour(const std::string& out, const std::string& path) {
     std::vector<std::uint8_t> bytes;
     const rc result = TrueColorStiBytes(picture, bytes);
     if (result != rc::kOk) return Fail(path, result);
-    return WriteFileAtomically(out, bytes) ? rc::kOk : ComplainNotWritten(out);
+    return WriteFileAtomically(out, bytes) ? TResult{} : NotWritten(out);
 }
 
 // Whether the JSON belongs to the sheet picture: a JSON that records its
 // sheet (meta "size" and "pixels", as sheet --png --json writes them) is
 // refused, naming both files, for another picture. A JSON without the
 // record is taken as it is.
-rc SheetBelongs(const std::string& sheetPath, const TPngImage& sheet, const std::string& jsonPath,
-                const nlohmann::json& doc) {
+TResult SheetBelongs(const std::string& sheetPath, const TPngImage& sheet, const std::string& jsonPath,
+                     const nlohmann::json& doc) {
     if (!doc.contains("meta") || !doc["meta"].is_object() || !doc["meta"].contains("pixels")) return rc::kOk;
     const nlohmann::json& meta = doc["meta"];
     const nlohmann::json& pixels = meta["pixels"];
@@ -277,15 +273,15 @@ rc SheetBelongs(const std::string& sheetPath, const TPngImage& sheet, const std:
     const std::string recorded = pixels["crc32"].get<std::string>();
     const std::string found = SheetPixelsText(PngPixelsCrc(sheet));
     if (w == sheet.Width && h == sheet.Height && SameText(recorded, found)) return rc::kOk;
-    Complain(sheetPath + " and " + jsonPath,
-             ResultMessage(rc::kSheetMismatch) + ": the JSON was written for a sheet of " + std::to_string(w) + " x " +
-                 std::to_string(h) + " pixels with CRC-32 " + recorded + ", the picture has " +
-                 std::to_string(sheet.Width) + " x " + std::to_string(sheet.Height) + " pixels with CRC-32 " + found +
-                 "; nothing was written (for a sheet edited on purpose, remove \"pixels\" from the JSON's \"meta\")");
-    return rc::kSheetMismatch;
+    return Failure(
+        rc::kSheetMismatch, sheetPath + " and " + jsonPath,
+        ResultMessage(rc::kSheetMismatch) + ": the JSON was written for a sheet of " + std::to_string(w) + " x " +
+            std::to_string(h) + " pixels with CRC-32 " + recorded + ", the picture has " +
+            std::to_string(sheet.Width) + " x " + std::to_string(sheet.Height) + " pixels with CRC-32 " + found +
+            "; nothing was written (for a sheet edited on purpose, remove \"pixels\" from the JSON's \"meta\")");
 }
 
-rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAddOptions options, TSti& sti) {
+TResult AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAddOptions options, TSti& sti) {
     const TPngImage sheet = LoadPngFile(sheetPath);
     // A palette sheet keeps its palette and indices, as pictures of one
     // palette do (unless a palette or a see-through colour was asked for).
@@ -309,15 +305,15 @@ rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAd
     // image holds pages.
     std::size_t frameCount = 0;
     if (!CountSheetFrames(bytes, static_cast<std::size_t>(kMaxStiPages), frameCount)) {
-        Complain(jsonPath, "more than " + std::to_string(kMaxStiPages) +
-                               " frames, more than an image holds pages; nothing was written");
-        return rc::kTooManyPages;
+        return Failure(rc::kTooManyPages, jsonPath,
+                       "more than " + std::to_string(kMaxStiPages) +
+                           " frames, more than an image holds pages; nothing was written");
     }
     const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (doc.is_discarded()) return Fail(jsonPath, rc::kBadSheet, "not valid JSON");
     if (!doc.is_object() || !doc.contains("frames") || !doc["frames"].is_array())
         return Fail(jsonPath, rc::kBadSheet, "no \"frames\" array");
-    if (const rc paired = SheetBelongs(sheetPath, sheet, jsonPath, doc); paired != rc::kOk) return paired;
+    if (TResult paired = SheetBelongs(sheetPath, sheet, jsonPath, doc); !paired.Ok()) return paired;
     const nlohmann::json& frames = doc["frames"];
     // The pages the frames make are bounded by the sheet's file, as the
     // pages extract and sheet write are bounded by the image's.
@@ -371,7 +367,7 @@ rc AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath, TAd
 
 }  // namespace
 
-rc CreateCommand(const std::vector<std::string>& args) {
+TResult CreateCommand(const std::vector<std::string>& args) {
     std::string out, from, sheet, json, trueColour;
     std::vector<std::string> pictures;
     bool force = false, haveTransparent = false, optionsEnd = false;
@@ -422,7 +418,7 @@ rc CreateCommand(const std::vector<std::string>& args) {
     if (!sheet.empty()) claimed.push_back(sheet);
     if (!from.empty()) claimed.push_back(from);
     if (!trueColour.empty()) claimed.push_back(trueColour);
-    if (const rc claims = CheckPictureClaims(claimed); claims != rc::kOk) return claims;
+    if (TResult claims = CheckPictureClaims(claimed); !claims.Ok()) return claims;
     if (!trueColour.empty()) return CreateTrueColour(out, trueColour);
 
     TSti sti;
@@ -435,16 +431,14 @@ rc CreateCommand(const std::vector<std::string>& args) {
                             !TryStrToInt(transparent[2], options.blue)))
         return Fail(out, rc::kBadNumber);
     if (!from.empty()) {
-        const rc loaded = LoadPalette(from, sti);
-        if (loaded != rc::kOk) return loaded;
+        if (TResult loaded = LoadPalette(from, sti); !loaded.Ok()) return loaded;
         options.keepPalette = true;
         options.nearest = true;
     }
 
-    rc result;
+    rc result = rc::kOk;
     if (!sheet.empty()) {
-        result = AddSheetFrames(sheet, json, options, sti);
-        if (result != rc::kOk) return result;
+        if (TResult added = AddSheetFrames(sheet, json, options, sti); !added.Ok()) return added;
     } else {
         // Pictures of one palette keep it, and their indices (unless a
         // palette or a see-through colour was asked for).
@@ -463,7 +457,7 @@ rc CreateCommand(const std::vector<std::string>& args) {
             TStiEditor editor(sti);
             const TResult added = editor.AddPictureFiles(files, options);
             // A picture that cannot be read: its cause, with the platform's words.
-            if (!added.Ok() && !added.detail.empty()) return Report(added);
+            if (!added.Ok() && !added.detail.empty()) return added;
             result = added;
             if (result != rc::kOk) return Fail(out, result);
             NoteUnmatched(editor, "--palette FROM matches the nearest colour of a given palette");
@@ -472,14 +466,13 @@ rc CreateCommand(const std::vector<std::string>& args) {
     // The game reads no image without pages (delete of every page is
     // refused alike).
     if (sti.Pages().Empty()) {
-        Complain(sheet.empty() ? out : json,
-                 std::string(sheet.empty() ? "no picture" : "no frame") +
-                     " gives a page, and an image needs one; nothing was written");
-        return rc::kNoPagesLeft;
+        return Failure(rc::kNoPagesLeft, sheet.empty() ? out : json,
+                       std::string(sheet.empty() ? "no picture" : "no frame") +
+                           " gives a page, and an image needs one; nothing was written");
     }
     SetIndexedPictureSize(sti);
     result = TStiEditor(sti).Write(out);
-    if (result == rc::kCannotWrite) return ComplainNotWritten(out);
+    if (result == rc::kCannotWrite) return NotWritten(out);
     if (result != rc::kOk) return Fail(out, result);
     return rc::kOk;
 }

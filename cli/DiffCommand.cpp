@@ -103,25 +103,21 @@ TResult DiffCommand(const std::vector<std::string>& args) {
             ++i, ++j;
         }
     }
-    struct TFailure {
-        rc code = rc::kOk;
-        std::string file, why;
-    };
-    std::vector<TFailure> failures(pairs.size());
+    std::vector<TResult> failures(pairs.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < pairs.size();) {
             TPair& p = pairs[k];
             if (p.change != 0) continue;
             bool same = false;
-            failures[k].code = CompareBytes(a, *p.a, b, *p.b, same, failures[k].file, failures[k].why);
+            failures[k] = CompareBytes(a, *p.a, b, *p.b, same);
             p.change = same ? '=' : 'M';
         }
     };
     const unsigned threads = std::clamp(TWorkPool::Cores(), 1u, kCompareThreads);
     TWorkPool::Shared().ForEach(threads, threads, [&](std::size_t) { work(); });
-    for (const TFailure& f : failures)
-        if (f.code != rc::kOk) return Failure(f.code, f.file, "cannot be read (" + f.why + ")");
+    for (const TResult& f : failures)
+        if (!f.Ok()) return f;
     std::vector<TDifference> out;
     for (const TPair& p : pairs)
         if (p.change != '=') out.push_back({p.change, (p.a ? p.a : p.b)->key});

@@ -135,7 +135,7 @@ TResult AddCommand(const std::vector<std::string>& args) {
     if (file.empty()) return UsageError("needs an STI file");
     // Pictures that claim more than their files can back are refused before
     // anything is read or decoded.
-    if (const rc claims = CheckPictureClaims(pictures); claims != rc::kOk) return {claims, {}};
+    if (TResult claims = CheckPictureClaims(pictures); !claims.Ok()) return claims;
     return RunImageEdit(file, [&]() -> TResult {
         TSti sti;
         if (TResult opened = OpenForEdit(file, sti); !opened.Ok()) return opened;
@@ -205,12 +205,9 @@ TResult DeleteCommand(const std::vector<std::string>& words) {
     });
 }
 
-rc OpenImageForEdit(const std::string& path, TSti& sti) { return Report(OpenForEdit(path, sti)); }
-rc FinishEdit(const std::string& path, rc result, const TSti* sti) { return Report(Finish(path, result, sti)); }
+TResult OpenImageForEdit(const std::string& path, TSti& sti) { return OpenForEdit(path, sti); }
+TResult FinishEdit(const std::string& path, rc result, const TSti* sti) { return Finish(path, result, sti); }
 // An image inside a library is not written back, so it takes no lock.
-rc RunSelfSaidImageEdit(const std::string& path, const std::function<rc()>& edit) {
-    return IsLibrarySource(path) ? edit() : RunSelfSaidUnderEditLock(path, edit);
-}
 TResult RunImageEdit(const std::string& path, const std::function<TResult()>& edit) {
     return IsLibrarySource(path) ? edit() : RunUnderEditLock(path, edit);
 }

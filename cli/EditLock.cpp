@@ -29,13 +29,3 @@ TResult RunUnderEditLock(const std::string& path, const std::function<TResult()>
     }
     return edit();
 }
-
-rc RunSelfSaidUnderEditLock(const std::string& path, const std::function<rc()>& edit) {
-    // The edit says its own failures; the lock's is said here.
-    std::optional<rc> result;
-    const TResult locked = RunUnderEditLock(path, [&]() -> TResult {
-        result = edit();
-        return {};
-    });
-    return result ? *result : Report(locked);
-}

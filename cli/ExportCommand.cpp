@@ -588,15 +588,7 @@ private:
                 mine = Open(task.open);
                 continue;
             }
-            try {
-                WriteBlock(task);
-            } catch (const std::exception& e) {
-                // A page that cannot be written: the code of its cause, as
-                // extract exits with it.
-                const TResult failure = ResultOfPlatformError(e);
-                Fail(*task.open, failure.code, failure.detail);
-                EndBlock(*task.open);
-            }
+            WriteBlock(task);
             {
                 std::lock_guard lock(mutex_);
                 --task.open->writing;
@@ -610,26 +602,38 @@ private:
         if (open.blocksLeft.fetch_sub(1) == 1) Finished(open);
     }
 
-    // The pages of a block, up to a stop by a signal; EndBlock is left to
-    // the caller when a page raises.
+    // A page whose file could not be written: the exporter gives the
+    // platform's message with the code of its cause, where a page that
+    // cannot be drawn comes with its code alone.
+    static bool NotWrittenOut(const TResult& r) { return !r.Ok() && !r.detail.empty(); }
+
+    // The pages of a block, up to a stop by a signal. A page that cannot be
+    // drawn is named and the block goes on; a file that cannot be written
+    // ends the block, with the code of its cause, as extract exits with it.
     void WriteBlock(const TTask& task) {
         TOpenImage& open = *task.open;
         for (int p = task.first; p < task.last && !Stopped(); ++p) {
-            const rc r = WritePage(open, p);
-            if (r != rc::kOk) Fail(open, r, ResultMessage(r));
+            const TResult r = WritePage(open, p);
+            if (r.Ok()) continue;
+            Fail(open, r.code, r.Text());
+            if (NotWrittenOut(r)) {
+                EndBlock(open);
+                return;
+            }
         }
         if (!Stopped()) EndBlock(open);
     }
 
     // Page p as extract writes it: the BMP file of its name, or the PNG.
-    // Counted once it is written.
-    rc WritePage(TOpenImage& open, int p) {
+    // Counted once it is written, or once it is found not to be drawable.
+    TResult WritePage(TOpenImage& open, int p) {
         const std::string path = open.image.folder + "/" + open.names[static_cast<std::size_t>(p)];
-        const rc r = png_ ? TStiExporter(open.sti).ExtractPagePng(p, ChangeFileExt(path, ".png")) : [&] {
+        TResult r = png_ ? TStiExporter(open.sti).ExtractPagePng(p, ChangeFileExt(path, ".png")) : [&] {
             TBitmap bitmap;
             return TStiExporter(open.sti).ExtractPageBmp(p, path, bitmap);
         }();
-        if (r == rc::kOk) {
+        if (NotWrittenOut(r)) return r;
+        if (r.Ok()) {
             ++pagesDone_;
             ++open.pagesWritten;
         }
@@ -715,8 +719,13 @@ private:
         }
         // The first page made here also makes the decoder's colour table
         // before any other worker reads the image.
-        const rc first = WritePage(*open, 0);
-        if (first != rc::kOk) Fail(*open, first, ResultMessage(first));
+        const TResult first = WritePage(*open, 0);
+        if (!first.Ok()) Fail(*open, first.code, first.Text());
+        if (NotWrittenOut(first)) {
+            // The image ends here, as one whose folder cannot be made.
+            if (!Stopped()) Finished(*open);
+            return nullptr;
+        }
         if (Stopped()) return nullptr;
 
         std::deque<std::pair<int, int>> blocks;
@@ -792,8 +801,9 @@ private:
 
 }  // namespace
 
-rc ExportCommand(const std::vector<std::string>& args) {
-    auto usage = [](const std::string& problem) {
+TResult ExportCommand(const std::vector<std::string>& args) {
+    // A usage problem is said at once, with the hint.
+    auto usage = [](const std::string& problem) -> TResult {
         std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
         std::fputs("Try 'velmora-cli --help'.\n", stderr);
         return kUsage;
@@ -837,7 +847,7 @@ rc ExportCommand(const std::vector<std::string>& args) {
     if (!haveDir || dir.empty()) return usage("export needs an output folder (-C DIR)");
     if (paths.empty()) return usage("export needs at least one STI file, folder or SLF library");
     if (!change.Empty())
-        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return prepared;
+        if (TResult prepared = change.Prepare(); !prepared.Ok()) return prepared;
 
     // The signals are taken from before the first listing: a run stopped
     // while it lists has written nothing.
@@ -856,5 +866,6 @@ rc ExportCommand(const std::vector<std::string>& args) {
         std::fflush(stderr);
         std::exit(128 + signal);
     }
+    // Each image's failure was said as the run went, and the summary.
     return r;
 }

@@ -195,20 +195,15 @@ int TGameFiles::OpenData(const TGameFile& file, std::uint64_t& start, bool& owne
 }
 
 rc SameBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, const TGameFile& fb, bool& same) {
-    std::string failed, why;
-    const rc r = CompareBytes(a, fa, b, fb, same, failed, why);
-    if (r != rc::kOk) Complain(failed, "cannot be read (" + why + ")");
-    return r;
+    return Report(CompareBytes(a, fa, b, fb, same));
 }
 
-rc CompareBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, const TGameFile& fb, bool& same,
-                std::string& failed, std::string& why) {
+TResult CompareBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, const TGameFile& fb, bool& same) {
     same = false;
     if (fa.size != fb.size) return rc::kOk;
     const auto failure = [&](const TGameFiles& files, const TGameFile& f) {
-        failed = Described(files, f);
-        why = errno ? std::strerror(errno) : "it ended early";
-        return rc::kCannotReadInput;
+        const std::string why = errno ? std::strerror(errno) : "it ended early";
+        return Failure(rc::kCannotReadInput, Described(files, f), "cannot be read (" + why + ")");
     };
     std::uint64_t atA = 0, atB = 0;
     bool ownA = false, ownB = false;
@@ -216,13 +211,13 @@ rc CompareBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, c
     if (da < 0) return failure(a, fa);
     const int db = b.OpenData(fb, atB, ownB);
     if (db < 0) {
-        const rc r = failure(b, fb);
+        TResult r = failure(b, fb);
         if (ownA) ::close(da);
         return r;
     }
     // Each thread's own buffers, kept from file to file.
     thread_local std::vector<std::uint8_t> pa(kCompareChunk), pb(kCompareChunk);
-    rc result = rc::kOk;
+    TResult result;
     same = true;
     for (std::uint64_t done = 0; done < fa.size;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, fa.size - done));

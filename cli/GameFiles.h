@@ -58,7 +58,7 @@ private:
 // pieces). rc::kOk with `same`; rc::kCannotReadInput, with a complaint
 // naming the file, when one cannot be read.
 rc SameBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, const TGameFile& fb, bool& same);
-// The same without the complaint: `failed` names what could not be read,
-// `why` says why. Safe to call on several threads at once.
-rc CompareBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, const TGameFile& fb, bool& same,
-                std::string& failed, std::string& why);
+// The same without the complaint: rc::kCannotReadInput with the message
+// ("FILE: cannot be read (WHY)") when one cannot be read. Safe to call on
+// several threads at once.
+TResult CompareBytes(const TGameFiles& a, const TGameFile& fa, const TGameFiles& b, const TGameFile& fb, bool& same);

@@ -224,14 +224,14 @@ std::string JsdText(const TJsd& jsd, const std::string& source) {
 
 TResult InfoJsd(const std::string& source) {
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (!ReadSourceBytes(source, bytes, why)) {
+    const TResult read = ReadSourceBytes(source, bytes);
+    if (!read.Ok()) {
         // A file that cannot be opened: the cause says which status.
         if (!IsLibrarySource(source)) {
             const TResult cause = WhyCannotRead(source, rc::kCannotOpenSti);
             if (cause.code != rc::kCannotOpenSti) return Failure(cause.code, source, cause.detail);
         }
-        return Failure(rc::kCannotOpenSti, source, why);
+        return Failure(rc::kCannotOpenSti, source, read.detail);
     }
     TJsd jsd;
     const TResult r = ReadJsd(bytes, jsd);

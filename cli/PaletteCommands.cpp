@@ -34,14 +34,12 @@ namespace {
 // What a file is by its first bytes.
 enum class ESourceKind { kSti, kPng, kBmp, kPcx, kOther };
 
-rc UsageError(const std::string& command, const std::string& problem) {
-    Complain(command, problem);
-    return kUsage;
+TResult UsageError(const std::string& command, const std::string& problem) {
+    return Failure(kUsage, command, problem);
 }
 
-rc Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
-    Complain(subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + " (" + detail + ")");
-    return result;
+TResult Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
+    return Failure(result, subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + " (" + detail + ")");
 }
 
 // rc::kOk with the kind; rc::kCannotOpenSti when the file cannot be read.
@@ -73,7 +71,7 @@ std::string Hex(const std::uint8_t* rgb) {
     return text;
 }
 
-rc ReadColourSetsFile(const std::string& path, TColourSets& sets) {
+TResult ReadColourSetsFile(const std::string& path, TColourSets& sets) {
     std::vector<std::uint8_t> bytes;
     const rc read = ReadSmallFile(path, bytes);
     if (read != rc::kOk) return Fail(path, read);
@@ -106,11 +104,10 @@ void PrintPalette(const TPaletteBytes& palette) {
 
 }  // namespace
 
-rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entries) {
+TResult LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entries) {
     if (IsLibrarySource(from)) {
         TSti sti;
-        const rc opened = OpenStiSource(from, sti);
-        if (opened != rc::kOk) return opened;
+        if (TResult opened = OpenSti(from, sti); !opened.Ok()) return opened;
         if (sti.IsTrueColor()) return Fail(from, rc::kBadPalette, "a 16-bit picture has no palette");
         palette = sti.Palette;
         entries = kPaletteEntries;
@@ -121,8 +118,7 @@ rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entri
         // The cause (a missing file, no permission, a folder, ...) says which
         // status.
         const TResult why = WhyCannotRead(from, r);
-        Complain(from, why.detail);
-        return why.code;
+        return Failure(why.code, from, why.detail);
     }
     switch (kind) {
         case ESourceKind::kSti: {
@@ -151,10 +147,8 @@ rc LoadPaletteSource(const std::string& from, TPaletteBytes& palette, int& entri
         }
         case ESourceKind::kPcx: {
             TPcxImage pcx;
-            if (const TResult read = LoadPcxPicture(from, pcx); !read.Ok()) {
-                std::fprintf(stderr, "velmora-cli: %s\n", read.detail.c_str());
-                return read.code;
-            }
+            // The reader's message names the file itself.
+            if (TResult read = LoadPcxPicture(from, pcx); !read.Ok()) return read;
             if (pcx.TrueColour) return Fail(from, rc::kBadPalette, "a PCX of colours, not of a palette");
             palette = pcx.Palette;
             entries = pcx.PaletteCount;
@@ -191,11 +185,10 @@ bool TakePaletteOption(const std::vector<std::string>& args, std::size_t& i, TPa
     return true;
 }
 
-rc TPaletteChange::Prepare() {
+TResult TPaletteChange::Prepare() {
     if (!withPalette.empty()) {
         int entries = 0;
-        const rc loaded = LoadPaletteSource(withPalette, palette, entries);
-        if (loaded != rc::kOk) return loaded;
+        if (TResult loaded = LoadPaletteSource(withPalette, palette, entries); !loaded.Ok()) return loaded;
         replace = true;
     }
     if (recolour.empty()) return rc::kOk;
@@ -212,13 +205,12 @@ rc TPaletteChange::Prepare() {
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
-    if (const rc r = ReadColourSetsFile(dat, sets); r != rc::kOk) return r;
+    if (TResult r = ReadColourSetsFile(dat, sets); !r.Ok()) return r;
     for (const std::string& name : names)
-        if (!sets.Find(name)) {
-            Complain(dat, ResultMessage(rc::kNoSuchColourSet) + ": '" + name + "'; nothing was written");
-            return rc::kNoSuchColourSet;
-        }
-    return rc::kOk;
+        if (!sets.Find(name))
+            return Failure(rc::kNoSuchColourSet, dat,
+                           ResultMessage(rc::kNoSuchColourSet) + ": '" + name + "'; nothing was written");
+    return {};
 }
 
 void TPaletteChange::ApplyTo(TPaletteBytes& p) const {
@@ -236,7 +228,7 @@ rc TPaletteChange::ApplyTo(TSti& sti) const {
     return rc::kOk;
 }
 
-rc PaletteCommand(const std::vector<std::string>& args) {
+TResult PaletteCommand(const std::vector<std::string>& args) {
     std::string file, out;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -262,25 +254,25 @@ rc PaletteCommand(const std::vector<std::string>& args) {
     if (!IsLibrarySource(file) && IsColourSetsFile(file)) {
         if (!out.empty()) return UsageError("palette", "colour sets are printed, not written (-o is for a palette)");
         TColourSets sets;
-        if (const rc r = ReadColourSetsFile(file, sets); r != rc::kOk) return r;
+        if (TResult r = ReadColourSetsFile(file, sets); !r.Ok()) return r;
         PrintColourSets(sets);
-        return rc::kOk;
+        return {};
     }
     TPaletteBytes palette{};
     int entries = 0;
-    if (const rc r = LoadPaletteSource(file, palette, entries); r != rc::kOk) return r;
+    if (TResult r = LoadPaletteSource(file, palette, entries); !r.Ok()) return r;
     if (out.empty()) {
         PrintPalette(palette);
-        return rc::kOk;
+        return {};
     }
     std::string name = ExtractFileName(file);
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-    if (!WriteFileAtomically(out, WritePaletteFile(kind, palette, name))) return ComplainNotWritten(out);
-    return rc::kOk;
+    if (!WriteFileAtomically(out, WritePaletteFile(kind, palette, name))) return NotWritten(out);
+    return {};
 }
 
 // remap FILE.sti --palette FROM
-rc RemapCommand(const std::vector<std::string>& args) {
+TResult RemapCommand(const std::vector<std::string>& args) {
     std::string file, from;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -303,11 +295,10 @@ rc RemapCommand(const std::vector<std::string>& args) {
     if (from.empty()) return UsageError("remap", "needs --palette FROM");
     TPaletteBytes palette{};
     int entries = 0;
-    if (const rc r = LoadPaletteSource(from, palette, entries); r != rc::kOk) return r;
-    return RunSelfSaidImageEdit(file, [&]() -> rc {
+    if (TResult r = LoadPaletteSource(from, palette, entries); !r.Ok()) return r;
+    return RunImageEdit(file, [&]() -> TResult {
         TSti sti;
-        const rc opened = OpenImageForEdit(file, sti);
-        if (opened != rc::kOk) return opened;
+        if (TResult opened = OpenImageForEdit(file, sti); !opened.Ok()) return opened;
         const rc moved = TStiEditor(sti).RemapOnto(palette);
         if (moved != rc::kOk) return FinishEdit(file, moved, &sti);
         return FinishEdit(file, TStiEditor(sti).Save(std::string()), &sti);

@@ -69,28 +69,28 @@ private:
 
 }  // namespace
 
-rc CheckPictureClaims(const std::vector<std::string>& paths) {
+TResult CheckPictureClaims(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         std::uint32_t width = 0, height = 0;
         std::uint64_t bytes = 0;
         if (!ReadPngHeader(path, width, height, bytes)) continue;  // not a PNG: its reader decides
         if (width > static_cast<std::uint32_t>(kMaxStiPageSide) ||
             height > static_cast<std::uint32_t>(kMaxStiPageSide)) {
-            Complain(path, ResultMessage(rc::kPictureTooLarge) + " (" + std::to_string(width) + " x " +
+            return Failure(rc::kPictureTooLarge, path,
+                           ResultMessage(rc::kPictureTooLarge) + " (" + std::to_string(width) + " x " +
                                std::to_string(height) + "); nothing was written");
-            return rc::kPictureTooLarge;
         }
         const std::uint64_t pixels = std::uint64_t(width) * height;
         const std::uint64_t limit = limits::OutputPixelLimit(bytes);
         if (!NoLimits() && pixels > limit) {
-            Complain(path, "the picture claims " + std::to_string(pixels) + " pixels, more than the limit of " +
+            return Failure(rc::kPictureTooLarge, path,
+                           "the picture claims " + std::to_string(pixels) + " pixels, more than the limit of " +
                                std::to_string(limit) + " pixels for a file of " + std::to_string(bytes) +
                                " bytes (127 a byte, at least 16777216); nothing was written (--no-limits lifts the "
                                "limit)");
-            return rc::kPictureTooLarge;
         }
     }
-    return rc::kOk;
+    return {};
 }
 
 bool CountSheetFrames(const std::vector<std::uint8_t>& json, std::size_t limit, std::size_t& count) {

@@ -104,66 +104,62 @@ std::string EntrySubject(const std::string& library, int index, const std::strin
 
 // Opens the folder of one entry below the folder `rootFd`, making the
 // folders on the way; a folder component is never entered through a link.
-// Returns the descriptor, or -1 with `why` set.
-int OpenEntryFolder(int rootFd, const std::vector<std::string>& parts, std::string& why) {
+// Sets `fd` to the descriptor; on failure, the code of its cause
+// (rc::kCannotCreateOutput for another) with the reason.
+TResult OpenEntryFolder(int rootFd, const std::vector<std::string>& parts, TFd& fd) {
+    const auto failed = [](int error, const std::string& why) {
+        return TResult{ResultOfSystemError(error, rc::kCannotCreateOutput), why};
+    };
     TFd current(dup(rootFd));
-    if (current.Get() < 0) {
-        why = std::strerror(errno);
-        return -1;
-    }
+    if (current.Get() < 0) return failed(errno, std::strerror(errno));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const char* folder = parts[i].c_str();
-        if (mkdirat(current.Get(), folder, 0777) != 0 && errno != EEXIST) {
-            why = "cannot create the folder " + Shown(parts[i]) + ": " + std::strerror(errno);
-            return -1;
-        }
+        if (mkdirat(current.Get(), folder, 0777) != 0 && errno != EEXIST)
+            return failed(errno, "cannot create the folder " + Shown(parts[i]) + ": " + std::strerror(errno));
         int next = openat(current.Get(), folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
-            why = (errno == ENOTDIR || errno == ELOOP)
-                      ? Shown(parts[i]) + " exists and is not a folder"
-                      : "cannot enter the folder " + Shown(parts[i]) + ": " + std::strerror(errno);
-            return -1;
+            const int error = errno;
+            return failed(error, (error == ENOTDIR || error == ELOOP)
+                                     ? Shown(parts[i]) + " exists and is not a folder"
+                                     : "cannot enter the folder " + Shown(parts[i]) + ": " + std::strerror(error));
         }
         current.Reset(next);
     }
-    const int fd = current.Get();
+    fd.Reset(current.Get());
     current.Release();
-    return fd;
+    return {};
 }
-
-// How writing one entry ended.
-enum class TEntryWrite { kWritten, kCannotCreate, kCannotWrite, kCannotRead };
 
 // Writes entry `index` to the file `leaf` in the folder `folderFd`. A new
 // name is written straight (open, write, close; removed again on failure).
 // A file or link at the name is replaced as a whole, through a new file
 // renamed over it (platform/Files.h): a failure or a kill keeps the old file.
-// The file `library` itself is never written over.
-TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderFd, const std::string& leaf,
-                       const struct stat& libraryFile, const std::string& shown, std::uint64_t& copied,
-                       std::string& why, int& error) {
+// The file `library` itself is never written over. A failure is the code of
+// its cause with the message about `subject` (the entry), or about
+// `libraryPath` when the library cannot be read.
+TResult WriteEntry(const TSlf& slf, TInFile& library, int index, int folderFd, const std::string& leaf,
+                   const struct stat& libraryFile, const std::string& shown, std::uint64_t& copied,
+                   const std::string& subject, const std::string& libraryPath) {
+    const auto cannotCreate = [&](int error, const std::string& why) {
+        return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), subject, why);
+    };
     struct stat existing {};
     const bool exists = fstatat(folderFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && existing.st_dev == libraryFile.st_dev && existing.st_ino == libraryFile.st_ino) {
-        why = Shown(leaf) + " is the library being unpacked; it is not replaced";
-        return TEntryWrite::kCannotCreate;
-    }
-    if (exists && S_ISDIR(existing.st_mode)) {
-        why = Shown(leaf) + " exists and is not a file";
-        return TEntryWrite::kCannotCreate;
-    }
+    if (exists && existing.st_dev == libraryFile.st_dev && existing.st_ino == libraryFile.st_ino)
+        return cannotCreate(0, Shown(leaf) + " is the library being unpacked; it is not replaced");
+    if (exists && S_ISDIR(existing.st_mode)) return cannotCreate(0, Shown(leaf) + " exists and is not a file");
     rc copy = rc::kOk;
     auto writer = [&](int fd) {
         copy = slf.CopyEntry(library, index, fd, copied);
         return copy == rc::kOk;
     };
+    int error = 0;
     if (!exists) {
         TFd fd(openat(folderFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.Get() < 0) {
-            error = errno == EEXIST ? 0 : errno;
-            why = errno == EEXIST ? Shown(leaf) + " exists and is not a file"
-                                  : "cannot create " + Shown(leaf) + ": " + std::strerror(errno);
-            return TEntryWrite::kCannotCreate;
+            const int cause = errno;
+            return cause == EEXIST ? cannotCreate(0, Shown(leaf) + " exists and is not a file")
+                                   : cannotCreate(cause, "cannot create " + Shown(leaf) + ": " + std::strerror(cause));
         }
         bool ok = writer(fd.Get());
         if (!ok) error = errno;
@@ -171,21 +167,21 @@ TEntryWrite WriteEntry(const TSlf& slf, TInFile& library, int index, int folderF
             ok = false;
             error = errno;
         }
-        if (ok) return TEntryWrite::kWritten;
+        if (ok) return {};
         unlinkat(folderFd, leaf.c_str(), 0);
     } else {
         try {
             ReplaceFileAt(folderFd, leaf, shown, writer, TDurability::kRemadePage);
-            return TEntryWrite::kWritten;
+            return {};
         } catch (const EFileError& e) {
             error = e.Error();
-            if (copy == rc::kOk && copied == 0) {
-                why = "cannot replace " + Shown(leaf) + (e.Error() != 0 ? ": " + e.Reason() : "");
-                return TEntryWrite::kCannotCreate;
-            }
+            if (copy == rc::kOk && copied == 0)
+                return cannotCreate(error, "cannot replace " + Shown(leaf) + (e.Error() != 0 ? ": " + e.Reason() : ""));
         }
     }
-    return copy == rc::kCannotOpenLibrary ? TEntryWrite::kCannotRead : TEntryWrite::kCannotWrite;
+    if (copy == rc::kCannotOpenLibrary) return Failure(rc::kCannotOpenLibrary, libraryPath, library.ReadError());
+    return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), subject,
+                   std::string("cannot write the file") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
 }
 
 // The suffix that names an entry's state in the name it is unpacked under
@@ -462,23 +458,15 @@ TResult ExtractSlf(const std::string& path, const std::string& dir, bool allStat
         if (!written.insert(key).second)
             Complain(EntrySubject(path, i, name), "replaces an earlier entry of the same name");
 
-        std::string why;
-        TFd folder(OpenEntryFolder(rootFd.Get(), parts, why));
-        int error = folder.Get() < 0 ? errno : 0;
+        const std::string subject = EntrySubject(path, i, name);
+        TFd folder(-1);
+        const TResult opened = OpenEntryFolder(rootFd.Get(), parts, folder);
+        if (!opened.Ok()) return Failure(opened.code, subject, opened.detail);
         std::uint64_t copied = 0;
-        const TEntryWrite written =
-            folder.Get() < 0
-                ? TEntryWrite::kCannotCreate
-                : WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
-                             (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, why, error);
-        // A file that cannot be made or written: the cause says which status.
-        if (written == TEntryWrite::kCannotCreate)
-            return Failure(ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name), why);
-        if (written == TEntryWrite::kCannotRead) return Failure(rc::kCannotOpenLibrary, path, library.ReadError());
-        if (written == TEntryWrite::kCannotWrite)
-            return Failure(
-                ResultOfSystemError(error, rc::kCannotCreateOutput), EntrySubject(path, i, name),
-                std::string("cannot write the file") + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+        const TResult written = WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
+                                           (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, subject,
+                                           path);
+        if (!written.Ok()) return written;
         const std::uint32_t length = slf.Entry(i)->EntryLength();
         if (copied < length) {
             Complain(EntrySubject(path, i, name), "the library ends inside this entry: " + IntToStr(copied) +

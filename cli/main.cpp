@@ -140,7 +140,7 @@ TResult List(const std::vector<std::string>& args) {
 // info FILE.sti, info FILE.jsd
 TResult Info(const std::vector<std::string>& args) {
     if (args.size() != 1) return {Usage("info takes one STI file"), {}};
-    if (SameText(ExtractFileExt(args[0]), ".pcx")) return {InfoPcx(args[0]), {}};
+    if (SameText(ExtractFileExt(args[0]), ".pcx")) return InfoPcx(args[0]);
     if (IsLibraryFile(args[0])) return {Usage("info is for an STI image (LIB.slf:ENTRY for one inside a library)"), {}};
     if (SameText(ExtractFileExt(args[0], "/\\"), ".jsd")) return InfoJsd(args[0]);
     return InfoSti(args[0]);
@@ -187,7 +187,7 @@ TResult Extract(const std::vector<std::string>& args) {
     }
     if (allStates) return UsageResult("--all-states is for the entries of a library");
     if (change.Empty()) return ExtractSti(file, dir, pages, png);
-    if (const rc prepared = change.Prepare(); prepared != rc::kOk) return {prepared, {}};
+    if (TResult prepared = change.Prepare(); !prepared.Ok()) return prepared;
     return ExtractSti(file, dir, pages, png, &change);
 }
 
@@ -217,13 +217,13 @@ TResult Sheet(const std::vector<std::string>& args) {
         if (png.empty()) return UsageResult("--json goes with --png");
         if (rest.size() != 1) return UsageResult("sheet --png takes one file");
         if (changed)
-            if (const rc prepared = change.Prepare(); prepared != rc::kOk) return {prepared, {}};
+            if (TResult prepared = change.Prepare(); !prepared.Ok()) return prepared;
         return SheetStiPng(rest[0], png, json, changed, smallest);
     }
     if (smallest) return UsageResult("--smallest goes with --png");
     if (rest.size() != 2) return UsageResult("sheet takes a file and an output BMP");
     if (changed)
-        if (const rc prepared = change.Prepare(); prepared != rc::kOk) return {prepared, {}};
+        if (TResult prepared = change.Prepare(); !prepared.Ok()) return prepared;
     return SheetSti(rest[0], rest[1], changed);
 }
 
@@ -261,7 +261,6 @@ int main(int argc, char** argv) {
         }
     // The result of the command; its message is printed below.
     TResult result{kUsage, {}};
-    auto said = [](rc code) { return TResult{code, {}}; };
     try {
         if (command == "list")
             result = List(args);
@@ -272,7 +271,7 @@ int main(int argc, char** argv) {
         else if (command == "sheet")
             result = Sheet(args);
         else if (command == "export")
-            result = said(ExportCommand(args));
+            result = ExportCommand(args);
         else if (command == "add")
             result = EditsLibrary(args) ? AddLibraryCommand(args) : AddCommand(args);
         else if (command == "delete")
@@ -284,15 +283,15 @@ int main(int argc, char** argv) {
         else if (command == "diff")
             result = DiffCommand(args);
         else if (command == "create")
-            result = said(CreateCommand(args));
+            result = CreateCommand(args);
         else if (command == "check")
-            result = said(CheckCommand(args));
+            result = CheckCommand(args);
         else if (command == "palette")
-            result = said(PaletteCommand(args));
+            result = PaletteCommand(args);
         else if (command == "remap")
-            result = said(RemapCommand(args));
+            result = RemapCommand(args);
         else if (command == "convert")
-            result = said(ConvertCommand(args));
+            result = ConvertCommand(args);
         else
             return ExitStatusOf(Usage("unknown command '" + command + "'"));
     } catch (const std::exception& e) {

@@ -94,7 +94,7 @@ TResult TStiExporter::Extract(const TNameList& names) {
             [](const std::string& file, std::span<const std::uint8_t> bytes) {
                 SaveBmpBytes(file, bytes, TDurability::kRemadePage);
             },
-            [this, &bitmap](int index, const std::string& file) { return ExtractPageBmp(index, file, bitmap); });
+            [this, &bitmap](int index, const std::string& file) { return WritePageBmp(index, file, bitmap); });
     });
 }
 
@@ -202,7 +202,11 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
 }
 
 
-rc TStiExporter::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
+TResult TStiExporter::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
+    return CaughtAtTheEdge([&] { return WritePageBmp(index, file, bitmap); });
+}
+
+rc TStiExporter::WritePageBmp(int index, const std::string& file, TBitmap& bitmap) {
     if (!sti_.IsTrueColor() && index >= 0 && index < sti_.Pages().Count() &&
         std::int64_t(sti_.Page(index)->Width) * sti_.Page(index)->Height > kStreamedPagePixels) {
         // A large page is written a row at a time as its rows are decoded.

@@ -3,8 +3,8 @@
 // pages that `list` prints. An exporter reads an image it does not change.
 //
 // Files that cannot be written: the platform's error (EFileError and the
-// others) is caught here and comes back as rc::kPlatformError with the
-// platform's message.
+// others) is caught here and comes back as the code of its cause with the
+// platform's message (ResultOfPlatformError).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ public:
     // Writes each named page to the BMP file of its name, in the current
     // folder. The result of the last name: rc::kOk, or rc::kNoSuchPage.
     TResult Extract(const TNameList& names);
-    rc ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap);
+    TResult ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap);
     // Extract to PNG files named as the pages with ".png": indexed pages as
     // 8-bit palette PNGs with the whole palette, entry 0 see-through and
     // grAb = OffsetX, OffsetY; the 16-bit picture as an RGB PNG. Returns as
@@ -45,9 +45,11 @@ public:
     // One page of Extract and of ExtractPng, written to `file`: the BMP
     // (drawn in `bitmap`), or the PNG (rc::kEmptyPage for a page of no
     // pixels). Neither changes the image, so that several threads may write
-    // pages of one image at once, each through an exporter of its own.
-    // Raise EPlatformError when the file cannot be written.
-    rc ExtractPagePng(int index, const std::string& file);
+    // pages of one image at once, each through an exporter of its own. A
+    // file that cannot be written gives the code of its cause with the
+    // platform's message (ResultOfPlatformError); a page's own failure (the
+    // decoder's code) comes without detail.
+    TResult ExtractPagePng(int index, const std::string& file);
     // The PNG file's bytes of page `index` as ExtractPagePng writes them.
     rc EncodePagePng(int index, std::vector<std::uint8_t>& bytes) const;
 
@@ -57,6 +59,10 @@ public:
 
 private:
     const TSti& sti_;
+    // The bodies of ExtractPageBmp and ExtractPagePng, which let the
+    // platform's errors pass (for ExportPages, whose caller catches them).
+    rc WritePageBmp(int index, const std::string& file, TBitmap& bitmap);
+    rc WritePagePng(int index, const std::string& file);
     // What `run` returns; the platform's errors and a failed allocation as
     // the code of their cause (ResultOfPlatformError) with the platform's
     // message.

@@ -119,7 +119,7 @@ TResult TStiExporter::ExtractPng(const TNameList& names) {
             [](const std::string& file, std::span<const std::uint8_t> bytes) {
                 SavePngFile(file, bytes, TDurability::kRemadePage);
             },
-            [this](int index, const std::string& file) { return ExtractPagePng(index, file); });
+            [this](int index, const std::string& file) { return WritePagePng(index, file); });
     });
 }
 
@@ -143,7 +143,11 @@ rc TStiExporter::EncodePagePng(int index, std::vector<std::uint8_t>& bytes) cons
     return rc::kOk;
 }
 
-rc TStiExporter::ExtractPagePng(int index, const std::string& file) {
+TResult TStiExporter::ExtractPagePng(int index, const std::string& file) {
+    return CaughtAtTheEdge([&] { return WritePagePng(index, file); });
+}
+
+rc TStiExporter::WritePagePng(int index, const std::string& file) {
     std::vector<std::uint8_t> bytes;
     const rc result = EncodePagePng(index, bytes);
     if (result == rc::kOk) SavePngFile(file, bytes, TDurability::kRemadePage);

@@ -163,11 +163,6 @@ std::vector<std::uint8_t> Reduce(const TRowSource& rowOf, int width, int height,
     return out;
 }
 
-rc Fail(std::string* detail, const std::string& text, rc code) {
-    if (detail) *detail = text;
-    return code;
-}
-
 // The picture scaled to the thumbnail's size.
 void Scale(const TBitmap& bitmap, bool seeThrough, std::uint32_t transparent, int size, TThumbnail& thumbnail) {
     const int width = bitmap.Width(), height = bitmap.Height();
@@ -200,12 +195,9 @@ bool IsPcxFile(const std::string& path) {
     return IsPcxSignature(bytes) || IsPcxName(path);
 }
 
-rc MakePcx(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail) {
+TResult MakePcx(const std::string& path, int size, TThumbnail& thumbnail) {
     TPcxImage pcx;
-    if (const TResult read = LoadPcxPicture(path, pcx); !read.Ok()) {
-        if (detail) *detail = read.detail;
-        return read.code;
-    }
+    if (TResult read = LoadPcxPicture(path, pcx); !read.Ok()) return read;
     TBitmap bitmap;
     PcxToBitmap(pcx, bitmap);
     pcx = TPcxImage{};
@@ -233,13 +225,10 @@ std::string CannotOpen(const std::string& path) {
     return errno != 0 ? text + ": " + std::strerror(errno) : text;
 }
 
-// The thumbnail of the STI image at `path`; on failure `why` says what is
+// The thumbnail of the STI image at `path`; a failure's detail says what is
 // wrong with the file.
-rc Make(const std::string& path, int size, TThumbnail& thumbnail, std::string& why) {
-    const auto refuse = [&why](rc r, std::string text) {
-        why = std::move(text);
-        return r;
-    };
+TResult Make(const std::string& path, int size, TThumbnail& thumbnail) {
+    const auto refuse = [](rc r, std::string text) { return TResult{r, std::move(text)}; };
     TSti sti;
     if (const TResult r = sti.Open(path, 0, 1); r != rc::kOk) {
         if (r == rc::kCannotOpenSti && r.detail.empty()) return refuse(r, CannotOpen(path));
@@ -299,40 +288,30 @@ void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeigh
     outHeight = scaled(height);
 }
 
-rc MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail) {
+TResult MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail) {
     thumbnail = TThumbnail{};
-    if (detail) detail->clear();
     try {
-        if (IsPcxFile(path)) {
-            const rc r = MakePcx(path, size, thumbnail, detail);
-            if (r != rc::kOk) thumbnail = TThumbnail{};
-            return r;
-        }
-        std::string why;
-        const rc r = Make(path, size, thumbnail, why);
-        if (r != rc::kOk) {
-            thumbnail = TThumbnail{};
-            return Fail(detail, why, r);
-        }
-        return rc::kOk;
+        TResult r = IsPcxFile(path) ? MakePcx(path, size, thumbnail) : Make(path, size, thumbnail);
+        if (!r.Ok()) thumbnail = TThumbnail{};
+        return r;
     } catch (const std::bad_alloc&) {
         thumbnail = TThumbnail{};
-        return Fail(detail, "Out of memory", kThumbnailNotMade);
+        return {kThumbnailNotMade, "Out of memory"};
     } catch (const std::exception& e) {
         thumbnail = TThumbnail{};
-        return Fail(detail, e.what(), kThumbnailNotMade);
+        return {kThumbnailNotMade, e.what()};
     }
 }
 
-rc WriteThumbnail(const std::string& path, int size, const std::string& output, std::string* detail) {
+TResult WriteThumbnail(const std::string& path, int size, const std::string& output) {
     TThumbnail thumbnail;
-    if (const rc r = MakeThumbnail(path, size, thumbnail, detail); r != rc::kOk) return r;
+    if (TResult r = MakeThumbnail(path, size, thumbnail); !r.Ok()) return r;
     try {
         SavePngFile(output, EncodeRgbaPng(thumbnail.Width, thumbnail.Height, thumbnail.Rgba));
-        return rc::kOk;
+        return {};
     } catch (const std::bad_alloc&) {
-        return Fail(detail, "Out of memory", kThumbnailNotMade);
+        return {kThumbnailNotMade, "Out of memory"};
     } catch (const std::exception& e) {
-        return Fail(detail, e.what(), kThumbnailNotMade);
+        return {kThumbnailNotMade, e.what()};
     }
 }

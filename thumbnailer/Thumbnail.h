@@ -42,12 +42,12 @@ void ThumbnailSize(int width, int height, int size, int& outWidth, int& outHeigh
 // picture needs two bytes a pixel, a page at least one byte for every 127
 // pixels; for a PCX, rc::kCannotOpenPicture, rc::kNotPcx, rc::kBadPcx
 // or rc::kPcxDepth as LoadPcxPicture (formats/PcxPicture.h) says;
-// kThumbnailNotMade when memory runs out. Nothing is thrown; on failure
-// `detail`, when given, receives the text of the reason.
-rc MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail, std::string* detail = nullptr);
+// kThumbnailNotMade when memory runs out. Nothing is thrown; a failure's
+// detail is the text of the reason.
+TResult MakeThumbnail(const std::string& path, int size, TThumbnail& thumbnail);
 
 // MakeThumbnail, then the PNG file `output`; nothing is written unless the
-// thumbnail was made. kThumbnailNotMade, with the reason in `detail`, when
+// thumbnail was made. kThumbnailNotMade, with the reason as its detail, when
 // the PNG cannot be written (a partly written file is removed) or memory
 // runs out; else as MakeThumbnail. Nothing is thrown.
-rc WriteThumbnail(const std::string& path, int size, const std::string& output, std::string* detail = nullptr);
+TResult WriteThumbnail(const std::string& path, int size, const std::string& output);

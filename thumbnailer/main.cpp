@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     if (!haveSize) return Usage("no size given (-s SIZE)");
     if (files.size() != 2) return Usage("give one input and one output file");
     const std::string& input = files[0];
-    std::string detail;
-    const rc r = WriteThumbnail(input, size, files[1], &detail);
+    const TResult r = WriteThumbnail(input, size, files[1]);
+    const std::string& detail = r.detail;
     // The PCX codec's messages name the file themselves.
     const bool named = r == rc::kCannotOpenPicture || r == rc::kNotPcx || r == rc::kBadPcx || r == rc::kPcxDepth;
     if (r == kThumbnailNotMade || named)

@@ -239,13 +239,9 @@ TEST_P(HostileInputs, AreRefusedBeforeMemoryIsSpent) {
         args.erase(args.begin());
         int status = 0;
         try {
-            if (command == "add") {
-                const TResult added = AddCommand(args);
-                if (!added.detail.empty()) std::fprintf(stderr, "%s\n", added.detail.c_str());
-                status = ExitStatus(added.code);
-            } else {
-                status = ExitStatus(CreateCommand(args));
-            }
+            const TResult done = command == "add" ? AddCommand(args) : CreateCommand(args);
+            if (!done.detail.empty()) std::fprintf(stderr, "%s\n", done.detail.c_str());
+            status = ExitStatus(done.code);
         } catch (const std::exception& e) {
             // As velmora-cli's main reports a platform error.
             const TResult failure = ResultOfPlatformError(e);

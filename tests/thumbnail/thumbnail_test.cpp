@@ -174,8 +174,8 @@ TThumbnail MakeFrom(const fx::TempDir& dir, const std::string& name, const Bytes
                     rc expected = rc::kOk) {
     fx::WriteFile(dir / name, file);
     TThumbnail t;
-    std::string detail;
-    EXPECT_EQ(MakeThumbnail(dir / name, size, t, &detail), expected) << name << ": " << detail;
+    const TResult made = MakeThumbnail(dir / name, size, t);
+    EXPECT_EQ(made.code, expected) << name << ": " << made.detail;
     return t;
 }
 
@@ -249,8 +249,9 @@ TEST(Thumbnail, DamagedPcxWritesNothing) {
     for (const TCase& c : cases) {
         fx::TempDir dir;
         if (c.exists) fx::WriteFile(dir / "in.pcx", c.file);
-        std::string detail;
-        EXPECT_EQ(WriteThumbnail(dir / "in.pcx", 128, dir / "out.png", &detail), c.expected) << c.name;
+        const TResult written = WriteThumbnail(dir / "in.pcx", 128, dir / "out.png");
+        const std::string& detail = written.detail;
+        EXPECT_EQ(written.code, c.expected) << c.name;
         EXPECT_NE(detail.find(c.words), std::string::npos) << c.name << ": " << detail;
         EXPECT_NE(detail.find("in.pcx"), std::string::npos) << c.name << ": " << detail;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png")) << c.name;
@@ -299,8 +300,9 @@ TEST(Thumbnail, FilesWithoutAThumbnailWriteNothing) {
     for (const TCase& c : cases) {
         fx::TempDir dir;
         if (c.exists) fx::WriteFile(dir / "in.sti", c.file);
-        std::string detail;
-        EXPECT_EQ(WriteThumbnail(dir / "in.sti", 128, dir / "out.png", &detail), c.expected) << c.name;
+        const TResult written = WriteThumbnail(dir / "in.sti", 128, dir / "out.png");
+        const std::string& detail = written.detail;
+        EXPECT_EQ(written.code, c.expected) << c.name;
         EXPECT_NE(detail.find(c.words), std::string::npos) << c.name << ": " << detail;
         if (std::string_view(c.words).find("STCI") == std::string_view::npos)
             EXPECT_EQ(detail.find("STCI"), std::string::npos) << c.name << ": " << detail;
