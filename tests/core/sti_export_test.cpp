@@ -176,6 +176,60 @@ TEST_F(StiExtractTest, AFileThatCannotBeWrittenStopsTheExport) {
     EXPECT_TRUE(fs::is_directory(dir / "out/anim000.bmp"));
 }
 
+// One page written by itself, as export's workers write pages: a file that
+// cannot be written comes back as the result of its cause with the
+// platform's words naming the file, never as an exception; a page that
+// cannot be drawn comes back as its code alone, with no file.
+struct PageWriteCase {
+    const char* name;
+    bool png;
+    int page;
+    const char* file;         // below the current folder
+    bool folderInPlace;       // a folder stands at the file's name
+    rc expected;
+    bool platformWords;       // the detail is the platform's message
+};
+
+std::ostream& operator<<(std::ostream& os, const PageWriteCase& c) { return os << c.name; }
+
+class StiPageWriteTest : public StiExtractTest, public ::testing::WithParamInterface<PageWriteCase> {};
+
+TEST_P(StiPageWriteTest, ResultOfTheCause) {
+    const PageWriteCase& c = GetParam();
+    if (c.folderInPlace) fs::create_directory(dir / ("out/" + std::string(c.file)));
+    TResult result;
+    EXPECT_NO_THROW({
+        TBitmap bitmap;
+        result = c.png ? TStiExporter(sti).ExtractPagePng(c.page, c.file)
+                       : TStiExporter(sti).ExtractPageBmp(c.page, c.file, bitmap);
+    });
+    EXPECT_EQ(result.code, c.expected) << result.detail;
+    if (c.platformWords)
+        EXPECT_NE(result.detail.find(fs::path(c.file).filename().string()), std::string::npos) << result.detail;
+    else
+        EXPECT_EQ(result.detail, "");
+    if (c.expected == rc::kOk) {
+        EXPECT_TRUE(fs::is_regular_file(dir / ("out/" + std::string(c.file))));
+        if (!c.png) ExpectFileShowsPage(c.file, c.page);
+    } else if (!c.folderInPlace) {
+        EXPECT_FALSE(fs::exists(dir / ("out/" + std::string(c.file))));
+    }
+}
+
+const PageWriteCase kPageWriteCases[] = {
+    {"BmpWritten", false, 1, "page.bmp", false, rc::kOk, false},
+    {"PngWritten", true, 1, "page.png", false, rc::kOk, false},
+    {"BmpOverAFolder", false, 0, "page.bmp", true, rc::kNotPlainFile, true},
+    {"PngOverAFolder", true, 0, "page.png", true, rc::kNotPlainFile, true},
+    {"BmpInAMissingFolder", false, 0, "gone/page.bmp", false, rc::kFileNotFound, true},
+    {"PngInAMissingFolder", true, 0, "gone/page.png", false, rc::kFileNotFound, true},
+    {"BmpOfNoSuchPage", false, 2, "page.bmp", false, rc::kBadPageIndex, false},
+    {"PngOfNoSuchPage", true, 2, "page.png", false, rc::kBadPageIndex, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StiPageWriteTest, ::testing::ValuesIn(kPageWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StiExtractTest, EmptyListWritesNothing) {
     EXPECT_EQ(TStiExporter(sti).Extract(TNameList{}), rc::kOk);
     EXPECT_TRUE(Written().empty());
