@@ -44,6 +44,8 @@ constexpr int kBackgroundEntry = 0;
 int NotNegative(int v) { return v < 0 ? 0 : v; }
 
 void Blacken(TBitmap& bitmap) {
+    // A bitmap of no columns has no rows to clear (and no row to point at).
+    if (bitmap.RowBytes() == 0) return;
     for (int y = 0; y < bitmap.Height(); ++y) std::memset(bitmap.ScanLine(y), 0, bitmap.RowBytes());
 }
 

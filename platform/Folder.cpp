@@ -93,7 +93,13 @@ void TFolderListing::Refresh() {
     List();
 }
 
-void TFolderListing::List() {
+const std::vector<std::string>& TFolderListing::Items() const {
+    if (!listed_) ReadFolder();
+    return items_;
+}
+
+void TFolderListing::ReadFolder() const {
+    listed_ = true;
     items_.clear();
     if (directory_.empty()) return;
     DIR* dir = ::opendir(directory_.c_str());

@@ -6,7 +6,8 @@
 // it: it becomes the process's current folder and is listed anew. An empty
 // folder changes nothing. Refresh lists again and enters the folder again.
 // A folder that cannot be entered raises EPlatformError ("I/O error 2" style
-// message naming the folder).
+// message naming the folder). The folder is read when Items is next asked
+// for, once for any number of changes before.
 #pragma once
 
 #include <string>
@@ -21,13 +22,15 @@ public:
     const std::string& Directory() const { return directory_; }
     void SetDirectory(const std::string& directory);
     void Refresh();
-    const std::vector<std::string>& Items() const { return items_; }
+    const std::vector<std::string>& Items() const;
 
 private:
-    void List();
+    void List() { listed_ = false; }
+    void ReadFolder() const;
     std::string mask_ = "*.*";
     std::string directory_;
-    std::vector<std::string> items_;
+    mutable std::vector<std::string> items_;
+    mutable bool listed_ = false;
 };
 
 // Wildcard match ignoring case: "*" any run, "?" one character.

@@ -137,17 +137,31 @@ std::vector<TLine> SplitLines(const std::string& bytes) {
     return lines;
 }
 
-// Index of the line holding the key, or -1.
-long FindKey(const std::vector<TLine>& lines, std::string_view section, std::string_view key) {
+const std::string& TextOf(const TLine& line) { return line.text; }
+const std::string& TextOf(const std::string& text) { return text; }
+
+// Index of the line holding the key, or -1 (lines as TLine or as their texts).
+template <typename TLines>
+long FindKey(const TLines& lines, std::string_view section, std::string_view key) {
     bool inSection = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const TParsed p = ParseLine(lines[i].text);
+        const TParsed p = ParseLine(TextOf(lines[i]));
         if (p.kind == TKind::Section)
             inSection = SameText(p.name, section);
         else if (inSection && p.kind == TKind::Key && SameText(p.name, key))
             return static_cast<long>(i);
     }
     return -1;
+}
+
+// A key line's value as read back.
+std::string ValueOf(const std::string& line) {
+    return std::string(ParseLine(line).value.substr(0, kMaxValueLength));
+}
+
+std::int32_t IntegerOf(const std::string& text, std::int32_t fallback) {
+    std::int32_t value = 0;
+    return TryStrToInt(text, value) ? value : fallback;
 }
 
 // The line end given to a last line that had none. A text that ends in CR
@@ -175,17 +189,37 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     const std::vector<TLine> lines = SplitLines(bytes);
     const long at = FindKey(lines, section, key);
     if (at < 0) return fallback;
-    const std::string_view value = ParseLine(lines[static_cast<std::size_t>(at)].text).value;
-    return std::string(value.substr(0, kMaxValueLength));
+    return ValueOf(lines[static_cast<std::size_t>(at)].text);
 }
 
 std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t fallback) const {
-    const std::string text = ReadString(section, key, std::string());
-    std::int32_t value = 0;
-    return TryStrToInt(text, value) ? value : fallback;
+    return IntegerOf(ReadString(section, key, std::string()), fallback);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+// --- the file read once ------------------------------------------------------------------
+
+TIniSnapshot::TIniSnapshot(const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, false, std::string())) return;
+    for (TLine& line : SplitLines(bytes)) lines_.push_back(std::move(line.text));
+}
+
+std::string TIniSnapshot::ReadString(const std::string& section, const std::string& key,
+                                     const std::string& fallback) const {
+    const long at = FindKey(lines_, section, key);
+    return at < 0 ? fallback : ValueOf(lines_[static_cast<std::size_t>(at)]);
+}
+
+std::int32_t TIniSnapshot::ReadInteger(const std::string& section, const std::string& key,
+                                       std::int32_t fallback) const {
+    return IntegerOf(ReadString(section, key, std::string()), fallback);
+}
+
+bool TIniSnapshot::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
     return ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 

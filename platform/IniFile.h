@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TIniFile {
 public:
@@ -27,4 +28,19 @@ public:
 
 private:
     std::string path_;
+};
+
+// The INI file as it was read once, when this was made: its reads answer
+// as TIniFile's would have then, from that one reading (for reading many
+// keys at once, as the settings are at start-up).
+class TIniSnapshot {
+public:
+    explicit TIniSnapshot(const std::string& path);
+
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback) const;
+    std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t fallback) const;
+    bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
+
+private:
+    std::vector<std::string> lines_;  // the lines' texts, without their ends
 };

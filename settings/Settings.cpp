@@ -91,7 +91,7 @@ std::vector<TSettingKey> MakeKeys() {
 
 constexpr int kDialogKeyCount = 5;
 
-void Read(const TIniFile& ini, const TSettingKey& k, TSettings& into) {
+void Read(const TIniSnapshot& ini, const TSettingKey& k, TSettings& into) {
     switch (k.type) {
         case TSettingType::kBool:
             into.*k.flag = ini.ReadBool(k.section, k.key, k.fallback != 0);
@@ -224,7 +224,8 @@ const TSettingKey* FindSettingKey(const std::string& key) {
 }
 
 void LoadSettings() {
-    const TIniFile ini(SettingsFilePath());
+    // The file is read once for all the keys.
+    const TIniSnapshot ini(SettingsFilePath());
     TSettings loaded;
     for (const TSettingKey& k : SettingKeys()) Read(ini, k, loaded);
     Settings() = loaded;

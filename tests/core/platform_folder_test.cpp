@@ -117,6 +117,22 @@ TEST_F(FolderTest, FoldersDifferingInCaseAreTwoFolders) {
     EXPECT_EQ(list.Items(), (std::vector<std::string>{"lower.sti"}));
 }
 
+TEST_F(FolderTest, FolderIsReadOnceWhenItsItemsAreAskedFor) {
+    TFolderListing list;
+    list.SetMask("*.bmp");
+    list.SetDirectory(dir / "sub");
+    list.SetMask("*.sti");
+    list.Refresh();
+    Touch(dir / "sub/later.sti");
+    // Read now, after every change: the folder as it is, with the last mask.
+    EXPECT_EQ(list.Items(), (std::vector<std::string>{"inner.sti", "later.sti"}));
+    // Not read again until something changes.
+    Touch(dir / "sub/latest.sti");
+    EXPECT_EQ(list.Items(), (std::vector<std::string>{"inner.sti", "later.sti"}));
+    list.Refresh();
+    EXPECT_EQ(list.Items(), (std::vector<std::string>{"inner.sti", "later.sti", "latest.sti"}));
+}
+
 TEST_F(FolderTest, MissingFolderRaisesAndKeepsTheListing) {
     TFolderListing list;
     list.SetMask("*.sti");

@@ -85,6 +85,61 @@ INSTANTIATE_TEST_SUITE_P(Table, IniIntegerTest,
                                            IntCase{"false", 7, true}, IntCase{"", 7, true}, IntCase{"5x", 7, true},
                                            IntCase{"99999999999", 7, true}));
 
+// The file read once answers every read as the file read anew would.
+struct SnapshotCase {
+    const char* name;
+    const char* file;  // null: no file
+    const char* section;
+    const char* key;
+};
+
+std::ostream& operator<<(std::ostream& os, const SnapshotCase& c) { return os << c.name; }
+
+const std::string kLongValueFile = "[Main]\nPath=" + std::string(3000, 'a') + "\n";
+
+class IniSnapshotTest : public ::testing::TestWithParam<SnapshotCase> {};
+
+TEST_P(IniSnapshotTest, ReadsAsTheFileReadAnew) {
+    fx::TempDir dir;
+    const std::string path = dir / "v.ini";
+    if (GetParam().file) Spit(path, GetParam().file);
+    const TIniFile ini(path);
+    const TIniSnapshot snapshot(path);
+    const std::string section = GetParam().section, key = GetParam().key;
+    EXPECT_EQ(snapshot.ReadString(section, key, "fallback"), ini.ReadString(section, key, "fallback"));
+    EXPECT_EQ(snapshot.ReadInteger(section, key, 7), ini.ReadInteger(section, key, 7));
+    EXPECT_EQ(snapshot.ReadBool(section, key, true), ini.ReadBool(section, key, true));
+    EXPECT_EQ(snapshot.ReadBool(section, key, false), ini.ReadBool(section, key, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniSnapshotTest,
+    ::testing::Values(SnapshotCase{"NoFile", nullptr, "Main", "Zoom"},
+                      SnapshotCase{"Integer", "[Main]\nZoom=3\n", "Main", "Zoom"},
+                      SnapshotCase{"Hexadecimal", "[Main]\nZoom=$1F\n", "Main", "Zoom"},
+                      SnapshotCase{"Text", "[Main]\nPath=  /home/me/art  \n", "Main", "Path"},
+                      SnapshotCase{"CaseAndCrLf", "[mAIN]\r\n pAtH = C:\\JA2 \r\n", "Main", "Path"},
+                      SnapshotCase{"ByteOrderMark", "\xEF\xBB\xBF[Main]\nZoom=2\n", "Main", "Zoom"},
+                      SnapshotCase{"OtherSection", "[Other]\nZoom=5\n[Main]\nX=1\n", "Main", "Zoom"},
+                      SnapshotCase{"SecondSectionOfTheName", "[Main]\nX=1\n[Other]\n[main]\nZoom=9\n", "Main", "Zoom"},
+                      SnapshotCase{"NotANumber", "[Main]\nZoom=5x\n", "Main", "Zoom"},
+                      SnapshotCase{"LastLineWithoutEnd", "[Main]\nZoom=4", "Main", "Zoom"},
+                      SnapshotCase{"LongValue", kLongValueFile.c_str(), "Main", "Path"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniTest, SnapshotReadsTheFileOnceWhenMade) {
+    fx::TempDir dir;
+    const std::string path = dir / "v.ini";
+    Spit(path, "[Main]\nZoom=3\nPath=/a\n");
+    const TIniSnapshot snapshot(path);
+    Spit(path, "[Main]\nZoom=5\n");
+    EXPECT_EQ(snapshot.ReadInteger("Main", "Zoom", 0), 3);
+    EXPECT_EQ(snapshot.ReadString("Main", "Path", "none"), "/a");
+    fs::remove(path);
+    EXPECT_EQ(snapshot.ReadInteger("Main", "Zoom", 0), 3);
+    EXPECT_EQ(TIniSnapshot(path).ReadInteger("Main", "Zoom", 0), 0);
+}
+
 TEST(IniTest, BooleanWordKeepsAFalseDefault) {
     fx::TempDir dir;
     Spit(dir / "v.ini", "[Main]\nAllPagesinOne=on\n");

@@ -96,9 +96,17 @@ TEST_F(HugePageMemory, PixbufLoaderIsToldTheSizeWanted) {
     const std::string cache = dir / "loaders.cache";
     const std::string query = std::string(VELMORA_QUERY_LOADERS) + " " + VELMORA_PIXBUF_LOADER + " > " + cache;
     ASSERT_EQ(std::system(query.c_str()), 0);
+    // GdkPixbuf picks the loader by the file's MIME type: the program's type
+    // in a MIME database of its own, whether the package is installed or not.
+    const std::string share = dir / "share";
+    fs::create_directories(share + "/mime/packages");
+    fs::copy_file(std::string(VELMORA_SOURCE_DIR) + "/data/velmora-mime.xml", share + "/mime/packages/velmora.xml");
+    if (std::system(("update-mime-database " + share + "/mime > /dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no update-mime-database";
     fx::WriteFile(dir / "huge.sti", HugePage(16000, 16000));
-    const TRun run =
-        RunProgram({tool, "-s", "256", dir / "huge.sti", dir / "huge.png"}, {"GDK_PIXBUF_MODULE_FILE=" + cache});
+    const TRun run = RunProgram({tool, "-s", "256", dir / "huge.sti", dir / "huge.png"},
+                                {"GDK_PIXBUF_MODULE_FILE=" + cache, "XDG_DATA_DIRS=" + share + ":/usr/share",
+                                 "XDG_DATA_HOME=" + std::string(dir / "home")});
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(PngSize(dir / "huge.png"), std::make_pair(256, 256));
     EXPECT_LT(run.maxRssKb, kBoundKb) << "peak " << run.maxRssKb << " kB";
