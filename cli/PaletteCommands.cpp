@@ -34,12 +34,11 @@ namespace {
 // What a file is by its first bytes.
 enum class ESourceKind { kSti, kPng, kBmp, kPcx, kOther };
 
-TResult UsageError(const std::string& command, const std::string& problem) {
-    return Failure(kUsage, command, problem);
-}
+TResult UsageError(const std::string& command, const std::string& problem) { return Failure(kUsage, command, problem); }
 
 TResult Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
-    return Failure(result, subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + " (" + detail + ")");
+    return Failure(result, subject,
+                   detail.empty() ? ResultMessage(result) : ResultMessage(result) + " (" + detail + ")");
 }
 
 // rc::kOk with the kind; rc::kCannotOpenSti when the file cannot be read.

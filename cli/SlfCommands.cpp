@@ -463,9 +463,9 @@ TResult ExtractSlf(const std::string& path, const std::string& dir, bool allStat
         const TResult opened = OpenEntryFolder(rootFd.Get(), parts, folder);
         if (!opened.Ok()) return Failure(opened.code, subject, opened.detail);
         std::uint64_t copied = 0;
-        const TResult written = WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
-                                           (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, subject,
-                                           path);
+        const TResult written =
+            WriteEntry(slf, library, i, folder.Get(), parts.back(), libraryFile,
+                       (dir.empty() ? std::string() : dir + "/") + key.substr(1), copied, subject, path);
         if (!written.Ok()) return written;
         const std::uint32_t length = slf.Entry(i)->EntryLength();
         if (copied < length) {

@@ -184,10 +184,10 @@ struct PageWriteCase {
     const char* name;
     bool png;
     int page;
-    const char* file;         // below the current folder
-    bool folderInPlace;       // a folder stands at the file's name
+    const char* file;    // below the current folder
+    bool folderInPlace;  // a folder stands at the file's name
     rc expected;
-    bool platformWords;       // the detail is the platform's message
+    bool platformWords;  // the detail is the platform's message
 };
 
 std::ostream& operator<<(std::ostream& os, const PageWriteCase& c) { return os << c.name; }
