@@ -14,6 +14,7 @@
 #include "formats/PlatformResult.h"
 #include "formats/StiDecoder.h"
 #include "formats/StiExporter.h"
+#include "formats/StiStreamed.h"
 #include "platform/Text.h"
 #include "formats/StiDecode.h"
 #include "platform/Bmp.h"
@@ -40,9 +41,6 @@ constexpr char kHeading[] = "Name                                    Size     Wi
 constexpr std::size_t kRuleLength = 79;
 constexpr std::uint32_t kBmpHeaderSize = 54;
 constexpr std::uint32_t kBytesPerPixel = 3;
-// Pages of more pixels than this are written a row at a time (4096 x 4096,
-// a 48 MB bitmap).
-constexpr std::int64_t kStreamedPagePixels = std::int64_t(1) << 24;
 
 // Three bytes a pixel and the BMP header, without row padding, in unsigned
 // 32-bit arithmetic: negative sizes wrap around as they always have.
@@ -112,7 +110,9 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
     // Many pages: encoded here while a second thread makes the files, in
     // the same order (a failure to write stops both, with the files before
     // it written, as one at a time would leave them). Pages pass in
-    // batches, so that the threads seldom wait for each other.
+    // batches, so that the threads seldom wait for each other. A page
+    // written a row at a time (IsStreamedPage) is never held whole: once
+    // the pages before it are written, it is written here.
     struct TEncoded {
         std::string file;
         std::vector<std::uint8_t> bytes;
@@ -122,6 +122,7 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
     std::condition_variable changed;
     std::deque<TBatch> queue;
     bool finished = false;
+    bool writing = false;  // the writer holds a batch it took
     std::exception_ptr failure;
     auto write = [&] {
         for (;;) {
@@ -132,6 +133,7 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
                 if (queue.empty()) return;
                 batch = std::move(queue.front());
                 queue.pop_front();
+                writing = true;
             }
             changed.notify_all();
             try {
@@ -141,9 +143,15 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
                 failure = std::current_exception();
                 queue.clear();
                 finished = true;
+                writing = false;
                 changed.notify_all();
                 return;
             }
+            {
+                std::lock_guard lock(mutex);
+                writing = false;
+            }
+            changed.notify_all();
         }
     };
     TWorkPool::TJob writer;
@@ -167,6 +175,13 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
         changed.notify_all();
         return true;
     };
+    // Waits until every batch handed over is written; false once writing
+    // has failed.
+    auto drain = [&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return (queue.empty() && !writing) || failure; });
+        return !failure;
+    };
     auto stop = [&] {
         {
             std::lock_guard lock(mutex);
@@ -185,6 +200,12 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
         std::size_t batchBytes = 0;
         for (int i = 0; i < names.Count(); ++i) {
             const int index = pages.IndexOfText(names[i]);
+            if (IsStreamedPage(sti_, index)) {
+                if ((!batch.empty() && !send(batch)) || !drain()) break;
+                batchBytes = 0;
+                result = single(index, FileOf(names[i], extension));
+                continue;
+            }
             std::vector<std::uint8_t> bytes;
             result = index < 0 ? rc::kNoSuchPage : encode(index, bytes);
             if (result != rc::kOk) continue;
@@ -207,8 +228,7 @@ TResult TStiExporter::ExtractPageBmp(int index, const std::string& file, TBitmap
 }
 
 rc TStiExporter::WritePageBmp(int index, const std::string& file, TBitmap& bitmap) {
-    if (!sti_.IsTrueColor() && index >= 0 && index < sti_.Pages().Count() &&
-        std::int64_t(sti_.Page(index)->Width) * sti_.Page(index)->Height > kStreamedPagePixels) {
+    if (IsStreamedPage(sti_, index)) {
         // A large page is written a row at a time as its rows are decoded.
         const TStiRecord& page = *sti_.Page(index);
         stidecode::TPageRows rows(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()),

@@ -22,6 +22,7 @@
 #include "formats/StiExporter.h"
 #include "formats/StiDecode.h"
 #include "formats/StiLayout.h"
+#include "formats/StiStreamed.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
@@ -148,6 +149,18 @@ TResult TStiExporter::ExtractPagePng(int index, const std::string& file) {
 }
 
 rc TStiExporter::WritePagePng(int index, const std::string& file) {
+    if (IsStreamedPage(sti_, index)) {
+        // A large page is written a stripe of rows at a time as its rows are
+        // decoded, into the file EncodePagePng gives.
+        const TStiRecord& page = *sti_.Page(index);
+        stidecode::TPageRows rows(page.Data.data(), std::min<std::size_t>(page.DataLength, page.Data.size()),
+                                  page.Width, page.Height);
+        const TPngOffset offset{page.OffsetX, page.OffsetY};
+        SavePalettePngRows(
+            file, page.Width, page.Height, [&](int y) { return rows.Indices(y); }, sti_.Palette, &offset,
+            sti_.HasPageRecords() ? &page.RecordBytes : nullptr, TPngEntry0::kSeeThrough, TDurability::kRemadePage);
+        return rc::kOk;
+    }
     std::vector<std::uint8_t> bytes;
     const rc result = EncodePagePng(index, bytes);
     if (result == rc::kOk) SavePngFile(file, bytes, TDurability::kRemadePage);

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -117,6 +118,17 @@ std::vector<std::uint8_t> EncodePalettePng(int width, int height, std::span<cons
                                            const std::array<std::uint8_t, 768>& palette,
                                            const TPngOffset* offset = nullptr, const TPngPageRecord* record = nullptr,
                                            TPngEntry0 entry0 = TPngEntry0::kSeeThrough);
+// The rows of a palette picture, top first: row y's indices, valid until
+// the next call.
+using TPngIndexRows = std::function<const std::uint8_t*(int y)>;
+// Writes the file that SavePngFile(path, EncodePalettePng(width, height,
+// ...)) writes, byte for byte, taking the rows one at a time from `row`
+// instead of holding the picture: a huge page's file is written holding one
+// stripe of its rows. Raises as EncodePalettePng and SavePngFile.
+void SavePalettePngRows(const std::string& path, int width, int height, const TPngIndexRows& row,
+                        const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset = nullptr,
+                        const TPngPageRecord* record = nullptr, TPngEntry0 entry0 = TPngEntry0::kSeeThrough,
+                        TDurability durability = TDurability::kKept);
 // A sheet of all pages as an 8-bit palette PNG, as EncodePalettePng writes
 // it (entry 0 see-through, no grAb or pgRc), deflated harder: by default
 // at a level that keeps the file within a few per cent of what the PNG

@@ -42,7 +42,10 @@
 // of optipng -o2's time.
 //
 // A picture of many rows is cut into stripes of whole rows, each deflated
-// on its own thread as a raw stream. Every stripe but the last then has its
+// on its own thread as a raw stream. A page's stripe holds at most
+// kLargestPageStripe bytes of rows, so that a huge page can be written a
+// stripe at a time as its rows are made (SavePalettePngRows), into the
+// same file as the whole picture's encoding gives. Every stripe but the last then has its
 // final-block flag cleared and ends with an empty stored block (as zlib's
 // sync flush ends a piece), so that the pieces, byte-aligned, make one
 // stream. Where the final block of a stripe begins is found by inflating
@@ -55,6 +58,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
 #include "platform/WorkPool.h"
@@ -78,6 +82,8 @@ constexpr int kSmallMemLevel = 1;
 // kMaxThreads threads.
 constexpr std::size_t kStripeBytes = std::size_t(128) << 10;
 constexpr unsigned kMaxThreads = 8;
+// 16 MB: a page of 16,000 x 16,000 pixels is written holding one stripe.
+constexpr std::size_t kLargestPageStripe = std::size_t(16) << 20;
 constexpr std::size_t kSheetStripeBytes = std::size_t(64) << 10;
 constexpr unsigned kMaxSheetThreads = 16;
 constexpr int kPaletteEntries = 256;
@@ -226,21 +232,38 @@ bool MakeNonFinal(std::vector<std::uint8_t>& piece) {
     return true;
 }
 
-// The zlib stream of the rows (each led by its filter byte).
-std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::size_t rowBytes, int height,
-                                     TEffort effort) {
+// The threads that deflate `rawSize` bytes of rows with `effort`.
+std::size_t StripeThreads(std::size_t rawSize, int height, TEffort effort) {
     const unsigned cores = TWorkPool::Cores();
     // A sheet's stronger levels are spread more thinly, over every core.
     const bool sheet = effort != TEffort::kPage;
-    const std::size_t byBytes = raw.size() / (sheet ? kSheetStripeBytes : kStripeBytes);
+    const std::size_t byBytes = rawSize / (sheet ? kSheetStripeBytes : kStripeBytes);
     const std::size_t most = std::min(cores, sheet ? kMaxSheetThreads : kMaxThreads);
-    const int stripes = static_cast<int>(
-        std::clamp<std::size_t>(std::min<std::size_t>(byBytes, most), 1, static_cast<std::size_t>(height)));
+    return std::clamp<std::size_t>(std::min<std::size_t>(byBytes, most), 1, static_cast<std::size_t>(height));
+}
+
+// The stripes `rawSize` bytes of rows are deflated in: one a thread, and
+// for a page, as many more as keep each within kLargestPageStripe.
+int StripeCount(std::size_t rawSize, int height, TEffort effort) {
+    std::size_t stripes = StripeThreads(rawSize, height, effort);
+    if (effort == TEffort::kPage)
+        stripes = std::max(stripes, std::min<std::size_t>((rawSize + kLargestPageStripe - 1) / kLargestPageStripe,
+                                                          static_cast<std::size_t>(height)));
+    return static_cast<int>(stripes);
+}
+
+// The first row of stripe s of `stripes`.
+int StripeRow(int height, int s, int stripes) { return static_cast<int>(std::int64_t(height) * s / stripes); }
+
+// The zlib stream of the rows (each led by its filter byte).
+std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::size_t rowBytes, int height,
+                                     TEffort effort) {
+    const int stripes = StripeCount(raw.size(), height, effort);
     std::vector<std::vector<std::uint8_t>> pieces(static_cast<std::size_t>(stripes));
     std::vector<char> ok(static_cast<std::size_t>(stripes), 0);
     auto work = [&](int s) {
-        const std::size_t first = rowBytes * static_cast<std::size_t>(std::int64_t(height) * s / stripes);
-        const std::size_t last = rowBytes * static_cast<std::size_t>(std::int64_t(height) * (s + 1) / stripes);
+        const std::size_t first = rowBytes * static_cast<std::size_t>(StripeRow(height, s, stripes));
+        const std::size_t last = rowBytes * static_cast<std::size_t>(StripeRow(height, s + 1, stripes));
         try {
             pieces[static_cast<std::size_t>(s)] = DeflatePiece(raw.data() + first, last - first, effort, s);
             ok[static_cast<std::size_t>(s)] = !pieces[static_cast<std::size_t>(s)].empty() &&
@@ -249,7 +272,8 @@ std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::
             ok[static_cast<std::size_t>(s)] = 0;
         }
     };
-    TWorkPool::Shared().ForEach(std::size_t(stripes), std::size_t(stripes), [&](std::size_t s) { work(int(s)); });
+    TWorkPool::Shared().ForEach(std::size_t(stripes), StripeThreads(raw.size(), height, effort),
+                                [&](std::size_t s) { work(int(s)); });
     for (std::size_t s = 0; s < pieces.size(); ++s)
         if (!ok[s]) throw EOutOfResources();
 
@@ -263,12 +287,45 @@ std::vector<std::uint8_t> ZlibStream(const std::vector<std::uint8_t>& raw, std::
     return stream;
 }
 
-std::vector<std::uint8_t> EncodeIndexed(int width, int height, std::span<const std::uint8_t> indices,
-                                        const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
-                                        const TPngPageRecord* record, TPngEntry0 entry0, TEffort effort) {
+void CheckSides(int width, int height) {
     if (width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide)
         throw EPlatformError("Cannot write PNG: a picture of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels cannot be stored");
+}
+
+// The file's bytes before its pixels: the signature, IHDR, PLTE, tRNS,
+// grAb and pgRc as asked for. `out` is added to.
+void PutHead(std::vector<std::uint8_t>& out, int width, int height, const std::array<std::uint8_t, 768>& palette,
+             const TPngOffset* offset, const TPngPageRecord* record, TPngEntry0 entry0) {
+    out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
+    std::uint8_t header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * i));
+        header[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * i));
+    }
+    header[8] = 8;  // bit depth
+    header[9] = 3;  // palette
+    PutChunk(out, "IHDR", header, sizeof header);
+    PutChunk(out, "PLTE", palette.data(), 3 * kPaletteEntries);
+    if (entry0 == TPngEntry0::kSeeThrough) {
+        const std::uint8_t seeThrough = 0;
+        PutChunk(out, "tRNS", &seeThrough, 1);
+    }
+    if (offset) {
+        std::uint8_t grab[8];
+        for (int i = 0; i < 4; ++i) {
+            grab[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(offset->X) >> (24 - 8 * i));
+            grab[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(offset->Y) >> (24 - 8 * i));
+        }
+        PutChunk(out, "grAb", grab, sizeof grab);
+    }
+    if (record) PutChunk(out, "pgRc", record->data(), record->size());
+}
+
+std::vector<std::uint8_t> EncodeIndexed(int width, int height, std::span<const std::uint8_t> indices,
+                                        const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
+                                        const TPngPageRecord* record, TPngEntry0 entry0, TEffort effort) {
+    CheckSides(width, height);
     if (indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         throw EPlatformError("Cannot write PNG: the indices do not fill the picture");
     try {
@@ -282,29 +339,7 @@ std::vector<std::uint8_t> EncodeIndexed(int width, int height, std::span<const s
 
         std::vector<std::uint8_t> out;
         out.reserve(stream.size() + 1024);
-        out.insert(out.end(), kSignature, kSignature + sizeof kSignature);
-        std::uint8_t header[13] = {};
-        for (int i = 0; i < 4; ++i) {
-            header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * i));
-            header[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * i));
-        }
-        header[8] = 8;  // bit depth
-        header[9] = 3;  // palette
-        PutChunk(out, "IHDR", header, sizeof header);
-        PutChunk(out, "PLTE", palette.data(), 3 * kPaletteEntries);
-        if (entry0 == TPngEntry0::kSeeThrough) {
-            const std::uint8_t seeThrough = 0;
-            PutChunk(out, "tRNS", &seeThrough, 1);
-        }
-        if (offset) {
-            std::uint8_t grab[8];
-            for (int i = 0; i < 4; ++i) {
-                grab[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(offset->X) >> (24 - 8 * i));
-                grab[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(offset->Y) >> (24 - 8 * i));
-            }
-            PutChunk(out, "grAb", grab, sizeof grab);
-        }
-        if (record) PutChunk(out, "pgRc", record->data(), record->size());
+        PutHead(out, width, height, palette, offset, record, entry0);
         for (std::size_t at = 0; at < stream.size(); at += kMaxChunk)
             PutChunk(out, "IDAT", stream.data() + at, std::min(kMaxChunk, stream.size() - at));
         PutChunk(out, "IEND", nullptr, 0);
@@ -326,6 +361,67 @@ std::vector<std::uint8_t> EncodeSheetPng(int width, int height, std::span<const 
                                          const std::array<std::uint8_t, 768>& palette, bool smallest) {
     return EncodeIndexed(width, height, indices, palette, nullptr, nullptr, TPngEntry0::kSeeThrough,
                          smallest ? TEffort::kSmallest : TEffort::kSheet);
+}
+
+void SavePalettePngRows(const std::string& path, int width, int height, const TPngIndexRows& row,
+                        const std::array<std::uint8_t, 768>& palette, const TPngOffset* offset,
+                        const TPngPageRecord* record, TPngEntry0 entry0, TDurability durability) {
+    CheckSides(width, height);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) + 1;
+    const std::size_t rawSize = rowBytes * static_cast<std::size_t>(height);
+    const int stripes = StripeCount(rawSize, height, TEffort::kPage);
+    ReplaceFile(
+        path,
+        [&](int fd) {
+            try {
+                // The stripes one after another, each deflated as EncodePalettePng
+                // deflates it; only the deflated stream is kept until IDAT's
+                // length is known.
+                std::vector<std::uint8_t> stream(kZlibHeader, kZlibHeader + sizeof kZlibHeader);
+                std::vector<std::uint8_t> raw;
+                std::uint32_t adler = 1;
+                for (int s = 0; s < stripes; ++s) {
+                    const int first = StripeRow(height, s, stripes), last = StripeRow(height, s + 1, stripes);
+                    raw.resize(rowBytes * static_cast<std::size_t>(last - first));
+                    for (int y = first; y < last; ++y) {
+                        std::uint8_t* q = raw.data() + rowBytes * static_cast<std::size_t>(y - first);
+                        q[0] = 0;  // filter byte 0: none
+                        std::memcpy(q + 1, row(y), static_cast<std::size_t>(width));
+                    }
+                    adler = libdeflate_adler32(adler, raw.data(), raw.size());
+                    std::vector<std::uint8_t> piece = DeflatePiece(raw.data(), raw.size(), TEffort::kPage, s);
+                    if (piece.empty() || (s < stripes - 1 && !MakeNonFinal(piece))) return false;
+                    stream.insert(stream.end(), piece.begin(), piece.end());
+                }
+                raw = {};
+                PutBe32(stream, adler);
+                std::vector<std::uint8_t> out;
+                PutHead(out, width, height, palette, offset, record, entry0);
+                if (!WriteAll(fd, std::span<const std::uint8_t>(out))) return false;
+                for (std::size_t at = 0; at < stream.size(); at += kMaxChunk) {
+                    const std::size_t length = std::min(kMaxChunk, stream.size() - at);
+                    out.clear();
+                    PutBe32(out, static_cast<std::uint32_t>(length));
+                    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+                    std::uint32_t crc = libdeflate_crc32(0, out.data() + 4, 4);
+                    crc = libdeflate_crc32(crc, stream.data() + at, length);
+                    if (!WriteAll(fd, std::span<const std::uint8_t>(out)) ||
+                        !WriteAll(fd, std::span<const std::uint8_t>(stream.data() + at, length)))
+                        return false;
+                    out.clear();
+                    PutBe32(out, crc);
+                    if (!WriteAll(fd, std::span<const std::uint8_t>(out))) return false;
+                }
+                out.clear();
+                PutChunk(out, "IEND", nullptr, 0);
+                return WriteAll(fd, std::span<const std::uint8_t>(out));
+            } catch (const std::bad_alloc&) {
+                return false;  // the rows could not be made: a write that did not complete
+            } catch (const EOutOfResources&) {
+                return false;
+            }
+        },
+        durability);
 }
 
 std::uint32_t PalettePixelsCrc(std::span<const std::uint8_t> indices) {

@@ -26,7 +26,7 @@ constexpr long kBoundKb = 100 * 1024;
 // One indexed page of width x height: every row 127-pixel see-through
 // runs, a shorter one and one literal pixel of an index that changes with
 // the row; the smallest data that describe the pixels exactly.
-fx::Bytes HugePage(int width, int height) {
+fx::Page HugeRows(int width, int height) {
     fx::Bytes rows;
     for (int y = 0; y < height; ++y) {
         int left = width - 1;
@@ -34,8 +34,20 @@ fx::Bytes HugePage(int width, int height) {
         if (left > 0) rows.push_back(static_cast<std::uint8_t>(0x80 + left));
         rows.insert(rows.end(), {1, static_cast<std::uint8_t>(1 + y % 200)});
     }
+    return fx::Page{static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0, 0, rows};
+}
+fx::Bytes HugePage(int width, int height) {
     fx::Sti sti;
-    sti.pages = {fx::Page{static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0, 0, rows}};
+    sti.pages = {HugeRows(width, height)};
+    return sti.Build();
+}
+
+// 70 pages, enough for extract's pipeline, of which page 30 is huge.
+fx::Bytes ManyPagesOneHuge(int width, int height) {
+    fx::Sti sti;
+    for (int i = 0; i < 70; ++i)
+        sti.pages.push_back(i == 30 ? HugeRows(width, height)
+                                    : fx::Page{3, 1, 0, 0, {3, 1, static_cast<std::uint8_t>(i), 2}});
     return sti.Build();
 }
 
@@ -127,6 +139,43 @@ TEST_F(HugePageMemory, ExtractWritesRowsAsTheyAreDecoded) {
     const std::uint32_t colour = std::uint32_t(std::uint8_t(bgr[2])) | std::uint32_t(std::uint8_t(bgr[1])) << 8 |
                                  std::uint32_t(std::uint8_t(bgr[0])) << 16;
     EXPECT_EQ(colour, fx::DefaultPaletteColour(1));
+}
+
+TEST_F(HugePageMemory, ExtractPngWritesStripesAsTheRowsAreDecoded) {
+    fx::WriteFile(dir / "huge.sti", HugePage(16000, 16000));
+    const TRun run = RunProgram({VELMORA_CLI, "extract", "--png", dir / "huge.sti", "-C", dir / "out"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(PngSize(dir / "out/huge.png"), std::make_pair(16000, 16000));
+    EXPECT_LT(run.maxRssKb, kBoundKb) << "peak " << run.maxRssKb << " kB";
+}
+
+// Among 64 pages and more, extract encodes pages on one thread while
+// another writes them: a huge page among them is written as it is alone.
+TEST_F(HugePageMemory, ExtractOfManyPagesStreamsTheHugeOne) {
+    struct TCase {
+        const char* name;
+        int side;  // of the huge page
+        std::vector<std::string> options;
+        const char* file;  // of the huge page
+    };
+    // A BMP of 8,000 x 8,000 (192 MB on disk); a PNG of 16,000 x 16,000.
+    const TCase cases[] = {{"bmp", 8000, {}, "many030.bmp"}, {"png", 16000, {"--png"}, "many030.png"}};
+    for (const TCase& c : cases) {
+        const std::string out = dir / (std::string("out-") + c.name);
+        fx::WriteFile(dir / "many.sti", ManyPagesOneHuge(c.side, c.side));
+        std::vector<std::string> argv{VELMORA_CLI, "extract"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.insert(argv.end(), {dir / "many.sti", "-C", out});
+        const TRun run = RunProgram(argv);
+        ASSERT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 70) << c.name;
+        if (std::string(c.name) == "png")
+            EXPECT_EQ(PngSize(out + "/" + c.file), std::make_pair(c.side, c.side));
+        else
+            EXPECT_EQ(fs::file_size(out + "/" + c.file), 54u + std::uint64_t(c.side) * c.side * 3u);
+        EXPECT_LT(run.maxRssKb, kBoundKb) << c.name << ": peak " << run.maxRssKb << " kB";
+        fs::remove_all(out);
+    }
 }
 
 }  // namespace
