@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= sti slf slfwrite bmp ini edit png palette pcx tga qt pixbuf sheetjson thumbcache
 FUZZ_JOBS    ?= 1
 
-.PHONY: fuzz faults all deps configure build run test bench bench-compare install deb clean
+.PHONY: fuzz faults all deps configure build run test bench bench-compare install deb clean format format-check tidy
 
 all: build
 
@@ -62,6 +62,21 @@ deb: deps
 
 clean:
 	rm -rf $(BUILD) build-deb
+
+# Every C++ file in the shape .clang-format gives: format-check lists the
+# files that are not (.ci/run runs it), format puts them in it.
+format-check: deps
+	scripts/check-format
+
+format: deps
+	scripts/check-format --fix
+
+# The checks of .clang-tidy, which the whole tree passes, over every source
+# file of a build configured with its compile commands.
+tidy:
+	@scripts/install-deps --tidy
+	cmake -S . -B build-tidy -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	run-clang-tidy -p build-tidy -quiet -j $(JOBS) '$(CURDIR)/(platform|formats|app|settings|cli|imagecore|imageformats|pixbuf|thumbnailer|tests|bench|fuzz)/.*\.cpp$$'
 
 # Each libFuzzer target for FUZZ_SECONDS (FUZZ_JOBS of them at a time), in a
 # build of its own configured with clang; inputs that fail are kept under

@@ -22,20 +22,20 @@
 struct TGallerySource {
     enum class TKind { kSti, kPicture };  // kPicture: a BMP or PNG Qt reads, a PCX by its name
     TKind kind = TKind::kSti;
-    std::string path;          // the file; for an image inside a library, the library
-    std::int32_t offset = 0;   // where the image begins in the file (a library entry's offset)
-    bool inLibrary = false;    // entries of a library are kept out of the desktop's cache
+    std::string path;         // the file; for an image inside a library, the library
+    std::int32_t offset = 0;  // where the image begins in the file (a library entry's offset)
+    bool inLibrary = false;   // entries of a library are kept out of the desktop's cache
     // The library, opened once for all its entries' cells (null: each cell
     // opens `path` itself).
     std::shared_ptr<const TSharedFile> library;
-    int page = -1;             // -1: the image (its first page); else that page alone
+    int page = -1;  // -1: the image (its first page); else that page alone
 };
 
 struct TGalleryThumb {
-    rc result = rc::kOk;    // rc::kOk, or why there is no picture
-    QString error;          // the result in words, when there is no picture
-    QImage image;           // the picture fitted to the cell (premultiplied ARGB), see-through kept
-    int width = 0;          // the picture's size in pixels
+    rc result = rc::kOk;  // rc::kOk, or why there is no picture
+    QString error;        // the result in words, when there is no picture
+    QImage image;         // the picture fitted to the cell (premultiplied ARGB), see-through kept
+    int width = 0;        // the picture's size in pixels
     int height = 0;
     int pages = 0;  // the image's page count (1 for a picture file or a 16-bit picture)
 };

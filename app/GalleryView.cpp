@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr int kPadding = 6;       // around a cell's picture
-constexpr int kTextLines = 3;     // name, size, pages
-constexpr int kSizeStep = 16;     // a Ctrl + wheel notch
+constexpr int kPadding = 6;    // around a cell's picture
+constexpr int kTextLines = 3;  // name, size, pages
+constexpr int kSizeStep = 16;  // a Ctrl + wheel notch
 constexpr int kCheckerSquare = 8;
 // Pages of one image made by one task: an image is read up to the last page
 // a task shows, so pages far into a large image are read once for several.
@@ -178,13 +178,9 @@ void TGalleryView::Refilter(int keep) {
     ScheduleSoon();
 }
 
-void TGalleryView::UpdateCounter() {
-    Counter->setText(CounterText());
-}
+void TGalleryView::UpdateCounter() { Counter->setText(CounterText()); }
 
-QString TGalleryView::CounterText() const {
-    return QStringLiteral("%1 of %2").arg(shown_.size()).arg(items_.size());
-}
+QString TGalleryView::CounterText() const { return QStringLiteral("%1 of %2").arg(shown_.size()).arg(items_.size()); }
 
 QString TGalleryView::ToolTipOf(int item) const {
     const TGalleryCell& cell = Cell(item);
@@ -260,7 +256,8 @@ void TGalleryView::Schedule() {
         if (source.page >= 0) {
             tasks.push_back({item, [this, generation, item, cell, source, count = int(run)] {
                                  std::vector<TGalleryThumb> thumbs = MakeGalleryPageThumbnails(source, count, cell);
-                                 for (int k = 0; k < count; ++k) Post({generation, item + k, std::move(thumbs[std::size_t(k)])});
+                                 for (int k = 0; k < count; ++k)
+                                     Post({generation, item + k, std::move(thumbs[std::size_t(k)])});
                              }});
         } else {
             tasks.push_back({item, [this, generation, item, cell, source, cache = cache_] {
@@ -300,7 +297,9 @@ void TGalleryView::Post(TMade made) {
         wake = !deliveryPosted_;
         deliveryPosted_ = true;
     }
-    if (wake) QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+    if (wake)
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(); }, Qt::QueuedConnection);
 }
 
 void TGalleryView::Deliver() {
@@ -325,7 +324,8 @@ void TGalleryView::Deliver() {
     if (made_.empty()) {
         deliveryPosted_ = false;
     } else {
-        QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(); }, Qt::QueuedConnection);
     }
 }
 
@@ -362,8 +362,7 @@ TGalleryGrid::TGalleryGrid(TGalleryView* gallery) : QAbstractScrollArea(gallery)
 
 QSize TGalleryGrid::CellBox() const {
     const int side = gallery_->cellSize_ + 2 * kPadding;
-    return {std::max(side, kMinGalleryCell + 2 * kPadding),
-            side + kTextLines * fontMetrics().height() + kPadding};
+    return {std::max(side, kMinGalleryCell + 2 * kPadding), side + kTextLines * fontMetrics().height() + kPadding};
 }
 
 int TGalleryGrid::Columns() const { return std::max(1, viewport()->width() / CellBox().width()); }
@@ -394,7 +393,8 @@ void TGalleryGrid::InView(int& first, int& last) const {
     const int columns = Columns();
     const int top = verticalScrollBar()->value();
     first = (top / box.height()) * columns;
-    last = std::min(int(gallery_->shown_.size()) - 1, ((top + viewport()->height() - 1) / box.height() + 1) * columns - 1);
+    last =
+        std::min(int(gallery_->shown_.size()) - 1, ((top + viewport()->height() - 1) / box.height() + 1) * columns - 1);
 }
 
 void TGalleryGrid::Relayout() {
@@ -515,14 +515,30 @@ void TGalleryGrid::keyPressEvent(QKeyEvent* event) {
     const int columns = Columns();
     const int page = columns * RowsInView();
     switch (event->key()) {
-        case Qt::Key_Left: Move(at - 1); return;
-        case Qt::Key_Right: Move(at + 1); return;
-        case Qt::Key_Up: Move(at - columns); return;
-        case Qt::Key_Down: Move(at + columns); return;
-        case Qt::Key_PageUp: Move(at - page); return;
-        case Qt::Key_PageDown: Move(at + page); return;
-        case Qt::Key_Home: Move(0); return;
-        case Qt::Key_End: Move(int(gallery_->shown_.size()) - 1); return;
+        case Qt::Key_Left:
+            Move(at - 1);
+            return;
+        case Qt::Key_Right:
+            Move(at + 1);
+            return;
+        case Qt::Key_Up:
+            Move(at - columns);
+            return;
+        case Qt::Key_Down:
+            Move(at + columns);
+            return;
+        case Qt::Key_PageUp:
+            Move(at - page);
+            return;
+        case Qt::Key_PageDown:
+            Move(at + page);
+            return;
+        case Qt::Key_Home:
+            Move(0);
+            return;
+        case Qt::Key_End:
+            Move(int(gallery_->shown_.size()) - 1);
+            return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (gallery_->Current() >= 0) emit gallery_->OpenItem(gallery_->Current());

@@ -42,9 +42,9 @@ struct TGalleryItem {
 
 // What the gallery knows of an item once its task has run.
 struct TGalleryCell {
-    bool made = false;   // its task has run (for this cell size)
+    bool made = false;    // its task has run (for this cell size)
     rc result = rc::kOk;  // rc::kOk, or why it has no picture
-    QString error;       // the result in words (the cell's tooltip)
+    QString error;        // the result in words (the cell's tooltip)
     int width = 0, height = 0, pages = 0;
     bool picture = false;  // it has a picture (kept in the store, or to be made again)
 };
@@ -139,7 +139,7 @@ private:
     TThumbnailStore store_;
     std::shared_ptr<const TThumbnailCache> cache_;
     mutable std::mutex madeMutex_;
-    std::vector<TMade> made_;    // posted, not yet delivered
+    std::vector<TMade> made_;      // posted, not yet delivered
     bool deliveryPosted_ = false;  // a Deliver call is on its way
     std::mutex writesMutex_;
     std::vector<TGalleryCacheWrite> writes_;  // cache entries to write, under writesMutex_

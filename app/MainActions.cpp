@@ -362,7 +362,8 @@ void TActionTable::Build(TMainForm& w, QMenuBar& menuBar) {
                 QList<QKeySequence> shortcuts;
                 for (const TKey& k : row.keys) {
                     if (k.key == 0) continue;
-                    for (Qt::KeyboardModifiers m : ModifierSets(k)) shortcuts << QKeySequence(QKeyCombination(m, Qt::Key(k.key)));
+                    for (Qt::KeyboardModifiers m : ModifierSets(k))
+                        shortcuts << QKeySequence(QKeyCombination(m, Qt::Key(k.key)));
                 }
                 key->setShortcuts(shortcuts);
                 Connect(w, key, row.run);

@@ -52,7 +52,8 @@ void TMainForm::GalleryClick(bool pages) {
             const int count = sti.IsTrueColor() ? 1 : sti.Pages().Count();
             for (int i = 0; i < count; ++i) {
                 source.page = i;
-                const std::string name = sti.IsTrueColor() ? ExtractFileName(sti.FileName, kNameDelims) : sti.Pages()[i];
+                const std::string name =
+                    sti.IsTrueColor() ? ExtractFileName(sti.FileName, kNameDelims) : sti.Pages()[i];
                 items.push_back({QString::fromStdString(name), source});
             }
         } else {

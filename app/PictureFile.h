@@ -18,7 +18,7 @@ struct TPictureFile {
     // A palette PNG or an indexed PCX: one index a pixel, rows top first,
     // and its palette (3 bytes an entry, entries past the file's own zero).
     bool Indexed = false;
-    int Width = 0;   // of the indices
+    int Width = 0;  // of the indices
     int Height = 0;
     std::vector<std::uint8_t> Indices;
     std::array<std::uint8_t, 768> Palette{};

@@ -13,7 +13,6 @@
 
 #include "app/Picture.h"
 
-
 class TPictureView : public QScrollArea {
     Q_OBJECT
 public:

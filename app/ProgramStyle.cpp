@@ -65,7 +65,8 @@ public:
     explicit TProgramStyle(QStyle* base) : QProxyStyle(base) {}
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
-        const bool extension = which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton;
+        const bool extension =
+            which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton;
         if (!extension || (option && option->type != QStyleOption::SO_Default))
             return QProxyStyle::standardIcon(which, option, widget);
         return QIcon(new TLaterStyleIconEngine(baseStyle(), which, option, widget));

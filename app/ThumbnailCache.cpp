@@ -118,8 +118,10 @@ bool TThumbnailCache::Store(const QString& path, const TStamp& stamp, int size, 
     // The cache's own files get no entries (they are thumbnails already).
     const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
     const QString canonicalFile = QFileInfo(path).canonicalFilePath();
-    const QString rootSeen = canonicalRoot.isEmpty() ? QDir::cleanPath(QFileInfo(root_).absoluteFilePath()) : canonicalRoot;
-    const QString fileSeen = canonicalFile.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonicalFile;
+    const QString rootSeen =
+        canonicalRoot.isEmpty() ? QDir::cleanPath(QFileInfo(root_).absoluteFilePath()) : canonicalRoot;
+    const QString fileSeen =
+        canonicalFile.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonicalFile;
     if (fileSeen.startsWith(rootSeen + QLatin1Char('/'))) return false;
 
     const QString place = EntryPath(path, size);

@@ -54,9 +54,9 @@ public:
 
     struct TEntry {
         QImage image;
-        int width = 0;   // the picture's size; 0 when the entry does not say
+        int width = 0;  // the picture's size; 0 when the entry does not say
         int height = 0;
-        int pages = 0;   // the image's page count; 0 when the entry does not say
+        int pages = 0;  // the image's page count; 0 when the entry does not say
     };
     // The entry of `path` at `size` when it is there and fresh: its URI is
     // the file's, its MTime and Size are the stamp's.

@@ -79,8 +79,7 @@ std::size_t TThumbnailPool::Schedule(std::vector<TTask> tasks) {
             std::uint64_t now = state.load();
             // A worker may take its claim back (to idle) meanwhile; then its
             // key is not running and may go in the new list.
-            while ((now & kRunning) && !(now & kSeen) && !state.compare_exchange_weak(now, now | kSeen)) {
-            }
+            while ((now & kRunning) && !(now & kSeen) && !state.compare_exchange_weak(now, now | kSeen)) {}
             if (now & kRunning) running.insert(static_cast<int>(static_cast<std::uint32_t>(now)));
         }
         auto list = std::make_shared<TList>();

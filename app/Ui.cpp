@@ -84,10 +84,11 @@ bool TUi::SaveFile(QWidget* parent, const QString& initialDir, const QString& pr
     if (!defaultExt.isEmpty()) dialog.setDefaultSuffix(defaultExt);
     // A name typed without an extension takes that of the filter chosen
     // (a PNG under the PNG filter), the default extension under the others.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, defaultExt](const QString& chosenFilter) {
-        const QString suffix = FilterSuffix(chosenFilter);
-        dialog.setDefaultSuffix(suffix.isEmpty() ? defaultExt : suffix);
-    });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, defaultExt](const QString& chosenFilter) {
+                         const QString suffix = FilterSuffix(chosenFilter);
+                         dialog.setDefaultSuffix(suffix.isEmpty() ? defaultExt : suffix);
+                     });
     if (!proposedName.isEmpty()) dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();

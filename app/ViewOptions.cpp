@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-
 int NextZoomStep(double scale, int direction) {
     // A fitted scale a hair from a step counts as that step.
     constexpr double kSlack = 1e-6;
@@ -17,4 +16,3 @@ int NextZoomStep(double scale, int direction) {
     const int whole = int(std::floor(scale + kSlack));
     return whole < kMinZoom ? kMinZoom : (whole > kMaxZoom ? kMaxZoom : whole);
 }
-

@@ -19,4 +19,3 @@ inline constexpr std::array<int, 10> kFrameRates = {1, 2, 5, 8, 10, 12, 15, 20, 
 // The next factor of kZoomSteps above (direction > 0) or below (< 0) the
 // scale in use; the scale itself, cut to a whole factor, when there is none.
 int NextZoomStep(double scale, int direction);
-

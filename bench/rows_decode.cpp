@@ -76,7 +76,8 @@ void DecodeRow(benchmark::State& state, const std::string& path, const std::stri
                             : stidecode::DecodeWhole(s.data, s.length, s.width, s.height, out.data() + s.at,
                                                      std::size_t(s.width) * 3, colours);
             } else {
-                for (int i = 0; i < sti.Pages().Count(); ++i) sound += TStiDecoder(sti).RenderPage(i, bitmap, 0, 0) == rc::kOk;
+                for (int i = 0; i < sti.Pages().Count(); ++i)
+                    sound += TStiDecoder(sti).RenderPage(i, bitmap, 0, 0) == rc::kOk;
             }
             benchmark::DoNotOptimize(out.data());
         },

@@ -180,8 +180,7 @@ void AllThumbnailsRow(benchmark::State& state, const std::vector<TGalleryItem>& 
     const double ideal = t.yardstick / cores;
     bench::Report(state, {workers > 0 ? "gallery: the same on a pool of 4 / (one thread / 4)"
                                       : "gallery: all thumbnails on the pool / (one thread / cores)",
-                          input, t.subject / ideal,
-                          bench::AtMost(1.5),
+                          input, t.subject / ideal, bench::AtMost(1.5),
                           "pool " + Ms(t.subject) + ", one thread " + Ms(t.yardstick) + ", " + std::to_string(cores) +
                               " cores; " + std::to_string(made.load()) + " made"});
 }
@@ -204,9 +203,9 @@ void PoolAgainstPlainRow(benchmark::State& state, const std::vector<TGalleryItem
     TThumbnailPool pool(cores, items.size());
     const auto t = bench::TimePair(
         state, [&] { MakeAllOnPool(pool, items, nullptr); }, [&] { MakeAllOnPlainThreads(cores, items); });
-    bench::Report(state, {"gallery: all thumbnails on the pool / the same on plain threads", input,
-                          t.subject / t.yardstick, bench::AtMost(1.1),
-                          "pool " + Ms(t.subject) + ", plain threads " + Ms(t.yardstick)});
+    bench::Report(state,
+                  {"gallery: all thumbnails on the pool / the same on plain threads", input, t.subject / t.yardstick,
+                   bench::AtMost(1.1), "pool " + Ms(t.subject) + ", plain threads " + Ms(t.yardstick)});
 }
 
 void ArithmeticRow(benchmark::State& state) {
@@ -216,7 +215,8 @@ void ArithmeticRow(benchmark::State& state) {
         std::uint32_t buf[1024];
         for (std::uint32_t i = 0; i < 1024; ++i) buf[i] = i;
         for (int k = 0; k < 12; ++k)
-            for (std::uint32_t i = 0; i < 1024; ++i) buf[i] = buf[i] * 1664525u + 1013904223u + (buf[(i + 1) & 1023] >> 7);
+            for (std::uint32_t i = 0; i < 1024; ++i)
+                buf[i] = buf[i] * 1664525u + 1013904223u + (buf[(i + 1) & 1023] >> 7);
         benchmark::DoNotOptimize(buf[7]);
     };
     const auto t = bench::TimePair(
@@ -236,8 +236,12 @@ void BM_Ratio_GalleryAll_Folder(benchmark::State& s) { AllThumbnailsRow(s, Folde
 // The pool's own overhead, apart from the cores other programs take: four
 // workers, which a shared machine has free more often than all.
 void BM_Ratio_GalleryAll_Library4(benchmark::State& s) { AllThumbnailsRow(s, LibraryItems(), "library of 10,000", 4); }
-void BM_Ratio_GalleryAll_LibraryPlain(benchmark::State& s) { PlainThumbnailsRow(s, LibraryItems(), "library of 10,000"); }
-void BM_Ratio_GalleryAll_LibraryPool(benchmark::State& s) { PoolAgainstPlainRow(s, LibraryItems(), "library of 10,000"); }
+void BM_Ratio_GalleryAll_LibraryPlain(benchmark::State& s) {
+    PlainThumbnailsRow(s, LibraryItems(), "library of 10,000");
+}
+void BM_Ratio_GalleryAll_LibraryPool(benchmark::State& s) {
+    PoolAgainstPlainRow(s, LibraryItems(), "library of 10,000");
+}
 void BM_Ratio_GalleryAll_FolderPool(benchmark::State& s) { PoolAgainstPlainRow(s, FolderItems(), "folder of 2,000"); }
 BENCHMARK(BM_Ratio_GalleryAll_Library)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_Ratio_GalleryAll_Library4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -324,7 +328,9 @@ void FirstScreenRow(benchmark::State& state, const std::vector<TGalleryItem>& it
                           std::to_string(cells) + " cells in " + Ms(t.subject) + ", one thread " + Ms(t.yardstick)});
 }
 
-void BM_Ratio_GalleryFirstScreen_Library(benchmark::State& s) { FirstScreenRow(s, LibraryItems(), "library of 10,000"); }
+void BM_Ratio_GalleryFirstScreen_Library(benchmark::State& s) {
+    FirstScreenRow(s, LibraryItems(), "library of 10,000");
+}
 void BM_Ratio_GalleryFirstScreen_Folder(benchmark::State& s) { FirstScreenRow(s, FolderItems(), "folder of 2,000"); }
 void BM_Ratio_GalleryFirstScreen_FontPages(benchmark::State& s) {
     FirstScreenRow(s, FontPageItems(), "real font, its 7,108 pages");
@@ -362,14 +368,14 @@ void ScrollRows(benchmark::State& state, const std::vector<TGalleryItem>& items,
             longest = g.longest;
             state.counters["store_MB"] = double(g.view->Store().Held()) / (1 << 20);
         }
-        bench::Report(state, {"gallery: longest UI-thread stretch while filling and scrolling / 16 ms", input,
-                              longest / kFrame, bench::AtMost(1),
-                              Ms(longest) + " longest, " + std::to_string(screens) + " screens scrolled"});
+        bench::Report(
+            state, {"gallery: longest UI-thread stretch while filling and scrolling / 16 ms", input, longest / kFrame,
+                    bench::AtMost(1), Ms(longest) + " longest, " + std::to_string(screens) + " screens scrolled"});
         if (memory) {
             const double allowed = double(TThumbnailStore::kDefaultBudget) + 20.0 * (1 << 20);
-            bench::Report(state, {"gallery: heap held after every cell was made / (budget + 20 MB)", input,
-                                  held / allowed, bench::AtMost(1),
-                                  std::to_string(int(held / (1 << 20))) + " MB held, budget 64 MB"});
+            bench::Report(state,
+                          {"gallery: heap held after every cell was made / (budget + 20 MB)", input, held / allowed,
+                           bench::AtMost(1), std::to_string(int(held / (1 << 20))) + " MB held, budget 64 MB"});
         }
     }
 }

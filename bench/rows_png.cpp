@@ -87,8 +87,7 @@ std::vector<std::vector<std::uint8_t>> PngsOf(const std::string& path, bool shee
     }
     for (int i = 0; i < sti.Pages().Count(); ++i) {
         const TStiRecord& page = *sti.Page(i);
-        if (int(page.Width) <= 0 || int(page.Height) <= 0 ||
-            TStiDecoder(sti).PageIndices(i, indices) != rc::kOk)
+        if (int(page.Width) <= 0 || int(page.Height) <= 0 || TStiDecoder(sti).PageIndices(i, indices) != rc::kOk)
             continue;
         const TPngOffset offset{page.OffsetX, page.OffsetY};
         out.push_back(EncodePalettePng(int(page.Width), int(page.Height), indices, sti.Palette, &offset));

@@ -63,8 +63,7 @@ void PairRow(benchmark::State& state, const std::string& what, const std::string
         state.SkipWithError(("a run failed: " + subject[0] + " or " + yardstick[0]).c_str());
         return;
     }
-    bench::Report(state, {what, input, t.subject / t.yardstick, goal,
-                          Ms(t.subject) + " / " + Ms(t.yardstick) + extra});
+    bench::Report(state, {what, input, t.subject / t.yardstick, goal, Ms(t.subject) + " / " + Ms(t.yardstick) + extra});
 }
 
 // --- export ÷ xargs -P of single extracts -------------------------------------
@@ -131,7 +130,8 @@ void ExtractVsWriter(benchmark::State& state, bool png) {
     std::string input;
     const std::string font = Font(input);
     const std::string tag = png ? "png" : "bmp";
-    const std::string ref = bench::Scratch() / ("writer-ref-" + tag), pack = bench::Scratch() / ("writer-" + tag + ".pack");
+    const std::string ref = bench::Scratch() / ("writer-ref-" + tag),
+                      pack = bench::Scratch() / ("writer-" + tag + ".pack");
     const std::string a = bench::Scratch() / ("writer-extract-" + tag), b = bench::Scratch() / ("writer-out-" + tag);
     fs::remove_all(ref);
     std::vector<std::string> extract = {VELMORA_CLI, "extract", font, "-C", ref};
@@ -164,8 +164,8 @@ void BM_Ratio_SheetPngVsBmp(benchmark::State& state) {
 
 // The size of our sheet PNG (`extra`: "--smallest" or none) ÷ what optipng
 // at `level` makes of the default one, keeping what the sheet must keep.
-void SheetSizeRow(benchmark::State& state, const char* what, const std::vector<std::string>& extra,
-                  const char* level, double goal) {
+void SheetSizeRow(benchmark::State& state, const char* what, const std::vector<std::string>& extra, const char* level,
+                  double goal) {
     if (!bench::OnPath("optipng")) {
         state.SkipWithError("optipng is not installed (scripts/install-deps --bench)");
         return;

@@ -276,8 +276,8 @@ TResult SheetBelongs(const std::string& sheetPath, const TPngImage& sheet, const
     return Failure(
         rc::kSheetMismatch, sheetPath + " and " + jsonPath,
         ResultMessage(rc::kSheetMismatch) + ": the JSON was written for a sheet of " + std::to_string(w) + " x " +
-            std::to_string(h) + " pixels with CRC-32 " + recorded + ", the picture has " +
-            std::to_string(sheet.Width) + " x " + std::to_string(sheet.Height) + " pixels with CRC-32 " + found +
+            std::to_string(h) + " pixels with CRC-32 " + recorded + ", the picture has " + std::to_string(sheet.Width) +
+            " x " + std::to_string(sheet.Height) + " pixels with CRC-32 " + found +
             "; nothing was written (for a sheet edited on purpose, remove \"pixels\" from the JSON's \"meta\")");
 }
 

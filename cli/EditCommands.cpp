@@ -49,7 +49,8 @@ TResult Finish(const std::string& path, rc result, const TSti* sti = nullptr) {
     // A Save that could not write: the system's cause, from errno.
     if (result == rc::kCannotWrite) return NotWritten(path);
     if (result == rc::kRecordsMismatch && sti)
-        return Failure(result, path, ResultMessage(result) + " (" + sti->RecordsCheck().detail + "); the file is not changed");
+        return Failure(result, path,
+                       ResultMessage(result) + " (" + sti->RecordsCheck().detail + "); the file is not changed");
     if (result != rc::kOk) return Failure(result, path, ResultMessage(result));
     return {};
 }
@@ -165,7 +166,8 @@ TResult AddCommand(const std::vector<std::string>& args) {
         if (!added.Ok() && !added.detail.empty()) return added;
         rc result = added;
         if (result == rc::kOk)
-            if (TResult guard = StructureGuard(file, pagesBefore, sti.Pages().Count(), force); !guard.Ok()) return guard;
+            if (TResult guard = StructureGuard(file, pagesBefore, sti.Pages().Count(), force); !guard.Ok())
+                return guard;
         if (result == rc::kOk) result = editor.Save(std::string());
         if (result == rc::kOk) NoteUnmatched(editor, "-a matches the nearest colour");
         return Finish(file, result, &sti);

@@ -109,4 +109,3 @@ std::string ExitTableText() {
     }
     return out;
 }
-

@@ -121,8 +121,8 @@ std::string InfoText(const TSti& sti, const std::string& source) {
         // space after it.
         std::string name = EscapeControls(sti.Pages()[i]);
         if (name.size() >= 40) name += ' ';
-        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", name.c_str(), page.DataLength, int(page.Width),
-                      int(page.Height), page.OffsetX, page.OffsetY);
+        out += Format("%-40s%-10u%-6d%-7d%-6d%-6d", name.c_str(), page.DataLength, int(page.Width), int(page.Height),
+                      page.OffsetX, page.OffsetY);
         if (records) {
             const TStiPageRecord r = sti.PageRecord(i);
             out += Format("%-5u%-6u%-9u%-6u%-7u%u", r.WallOrientation, r.NumberOfTiles, r.TileLocationIndex,

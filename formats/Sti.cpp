@@ -189,9 +189,9 @@ TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8
         record.MissingLength = record.DataLength - static_cast<std::uint32_t>(slice.size());
         record.DataLength = static_cast<std::uint32_t>(slice.size());
         copies += slice.size();
-        if (overclaim_ < 0 && limits::ClaimTooLarge(std::int64_t(NotNegative(int(record.Width))) *
-                                                        NotNegative(int(record.Height)),
-                                                    limits::IndexedPixelsOf(record.DataLength)))
+        if (overclaim_ < 0 &&
+            limits::ClaimTooLarge(std::int64_t(NotNegative(int(record.Width))) * NotNegative(int(record.Height)),
+                                  limits::IndexedPixelsOf(record.DataLength)))
             overclaim_ = static_cast<int>(first + i);
     };
     const TByteReader rest(all.Clip(dataStart, whole.size()));
@@ -199,11 +199,10 @@ TResult TSti::LoadPages(TInFile& file, int pageLimit, std::span<const std::uint8
     for (int i = 0; i < loaded; ++i) {
         // Entries below `loaded` lie wholly inside the table's bytes.
         const std::uint8_t* e = table.Bytes().data() + kStiPageEntrySize * static_cast<std::size_t>(i);
-        TStiRecord& record =
-            pages_.emplace_back(LoadU32(e + sti::kEntryDataOffset), LoadU32(e + sti::kEntryDataLength),
-                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetX)),
-                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetY)),
-                                 LoadU16(e + sti::kEntryHeight), LoadU16(e + sti::kEntryWidth));
+        TStiRecord& record = pages_.emplace_back(LoadU32(e + sti::kEntryDataOffset), LoadU32(e + sti::kEntryDataLength),
+                                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetX)),
+                                                 static_cast<std::int16_t>(LoadU16(e + sti::kEntryOffsetY)),
+                                                 LoadU16(e + sti::kEntryHeight), LoadU16(e + sti::kEntryWidth));
         dataEnd = std::max<std::uint64_t>(dataEnd, std::uint64_t(record.DataOffset) + record.DataLength);
         if (!whole.empty()) view(record, rest, static_cast<std::size_t>(i));
     }

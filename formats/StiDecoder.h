@@ -73,7 +73,7 @@ private:
     const std::uint32_t* StoredColours() const;
     const TStiPalette::TBytes& Palette() const;
     mutable std::array<std::uint32_t, 256> colours_;  // made when first wanted
-    mutable std::uint64_t coloursOf_ = 0;  // Palette.Changes() when colours_ were made
+    mutable std::uint64_t coloursOf_ = 0;             // Palette.Changes() when colours_ were made
     mutable bool coloursValid_ = false;
     bool greys_ = false;
 

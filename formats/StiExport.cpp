@@ -222,7 +222,6 @@ rc TStiExporter::ExportPages(const TNameList& names, const std::string& extensio
     return result;
 }
 
-
 TResult TStiExporter::ExtractPageBmp(int index, const std::string& file, TBitmap& bitmap) {
     return CaughtAtTheEdge([&] { return WritePageBmp(index, file, bitmap); });
 }

@@ -309,8 +309,7 @@ std::vector<TSheetFrame> TStiDecoder::SheetFrames(int sheetWidth) const {
 
 int TStiDecoder::WholePagesSheetWidth() const {
     int widest = 0;
-    for (int i = 0; i < sti_.Pages().Count(); ++i)
-        widest = std::max(widest, NotNegative(int(sti_.Page(i)->Width)));
+    for (int i = 0; i < sti_.Pages().Count(); ++i) widest = std::max(widest, NotNegative(int(sti_.Page(i)->Width)));
     // A page of up to kSheetWidth - 2 stands whole on the 643-wide sheet
     // (alone in its band, between the lines either side).
     return widest <= kSheetWidth - 2 ? kSheetWidth : widest + 3;

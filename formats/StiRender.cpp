@@ -246,8 +246,9 @@ constexpr unsigned kMostSheetThreads = 8;
 void TStiDecoder::PaintSheetBands(const std::vector<TSheetBand>& bands, TBitmap& bitmap) const {
     const unsigned cores = TWorkPool::Cores();
     const std::int64_t pixels = std::int64_t(bitmap.Width()) * bitmap.Height();
-    const std::size_t threads = static_cast<std::size_t>(std::clamp<std::int64_t>(
-        pixels / kSheetPixelsAThread, 1, std::min<std::int64_t>({cores, kMostSheetThreads, std::int64_t(bands.size())})));
+    const std::size_t threads = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(pixels / kSheetPixelsAThread, 1,
+                                 std::min<std::int64_t>({cores, kMostSheetThreads, std::int64_t(bands.size())})));
     if (threads <= 1) {
         for (const TSheetBand& band : bands) PaintSheetBand(band, bitmap, 0);
         return;
@@ -270,7 +271,7 @@ rc TStiDecoder::RenderSheet(TBitmap& bitmap) {
     int height = 0;
     const std::vector<TSheetBand> bands = SheetBands(height);
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    bitmap.SetSize(sheetWidth_, height);  // refused when the bitmap cannot hold it
+    bitmap.SetSize(sheetWidth_, height);               // refused when the bitmap cannot hold it
     const TStored line = StoredColours()[kLineEntry];  // the colours are made here, before any thread reads them
     FillSpan(bitmap.ScanLine(0), 0, sheetWidth_, line);
     PaintSheetBands(bands, bitmap);

@@ -485,7 +485,8 @@ void Png(TInput data) {
         const TPngImage again = DecodePng(bytes, "page.png");
         Require(editor.AddPngPage(again, std::string(), TAddOptions{}) == rc::kOk);
         std::vector<std::uint8_t> first, second;
-        Require(TStiDecoder(sti).PageIndices(0, first) == rc::kOk && TStiDecoder(sti).PageIndices(1, second) == rc::kOk);
+        Require(TStiDecoder(sti).PageIndices(0, first) == rc::kOk &&
+                TStiDecoder(sti).PageIndices(1, second) == rc::kOk);
         Require(first == second);
         Require(sti.Page(1)->OffsetX == sti.Page(0)->OffsetX && sti.Page(1)->OffsetY == sti.Page(0)->OffsetY);
         Draw(sti);

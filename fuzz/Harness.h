@@ -57,8 +57,16 @@ struct TTarget {
     std::string_view name;
     void (*run)(TInput);
 };
-inline constexpr TTarget kTargets[] = {{"sti", Sti}, {"slf", Slf},   {"slfwrite", SlfWrite}, {"bmp", Bmp},
-                                       {"ini", Ini}, {"edit", Edit}, {"png", Png},           {"palette", Palette},
-                                       {"pcx", Pcx}, {"tga", Tga}, {"sheetjson", SheetJson}};
+inline constexpr TTarget kTargets[] = {{"sti", Sti},
+                                       {"slf", Slf},
+                                       {"slfwrite", SlfWrite},
+                                       {"bmp", Bmp},
+                                       {"ini", Ini},
+                                       {"edit", Edit},
+                                       {"png", Png},
+                                       {"palette", Palette},
+                                       {"pcx", Pcx},
+                                       {"tga", Tga},
+                                       {"sheetjson", SheetJson}};
 
 }  // namespace fuzz

@@ -80,8 +80,7 @@ void Pixbuf(TInput data) {
     Require(gdk_pixbuf_get_has_alpha(result.picture));
     Require(gdk_pixbuf_animation_get_width(animation) == result.width &&
             gdk_pixbuf_animation_get_height(animation) == result.height);
-    if (!gdk_pixbuf_animation_is_static_image(animation) &&
-        gint64(result.width) * result.height <= kDrawnPixels) {
+    if (!gdk_pixbuf_animation_is_static_image(animation) && gint64(result.width) * result.height <= kDrawnPixels) {
         GTimeVal time{0, 0};
         GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
         const gint64 box = std::max<gint64>(1, gint64(result.width) * result.height);

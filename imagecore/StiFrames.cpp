@@ -110,8 +110,7 @@ rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
     const TByteReader file(bytes);
     for (int i = 0; i < sti->Pages().Count(); ++i) {
         const TStiRecord& page = *sti->Page(i);
-        const TPageInfo info{NotNegative(int(page.Width)), NotNegative(int(page.Height)), page.OffsetX,
-                             page.OffsetY};
+        const TPageInfo info{NotNegative(int(page.Width)), NotNegative(int(page.Height)), page.OffsetX, page.OffsetY};
         const std::int64_t data = std::int64_t(std::min<std::size_t>(page.DataLength, page.Data.size()));
         if (limits::IndexedPixelsOf(data) < std::int64_t(info.width) * info.height)
             return refuse(rc::kIncompleteImage, reasons::PageClaim(i, info.width, info.height, std::uint64_t(data)));
@@ -119,7 +118,8 @@ rc TStiFrames::Open(std::span<const std::uint8_t> bytes) {
         // still tells how much there should be.
         std::uint32_t claimed = 0;
         file.U32(kStiPageTableOffset + kStiPageEntrySize * std::uint64_t(i) + sti::kEntryDataLength, claimed);
-        if (claimed > page.DataLength) return refuse(rc::kIncompleteImage, reasons::PageDataCut(i, claimed, page.DataLength));
+        if (claimed > page.DataLength)
+            return refuse(rc::kIncompleteImage, reasons::PageDataCut(i, claimed, page.DataLength));
         pages_.push_back(info);
     }
     if (pages_.size() == 1 && (pages_[0].width == 0 || pages_[0].height == 0))

@@ -142,9 +142,7 @@ QRect TStiImageHandler::currentImageRect() const {
     return QRect(QPoint(0, 0), ImageSize(current_));
 }
 
-int TStiImageHandler::nextImageDelay() const {
-    return Load() && frames_->Animated() ? frames::kFrameDelayMs : 0;
-}
+int TStiImageHandler::nextImageDelay() const { return Load() && frames_->Animated() ? frames::kFrameDelayMs : 0; }
 
 int TStiImageHandler::loopCount() const { return Load() && frames_->Animated() ? kLoopForever : 0; }
 
@@ -156,18 +154,18 @@ QVariant TStiImageHandler::option(ImageOption option) const {
     if (!Load()) return QVariant();
     const int index = current_ < frames_->Count() ? current_ : 0;
     switch (option) {
-    case Size:
-        return ImageSize(index);
-    case ImageFormat:
-        return int(frames_->IsTrueColor() ? QImage::Format_RGB32 : QImage::Format_Indexed8);
-    case Animation:
-        return frames_->Animated();
-    case Description:
-        return QStringLiteral("OffsetX: %1\n\nOffsetY: %2")
-            .arg(frames_->Page(index).offsetX)
-            .arg(frames_->Page(index).offsetY);
-    default:
-        return QVariant();
+        case Size:
+            return ImageSize(index);
+        case ImageFormat:
+            return int(frames_->IsTrueColor() ? QImage::Format_RGB32 : QImage::Format_Indexed8);
+        case Animation:
+            return frames_->Animated();
+        case Description:
+            return QStringLiteral("OffsetX: %1\n\nOffsetY: %2")
+                .arg(frames_->Page(index).offsetX)
+                .arg(frames_->Page(index).offsetY);
+        default:
+            return QVariant();
     }
 }
 

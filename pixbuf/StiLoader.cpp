@@ -132,7 +132,7 @@ struct VelmoraStiIter {
     GdkPixbufAnimationIter parent;
     VelmoraStiAnimation* animation;
     gint64 startMs;
-    int frame;      // the frame shown
+    int frame;         // the frame shown
     GdkPixbuf* drawn;  // that frame, once asked for
 };
 struct VelmoraStiIterClass {
@@ -175,10 +175,8 @@ static GdkPixbuf* AnimationPicture(GdkPixbufAnimation* a) { return Animation(a)-
 static void AnimationSize(GdkPixbufAnimation* a, int* width, int* height) {
     const TStiFrames& frames = *Animation(a)->frames;
     const bool animated = frames.Animated();
-    if (width)
-        *width = animated ? frames.BoxWidth() : gdk_pixbuf_get_width(Animation(a)->picture);
-    if (height)
-        *height = animated ? frames.BoxHeight() : gdk_pixbuf_get_height(Animation(a)->picture);
+    if (width) *width = animated ? frames.BoxWidth() : gdk_pixbuf_get_width(Animation(a)->picture);
+    if (height) *height = animated ? frames.BoxHeight() : gdk_pixbuf_get_height(Animation(a)->picture);
 }
 
 static GdkPixbufAnimationIter* AnimationIter(GdkPixbufAnimation* a, const GTimeVal* start) {
@@ -227,8 +225,7 @@ static GdkPixbuf* IterPixbuf(GdkPixbufAnimationIter* i) {
             if (frames.FrameIndices(self->frame, indices) == rc::kOk)
                 self->drawn = IndexedPixbuf(frames, indices, frames.BoxWidth(), frames.BoxHeight(), nullptr);
         } catch (const EPlatformError&) {
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
     }
     return self->drawn ? self->drawn : self->animation->picture;
 }
@@ -319,8 +316,7 @@ gboolean Finish(TLoad& load, GError** error) {
             }
         }
     }
-    auto* animation =
-        static_cast<VelmoraStiAnimation*>(g_object_new(velmora_sti_animation_get_type(), nullptr));
+    auto* animation = static_cast<VelmoraStiAnimation*>(g_object_new(velmora_sti_animation_get_type(), nullptr));
     animation->frames = frames.release();
     animation->picture = picture;
     if (load.prepared) load.prepared(picture, GDK_PIXBUF_ANIMATION(animation), load.user);
@@ -364,8 +360,7 @@ gboolean StopLoad(gpointer context, GError** error) {
     try {
         return Finish(*load, error);
     } catch (const EPlatformError& e) {
-        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "not a readable STI image: %s",
-                    e.what());
+        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "not a readable STI image: %s", e.what());
     } catch (const std::bad_alloc&) {
         g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
                             "not enough memory for the STI image");

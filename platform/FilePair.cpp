@@ -34,7 +34,6 @@ namespace {
 constexpr char kHiddenPrefix[] = ".vlm";
 constexpr int kHiddenChars = 8;
 
-
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";

@@ -155,9 +155,7 @@ long FindKey(const TLines& lines, std::string_view section, std::string_view key
 }
 
 // A key line's value as read back.
-std::string ValueOf(const std::string& line) {
-    return std::string(ParseLine(line).value.substr(0, kMaxValueLength));
-}
+std::string ValueOf(const std::string& line) { return std::string(ParseLine(line).value.substr(0, kMaxValueLength)); }
 
 std::int32_t IntegerOf(const std::string& text, std::int32_t fallback) {
     std::int32_t value = 0;

@@ -138,9 +138,8 @@ void TPropertiesForm::FormCreate() {
     AllPagesinOne->setChecked(settings.AllPagesinOne);
     WriteDisp->setChecked(settings.WriteDisp);
     JA2Path->setText(QString::fromStdString(settings.JA2Path));
-    const int colour = settings.WorkspaceColor < 0 || settings.WorkspaceColor >= kWorkspaceColorCount
-                           ? 0
-                           : settings.WorkspaceColor;
+    const int colour =
+        settings.WorkspaceColor < 0 || settings.WorkspaceColor >= kWorkspaceColorCount ? 0 : settings.WorkspaceColor;
     SetWorkspaceColorIndex(colour);
     Settings() = settings;
     Settings().WorkspaceColor = colour;

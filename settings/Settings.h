@@ -15,16 +15,16 @@
 
 // The Picture menu's keys, section "Main".
 namespace viewkey {
-inline constexpr char kZoom[] = "Zoom";                      // whole factor 1..16, default 1
-inline constexpr char kFitToWindow[] = "FitToWindow";        // bool, default 0
-inline constexpr char kFreeWindowSize[] = "FreeWindowSize";  // bool, default 0
-inline constexpr char kCheckerboard[] = "Checkerboard";      // bool, default 0
-inline constexpr char kFrameRate[] = "FrameRate";            // frames a second 1..60, default 15
-inline constexpr char kStatusBar[] = "StatusBar";            // bool, default 0
-inline constexpr char kLeftButtonPans[] = "LeftButtonPans";  // bool, default 0
-inline constexpr char kRememberRecent[] = "RememberRecent";  // bool, default 0
-inline constexpr char kRecentFiles[] = "RecentFiles";        // paths joined by "|", newest first
-inline constexpr char kWindowGeometry[] = "WindowGeometry";  // "left,top,width,height"
+inline constexpr char kZoom[] = "Zoom";                        // whole factor 1..16, default 1
+inline constexpr char kFitToWindow[] = "FitToWindow";          // bool, default 0
+inline constexpr char kFreeWindowSize[] = "FreeWindowSize";    // bool, default 0
+inline constexpr char kCheckerboard[] = "Checkerboard";        // bool, default 0
+inline constexpr char kFrameRate[] = "FrameRate";              // frames a second 1..60, default 15
+inline constexpr char kStatusBar[] = "StatusBar";              // bool, default 0
+inline constexpr char kLeftButtonPans[] = "LeftButtonPans";    // bool, default 0
+inline constexpr char kRememberRecent[] = "RememberRecent";    // bool, default 0
+inline constexpr char kRecentFiles[] = "RecentFiles";          // paths joined by "|", newest first
+inline constexpr char kWindowGeometry[] = "WindowGeometry";    // "left,top,width,height"
 inline constexpr char kGalleryCellSize[] = "GalleryCellSize";  // pixels 64..256, default 128
 inline constexpr char kGameShadows[] = "GameShadows";          // bool, default 0
 inline constexpr char kSoldierPalettes[] = "SoldierPalettes";  // path of the ja2pal.dat last chosen
@@ -74,9 +74,9 @@ struct TSettingKey {
     const char* key;
     const char* section;
     TSettingType type;
-    int fallback = 0;            // kBool, kInteger
-    const char* text = "";       // kString
-    int low = 0, high = 0;       // kInteger
+    int fallback = 0;       // kBool, kInteger
+    const char* text = "";  // kString
+    int low = 0, high = 0;  // kInteger
     bool TSettings::*flag = nullptr;
     int TSettings::*number = nullptr;
     std::string TSettings::*string = nullptr;

@@ -134,7 +134,8 @@ std::vector<std::uint8_t> Reduce(const TRowSource& rowOf, int width, int height,
             double* q = row.data();
             for (int i = 0; i < outWidth; ++i, q += 4) {
                 const std::uint8_t* bgr = p + std::size_t(across.first[std::size_t(i)]) * 3;
-                for (std::size_t w = across.start[std::size_t(i)]; w < across.start[std::size_t(i) + 1]; ++w, bgr += 3) {
+                for (std::size_t w = across.start[std::size_t(i)]; w < across.start[std::size_t(i) + 1];
+                     ++w, bgr += 3) {
                     if (seeThrough && PixelColour(bgr) == transparent) continue;  // alpha 0 adds nothing
                     const double weight = across.weights[w];
                     q[0] += weight * bgr[2];

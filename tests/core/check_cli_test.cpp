@@ -281,7 +281,9 @@ TEST(CheckCli, EditsOfAnImageWhoseStructureFileCountsItsPages) {
         const fx::CliOutcome o = fx::RunCli(args);
         EXPECT_EQ(o.Result(), c.result) << c.name << ": " << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << c.name << ": " << o.err;
-        if (c.result != rc::kOk) EXPECT_EQ(fx::ReadFile(dir / "t.sti"), image) << c.name;
+        if (c.result != rc::kOk) {
+            EXPECT_EQ(fx::ReadFile(dir / "t.sti"), image) << c.name;
+        }
         TSti sti;
         ASSERT_EQ(sti.Open(dir / "t.sti", 0), rc::kOk) << c.name;
         EXPECT_EQ(sti.Pages().Count(), c.pagesAfter) << c.name;

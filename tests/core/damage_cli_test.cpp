@@ -107,10 +107,12 @@ TEST_P(DamagedExtractTest, SoundPagesAreWrittenAndDamagedOnesNamed) {
                 continue;
             }
             expected.insert(name + ext);
-            if (!png)  // the sound pages come out as from the sound image
+            // The sound pages come out as from the sound image.
+            if (!png) {
                 EXPECT_EQ(fx::ReadFile(out + "/" + name + ext),
                           fx::ReadFile(dir / ("whole/sound00" + std::to_string(page) + ext)))
                     << name;
+            }
         }
         EXPECT_EQ(FilesIn(out), expected);
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;

@@ -48,8 +48,7 @@ void ExportPages(const std::string& path) {
         TNameList names;
         for (int i = 0; i < std::min(sti.Pages().Count(), kExportedPages); ++i) {
             const TStiRecord* page = sti.Page(i);
-            if (!sti.IsTrueColor() && std::int64_t(int(page->Width)) * int(page->Height) > (1 << 20))
-                continue;
+            if (!sti.IsTrueColor() && std::int64_t(int(page->Width)) * int(page->Height) > (1 << 20)) continue;
             names.Add(sti.Pages()[i]);
         }
         (void)TStiExporter(sti).Extract(names);

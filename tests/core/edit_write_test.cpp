@@ -182,7 +182,9 @@ TEST(PagesAsValues, KeepTheirPixelsAndNamesThroughEdits) {
         ASSERT_EQ(image.Pages().Count(), static_cast<int>(expected.size())) << when;
         for (int i = 0; i < image.Pages().Count(); ++i) {
             const auto& [name, indices] = expected[static_cast<std::size_t>(i)];
-            if (!name.empty()) EXPECT_EQ(image.Pages()[i], name) << when << ": page " << i;
+            if (!name.empty()) {
+                EXPECT_EQ(image.Pages()[i], name) << when << ": page " << i;
+            }
             std::vector<std::uint8_t> got;
             ASSERT_EQ(TStiDecoder(image).PageIndices(i, got), rc::kOk) << when << ": page " << i;
             EXPECT_EQ(got, indices) << when << ": page " << i << " " << name;

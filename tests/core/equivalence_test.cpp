@@ -263,8 +263,7 @@ std::uint32_t PaletteColour(const TSti& sti, int i) {
 // clipRight. Rows end only after a literal run fills them.
 void ReferenceDecode(const TSti& sti, int index, TBitmap& bitmap, int x, int y, int clipRight) {
     const TStiRecord& page = *sti.Page(index);
-    const std::int64_t width = std::max<int>(int(page.Width), 0),
-                       height = std::max<int>(int(page.Height), 0);
+    const std::int64_t width = std::max<int>(int(page.Width), 0), height = std::max<int>(int(page.Height), 0);
     auto put = [&](std::int64_t r, std::int64_t c, int entry) {
         if (r < y || r >= y + height || c < x || c >= x + width || c >= clipRight) return;
         if (r < 0 || c < 0 || r >= bitmap.Height() || c >= bitmap.Width()) return;

@@ -34,7 +34,8 @@ std::map<std::string, Bytes> Tree(const std::string& dir) {
 Bytes ManyPages() {
     std::vector<fx::Page> pages;
     for (int i = 0; i < 700; ++i)
-        pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(1 + i % 37), static_cast<std::int16_t>(1 + i % 11),
+        pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(1 + i % 37),
+                                             static_cast<std::int16_t>(1 + i % 11),
                                              static_cast<std::int16_t>(i % 5 - 2), static_cast<std::int16_t>(i % 3)));
     return stitest::Build(pages);
 }
@@ -51,11 +52,10 @@ struct TInputs {
         fx::WriteFile(dir / "in/sub/deep/many.STI", ManyPages());
         fx::WriteFile(dir / "in/sub/picture.sti", fx::TrueColorSti(3, 2, {0xF800, 0x07C0, 0x001F, 0, 1, 2}));
         fx::WriteFile(dir / "in/notes.txt", Bytes(10, 'x'));
-        Bytes library =
-            fx::Slf("data\\", {{"gfx\\tiles\\pattern.sti", stitest::Build({stitest::PatternPage(200, 9)})},
-                                {"readme.txt", Bytes(5, 'r')},
-                                {"one.sti", stitest::Build({fx::SolidPage(4, 4, 9)})},
-                                {"stale.sti", stitest::Build({fx::SolidPage(2, 2, 3)})}});
+        Bytes library = fx::Slf("data\\", {{"gfx\\tiles\\pattern.sti", stitest::Build({stitest::PatternPage(200, 9)})},
+                                           {"readme.txt", Bytes(5, 'r')},
+                                           {"one.sti", stitest::Build({fx::SolidPage(4, 4, 9)})},
+                                           {"stale.sti", stitest::Build({fx::SolidPage(2, 2, 3)})}});
         // The last entry is an old copy (state byte 264 of its index record):
         // extract of the library leaves it out, and so does export.
         library[library.size() - 280 + 264] = kSlfOld;
@@ -85,8 +85,8 @@ std::map<std::string, Bytes> Expected(const TInputs& in, bool png) {
         EXPECT_EQ(o.status, 0) << image.source << ": " << o.err;
         if (!png) continue;
         const std::string stem = fs::path(image.folder).filename().string();
-        const fx::CliOutcome s = RunCli(
-            {"sheet", image.source, "--png", folder + "/" + stem + ".sheet.png", "--json", folder + "/" + stem + ".sheet.json"});
+        const fx::CliOutcome s = RunCli({"sheet", image.source, "--png", folder + "/" + stem + ".sheet.png", "--json",
+                                         folder + "/" + stem + ".sheet.json"});
         EXPECT_EQ(s.status, 0) << image.source << ": " << s.err;
         fs::remove(folder + "/" + stem + ".sheet.png");
         // Export writes no sheet, so its JSON has no record of the sheet's

@@ -152,7 +152,9 @@ TEST(ExportRun, ASignalStopsBetweenPages) {
             EXPECT_NE(e.err.find(std::string("stopped by ") + c.name), std::string::npos) << e.err;
             // Images being written when it came are named.
             const std::size_t named = e.err.find("not finished: ");
-            if (named != std::string::npos) EXPECT_EQ(e.err.find(dir / "lib.slf:", named), named + 14) << e.err;
+            if (named != std::string::npos) {
+                EXPECT_EQ(e.err.find(dir / "lib.slf:", named), named + 14) << e.err;
+            }
             int pages = 0, torn = 0;
             for (const auto& f : fs::recursive_directory_iterator(out))
                 if (f.is_regular_file()) {

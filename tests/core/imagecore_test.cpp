@@ -37,14 +37,20 @@ struct TCase {
 const TCase kCases[] = {
     {.name = "OnePage", .build = [] { return Build({PatternPage(5, 4, 2, 3)}); }, .count = 1},
     {.name = "PagesAtTheirOffsets",
-     .build = [] { return Build({PatternPage(3, 2, -2, -1), PatternPage(4, 2, 1, 3)}); },
+     .build =
+         [] {
+             return Build({PatternPage(3, 2, -2, -1), PatternPage(4, 2, 1, 3)});
+         },
      .count = 2,
      .animated = true,
      .boxWidth = 7,
      .boxHeight = 6,
      .at = {{0, 0}, {3, 4}}},
     {.name = "PagesSpreadBeyondTheLargestBoxStandAtItsCorner",
-     .build = [] { return Build({PatternPage(3, 5, -20000, -20000), PatternPage(6, 2, 20000, 20000)}); },
+     .build =
+         [] {
+             return Build({PatternPage(3, 5, -20000, -20000), PatternPage(6, 2, 20000, 20000)});
+         },
      .count = 2,
      .animated = true,
      .boxWidth = 6,
@@ -54,27 +60,57 @@ const TCase kCases[] = {
     // 32767 x 32767 (a gigabyte a frame from a file of some 130 KB): no
     // frames, each page comes at its own size.
     {.name = "WidePageAndHighPageAreNotPlayedInTheirCrossingsBox",
-     .build = [] { return Build({FilledPage(32767, 1, 5), FilledPage(1, 32767, 6)}); },
+     .build =
+         [] {
+             return Build({FilledPage(32767, 1, 5), FilledPage(1, 32767, 6)});
+         },
      .count = 2},
     {.name = "TrueColourPicture",
-     .build = [] { return fx::TrueColorSti(2, 2, {0x001F, 0x07C0, 0xF800, 0xFFFF}); },
+     .build =
+         [] {
+             return fx::TrueColorSti(2, 2, {0x001F, 0x07C0, 0xF800, 0xFFFF});
+         },
      .count = 1,
      .trueColor = true},
-    {.name = "NotSti", .build = [] { return fx::Bytes{'P', 'N', 'G', 0}; }, .open = rc::kNotSti},
-    {.name = "HeaderOnly", .build = [] { return fx::Bytes{'S', 'T', 'C', 'I'}; }, .open = rc::kNotSti},
+    {.name = "NotSti",
+     .build =
+         [] {
+             return fx::Bytes{'P', 'N', 'G', 0};
+         },
+     .open = rc::kNotSti},
+    {.name = "HeaderOnly",
+     .build =
+         [] {
+             return fx::Bytes{'S', 'T', 'C', 'I'};
+         },
+     .open = rc::kNotSti},
     {.name = "NoPages", .build = [] { return Build({}); }, .open = rc::kBadPageIndex},
-    {.name = "OnlyPageEmpty", .build = [] { return Build({fx::Page{0, 3, 0, 0, {}}}); }, .open = rc::kEmptyPage},
+    {.name = "OnlyPageEmpty",
+     .build =
+         [] {
+             return Build({fx::Page{0, 3, 0, 0, {}}});
+         },
+     .open = rc::kEmptyPage},
     {.name = "TableShorterThanItsCount",
-     .build = [] { return Cut(Build({FilledPage(3, 2, 5), FilledPage(4, 2, 6)}), 2 * 16 + 20); },
+     .build =
+         [] {
+             return Cut(Build({FilledPage(3, 2, 5), FilledPage(4, 2, 6)}), 2 * 16 + 20);
+         },
      .open = rc::kIncompleteImage},
     {.name = "LastPageCutShort",
-     .build = [] { return Cut(Build({FilledPage(3, 2, 5), FilledPage(4, 2, 6)}), 2); },
+     .build =
+         [] {
+             return Cut(Build({FilledPage(3, 2, 5), FilledPage(4, 2, 6)}), 2);
+         },
      .open = rc::kIncompleteImage},
     {.name = "PageHigherThanItsDataCanDescribe",
      .build = [] { return stitest::TwoPagesWith(0, 12, 3000, 2); },
      .open = rc::kIncompleteImage},
     {.name = "TrueColourPictureCutShort",
-     .build = [] { return fx::TrueColorSti(4, 4, {1, 2, 3, 4}); },
+     .build =
+         [] {
+             return fx::TrueColorSti(4, 4, {1, 2, 3, 4});
+         },
      .open = rc::kIncompleteImage},
 };
 

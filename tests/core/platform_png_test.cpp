@@ -124,7 +124,8 @@ TEST(PngWriteTest, LargePicturesDeflatedInStripesReadBack) {
         return static_cast<std::uint8_t>(seed >> 24);
     };
     const TCase cases[] = {
-        {"FourIndicesLikeAFontSheet", 643, 1614, [](int x, int y) { return std::uint8_t((x * 7 / 5 + y * y) % 4 * 85); }},
+        {"FourIndicesLikeAFontSheet", 643, 1614,
+         [](int x, int y) { return std::uint8_t((x * 7 / 5 + y * y) % 4 * 85); }},
         {"RandomIndices", 1000, 700, random},
         {"AboveASmallPictureOneStripe", 130, 128, random},
         {"OneColour", 2000, 2000, [](int, int) { return std::uint8_t(9); }},

@@ -76,7 +76,9 @@ TEST(PalettePngRows, RefusesSidesThatCannotBeStored) {
     std::array<std::uint8_t, 768> palette{};
     const std::uint8_t row[1] = {0};
     for (const auto& [w, h] : {std::pair{0, 5}, {5, -1}, {kMaxPngSide + 1, 1}}) {
-        EXPECT_THROW(SavePalettePngRows(dir / "no.png", w, h, [&](int) { return row; }, palette), EPlatformError)
+        EXPECT_THROW(SavePalettePngRows(
+                         dir / "no.png", w, h, [&](int) { return row; }, palette),
+                     EPlatformError)
             << w << " x " << h;
         EXPECT_FALSE(std::filesystem::exists(dir / "no.png"));
     }

@@ -402,8 +402,7 @@ TStiOutcome RunSti(const Bytes& file, const std::string& path, std::int32_t base
         CheckIndexedRender(sti, i, colours, screen);
     // Export writes what RenderPage draws, as a 24-bit BMP of the page's size.
     for (int i = 0; exportPages && i < std::min(pages, kExportedPages); ++i) {
-        const std::int64_t w = NotNegative(int(sti.Page(i)->Width)),
-                           h = NotNegative(int(sti.Page(i)->Height));
+        const std::int64_t w = NotNegative(int(sti.Page(i)->Width)), h = NotNegative(int(sti.Page(i)->Height));
         if (w * h > kInspectedPixels) continue;
         std::error_code ec;
         std::filesystem::remove(sti.Pages()[i], ec);  // see WriteNew
@@ -998,10 +997,10 @@ bool AllBlack(const TBitmap& b) {
 struct StiEdge {
     const char* name;
     std::function<Bytes()> build;
-    rc open = rc::kOk;     // Open's result
-    int pages = 0;         // pages it loads
-    rc render = rc::kOk;   // RenderPage(0, fresh bitmap, 0, 0): a result code or kRaised
-    int width = 0;         // the bitmap's size after a render that returned rc::kOk
+    rc open = rc::kOk;    // Open's result
+    int pages = 0;        // pages it loads
+    rc render = rc::kOk;  // RenderPage(0, fresh bitmap, 0, 0): a result code or kRaised
+    int width = 0;        // the bitmap's size after a render that returned rc::kOk
     int height = 0;
     std::function<void(const TSti&, const TBitmap&)> check = nullptr;
 };

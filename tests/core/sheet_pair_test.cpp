@@ -149,7 +149,8 @@ TEST(SheetPair, SmallestKeepsThePixelsAndPalette) {
         ASSERT_EQ(sti.Open(image, 0), rc::kOk);
         std::vector<std::uint8_t> indices;
         int width = 0, height = 0;
-        ASSERT_EQ(TStiDecoder(sti).RenderSheetIndices(indices, width, height, TStiDecoder(sti).WholePagesSheetWidth()), rc::kOk);
+        ASSERT_EQ(TStiDecoder(sti).RenderSheetIndices(indices, width, height, TStiDecoder(sti).WholePagesSheetWidth()),
+                  rc::kOk);
         EXPECT_EQ(b.Width, width);
         EXPECT_EQ(b.Height, height);
         EXPECT_TRUE(b.Indices == indices);

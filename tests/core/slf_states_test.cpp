@@ -99,8 +99,8 @@ TEST(SlfStates, AllStatesGivesEachFurtherCopyItsOwnName) {
     const auto r = RunCli({"extract", dir / "lib.slf", "--all-states", "-C", dir / "out"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_EQ(Tree(dir / "out"), (std::set<std::string>{"a.txt", "a.txt.old", "a.txt.old3", "a.txt.old4",
-                                                        "a.txt.old2", "a.txt.deleted", "a.txt.deleted2"}));
+    EXPECT_EQ(Tree(dir / "out"), (std::set<std::string>{"a.txt", "a.txt.old", "a.txt.old3", "a.txt.old4", "a.txt.old2",
+                                                        "a.txt.deleted", "a.txt.deleted2"}));
     EXPECT_EQ(fx::ReadText(dir / "out/a.txt"), "n");
     EXPECT_EQ(fx::ReadText(dir / "out/a.txt.old"), "o1");
     EXPECT_EQ(fx::ReadText(dir / "out/a.txt.old3"), "o2");

@@ -250,8 +250,8 @@ protected:
             else if (i % 41 == 7)
                 file.pages.push_back(fx::Page{6, 4, 0, 0, {0x03, 1, 2}});  // runs that do not cover the page
             else
-                file.pages.push_back(stitest::PatternPage(static_cast<std::int16_t>(1 + i % 29),
-                                                          static_cast<std::int16_t>(1 + i % 13)));
+                file.pages.push_back(
+                    stitest::PatternPage(static_cast<std::int16_t>(1 + i % 29), static_cast<std::int16_t>(1 + i % 13)));
         }
         stitest::OpenBytes(sti, dir, "many.sti", file.Build());
     }

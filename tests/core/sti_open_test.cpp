@@ -324,8 +324,8 @@ constexpr int kAllTheFileHolds = -1;
 struct HostileCase {
     const char* name;
     std::function<Bytes()> build;
-    rc result = rc::kOk;   // Open's
-    int pages = 0;         // pages that Open loads
+    rc result = rc::kOk;  // Open's
+    int pages = 0;        // pages that Open loads
     // Further checks on the opened image.
     std::function<void(TSti&, std::size_t fileSize)> check = nullptr;
     // What Open's detail begins with (a refused claim says which).

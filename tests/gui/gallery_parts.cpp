@@ -41,24 +41,23 @@ TEST_P(GalleryNameFilter, KeepsTheNamesThatContainTheText) {
     EXPECT_EQ(GalleryNameMatches(QString::fromUtf8(GetParam().item), QString::fromUtf8(GetParam().text)),
               GetParam().matches);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GalleryNameFilter,
-    ::testing::Values(MatchCase{"EmptyTextKeepsAll", "", "tile01.sti", true},
-                      MatchCase{"Beginning", "tile", "tile01.sti", true},
-                      MatchCase{"Middle", "le0", "tile01.sti", true},
-                      MatchCase{"End", ".sti", "tile01.sti", true},
-                      MatchCase{"LetterCaseIgnored", "TiLe01.STI", "tile01.sti", true},
-                      MatchCase{"LetterCaseOfTheNameIgnored", "grass", "GRASS.STI", true},
-                      MatchCase{"Absent", "wall", "tile01.sti", false},
-                      MatchCase{"StarSpansARun", "t*1", "tile01.sti", true},
-                      MatchCase{"StarSpansNothing", "tile*01", "tile01.sti", true},
-                      MatchCase{"StarKeepsTheOrder", "1*t", "tile01.sti", true},
-                      MatchCase{"StarOrderMissing", "s*e", "tile01.sti", false},
-                      MatchCase{"QuestionIsOneCharacter", "t?le", "tile01.sti", true},
-                      MatchCase{"QuestionIsNotNone", "ti?le", "tile01.sti", false},
-                      MatchCase{"QuestionNeedsACharacter", "?", "", false},
-                      MatchCase{"LongerThanTheName", "tile01.stix", "tile01.sti", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GalleryNameFilter,
+                         ::testing::Values(MatchCase{"EmptyTextKeepsAll", "", "tile01.sti", true},
+                                           MatchCase{"Beginning", "tile", "tile01.sti", true},
+                                           MatchCase{"Middle", "le0", "tile01.sti", true},
+                                           MatchCase{"End", ".sti", "tile01.sti", true},
+                                           MatchCase{"LetterCaseIgnored", "TiLe01.STI", "tile01.sti", true},
+                                           MatchCase{"LetterCaseOfTheNameIgnored", "grass", "GRASS.STI", true},
+                                           MatchCase{"Absent", "wall", "tile01.sti", false},
+                                           MatchCase{"StarSpansARun", "t*1", "tile01.sti", true},
+                                           MatchCase{"StarSpansNothing", "tile*01", "tile01.sti", true},
+                                           MatchCase{"StarKeepsTheOrder", "1*t", "tile01.sti", true},
+                                           MatchCase{"StarOrderMissing", "s*e", "tile01.sti", false},
+                                           MatchCase{"QuestionIsOneCharacter", "t?le", "tile01.sti", true},
+                                           MatchCase{"QuestionIsNotNone", "ti?le", "tile01.sti", false},
+                                           MatchCase{"QuestionNeedsACharacter", "?", "", false},
+                                           MatchCase{"LongerThanTheName", "tile01.stix", "tile01.sti", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- fitting into a cell
 
@@ -317,7 +316,9 @@ class ThumbnailCacheTest : public GalleryThumbnailTest {
 protected:
     std::string root = dir / "cache/thumbnails";
     TThumbnailCache cache{QString::fromStdString(root)};
-    static qint64 MTime(const std::string& path) { return QFileInfo(QString::fromStdString(path)).lastModified().toSecsSinceEpoch(); }
+    static qint64 MTime(const std::string& path) {
+        return QFileInfo(QString::fromStdString(path)).lastModified().toSecsSinceEpoch();
+    }
     static TThumbnailCache::TStamp Stamp(const std::string& path) {
         return {MTime(path), qint64(std::filesystem::file_size(path))};
     }
@@ -638,8 +639,10 @@ TEST(ThumbnailPool, KeysRunOnceAtATimeAndTheLastScheduleIsMadeWhileSchedulesRace
         Spin((rep * 37) % 4000);
         pool.Schedule(std::move(second));
         pool.WaitIdle();
-        for (int key = shared; key < shared + kShared; ++key) ASSERT_GE(runs[std::size_t(key)].load(), 1) << "key " << key;
-        for (int key = after; key < after + kShared; ++key) ASSERT_GE(runs[std::size_t(key)].load(), 1) << "key " << key;
+        for (int key = shared; key < shared + kShared; ++key)
+            ASSERT_GE(runs[std::size_t(key)].load(), 1) << "key " << key;
+        for (int key = after; key < after + kShared; ++key)
+            ASSERT_GE(runs[std::size_t(key)].load(), 1) << "key " << key;
     }
     EXPECT_EQ(overlaps.load(), 0);
 }

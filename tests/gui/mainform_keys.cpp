@@ -60,19 +60,21 @@ TEST_P(StandardKeys, DoWhatImageViewersDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StandardKeys,
-    ::testing::Values(StandardKey{.name = "PageDownNextFile", .key = Qt::Key_PageDown, .item = 1},
-                      StandardKey{.name = "PageUpPreviousFile", .key = Qt::Key_PageUp, .item = 2},
-                      StandardKey{.name = "CtrlPageDownNextPage", .key = Qt::Key_PageDown,
-                                  .modifiers = Qt::ControlModifier, .page = 1},
-                      StandardKey{.name = "ShiftPageUpPreviousPage", .key = Qt::Key_PageUp,
-                                  .modifiers = Qt::ShiftModifier, .page = 2},
-                      StandardKey{.name = "CtrlEqualsZoomsIn", .key = Qt::Key_Equal,
-                                  .modifiers = Qt::ControlModifier, .zoom = 2},
-                      StandardKey{.name = "CtrlShiftPlusZoomsIn", .key = Qt::Key_Plus,
-                                  .modifiers = Qt::ControlModifier | Qt::ShiftModifier, .zoom = 2},
-                      StandardKey{.name = "CtrlOOpens", .key = Qt::Key_O, .modifiers = Qt::ControlModifier,
-                                  .item = -1, .openCalls = 1},
-                      StandardKey{.name = "PlainODoesNothing", .key = Qt::Key_O}),
+    ::testing::Values(
+        StandardKey{.name = "PageDownNextFile", .key = Qt::Key_PageDown, .item = 1},
+        StandardKey{.name = "PageUpPreviousFile", .key = Qt::Key_PageUp, .item = 2},
+        StandardKey{
+            .name = "CtrlPageDownNextPage", .key = Qt::Key_PageDown, .modifiers = Qt::ControlModifier, .page = 1},
+        StandardKey{
+            .name = "ShiftPageUpPreviousPage", .key = Qt::Key_PageUp, .modifiers = Qt::ShiftModifier, .page = 2},
+        StandardKey{.name = "CtrlEqualsZoomsIn", .key = Qt::Key_Equal, .modifiers = Qt::ControlModifier, .zoom = 2},
+        StandardKey{.name = "CtrlShiftPlusZoomsIn",
+                    .key = Qt::Key_Plus,
+                    .modifiers = Qt::ControlModifier | Qt::ShiftModifier,
+                    .zoom = 2},
+        StandardKey{
+            .name = "CtrlOOpens", .key = Qt::Key_O, .modifiers = Qt::ControlModifier, .item = -1, .openCalls = 1},
+        StandardKey{.name = "PlainODoesNothing", .key = Qt::Key_O}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MainFormTest, CtrlMinusAndCtrlZeroZoom) {

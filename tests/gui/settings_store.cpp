@@ -23,9 +23,15 @@ TEST(SettingsStore, TheTablesDefaultsAreTheRecords) {
     const TSettings defaults;
     for (const TSettingKey& k : SettingKeys()) {
         SCOPED_TRACE(k.key);
-        if (k.flag) EXPECT_EQ(loaded.*k.flag, defaults.*k.flag);
-        if (k.number) EXPECT_EQ(loaded.*k.number, defaults.*k.number);
-        if (k.string) EXPECT_EQ(loaded.*k.string, defaults.*k.string);
+        if (k.flag) {
+            EXPECT_EQ(loaded.*k.flag, defaults.*k.flag);
+        }
+        if (k.number) {
+            EXPECT_EQ(loaded.*k.number, defaults.*k.number);
+        }
+        if (k.string) {
+            EXPECT_EQ(loaded.*k.string, defaults.*k.string);
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "velmora.ini")) << "loading creates nothing";
 }

@@ -54,7 +54,10 @@ protected:
         MainFormTest::TearDown();
         unsetenv("XDG_CACHE_HOME");
     }
-    bool GalleryShown() const { return form->Gallery() && form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->currentWidget() == form->Gallery(); }
+    bool GalleryShown() const {
+        return form->Gallery() &&
+               form->findChild<QStackedWidget*>(QStringLiteral("Notebook"))->currentWidget() == form->Gallery();
+    }
     QRect Area() const { return form->screen()->availableGeometry(); }
 };
 
@@ -305,10 +308,13 @@ TEST_P(GalleryGrows, ToFourColumnsWithinTheScreenAndBack) {
     }
     EXPECT_GE(grid->viewport()->height(), box.height()) << "a whole row with its lines";
     if (c.statusBar) {
-        EXPECT_GE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->width(), form->findChild<QLabel*>(QStringLiteral("StatusLine"))->sizeHint().width())
+        EXPECT_GE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->width(),
+                  form->findChild<QLabel*>(QStringLiteral("StatusLine"))->sizeHint().width())
             << form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().toStdString();
         if (c.zoom > 1) {
-            EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))->text().contains(QStringLiteral("zoom %1%").arg(c.zoom * 100)));
+            EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusLine"))
+                            ->text()
+                            .contains(QStringLiteral("zoom %1%").arg(c.zoom * 100)));
         }
     }
 

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     if (!gdk_pixbuf_loader_close(loader, &error)) return Fail(sti + ": loader: " + error->message);
     const GdkPixbuf* fed = gdk_pixbuf_loader_get_pixbuf(loader);
     if (!fed || Size(fed) != Size(picture) || !Differs(fed, picture, 0, 0).empty())
-        return Fail(sti + ": the picture fed in increments differs: " + (fed ? Size(fed) + " " + Differs(fed, picture, 0, 0) : std::string("none")));
+        return Fail(sti + ": the picture fed in increments differs: " +
+                    (fed ? Size(fed) + " " + Differs(fed, picture, 0, 0) : std::string("none")));
 
     // The animation.
     GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(sti.c_str(), &error);
@@ -124,8 +125,8 @@ int main(int argc, char** argv) {
     if (animated) {
         if (gdk_pixbuf_animation_get_width(animation) != box.width ||
             gdk_pixbuf_animation_get_height(animation) != box.height)
-            return Fail(sti + ": animation of " + std::to_string(gdk_pixbuf_animation_get_width(animation)) +
-                        " x " + std::to_string(gdk_pixbuf_animation_get_height(animation)));
+            return Fail(sti + ": animation of " + std::to_string(gdk_pixbuf_animation_get_width(animation)) + " x " +
+                        std::to_string(gdk_pixbuf_animation_get_height(animation)));
         GTimeVal start{1000, 0};
         GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &start);
         for (int i = 0; i < count; ++i) {

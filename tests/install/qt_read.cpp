@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         QImageReader reader(args[2]);
         reader.setDecideFormatFromContent(true);
         const QImage image = reader.read();
-        if (!image.isNull()) return Fail(args[2] + QStringLiteral(": read as %1 x %2").arg(image.width()).arg(image.height()));
+        if (!image.isNull())
+            return Fail(args[2] + QStringLiteral(": read as %1 x %2").arg(image.width()).arg(image.height()));
         std::printf("refused: %s\n", qPrintable(reader.errorString()));
         return 0;
     }

@@ -85,8 +85,9 @@ TEST_P(LoaderRefusal, SaysWhatIsWrongWithTheFile) {
     const TCase& c = GetParam();
     const std::string text = Refusal(c.build());
     EXPECT_NE(text.find(c.words), std::string::npos) << text;
-    if (std::string(c.words).find("STCI") == std::string::npos)
+    if (std::string(c.words).find("STCI") == std::string::npos) {
         EXPECT_EQ(text.find("STCI"), std::string::npos) << text;
+    }
     EXPECT_EQ(text.find("PNG"), std::string::npos) << text;
 }
 

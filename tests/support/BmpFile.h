@@ -18,7 +18,7 @@ struct BmpFile {
     std::uint32_t compression = 0;
     std::uint32_t coloursUsed = 0;
     std::vector<std::uint32_t> palette;  // colour values, as Rgb() makes them
-    std::vector<std::uint32_t> masks;    // red, green, blue
+    std::vector<std::uint32_t> masks{};  // red, green, blue
     Bytes data;
     std::int64_t offBits = -1;  // -1: right after the palette
 

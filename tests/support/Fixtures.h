@@ -59,7 +59,7 @@ struct Page {
 // given), page table and the pages' data back to back.
 struct Sti {
     std::vector<Page> pages;
-    Bytes palette;                              // 768 bytes, or empty for the default
+    Bytes palette{};                            // 768 bytes, or empty for the default
     std::uint32_t dataSizeMirror = 0xFFFFFFFF;  // 0xFFFFFFFF: the data size
     std::int16_t pageCount = -32768;            // -32768: the number of pages
     std::uint8_t formatFlags = 0x28;

@@ -46,7 +46,8 @@ inline fx::Bytes NoisePage(std::uint32_t seed, std::int16_t width, std::int16_t 
     sti.palette[1] = 2;
     sti.palette[2] = 3;
     for (int i = 1; i < 256; ++i)
-        if (sti.palette[3 * i] == 1 && sti.palette[3 * i + 1] == 2 && sti.palette[3 * i + 2] == 3) sti.palette[3 * i] = 9;
+        if (sti.palette[3 * i] == 1 && sti.palette[3 * i + 1] == 2 && sti.palette[3 * i + 2] == 3)
+            sti.palette[3 * i] = 9;
     std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(height));
     for (auto& row : rows) {
         while (static_cast<int>(row.size()) < width) {

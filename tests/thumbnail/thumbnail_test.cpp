@@ -285,17 +285,42 @@ TEST(Thumbnail, FilesWithoutAThumbnailWriteNothing) {
     fx::Sti claims;
     claims.pages = {fx::Page{32767, 32767, 0, 0, Bytes(10, 0x85)}};
     const TCase cases[] = {
-        {.name = "Missing", .file = {}, .expected = rc::kCannotOpenSti, .words = "No such file or directory", .exists = false},
-        {.name = "Empty", .file = {}, .expected = rc::kNotSti, .words = "it holds 0 bytes, less than an STI image's header"},
-        {.name = "HeaderCut", .file = Bytes(good.begin(), good.begin() + 40), .expected = rc::kNotSti, .words = "it holds 40 bytes"},
+        {.name = "Missing",
+         .file = {},
+         .expected = rc::kCannotOpenSti,
+         .words = "No such file or directory",
+         .exists = false},
+        {.name = "Empty",
+         .file = {},
+         .expected = rc::kNotSti,
+         .words = "it holds 0 bytes, less than an STI image's header"},
+        {.name = "HeaderCut",
+         .file = Bytes(good.begin(), good.begin() + 40),
+         .expected = rc::kNotSti,
+         .words = "it holds 40 bytes"},
         {.name = "NotSti", .file = Bytes(900, 'x'), .expected = rc::kNotSti, .words = "does not begin with STCI"},
         {.name = "NoPages", .file = noPages.Build(), .expected = rc::kBadPageIndex, .words = "the image has no page"},
         {.name = "PageTableCut", .file = cutTable, .expected = rc::kBadPageIndex, .words = "the image has no page"},
-        {.name = "PageWithoutWidth", .file = emptyPage.Build(), .expected = rc::kBadPageIndex, .words = "page 0 has no pixels (0 x 5)"},
-        {.name = "PageDataCut", .file = cutData, .expected = rc::kIncompleteImage, .words = "page 0 claims 127 x 127 pixels, more than its 100 bytes"},
-        {.name = "PictureCut", .file = cutPicture, .expected = rc::kIncompleteImage, .words = "the 16-bit picture claims 10 x 10 pixels, more than its 199 bytes"},
-        {.name = "PictureWithoutPixels", .file = fx::TrueColorSti(0, 10, {}), .expected = rc::kBadPageIndex, .words = "the 16-bit picture has no pixels (0 x 10)"},
-        {.name = "ClaimsBeyondItsData", .file = claims.Build(), .expected = rc::kNotSti, .words = "page 0 claims 32767 x 32767 pixels, more than its 10 bytes of data"},
+        {.name = "PageWithoutWidth",
+         .file = emptyPage.Build(),
+         .expected = rc::kBadPageIndex,
+         .words = "page 0 has no pixels (0 x 5)"},
+        {.name = "PageDataCut",
+         .file = cutData,
+         .expected = rc::kIncompleteImage,
+         .words = "page 0 claims 127 x 127 pixels, more than its 100 bytes"},
+        {.name = "PictureCut",
+         .file = cutPicture,
+         .expected = rc::kIncompleteImage,
+         .words = "the 16-bit picture claims 10 x 10 pixels, more than its 199 bytes"},
+        {.name = "PictureWithoutPixels",
+         .file = fx::TrueColorSti(0, 10, {}),
+         .expected = rc::kBadPageIndex,
+         .words = "the 16-bit picture has no pixels (0 x 10)"},
+        {.name = "ClaimsBeyondItsData",
+         .file = claims.Build(),
+         .expected = rc::kNotSti,
+         .words = "page 0 claims 32767 x 32767 pixels, more than its 10 bytes of data"},
     };
     for (const TCase& c : cases) {
         fx::TempDir dir;
@@ -304,8 +329,9 @@ TEST(Thumbnail, FilesWithoutAThumbnailWriteNothing) {
         const std::string& detail = written.detail;
         EXPECT_EQ(written.code, c.expected) << c.name;
         EXPECT_NE(detail.find(c.words), std::string::npos) << c.name << ": " << detail;
-        if (std::string_view(c.words).find("STCI") == std::string_view::npos)
+        if (std::string_view(c.words).find("STCI") == std::string_view::npos) {
             EXPECT_EQ(detail.find("STCI"), std::string::npos) << c.name << ": " << detail;
+        }
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png")) << c.name;
     }
     fx::TempDir dir;
