@@ -110,8 +110,12 @@ TEST(ExportRun, PeakMemoryDoesNotGrowWithTheImages) {
         peak[i] = e.maxRssKb;
     }
     std::printf("[ memory ] export peak: %ld KB for 2,000 images, %ld KB for 20,000\n", peak[0], peak[1]);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer's own memory, and its quarantine of freed
+    // blocks, which grows with the frees, are resident too.)
     EXPECT_LT(peak[1] - peak[0], 8 * 1024) << "peak " << peak[0] << " KB, then " << peak[1] << " KB";
     EXPECT_LT(peak[1], 64 * 1024);
+#endif
 }
 
 // Whether a BMP file is whole: its header's size is the file's size.

@@ -21,7 +21,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+#if !defined(__SANITIZE_ADDRESS__)
 constexpr long kBoundKb = 100 * 1024;
+#else
+// The address sanitizer's own memory and its quarantine are resident too:
+// the bound is not checked in that build (the programs still run).
+constexpr long kBoundKb = 1L << 40;
+#endif
 
 // One indexed page of width x height: every row 127-pixel see-through
 // runs, a shorter one and one literal pixel of an index that changes with
@@ -102,6 +108,9 @@ TEST_F(HugePageMemory, ThumbnailerReducesAsItDecodes) {
 }
 
 TEST_F(HugePageMemory, PixbufLoaderIsToldTheSizeWanted) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a loader built with the address sanitizer cannot be loaded by a program built without it";
+#endif
     const std::string tool = "/usr/bin/gdk-pixbuf-thumbnailer";
     if (!fs::exists(tool) || !fs::exists(VELMORA_QUERY_LOADERS)) GTEST_SKIP() << "no gdk-pixbuf-thumbnailer";
     // A loader cache that names our loader alone.
