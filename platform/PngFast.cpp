@@ -1,6 +1,8 @@
 // The fast RGBA PNG (PngFast.h).
 #include "platform/PngFast.h"
 
+#include "platform/PngWriting.h"
+
 #include <libdeflate.h>
 
 #include <cstring>
@@ -10,31 +12,14 @@
 namespace {
 
 constexpr int kLevel = 1;  // libdeflate's fastest
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kColourRgba = 6;
 constexpr std::uint8_t kFilterNone = 0;
 
-// The compressor of this thread, made once: its tables cost more to make
-// than a thumbnail to deflate.
-libdeflate_compressor* Compressor() {
-    struct TFree {
-        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-    };
-    thread_local std::unique_ptr<libdeflate_compressor, TFree> compressor(libdeflate_alloc_compressor(kLevel));
-    return compressor.get();
-}
+using pngwrite::kSignature;
+using pngwrite::PutBe32;
+using pngwrite::PutChunk;
 
-void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * i)));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t length) {
-    PutBe32(out, static_cast<std::uint32_t>(length));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (length) out.insert(out.end(), data, data + length);
-    PutBe32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
-}
+libdeflate_compressor* Compressor() { return pngwrite::ThreadCompressor(kLevel); }
 
 }  // namespace
 

@@ -61,6 +61,7 @@
 #include "platform/Files.h"
 #include "platform/PlatformError.h"
 #include "platform/Png.h"
+#include "platform/PngWriting.h"
 #include "platform/WorkPool.h"
 
 namespace {
@@ -88,7 +89,9 @@ constexpr std::size_t kSheetStripeBytes = std::size_t(64) << 10;
 constexpr unsigned kMaxSheetThreads = 16;
 constexpr int kPaletteEntries = 256;
 constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+using pngwrite::kSignature;
+using pngwrite::PutBe32;
+using pngwrite::PutChunk;
 // zlib's header for a 32 KB window, "default" compression (the check bits
 // make 0x789C a multiple of 31).
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
@@ -96,28 +99,8 @@ constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
 // complement.
 constexpr std::uint8_t kEmptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
 
-// The compressor of this thread, made once: making one costs more than
-// deflating a small page (its tables are large), and a program writes
-// thousands of pages.
-libdeflate_compressor* Compressor() {
-    struct TFree {
-        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-    };
-    thread_local std::unique_ptr<libdeflate_compressor, TFree> compressor(libdeflate_alloc_compressor(kLevel));
-    return compressor.get();
-}
-
-void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * i)));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t length) {
-    PutBe32(out, static_cast<std::uint32_t>(length));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (length) out.insert(out.end(), data, data + length);
-    PutBe32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
-}
+// The compressor of this thread for pages (PngWriting.h).
+libdeflate_compressor* Compressor() { return pngwrite::ThreadCompressor(kLevel); }
 
 // Raw deflate of `raw`; empty when memory runs out. A small picture (a
 // page) goes through zlib at level 6 with its smallest hash table, kept
