@@ -778,7 +778,18 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
             RunProgram({.argv = w.argv, .cwd = dir.path(), .killAfterUs = static_cast<int>(random() % span)});
         ++runs;
         (void)RunProgram({.argv = {"cli", "list", "f.sti"}, .cwd = dir.path()});
-        const Snapshot got = Take(dir.path());
+        Snapshot got = Take(dir.path());
+        // The hidden names a replacement has while it is made (one file's,
+        // or a pair's, as a sheet and its JSON): a kill then leaves them,
+        // and the next write of the files removes them.
+        int hidden = 0;
+        for (auto it = got.begin(); it != got.end();)
+            if (fs::path(it->first).filename().string().rfind(".vlm", 0) == 0 && !old.count(it->first)) {
+                it = got.erase(it);
+                ++hidden;
+            } else {
+                ++it;
+            }
         // The new content of each file, from a clean run on a copy.
         fx::TempDir clean;
         fs::copy(dir.path(), clean.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -797,7 +808,13 @@ TEST(RandomKills, OfTheRealFontLeaveTheOldOrTheNewFile) {
         Snapshot made = Take(clean.path());
         // A new page of extract being written when the kill came may be
         // short: made anew by the next extract.
-        const std::string wrong = Judge(old, made, got, false, w.many);
+        std::string wrong = Judge(old, made, got, false, w.many);
+        if (wrong.empty() && hidden != 0) {
+            (void)RunProgram({.argv = w.argv, .cwd = dir.path()});
+            for (const auto& [name, bytes] : Take(dir.path()))
+                if (fs::path(name).filename().string().rfind(".vlm", 0) == 0 && !old.count(name))
+                    wrong = "a hidden file stayed after the next write: " + name;
+        }
         if (o.signal == SIGKILL) ++killed;
         if (!wrong.empty()) {
             ++torn;
