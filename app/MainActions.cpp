@@ -322,6 +322,10 @@ void TActionTable::Build(TMainForm& w, QMenuBar& menuBar) {
     for (const TRow& row : kRows) {
         const QString name = QString::fromLatin1(row.name);
         const QString caption = QString::fromLatin1(row.caption);
+        // The table begins with a menu: submenus, separators and items go
+        // into the menu above them.
+        const bool inMenu = row.kind == TKind::kSubmenu || row.kind == TKind::kSeparator || row.kind == TKind::kItem;
+        if (inMenu && !current) continue;
         switch (row.kind) {
             case TKind::kMenu:
                 current = menuBar.addMenu(caption);

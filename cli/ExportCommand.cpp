@@ -224,6 +224,15 @@ public:
         image_ = &image;
         finding_ = &finding;
         ordinal_ = 0;
+        const bool done = Walk();
+        // The sinks live for this call only: no pointer to them is kept.
+        image_ = nullptr;
+        finding_ = nullptr;
+        return done;
+    }
+
+private:
+    bool Walk() {
         for (const std::string& path : paths_) {
             if (Stopped()) return false;
             std::error_code ec;
@@ -244,7 +253,6 @@ public:
         return true;
     }
 
-private:
     bool Give(TImage&& image) {
         image.ordinal = ordinal_++;
         return (*image_)(std::move(image));
