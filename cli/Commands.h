@@ -25,6 +25,8 @@ inline constexpr rc kUsage = rc::kUsage;
 void Complain(const std::string& subject, const std::string& text);
 // A failure as a command returns it: `code` with "SUBJECT: TEXT".
 TResult Failure(rc code, const std::string& subject, const std::string& text);
+// The same with the code's own text, then ": DETAIL" when a detail is given.
+TResult CodeFailure(const std::string& subject, rc code, const std::string& detail = std::string());
 // Prints the result's message, a "velmora-cli: " line for each of its lines,
 // control characters escaped (nothing for an empty one), and gives its code:
 // for callers that report a result themselves.

@@ -79,10 +79,6 @@ struct TPicture {
     TPngOffset offset;
 };
 
-TResult Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
-    return Failure(result, subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
-}
-
 TResult UsageError(const std::string& problem) { return Failure(kUsage, "convert", problem); }
 
 // A reader's refusal as `code`, with its message, which names the file
@@ -150,24 +146,25 @@ TResult LoadSti(const std::string& source, const std::string& page, bool havePag
                                     : pages == 1 ? "the image has 1 page, number 0"
                                                  : "the image has " + std::to_string(pages) + " pages, numbered 0 to " +
                                                        std::to_string(pages - 1);
-            return Fail(source, rc::kNoSuchPage, "'" + page + "'; " + has + "; nothing was written");
+            return CodeFailure(source, rc::kNoSuchPage, "'" + page + "'; " + has + "; nothing was written");
         }
     } else if (sti.Pages().Count() == 1) {
         index = 0;
     } else if (sti.Pages().Count() == 0) {
-        return Fail(source, rc::kBadPageIndex, "the image has no page");
+        return CodeFailure(source, rc::kBadPageIndex, "the image has no page");
     } else {
-        return Fail(source, rc::kPageNeeded, std::to_string(sti.Pages().Count()) + " pages; nothing was written");
+        return CodeFailure(source, rc::kPageNeeded,
+                           std::to_string(sti.Pages().Count()) + " pages; nothing was written");
     }
     if (sti.IsTrueColor()) {
         const rc drawn = TStiDecoder(sti).RenderTrueColorExact(picture.rgb);
-        if (drawn != rc::kOk) return Fail(source, drawn);
+        if (drawn != rc::kOk) return CodeFailure(source, drawn);
         picture.width = picture.rgb.Width();
         picture.height = picture.rgb.Height();
         return rc::kOk;
     }
     const rc read = TStiDecoder(sti).PageIndices(index, picture.indices);
-    if (read != rc::kOk) return Fail(source, read);
+    if (read != rc::kOk) return CodeFailure(source, read);
     const TStiRecord& record = *sti.Page(index);
     picture.indexed = true;
     picture.width = std::max<int>(int(record.Width), 0);
@@ -203,7 +200,7 @@ TResult LoadPicture(const std::string& path, TKind kind, const std::string& page
             }
             break;
         case TKind::kOther:
-            return Fail(path, rc::kCannotConvert);
+            return CodeFailure(path, rc::kCannotConvert);
     }
     picture.width = picture.rgb.Width();
     picture.height = picture.rgb.Height();
@@ -256,9 +253,9 @@ TResult MakeIndexed(TPicture& picture, const std::string& from, bool nearest, bo
                     if (e[0] != p[2] || e[1] != p[1] || e[2] != p[0]) ++missing;
                 }
             if (missing)
-                return Fail(in, rc::kColoursMissing,
-                            std::to_string(missing) + " pixels have colours " + from +
-                                " lacks; nothing was written (-a takes the nearest colour)");
+                return CodeFailure(in, rc::kColoursMissing,
+                                   std::to_string(missing) + " pixels have colours " + from +
+                                       " lacks; nothing was written (-a takes the nearest colour)");
         }
         picture.indices = std::move(indices);
         picture.palette = palette;
@@ -286,14 +283,14 @@ TResult WriteSti(const std::string& out, const TPicture& picture) {
     const std::int16_t ox = picture.hasOffset ? static_cast<std::int16_t>(picture.offset.X) : 0;
     const std::int16_t oy = picture.hasOffset ? static_cast<std::int16_t>(picture.offset.Y) : 0;
     if (picture.hasOffset && (picture.offset.X != ox || picture.offset.Y != oy))
-        return Fail(out, rc::kOffsetOutOfRange);
+        return CodeFailure(out, rc::kOffsetOutOfRange);
     const rc added =
         TStiEditor(sti).AddIndexedPage(picture.indices, picture.width, picture.height, std::string(), ox, oy);
-    if (added != rc::kOk) return Fail(out, added);
+    if (added != rc::kOk) return CodeFailure(out, added);
     SetIndexedPictureSize(sti);
     const rc written = TStiEditor(sti).Write(out);
     if (written == rc::kCannotWrite) return NotWritten(out);
-    return written == rc::kOk ? TResult{} : Fail(out, written);
+    return written == rc::kOk ? TResult{} : CodeFailure(out, written);
 }
 
 }  // namespace
@@ -335,7 +332,7 @@ TResult ConvertCommand(const std::vector<std::string>& args) {
     if (out.empty()) return UsageError("needs a picture and the file to write");
     const TKind inKind = KindOf(in), outKind = KindOf(out);
     if (inKind == TKind::kOther || outKind == TKind::kOther || outKind == TKind::kTga)
-        return Fail(in + " -> " + out, rc::kCannotConvert);
+        return CodeFailure(in + " -> " + out, rc::kCannotConvert);
     if (havePage && inKind != TKind::kSti) return UsageError("--page is for an STI image");
     if (trueColour && outKind != TKind::kSti) return UsageError("--true-colour is for an STI to write");
     if (trueColour && !from.empty()) return UsageError("--true-colour takes no palette");
@@ -353,14 +350,15 @@ TResult ConvertCommand(const std::vector<std::string>& args) {
     }
     if (!change.Empty()) {
         if (!picture.indexed)
-            return Fail(in, inKind == TKind::kSti ? rc::kTrueColor : rc::kNoPaletteToChange,
-                        "--recolour and --with-palette are for pictures of a palette");
+            return CodeFailure(in, inKind == TKind::kSti ? rc::kTrueColor : rc::kNoPaletteToChange,
+                               "--recolour and --with-palette are for pictures of a palette");
         change.ApplyTo(picture.palette);
     }
 
     switch (outKind) {
         case TKind::kPcx: {
-            if (picture.width > kMaxPcxSide || picture.height > kMaxPcxSide) return Fail(out, rc::kPictureTooLarge);
+            if (picture.width > kMaxPcxSide || picture.height > kMaxPcxSide)
+                return CodeFailure(out, rc::kPictureTooLarge);
             if (TResult r = MakeIndexed(picture, from, nearest, false, in); !r.Ok()) return r;
             SavePcxFile(out, EncodePcx(picture.width, picture.height, picture.indices, picture.palette));
             return rc::kOk;
@@ -369,7 +367,7 @@ TResult ConvertCommand(const std::vector<std::string>& args) {
             if (trueColour) {
                 std::vector<std::uint8_t> bytes;
                 const rc made = TrueColorStiBytes(TrueColour(picture), bytes);
-                if (made != rc::kOk) return Fail(in, made);
+                if (made != rc::kOk) return CodeFailure(in, made);
                 return WriteFileAtomically(out, bytes) ? TResult{} : NotWritten(out);
             }
             if (TResult r = MakeIndexed(picture, from, nearest, true, in); !r.Ok()) return r;
@@ -400,7 +398,7 @@ TResult ConvertCommand(const std::vector<std::string>& args) {
         case TKind::kOther:
             break;
     }
-    return Fail(out, rc::kCannotConvert);
+    return CodeFailure(out, rc::kCannotConvert);
 }
 
 TResult InfoPcx(const std::string& path) {

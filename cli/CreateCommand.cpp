@@ -76,10 +76,6 @@ constexpr std::uint64_t kMaxSheetJsonBytes = std::uint64_t(64) << 20;
 
 TResult UsageError(const std::string& problem) { return Failure(kUsage, "create", problem); }
 
-TResult Fail(const std::string& subject, rc result, const std::string& detail = std::string()) {
-    return Failure(result, subject, detail.empty() ? ResultMessage(result) : ResultMessage(result) + ": " + detail);
-}
-
 }  // namespace
 
 void NewIndexedHeader(TSti& sti) {
@@ -250,7 +246,7 @@ TResult CreateTrueColour(const std::string& out, const std::string& path) {
     }
     std::vector<std::uint8_t> bytes;
     const rc result = TrueColorStiBytes(picture, bytes);
-    if (result != rc::kOk) return Fail(path, result);
+    if (result != rc::kOk) return CodeFailure(path, result);
     return WriteFileAtomically(out, bytes) ? TResult{} : NotWritten(out);
 }
 
@@ -267,9 +263,10 @@ TResult SheetBelongs(const std::string& sheetPath, const TPngImage& sheet, const
     if (!pixels.is_object() || !pixels.contains("crc32") || !pixels["crc32"].is_string() ||
         pixels["crc32"].get<std::string>().size() != 8 || !meta.contains("size") || !ReadInt(meta["size"], "w", w) ||
         !ReadInt(meta["size"], "h", h))
-        return Fail(jsonPath, rc::kBadSheet,
-                    "its \"meta\" has a \"pixels\" record that is not {\"crc32\": 8 hex digits} beside a \"size\" "
-                    "{w, h}");
+        return CodeFailure(
+            jsonPath, rc::kBadSheet,
+            "its \"meta\" has a \"pixels\" record that is not {\"crc32\": 8 hex digits} beside a \"size\" "
+            "{w, h}");
     const std::string recorded = pixels["crc32"].get<std::string>();
     const std::string found = SheetPixelsText(PngPixelsCrc(sheet));
     if (w == sheet.Width && h == sheet.Height && SameText(recorded, found)) return rc::kOk;
@@ -295,12 +292,12 @@ TResult AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath
         sti.NearestMatch = 1;
     }
     TInFile in;
-    if (!in.Open(jsonPath)) return Fail(jsonPath, rc::kBadSheet, "cannot be opened");
+    if (!in.Open(jsonPath)) return CodeFailure(jsonPath, rc::kBadSheet, "cannot be opened");
     if (in.Size() > kMaxSheetJsonBytes)
-        return Fail(jsonPath, rc::kBadSheet,
-                    "larger than any sheet's JSON (" + std::to_string(kMaxSheetJsonBytes) + " bytes)");
+        return CodeFailure(jsonPath, rc::kBadSheet,
+                           "larger than any sheet's JSON (" + std::to_string(kMaxSheetJsonBytes) + " bytes)");
     const std::vector<std::uint8_t> bytes = in.ReadAt(0, in.Size());
-    if (in.Failed()) return Fail(jsonPath, rc::kBadSheet, in.ReadError());
+    if (in.Failed()) return CodeFailure(jsonPath, rc::kBadSheet, in.ReadError());
     // The frames are counted before the document is built: no more than an
     // image holds pages.
     std::size_t frameCount = 0;
@@ -310,9 +307,9 @@ TResult AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath
                            " frames, more than an image holds pages; nothing was written");
     }
     const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (doc.is_discarded()) return Fail(jsonPath, rc::kBadSheet, "not valid JSON");
+    if (doc.is_discarded()) return CodeFailure(jsonPath, rc::kBadSheet, "not valid JSON");
     if (!doc.is_object() || !doc.contains("frames") || !doc["frames"].is_array())
-        return Fail(jsonPath, rc::kBadSheet, "no \"frames\" array");
+        return CodeFailure(jsonPath, rc::kBadSheet, "no \"frames\" array");
     if (TResult paired = SheetBelongs(sheetPath, sheet, jsonPath, doc); !paired.Ok()) return paired;
     const nlohmann::json& frames = doc["frames"];
     // The pages the frames make are bounded by the sheet's file, as the
@@ -328,39 +325,40 @@ TResult AddSheetFrames(const std::string& sheetPath, const std::string& jsonPath
     const std::uint64_t sheetBytes = std::filesystem::file_size(sheetPath, ec);
     const std::uint64_t limit = limits::OutputPixelLimit(ec ? 0 : sheetBytes);
     if (!NoLimits() && framePixels > limit)
-        return Fail(jsonPath, rc::kBadSheet,
-                    "the frames would take " + std::to_string(framePixels) + " pixels, more than the limit of " +
-                        std::to_string(limit) + " pixels for a sheet of " + std::to_string(sheetBytes) +
-                        " bytes (127 a byte, at least 16777216); nothing was written (--no-limits lifts the limit)");
+        return CodeFailure(
+            jsonPath, rc::kBadSheet,
+            "the frames would take " + std::to_string(framePixels) + " pixels, more than the limit of " +
+                std::to_string(limit) + " pixels for a sheet of " + std::to_string(sheetBytes) +
+                " bytes (127 a byte, at least 16777216); nothing was written (--no-limits lifts the limit)");
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const nlohmann::json& f = frames[i];
         const std::string which = "frame " + std::to_string(i);
         std::int64_t x, y, w, h;
         if (!f.is_object() || !f.contains("frame") || !ReadInt(f["frame"], "x", x) || !ReadInt(f["frame"], "y", y) ||
             !ReadInt(f["frame"], "w", w) || !ReadInt(f["frame"], "h", h))
-            return Fail(jsonPath, rc::kBadSheet, which + " has no whole-number x, y, w and h");
+            return CodeFailure(jsonPath, rc::kBadSheet, which + " has no whole-number x, y, w and h");
         if (x < 0 || y < 0 || w < 0 || h < 0 || x > sheet.Width || w > sheet.Width - x || y > sheet.Height ||
             h > sheet.Height - y)
-            return Fail(jsonPath, rc::kBadSheet, which + " lies outside the sheet");
+            return CodeFailure(jsonPath, rc::kBadSheet, which + " lies outside the sheet");
         TPngImage part = Cut(sheet, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
         if (f.contains("offset")) {
             std::int64_t ox, oy;
             if (!ReadInt(f["offset"], "x", ox) || !ReadInt(f["offset"], "y", oy) ||
                 ox < std::numeric_limits<std::int32_t>::min() || ox > std::numeric_limits<std::int32_t>::max() ||
                 oy < std::numeric_limits<std::int32_t>::min() || oy > std::numeric_limits<std::int32_t>::max())
-                return Fail(jsonPath, rc::kBadSheet, which + " has an offset that is not two whole numbers");
+                return CodeFailure(jsonPath, rc::kBadSheet, which + " has an offset that is not two whole numbers");
             part.HasOffset = true;
             part.Offset = {static_cast<std::int32_t>(ox), static_cast<std::int32_t>(oy)};
         }
         if (f.contains("record")) {
             TStiPageRecord record;
             if (const TResult read = ReadPageRecordJson(f["record"], record); !read.Ok())
-                return Fail(jsonPath, read.code, which + ": " + read.detail);
+                return CodeFailure(jsonPath, read.code, which + ": " + read.detail);
             part.HasPageRecord = true;
             part.PageRecord = record.ToBytes();
         }
         const rc result = TStiEditor(sti).AddPngPage(part, std::string(), options);
-        if (result != rc::kOk) return Fail(jsonPath, result, which);
+        if (result != rc::kOk) return CodeFailure(jsonPath, result, which);
     }
     return rc::kOk;
 }
@@ -412,7 +410,7 @@ TResult CreateCommand(const std::vector<std::string>& args) {
 
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(out, ec)) && !force)
-        return Fail(out, rc::kOutputExists);
+        return CodeFailure(out, rc::kOutputExists);
 
     std::vector<std::string> claimed = pictures;
     if (!sheet.empty()) claimed.push_back(sheet);
@@ -429,7 +427,7 @@ TResult CreateCommand(const std::vector<std::string>& args) {
     options.makeRecords = true;
     if (haveTransparent && (!TryStrToInt(transparent[0], options.red) || !TryStrToInt(transparent[1], options.green) ||
                             !TryStrToInt(transparent[2], options.blue)))
-        return Fail(out, rc::kBadNumber);
+        return CodeFailure(out, rc::kBadNumber);
     if (!from.empty()) {
         if (TResult loaded = LoadPalette(from, sti); !loaded.Ok()) return loaded;
         options.keepPalette = true;
@@ -450,7 +448,7 @@ TResult CreateCommand(const std::vector<std::string>& args) {
             options.nearest = true;
             sti.NearestMatch = 1;
             result = AddSharedPalettePictures(decoded, options, sti);
-            if (result != rc::kOk) return Fail(out, result);
+            if (result != rc::kOk) return CodeFailure(out, result);
         } else {
             TNameList files;
             for (const std::string& p : pictures) files.Add(p);
@@ -459,7 +457,7 @@ TResult CreateCommand(const std::vector<std::string>& args) {
             // A picture that cannot be read: its cause, with the platform's words.
             if (!added.Ok() && !added.detail.empty()) return added;
             result = added;
-            if (result != rc::kOk) return Fail(out, result);
+            if (result != rc::kOk) return CodeFailure(out, result);
             NoteUnmatched(editor, "--palette FROM matches the nearest colour of a given palette");
         }
     }
@@ -473,6 +471,6 @@ TResult CreateCommand(const std::vector<std::string>& args) {
     SetIndexedPictureSize(sti);
     result = TStiEditor(sti).Write(out);
     if (result == rc::kCannotWrite) return NotWritten(out);
-    if (result != rc::kOk) return Fail(out, result);
+    if (result != rc::kOk) return CodeFailure(out, result);
     return rc::kOk;
 }

@@ -32,6 +32,10 @@ TResult Failure(rc code, const std::string& subject, const std::string& text) {
     return {code, EscapeControls(subject) + ": " + EscapeControls(text)};
 }
 
+TResult CodeFailure(const std::string& subject, rc code, const std::string& detail) {
+    return Failure(code, subject, detail.empty() ? ResultMessage(code) : ResultMessage(code) + ": " + detail);
+}
+
 rc Report(const TResult& result) {
     std::size_t from = 0;
     while (from < result.detail.size()) {
